@@ -1,0 +1,31 @@
+# tq_library(NAME SOURCES ... [DEPS ...]): one static library of the program, included from
+# the repository root ("platform/base/text.h").
+function(tq_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    if(ARG_DEPS)
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    endif()
+endfunction()
+
+# tq_test(NAME LABEL unit|integration|ui SOURCES ... [DEPS ...]): one GoogleTest executable,
+# registered with ctest under its label. Tests run in a private temporary folder
+# (TQ_TEST_TMPDIR) and can read the shared corpus through TQ_CORPUS_DIR.
+function(tq_test name)
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+    if(NOT ARG_LABEL)
+        set(ARG_LABEL unit)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE tq_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
+    add_test(NAME ${name} COMMAND ${name})
+    set(test_props LABELS ${ARG_LABEL}
+        ENVIRONMENT "TQ_CORPUS_DIR=${TQ_CORPUS_DIR};TQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    if(ARG_TIMEOUT)
+        list(APPEND test_props TIMEOUT ${ARG_TIMEOUT})
+    endif()
+    set_tests_properties(${name} PROPERTIES ${test_props})
+endfunction()
+
+get_filename_component(TQ_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)

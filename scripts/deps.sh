@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project builds, tests or runs with, when missing.
+# Idempotent: a machine that has them all is left untouched. Works as root and through sudo.
+set -euo pipefail
+
+PACKAGES=(
+    # toolchain
+    build-essential cmake ninja-build pkg-config git python3 ccache
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev mupdf-tools
+    # store and XML
+    libsqlite3-dev libxml2-dev
+    # document engine: container and text stack
+    libzip-dev libpango1.0-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev
+    # images
+    libpng-dev libjpeg-dev libgif-dev librsvg2-bin
+    # network and the stored login
+    libcurl4-openssl-dev libssl-dev openssl
+    # screen
+    libsdl2-dev xvfb
+    # fonts the engine and the user interface draw with
+    fonts-dejavu-core fonts-noto-core fonts-noto-cjk
+)
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing Debian packages: ${missing[*]}"
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+    as_root=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the project and runs every test: the full suite on an optimised build, then the
+# unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Set TQ_TEST_LABELS (a ctest label regex) to run a subset; TQ_SKIP_SANITIZE=1 skips the second run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/deps.sh
+
+jobs=$(nproc)
+labels=${TQ_TEST_LABELS:-}
+
+configure_and_build() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "$@" > /dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest_args=(--test-dir build --output-on-failure -j "$jobs" --timeout 600)
+if [ -n "$labels" ]; then
+    ctest_args+=(-L "$labels")
+fi
+ctest "${ctest_args[@]}"
+
+if [ "${TQ_SKIP_SANITIZE:-0}" != "1" ]; then
+    echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer =="
+    configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON -DTQ_BUILD_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 900 -L unit
+fi
