@@ -1,0 +1,27 @@
+#pragma once
+
+// A file written from start to end, as the HTTP client stores a downloaded body.
+
+#include <cstddef>
+#include <string>
+
+#include "platform/base/files.h"
+
+class FileWriter {
+public:
+    FileWriter() = default;
+    ~FileWriter() { close(); }
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    // Creates the file at the UTF-8 path, truncating one that exists; a path longer than 511
+    // UTF-16 units fails. An open file is closed first.
+    bool open(const std::string& path);
+    // True when every byte was written; false without an open file.
+    bool write(const void* bytes, std::size_t count);
+    // True when the close succeeded; false without an open file.
+    bool close();
+
+private:
+    platform::FileWriteHandle file_;
+};
