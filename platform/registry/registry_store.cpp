@@ -1,0 +1,240 @@
+#include "platform/registry/registry_store.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/registry/registry_text.h"
+
+namespace platform {
+namespace {
+
+constexpr int kFileMode = 0600;
+
+std::atomic<RegistryStore*> g_current{nullptr};
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// True for the path itself or one of its parents (full paths, folded).
+bool IsSameOrParent(const std::wstring& folded, const std::wstring& foldedChild) {
+    return foldedChild.compare(0, folded.size(), folded) == 0 &&
+           (foldedChild.size() == folded.size() || foldedChild[folded.size()] == L'\\');
+}
+
+}  // namespace
+
+RegistryStore::RegistryStore() = default;
+
+RegistryStore::RegistryStore(std::function<std::string()> filePath,
+                             std::function<ConnectionState()> systemState)
+    : filePath_(std::move(filePath)), systemState_(std::move(systemState)) {}
+
+bool RegistryStore::StatFile(const std::string& path, FileStamp& stamp) {
+    stamp = FileStamp{};
+    stamp.path = path;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno == ENOENT;
+    }
+    stamp.exists = true;
+    stamp.size = st.st_size;
+    stamp.inode = static_cast<long long>(st.st_ino);
+    stamp.mtimeNs = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
+    stamp.ctimeNs = st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec;
+    return true;
+}
+
+void RegistryStore::RefreshLocked() {
+    if (!filePath_) {
+        return;
+    }
+    FileStamp stamp;
+    if (!StatFile(filePath_(), stamp)) {
+        unreadable_ = true;
+        loaded_.reset();
+        return;
+    }
+    if (loaded_ && *loaded_ == stamp) {
+        return;
+    }
+    RegistryTree tree;
+    if (stamp.exists) {
+        std::string text;
+        if (!ReadWholeFile(stamp.path, text)) {
+            std::fprintf(stderr, "registry: cannot read %s; changes are refused until it can\n",
+                         stamp.path.c_str());
+            unreadable_ = true;
+            loaded_.reset();
+            return;
+        }
+        const auto problems = ParseRegistryText(text, tree);
+        if (!problems.empty()) {
+            const std::string keep = stamp.path + ".unreadable";
+            for (const auto& problem : problems) {
+                std::fprintf(stderr, "registry: %s line %d skipped: %s\n", stamp.path.c_str(),
+                             problem.line, problem.message.c_str());
+            }
+            if (WriteFileAtomically(keep, text, kFileMode)) {
+                std::fprintf(stderr, "registry: the file as it was is kept in %s\n", keep.c_str());
+            }
+        }
+    }
+    tree_ = std::move(tree);
+    loaded_ = stamp;
+    unreadable_ = false;
+}
+
+LONG RegistryStore::CommitLocked(RegistryTree tree) {
+    if (!filePath_) {
+        tree_ = std::move(tree);
+        return ERROR_SUCCESS;
+    }
+    if (unreadable_) {
+        return ERROR_ACCESS_DENIED;
+    }
+    const std::string path = filePath_();
+    if (!CreateFolder(FolderOf(path)) ||
+        !WriteFileAtomically(path, FormatRegistryText(tree), kFileMode)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    tree_ = std::move(tree);
+    // Our own write is not a change to read back.
+    FileStamp stamp;
+    if (StatFile(path, stamp)) {
+        loaded_ = stamp;
+    } else {
+        loaded_.reset();
+    }
+    return ERROR_SUCCESS;
+}
+
+std::optional<ConnectionState> RegistryStore::LiveStateFor(const std::wstring& path) {
+    if (!systemState_ || !IsSystemStatePath(path)) {
+        return std::nullopt;
+    }
+    return systemState_();
+}
+
+bool RegistryStore::KeyExists(const std::wstring& path) {
+    if (systemState_) {
+        const std::wstring folded = FoldName(path);
+        for (const auto& [keyPath, value] : ConnectionStateValues({})) {
+            if (IsSameOrParent(folded, FoldName(keyPath))) {
+                return true;
+            }
+        }
+        if (IsSystemStatePath(path)) {
+            return false;
+        }
+    }
+    std::lock_guard<std::mutex> guard(mutex_);
+    RefreshLocked();
+    return tree_.HasKey(path);
+}
+
+LONG RegistryStore::CreateKey(const std::wstring& path, bool* created) {
+    if (created) {
+        *created = false;
+    }
+    if (systemState_ && IsSystemStatePath(path)) {
+        return KeyExists(path) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    }
+    std::lock_guard<std::mutex> guard(mutex_);
+    RefreshLocked();
+    if (tree_.HasKey(path)) {
+        return ERROR_SUCCESS;
+    }
+    RegistryTree changed = tree_;
+    changed.CreateKey(path);
+    const LONG result = CommitLocked(std::move(changed));
+    if (result == ERROR_SUCCESS && created) {
+        *created = true;
+    }
+    return result;
+}
+
+LONG RegistryStore::QueryValue(const std::wstring& path, const std::wstring& name,
+                               RegistryValue* value) {
+    if (const auto live = LiveStateFor(path)) {
+        const std::wstring foldedPath = FoldName(path);
+        const std::wstring foldedName = FoldName(name);
+        for (auto& [keyPath, item] : ConnectionStateValues(*live)) {
+            if (FoldName(keyPath) == foldedPath && FoldName(item.name) == foldedName) {
+                *value = std::move(item);
+                return ERROR_SUCCESS;
+            }
+        }
+        return ERROR_FILE_NOT_FOUND;
+    }
+    std::lock_guard<std::mutex> guard(mutex_);
+    RefreshLocked();
+    const RegistryValue* found = tree_.FindValue(path, name);
+    if (!found) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    *value = *found;
+    return ERROR_SUCCESS;
+}
+
+LONG RegistryStore::SetValue(const std::wstring& path, RegistryValue value) {
+    if (systemState_ && IsSystemStatePath(path)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    std::lock_guard<std::mutex> guard(mutex_);
+    RefreshLocked();
+    const RegistryValue* existing = tree_.FindValue(path, value.name);
+    if (existing && existing->type == value.type && existing->data == value.data) {
+        return ERROR_SUCCESS;
+    }
+    RegistryTree changed = tree_;
+    changed.SetValue(path, std::move(value));
+    return CommitLocked(std::move(changed));
+}
+
+LONG RegistryStore::DeleteValue(const std::wstring& path, const std::wstring& name) {
+    if (systemState_ && IsSystemStatePath(path)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    std::lock_guard<std::mutex> guard(mutex_);
+    RefreshLocked();
+    if (!tree_.FindValue(path, name)) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    RegistryTree changed = tree_;
+    changed.DeleteValue(path, name);
+    return CommitLocked(std::move(changed));
+}
+
+RegistryTree RegistryStore::Snapshot() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    RefreshLocked();
+    return tree_;
+}
+
+std::string RegistryFilePath() {
+    return JoinPath(DataHome(), "registry.txt");
+}
+
+RegistryStore& CurrentRegistryStore() {
+    if (RegistryStore* store = g_current.load()) {
+        return *store;
+    }
+    static RegistryStore fileStore(RegistryFilePath, ReadLiveConnectionState);
+    return fileStore;
+}
+
+ScopedRegistryStore::ScopedRegistryStore(RegistryStore& store)
+    : previous_(g_current.exchange(&store)) {}
+
+ScopedRegistryStore::~ScopedRegistryStore() {
+    g_current.store(previous_);
+}
+
+}  // namespace platform
