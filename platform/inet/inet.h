@@ -15,7 +15,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "platform/base/event.h"
 #include "platform/base/win_types.h"
@@ -154,9 +153,6 @@ void SetInternetCaFile(const std::string& path);
 BOOL InternetSetAbortEvent(HINTERNET session, const Event& event);
 // Empties the cookie jar.
 void InternetClearCookies();
-
-// True when the URL's host is a loopback address ("localhost", 127.0.0.0/8, "::1").
-bool IsLoopbackUrl(std::wstring_view url);
 
 struct InternetHandleCloser {
     void operator()(HINTERNET handle) const { InternetCloseHandle(handle); }

@@ -199,45 +199,4 @@ BOOL InternetCrackUrlW(const wchar_t* url, DWORD urlLength, DWORD, URL_COMPONENT
     return fits ? TRUE : inet::Fail(ERROR_INSUFFICIENT_BUFFER);
 }
 
-bool IsLoopbackUrl(std::wstring_view url) {
-    std::wstring copy(url);
-    URL_COMPONENTSW parts;
-    parts.dwHostNameLength = 1;
-    if (!InternetCrackUrlW(copy.c_str(), 0, 0, &parts)) {
-        return false;
-    }
-    std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-    for (auto& c : host) {
-        c = static_cast<wchar_t>(std::towlower(c));
-    }
-    if (host == L"localhost" || host == L"[::1]") {
-        return true;
-    }
-    // 127.0.0.0/8 in dotted form: four decimal parts, the first 127.
-    int parts4 = 0;
-    size_t i = 0;
-    while (i <= host.size()) {
-        size_t end = host.find(L'.', i);
-        if (end == std::wstring::npos) {
-            end = host.size();
-        }
-        if (end == i || end - i > 3) {
-            return false;
-        }
-        int value = 0;
-        for (size_t j = i; j < end; ++j) {
-            if (host[j] < L'0' || host[j] > L'9') {
-                return false;
-            }
-            value = value * 10 + (host[j] - L'0');
-        }
-        if (value > 255 || (parts4 == 0 && value != 127)) {
-            return false;
-        }
-        ++parts4;
-        i = end + 1;
-    }
-    return parts4 == 4;
-}
-
 }  // namespace platform

@@ -84,25 +84,5 @@ TEST(InternetCrackUrl, DefaultPortsCopiesAndBadUrls) {
     }
 }
 
-TEST(IsLoopbackUrl, KnowsTheLoopbackHosts) {
-    struct Case {
-        const wchar_t* url;
-        bool loopback;
-    } cases[] = {
-        {L"https://127.0.0.1:4443/services/service.aspx", true},
-        {L"http://127.1.2.3/x", true},
-        {L"http://localhost/x", true},
-        {L"http://LOCALHOST:80", true},
-        {L"https://[::1]:8443/", true},
-        {L"https://127.0.0.1.example.com/", false},
-        {L"https://128.0.0.1/", false},
-        {L"https://services.example.com/", false},
-        {L"", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(IsLoopbackUrl(c.url), c.loopback) << c.url;
-    }
-}
-
 }  // namespace
 }  // namespace platform
