@@ -1,0 +1,126 @@
+// JPEG through libjpeg, with errors turned into a longjmp out of the decoder.
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <memory>
+
+#include "platform/gdi/image_codec.h"
+
+namespace platform {
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void OnError(j_common_ptr info) {
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    (*info->err->format_message)(info, manager->message);
+    std::longjmp(manager->jump, 1);
+}
+
+void OnMessage(j_common_ptr, int) {}
+
+}  // namespace
+
+namespace {
+
+// What the decoder keeps across libjpeg's longjmp.
+struct JpegRead {
+    jpeg_decompress_struct info{};
+    ErrorManager manager{};
+    const std::uint8_t* bytes = nullptr;
+    size_t size = 0;
+    DecodedImage result;
+    std::vector<std::uint8_t> row;
+    std::string error;
+};
+
+bool ReadJpeg(JpegRead* const read) {
+    if (setjmp(read->manager.jump)) {
+        read->error = std::string("bad JPEG: ") + read->manager.message;
+        return false;
+    }
+    jpeg_decompress_struct& info = read->info;
+    jpeg_mem_src(&info, const_cast<unsigned char*>(read->bytes),
+                 static_cast<unsigned long>(read->size));
+    jpeg_read_header(&info, TRUE);
+    if (static_cast<long long>(info.image_width) * info.image_height > kMaxImagePixels) {
+        read->error = "JPEG too large";
+        return false;
+    }
+    info.out_color_space = JCS_RGB;
+    DecodedImage& result = read->result;
+    if (info.saw_JFIF_marker && info.X_density && info.Y_density) {
+        if (info.density_unit == 1) {
+            result.dpiX = info.X_density;
+            result.dpiY = info.Y_density;
+        } else if (info.density_unit == 2) {
+            result.dpiX = info.X_density * 2.54;
+            result.dpiY = info.Y_density * 2.54;
+        }
+    }
+    jpeg_start_decompress(&info);
+    if (info.output_components != 3) {
+        read->error = "unsupported JPEG colour space";
+        return false;
+    }
+    result.width = static_cast<int>(info.output_width);
+    result.height = static_cast<int>(info.output_height);
+    result.format = ImagePixelFormat::Rgb24;
+    result.pixels.assign(static_cast<size_t>(result.width) * result.height * 4, 255);
+    read->row.resize(static_cast<size_t>(result.width) * 3);
+    while (info.output_scanline < info.output_height) {
+        const int y = static_cast<int>(info.output_scanline);
+        JSAMPROW rows[1] = {read->row.data()};
+        if (jpeg_read_scanlines(&info, rows, 1) != 1) {
+            break;
+        }
+        std::uint8_t* out = result.pixels.data() + static_cast<size_t>(y) * result.width * 4;
+        for (int x = 0; x < result.width; ++x) {
+            out[x * 4] = read->row[x * 3 + 2];
+            out[x * 4 + 1] = read->row[x * 3 + 1];
+            out[x * 4 + 2] = read->row[x * 3];
+        }
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+}  // namespace
+
+bool DecodeJpeg(const void* data, size_t size, DecodedImage* image, std::string* error) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (!data || size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
+        if (error) {
+            *error = "not a JPEG file";
+        }
+        return false;
+    }
+    auto read = std::make_unique<JpegRead>();
+    read->bytes = bytes;
+    read->size = size;
+    read->info.err = jpeg_std_error(&read->manager.base);
+    read->manager.base.error_exit = OnError;
+    read->manager.base.emit_message = OnMessage;
+    jpeg_create_decompress(&read->info);
+    const bool ok = ReadJpeg(read.get());
+    jpeg_destroy_decompress(&read->info);
+    if (!ok) {
+        if (error) {
+            *error = read->error;
+        }
+        return false;
+    }
+    *image = std::move(read->result);
+    return true;
+}
+
+}  // namespace platform
