@@ -1,0 +1,93 @@
+#pragma once
+
+// The one SQLite connection of the library, shared by the user-interface thread, the start-up
+// thread and the session worker.
+//
+// The store lock keeps one thread's transaction from swallowing another thread's statements:
+// every store operation holds it (re-entrantly) while it runs, and a thread that begins a
+// transaction holds it from BEGIN until its COMMIT or ROLLBACK, so other threads wait for the
+// transaction to end. Transactions therefore cover local writes only: never hold one across a
+// network call or a wait for another thread.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/base/critical_section.h"
+#include "store/result_code.h"
+#include "store/statement.h"
+#include "store/statement_cache.h"
+
+struct sqlite3;
+
+// The version that the upgrade steps bring a file to.
+inline constexpr std::int64_t CurrentSchemaVersion = 3;
+
+class Database {
+public:
+    using Lock = std::lock_guard<platform::CriticalSection>;
+
+    // The one instance, created on first use (null only when memory runs out).
+    static Database* instance();
+    // Deletes the instance (closing a connection that is still open) and releases the store
+    // facade.
+    static void destroy();
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens the file (creating it when missing), creates whatever part of the schema it lacks,
+    // and upgrades an older file step by step. RC_OK with an open, usable connection.
+    ResultCode open(const std::string& path);
+    bool close();
+    bool isOpen() const { return connection_ != nullptr; }
+
+    ResultCode exec(const std::string& sql);
+    // Compiles the whole text; on failure (including an empty text) `out` is left as it was.
+    ResultCode prepare(const std::string& sql, std::unique_ptr<Statement>& out);
+    std::int64_t lastInsertRowId();
+
+    // BEGIN DEFERRED TRANSACTION. On RC_OK the calling thread holds the store lock until its
+    // commit or rollback; a begin while this thread's transaction is open fails and changes
+    // nothing. Callers must check the result.
+    ResultCode beginTransaction();
+    ResultCode rollbackTransaction();
+    ResultCode commitTransaction();
+
+    // Holds the store lock for the life of the returned guard.
+    [[nodiscard]] Lock lock() { return Lock(storeLock_); }
+
+    // The stored schema version, 0 when there is none.
+    std::int64_t schemaVersion();
+    // Runs the steps that `version` needs; true when none failed.
+    bool upgrade(std::int64_t version);
+    bool upgradeToVersion1();
+    bool upgradeToVersion2();
+    bool upgradeToVersion3();
+
+    // Set by every upgrade step that commits; read and cleared by the synchronisation.
+    bool upgraded() const { return upgraded_; }
+    void setUpgraded(bool upgraded) { upgraded_ = upgraded; }
+
+    // Prepared statements are kept for reuse, keyed by their SQL text; 0 turns reuse off.
+    void setStatementCacheCapacity(size_t capacity);
+
+private:
+    friend class Statement;
+    Database() = default;
+
+    void releaseStatement(sqlite3_stmt* handle, const std::string& sql);
+    // Lets go of the transaction's hold on the store lock once SQLite has left the transaction.
+    void endTransactionHold();
+    bool runUpgradeStep(std::int64_t version, const char* const* alters, bool createVersionTable);
+    bool writeVersion(const char* sql, std::int64_t version);
+    void closeConnection();
+
+    sqlite3* connection_ = nullptr;
+    bool upgraded_ = false;
+    platform::CriticalSection storeLock_;
+    bool transactionHold_ = false;  // guarded by storeLock_
+    StatementCache cache_;
+};

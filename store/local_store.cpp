@@ -1,0 +1,234 @@
+#include "store/local_store.h"
+
+#include <memory>
+#include <mutex>
+#include <new>
+#include <sstream>
+
+#include "foundation/conversions.h"
+#include "store/database.h"
+#include "store/record.h"
+#include "store/schema.h"
+
+namespace {
+
+std::mutex g_instanceMutex;
+LocalStore* g_instance = nullptr;
+
+Database* OpenDatabase() {
+    return Database::instance();
+}
+
+bool AllKeysSafe(const ColumnMap& map) {
+    for (const auto& entry : map) {
+        if (!LocalStore::isSafeKey(entry.first)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+LocalStore* LocalStore::instance() {
+    std::lock_guard<std::mutex> guard(g_instanceMutex);
+    if (!g_instance) {
+        g_instance = new (std::nothrow) LocalStore();
+    }
+    return g_instance;
+}
+
+void LocalStore::release() {
+    std::lock_guard<std::mutex> guard(g_instanceMutex);
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+bool LocalStore::isSafeKey(const std::string& key) {
+    if (key.empty()) {
+        return false;
+    }
+    for (char c : key) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ResultCode LocalStore::tableName(int table, std::string& name) {
+    const char* found = TableNameOf(table);
+    if (!found) {
+        return RC_DB_ERROR;
+    }
+    name = found;
+    return RC_OK;
+}
+
+std::int64_t LocalStore::find(int table, ColumnMap& row, ColumnMap& criteria) {
+    criteria.erase("created");
+    criteria.erase("modified");
+    criteria.erase("id");
+    if (!AllKeysSafe(criteria)) {
+        return 0;
+    }
+    std::string name;
+    tableName(table, name);
+    std::ostringstream sql;
+    sql << "select *"
+        << " from " << name;
+    if (!criteria.empty()) {
+        sql << " where ";
+        bool first = true;
+        for (const auto& entry : criteria) {
+            sql << (first ? "" : " and ") << entry.first << " = ?";
+            first = false;
+        }
+    }
+    std::unique_ptr<Statement> statement;
+    if (OpenDatabase()->prepare(sql.str(), statement) != RC_OK) {
+        return 0;
+    }
+    for (const auto& entry : criteria) {
+        statement->bindNextText(entry.second);
+    }
+    if (!statement->step()) {
+        return 0;
+    }
+    statement->rowToMap(row);
+    const auto id = row.find("id");
+    return id == row.end() ? 0 : StringToInt64(id->second);
+}
+
+std::int64_t LocalStore::insert(int table, ColumnMap& values) {
+    values.erase("id");
+    if (!AllKeysSafe(values)) {
+        return 0;
+    }
+    std::string name;
+    tableName(table, name);
+    std::ostringstream sql;
+    sql << "insert into " << name << " (";
+    bool first = true;
+    for (const auto& entry : values) {
+        sql << (first ? "" : ",") << entry.first;
+        first = false;
+    }
+    sql << ") values (";
+    for (size_t i = 0; i < values.size(); ++i) {
+        sql << (i == 0 ? "?" : ",?");
+    }
+    sql << ")";
+    Database* database = OpenDatabase();
+    // The rowid is the connection's: no other thread may insert between the step and reading it.
+    Database::Lock guard = database->lock();
+    std::unique_ptr<Statement> statement;
+    if (database->prepare(sql.str(), statement) != RC_OK) {
+        return 0;
+    }
+    for (const auto& entry : values) {
+        statement->bindNextText(entry.second);
+    }
+    const bool done = statement->stepDone();
+    statement->finalize();
+    return done ? database->lastInsertRowId() : 0;
+}
+
+ResultCode LocalStore::update(int table, std::int64_t rowid, const ColumnMap& values) {
+    if (!AllKeysSafe(values)) {
+        return RC_DB_ERROR;
+    }
+    std::string name;
+    tableName(table, name);
+    std::ostringstream sql;
+    sql << "update " << name << " set ";
+    bool first = true;
+    for (const auto& entry : values) {
+        sql << (first ? "" : ", ") << entry.first << " = ?";
+        first = false;
+    }
+    sql << " where rowid = " << rowid;
+    std::unique_ptr<Statement> statement;
+    if (OpenDatabase()->prepare(sql.str(), statement) != RC_OK) {
+        return RC_DB_ERROR;
+    }
+    for (const auto& entry : values) {
+        statement->bindNextText(entry.second);
+    }
+    return statement->stepDone() ? RC_OK : RC_DB_ERROR;
+}
+
+ResultCode LocalStore::remove(int table, std::int64_t rowid) {
+    std::string name;
+    tableName(table, name);
+    std::ostringstream sql;
+    sql << "DELETE FROM  " << name << " WHERE id=" << rowid;
+    return OpenDatabase()->exec(sql.str());
+}
+
+ResultCode LocalStore::clearSyncedData(bool onlyStoreBooks) {
+    // A row is kept only when it belongs to a product that is sideloaded (sideloaded = 1; NULL
+    // counts as not sideloaded, as in every listing). States belong to their product through
+    // the locker-item EAN, as every listing joins them; annotations and bookmarks are kept when
+    // they name a sideloaded product by either of its EANs.
+    const std::string products = TableNameOf(TABLE_PRODUCTS);
+    const std::string states = TableNameOf(TABLE_PRODUCT_STATES);
+    const std::string annotations = TableNameOf(TABLE_TEXT_ANNOTATIONS);
+    const std::string bookmarks = TableNameOf(TABLE_BOOKMARKS);
+    const std::string links = TableNameOf(TABLE_PRODUCT_CONTRIBUTOR);
+    const std::string journal = TableNameOf(TABLE_SYNC_ITEMS);
+
+    Database* database = OpenDatabase();
+    Database::Lock guard = database->lock();
+    if (onlyStoreBooks) {
+        database->exec("DELETE FROM " + states + " WHERE NOT EXISTS ( select 1 from " + products +
+                       " p where p.sideloaded = 1 and p.locker_item_ean = " + states +
+                       ".product_ean ) ");
+        for (const std::string& table : {annotations, bookmarks}) {
+            database->exec("DELETE FROM " + table + " WHERE NOT EXISTS ( select 1 from " +
+                           products + " p where p.sideloaded = 1 and ( p.ean = " + table +
+                           ".product_ean or p.locker_item_ean = " + table + ".product_ean ) ) ");
+        }
+        database->exec("DELETE FROM " + links + " WHERE product_id not in  ( select id from " +
+                       products + " where sideloaded = 1 ) ");
+        database->exec("DELETE FROM " + products + " where sideloaded is not 1 ");
+    } else {
+        for (const std::string& table : {states, annotations, bookmarks, links, products}) {
+            database->exec("DELETE FROM " + table);
+        }
+    }
+    database->exec("DELETE FROM " + journal);
+    return RC_OK;
+}
+
+ResultCode LocalStore::beginTransaction() {
+    return OpenDatabase()->beginTransaction();
+}
+
+ResultCode LocalStore::rollbackTransaction() {
+    return OpenDatabase()->rollbackTransaction();
+}
+
+ResultCode LocalStore::commitTransaction() {
+    return OpenDatabase()->commitTransaction();
+}
+
+ResultCode LocalStore::updateInTransaction(Record& record) {
+    if (beginTransaction() != RC_OK) {
+        return RC_DB_ERROR;
+    }
+    const ResultCode result = record.update();
+    if (result != RC_OK) {
+        rollbackTransaction();
+        return result;
+    }
+    if (commitTransaction() != RC_OK) {
+        rollbackTransaction();
+        return RC_DB_ERROR;
+    }
+    return RC_OK;
+}
+
+bool LocalStore::createSchema() {
+    return CreateSchema(*OpenDatabase());
+}

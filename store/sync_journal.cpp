@@ -1,0 +1,131 @@
+#include "store/sync_journal.h"
+
+#include <sstream>
+
+#include "foundation/conversions.h"
+#include "store/database.h"
+#include "store/local_store.h"
+
+namespace {
+
+const std::string kJournal = "tq_client_sync_items";
+
+}  // namespace
+
+ResultCode SyncJournal::query(int dataType, int acked, int mapped, int operation,
+                              std::int64_t anchor, int source, std::int64_t dataId,
+                              std::vector<std::unique_ptr<SyncItem>>& items) {
+    std::vector<std::string> conditions;
+    if (acked != kAnyFlag) {
+        conditions.push_back("acked = " + Int64ToString(acked));
+    }
+    if (mapped != kAnyFlag) {
+        conditions.push_back("mapped = " + Int64ToString(mapped));
+    }
+    if (dataType != kAnyDataType) {
+        conditions.push_back("data_type = " + Int64ToString(dataType));
+    }
+    if (source != kAnySource) {
+        conditions.push_back("sync_operation_source = " + Int64ToString(source));
+    }
+    if (operation != kAnyOperation) {
+        conditions.push_back("sync_operation = " + Int64ToString(operation));
+    }
+    if (anchor != kAnyAnchor) {
+        conditions.push_back(" sync_anchor = " + Int64ToString(anchor));
+    }
+    if (dataId != kAnyDataId) {
+        conditions.push_back(" data_id = " + Int64ToString(dataId));
+    }
+    std::string sql = "select * from " + kJournal;
+    for (size_t i = 0; i < conditions.size(); ++i) {
+        sql += (i == 0 ? " where " : " and ") + conditions[i];
+    }
+    std::unique_ptr<Statement> statement;
+    if (Database::instance()->prepare(sql, statement) != RC_OK) {
+        return RC_OK;
+    }
+    while (statement->step()) {
+        items.push_back(std::make_unique<SyncItem>(*statement));
+    }
+    return RC_OK;
+}
+
+ResultCode SyncJournal::add(int dataType, std::int64_t dataId, const std::string& serverId,
+                            int source, int operation, bool acked, bool mapped, std::int64_t anchor,
+                            const std::string& data) {
+    const std::string now = Int64ToString(NowUnixSeconds());
+    ColumnMap map = {
+        {"data_type", Int64ToString(dataType)},
+        {"sync_operation_source", Int64ToString(source)},
+        {"data_id", Int64ToString(dataId)},
+        {"server_id", serverId},
+        {"sync_operation", Int64ToString(operation)},
+        {"sync_anchor", Int64ToString(anchor)},
+        {"acked", BoolToString(acked)},
+        {"mapped", BoolToString(mapped)},
+        {"data", data},
+        {"modified", now},
+        {"created", now},
+    };
+    LocalStore::instance()->insert(TABLE_SYNC_ITEMS, map);
+    return RC_OK;
+}
+
+ResultCode SyncJournal::addLocalChange(int dataType, std::int64_t dataId,
+                                       const std::string& serverId, int operation,
+                                       const std::string& data) {
+    LocalStore* store = LocalStore::instance();
+    // The find and the write that follows decide together: no other thread's change between.
+    Database::Lock guard = Database::instance()->lock();
+    ColumnMap map = {
+        {"sync_operation_source", Int64ToString(SOURCE_LOCAL)},
+        {"acked", "0"},
+        {"mapped", "0"},
+        {"data_type", Int64ToString(dataType)},
+        {"data_id", Int64ToString(dataId)},
+        {"server_id", serverId},
+        {"data", data},
+    };
+    ColumnMap row;
+    const std::int64_t pendingId = store->find(TABLE_SYNC_ITEMS, row, map);
+    SyncItem pending;
+    if (pendingId != 0) {
+        pending.fromMap(row);
+        pending.setId(pendingId);  // fromMap leaves the id alone; removing needs it
+    }
+    const std::string now = Int64ToString(NowUnixSeconds());
+    map["modified"] = now;
+    map["created"] = now;
+    map["sync_operation"] = Int64ToString(operation);
+
+    if (pendingId != 0) {
+        const int pendingOperation = pending.operation();
+        if (pendingOperation == OPERATION_DELETE) {
+            return RC_CHANGE_DROPPED;
+        }
+        if (operation == OPERATION_ADD) {
+            return RC_CHANGE_DROPPED;
+        }
+        if (operation == OPERATION_REPLACE) {
+            // The pending row stands for this change too. Its modified time says when the item
+            // last changed, so a synchronisation can tell a change made after it read the row.
+            store->update(TABLE_SYNC_ITEMS, pendingId, ColumnMap{{"modified", now}});
+            return RC_OK;
+        }
+        pending.remove();
+    }
+    store->insert(TABLE_SYNC_ITEMS, map);
+    return RC_OK;
+}
+
+ResultCode SyncJournal::purgeAcknowledged() {
+    Database::instance()->exec("DELETE FROM " + kJournal + " WHERE acked = " + "1" +
+                               "  and mapped = " + "1");
+    return RC_OK;
+}
+
+ResultCode SyncJournal::clear() {
+    Database::instance()->exec("DELETE FROM " + kJournal);
+    return RC_OK;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// The sync journal (table tq_client_sync_items): at most one pending local row per changed item,
+// and the server rows that the next message acknowledges and maps.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/result_code.h"
+#include "store/sync_item.h"
+
+class SyncJournal {
+public:
+    // Values of the query arguments that mean "any".
+    static constexpr int kAnyDataType = 0;
+    static constexpr int kAnyFlag = 2;
+    static constexpr int kAnyOperation = 1;
+    static constexpr std::int64_t kAnyAnchor = 0;
+    static constexpr int kAnySource = 3;
+    static constexpr std::int64_t kAnyDataId = 0;
+
+    // Appends the matching rows, in the database's order, to `items`.
+    static ResultCode query(int dataType, int acked, int mapped, int operation, std::int64_t anchor,
+                            int source, std::int64_t dataId,
+                            std::vector<std::unique_ptr<SyncItem>>& items);
+    static ResultCode add(int dataType, std::int64_t dataId, const std::string& serverId,
+                          int source, int operation, bool acked, bool mapped, std::int64_t anchor,
+                          const std::string& data);
+    // Records a change made on the device under the coalescing rules: RC_OK when it is stored
+    // or absorbed by the pending row of the same item, RC_CHANGE_DROPPED when the item's
+    // pending row refuses it (a pending Delete, or an Add over a pending Add or Replace).
+    static ResultCode addLocalChange(int dataType, std::int64_t dataId, const std::string& serverId,
+                                     int operation, const std::string& data);
+    // Deletes every row that is both acknowledged and mapped.
+    static ResultCode purgeAcknowledged();
+    static ResultCode clear();
+};
