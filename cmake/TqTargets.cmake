@@ -20,12 +20,12 @@ function(tq_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE tq_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
     add_test(NAME ${name} COMMAND ${name})
-    set(test_props LABELS ${ARG_LABEL}
-        ENVIRONMENT "TQ_CORPUS_DIR=${TQ_CORPUS_DIR};TQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL})
+    set_property(TEST ${name} PROPERTY ENVIRONMENT
+        "TQ_CORPUS_DIR=${TQ_CORPUS_DIR}" "TQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     if(ARG_TIMEOUT)
-        list(APPEND test_props TIMEOUT ${ARG_TIMEOUT})
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
     endif()
-    set_tests_properties(${name} PROPERTIES ${test_props})
 endfunction()
 
 get_filename_component(TQ_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)

@@ -25,8 +25,8 @@ public:
             cv.wait(lock, ready);
             return true;
         }
-        const auto deadline = std::chrono::steady_clock::time_point(
-            std::chrono::milliseconds(deadlineMs));
+        const auto deadline =
+            std::chrono::steady_clock::time_point(std::chrono::milliseconds(deadlineMs));
         return cv.wait_until(lock, deadline, ready);
     }
 };
@@ -36,7 +36,9 @@ std::atomic<Clock*> g_clock{&g_realClock};
 
 }  // namespace
 
-Clock& GetClock() { return *g_clock.load(); }
+Clock& GetClock() {
+    return *g_clock.load();
+}
 
 // A thread in a timed wait on the manual clock: Advance reaches its condition variable
 // through its own mutex, so a wake-up between the check and the wait is never lost.
@@ -59,6 +61,11 @@ std::int64_t ManualClock::UtcUnixMs() {
 
 bool ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                             std::int64_t deadlineMs, const std::function<bool()>& ready) {
+    if (deadlineMs < 0) {
+        // Time cannot end an unlimited wait, so it need not hear of time moving.
+        cv.wait(lock, ready);
+        return true;
+    }
     Waiter waiter{lock.mutex(), &cv};
     {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -71,7 +78,7 @@ bool ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
             result = true;
             break;
         }
-        if (deadlineMs >= 0 && MonotonicMs() >= deadlineMs) {
+        if (MonotonicMs() >= deadlineMs) {
             result = false;
             break;
         }
@@ -138,7 +145,9 @@ bool ManualClock::AwaitSleepers(int count, int realTimeoutMs) {
 
 ScopedClock::ScopedClock(Clock& clock) : previous_(g_clock.exchange(&clock)) {}
 
-ScopedClock::~ScopedClock() { g_clock.store(previous_); }
+ScopedClock::~ScopedClock() {
+    g_clock.store(previous_);
+}
 
 std::int64_t DeadlineAfter(DWORD ms) {
     if (ms == INFINITE) {
@@ -159,7 +168,9 @@ void Sleep(DWORD ms) {
     GetClock().WaitUntil(lock, cv, DeadlineAfter(ms), [] { return false; });
 }
 
-DWORD GetTickCount() { return static_cast<DWORD>(GetClock().MonotonicMs()); }
+DWORD GetTickCount() {
+    return static_cast<DWORD>(GetClock().MonotonicMs());
+}
 
 bool QueryPerformanceCounter(std::int64_t* count) {
     if (!count) {

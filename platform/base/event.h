@@ -20,8 +20,7 @@ public:
     Event() = default;
     static Event Create(Mode mode, bool initiallySignalled = false);
     // Creates the event of that name, or opens it when it exists already.
-    static Event CreateNamed(const std::wstring& name, Mode mode,
-                             bool initiallySignalled = false);
+    static Event CreateNamed(const std::wstring& name, Mode mode, bool initiallySignalled = false);
     // Opens an existing named event; invalid when there is none.
     static Event OpenNamed(const std::wstring& name);
 

@@ -54,7 +54,9 @@ bool CreateFolder(const std::string& path) {
     return FolderExists(path);
 }
 
-bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 bool RenameReplacing(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
@@ -122,12 +124,22 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents, int
     return true;
 }
 
-bool FileExists(const std::wstring& path) { return FileExists(WideToUtf8(path)); }
-bool FolderExists(const std::wstring& path) { return FolderExists(WideToUtf8(path)); }
-bool CreateFolder(const std::wstring& path) { return CreateFolder(WideToUtf8(path)); }
-bool DeleteFile(const std::wstring& path) { return DeleteFile(WideToUtf8(path)); }
+bool FileExists(const std::wstring& path) {
+    return FileExists(WideToUtf8(path));
+}
+bool FolderExists(const std::wstring& path) {
+    return FolderExists(WideToUtf8(path));
+}
+bool CreateFolder(const std::wstring& path) {
+    return CreateFolder(WideToUtf8(path));
+}
+bool DeleteFile(const std::wstring& path) {
+    return DeleteFile(WideToUtf8(path));
+}
 
-FileWriteHandle::~FileWriteHandle() { Close(); }
+FileWriteHandle::~FileWriteHandle() {
+    Close();
+}
 
 bool FileWriteHandle::Create(const std::string& path) {
     Close();

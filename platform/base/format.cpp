@@ -1,7 +1,7 @@
 #include "platform/base/format.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cwchar>
 
 #include "platform/base/text.h"
@@ -222,9 +222,9 @@ std::wstring FormatAny(const Char* format, va_list args, bool wideIsLower) {
             case 'c': {
                 // Both kinds of character are promoted to int through the varargs.
                 const int c = va_arg(ap, int);
-                out += Fit(std::wstring(1, sizeof(Char) == 1 ? static_cast<wchar_t>(
-                                                                   static_cast<unsigned char>(c))
-                                                             : static_cast<wchar_t>(c)),
+                out += Fit(std::wstring(1, sizeof(Char) == 1
+                                               ? static_cast<wchar_t>(static_cast<unsigned char>(c))
+                                               : static_cast<wchar_t>(c)),
                            spec);
                 break;
             }

@@ -92,7 +92,9 @@ bool EnterDataHome() {
     return CreateFolder(home) && chdir(home.c_str()) == 0;
 }
 
-std::string ProgramFilePath() { return JoinPath(DataHome(), "TQQuillet"); }
+std::string ProgramFilePath() {
+    return JoinPath(DataHome(), "TQQuillet");
+}
 
 std::string ExecutableFolder() {
     char buffer[4096];
@@ -111,8 +113,8 @@ bool IsSafeFileName(std::string_view name) {
         return false;
     }
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '.' || c == '_' || c == '-';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
         if (!ok) {
             return false;
         }

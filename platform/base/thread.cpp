@@ -53,6 +53,8 @@ bool Thread::Running() const {
     return thread_.joinable() && finished_.Wait(0) != WAIT_OBJECT_0;
 }
 
-bool Thread::IsCurrent() const { return thread_.get_id() == std::this_thread::get_id(); }
+bool Thread::IsCurrent() const {
+    return thread_.get_id() == std::this_thread::get_id();
+}
 
 }  // namespace platform
