@@ -18,6 +18,8 @@ PACKAGES=(
     libcurl4-openssl-dev libssl-dev openssl
     # screen
     libsdl2-dev xvfb
+    # opening web addresses and files in the desktop's programs (xdg-open)
+    xdg-utils
     # fonts the engine and the user interface draw with
     fonts-dejavu-core fonts-noto-core fonts-noto-cjk
 )
