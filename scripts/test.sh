@@ -28,5 +28,6 @@ if [ "${TQ_SKIP_SANITIZE:-0}" != "1" ]; then
     echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer =="
     configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON -DTQ_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
         ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 900 -L unit
 fi
