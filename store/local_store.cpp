@@ -3,7 +3,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <sstream>
 
 #include "foundation/conversions.h"
 #include "store/database.h"
@@ -74,19 +73,14 @@ std::int64_t LocalStore::find(int table, ColumnMap& row, ColumnMap& criteria) {
     }
     std::string name;
     tableName(table, name);
-    std::ostringstream sql;
-    sql << "select *"
-        << " from " << name;
-    if (!criteria.empty()) {
-        sql << " where ";
-        bool first = true;
-        for (const auto& entry : criteria) {
-            sql << (first ? "" : " and ") << entry.first << " = ?";
-            first = false;
-        }
+    std::string sql = "select * from " + name;
+    for (auto entry = criteria.begin(); entry != criteria.end(); ++entry) {
+        sql += entry == criteria.begin() ? " where " : " and ";
+        sql += entry->first;
+        sql += " = ?";
     }
     std::unique_ptr<Statement> statement;
-    if (OpenDatabase()->prepare(sql.str(), statement) != RC_OK) {
+    if (OpenDatabase()->prepare(sql, statement) != RC_OK) {
         return 0;
     }
     for (const auto& entry : criteria) {
@@ -107,23 +101,21 @@ std::int64_t LocalStore::insert(int table, ColumnMap& values) {
     }
     std::string name;
     tableName(table, name);
-    std::ostringstream sql;
-    sql << "insert into " << name << " (";
-    bool first = true;
-    for (const auto& entry : values) {
-        sql << (first ? "" : ",") << entry.first;
-        first = false;
+    std::string sql = "insert into " + name + " (";
+    for (auto entry = values.begin(); entry != values.end(); ++entry) {
+        sql += entry == values.begin() ? "" : ",";
+        sql += entry->first;
     }
-    sql << ") values (";
+    sql += ") values (";
     for (size_t i = 0; i < values.size(); ++i) {
-        sql << (i == 0 ? "?" : ",?");
+        sql += i == 0 ? "?" : ",?";
     }
-    sql << ")";
+    sql += ")";
     Database* database = OpenDatabase();
     // The rowid is the connection's: no other thread may insert between the step and reading it.
     Database::Lock guard = database->lock();
     std::unique_ptr<Statement> statement;
-    if (database->prepare(sql.str(), statement) != RC_OK) {
+    if (database->prepare(sql, statement) != RC_OK) {
         return 0;
     }
     for (const auto& entry : values) {
@@ -140,16 +132,15 @@ ResultCode LocalStore::update(int table, std::int64_t rowid, const ColumnMap& va
     }
     std::string name;
     tableName(table, name);
-    std::ostringstream sql;
-    sql << "update " << name << " set ";
-    bool first = true;
-    for (const auto& entry : values) {
-        sql << (first ? "" : ", ") << entry.first << " = ?";
-        first = false;
+    std::string sql = "update " + name + " set ";
+    for (auto entry = values.begin(); entry != values.end(); ++entry) {
+        sql += entry == values.begin() ? "" : ", ";
+        sql += entry->first;
+        sql += " = ?";
     }
-    sql << " where rowid = " << rowid;
+    sql += " where rowid = " + Int64ToString(rowid);
     std::unique_ptr<Statement> statement;
-    if (OpenDatabase()->prepare(sql.str(), statement) != RC_OK) {
+    if (OpenDatabase()->prepare(sql, statement) != RC_OK) {
         return RC_DB_ERROR;
     }
     for (const auto& entry : values) {
@@ -161,9 +152,7 @@ ResultCode LocalStore::update(int table, std::int64_t rowid, const ColumnMap& va
 ResultCode LocalStore::remove(int table, std::int64_t rowid) {
     std::string name;
     tableName(table, name);
-    std::ostringstream sql;
-    sql << "DELETE FROM  " << name << " WHERE id=" << rowid;
-    return OpenDatabase()->exec(sql.str());
+    return OpenDatabase()->exec("DELETE FROM  " + name + " WHERE id=" + Int64ToString(rowid));
 }
 
 ResultCode LocalStore::clearSyncedData(bool onlyStoreBooks) {

@@ -1,6 +1,6 @@
 // Bookmark, TextAnnotation and Device: small records over their own tables.
 
-#include <sstream>
+#include <string>
 
 #include "foundation/conversions.h"
 #include "store/bookmark.h"
@@ -14,10 +14,10 @@ namespace {
 // Runs "select * from <table> where rowid = <rowid>" and builds the record from its row.
 template <typename RecordType>
 std::unique_ptr<RecordType> FindByRowId(TableId table, std::int64_t rowid) {
-    std::ostringstream sql;
-    sql << "select * from " << TableNameOf(table) << " where rowid = " << rowid;
+    const std::string sql = std::string("select * from ") + TableNameOf(table) +
+                            " where rowid = " + Int64ToString(rowid);
     std::unique_ptr<Statement> statement;
-    if (Database::instance()->prepare(sql.str(), statement) != RC_OK) {
+    if (Database::instance()->prepare(sql, statement) != RC_OK) {
         return nullptr;
     }
     std::unique_ptr<RecordType> found;

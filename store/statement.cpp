@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "foundation/trace_log.h"
+#include "platform/base/format.h"
 #include "store/database.h"
 
 Statement::Statement(Database& database, sqlite3_stmt* handle, std::string sql)
@@ -32,6 +34,10 @@ bool Statement::bindText(std::string_view text, int index) {
     const int result = sqlite3_bind_text64(handle_, index, text.data(), text.size(),
                                            SQLITE_TRANSIENT, SQLITE_UTF8);
     if (result != SQLITE_OK) {
+        // The one message of the store: the error code only, never the value, which may be a
+        // protected password.
+        traceLog << platform::FormatNarrow("bindText ... error %d", result).c_str();
+        traceLog.endLine();
         return false;
     }
     return true;

@@ -211,6 +211,12 @@ protected:
                   RC_OK);
     }
     void fill() {
+        // One transaction: a commit per row would make the test wait on the disk.
+        ASSERT_EQ(store().beginTransaction(), RC_OK);
+        fillRows();
+        ASSERT_EQ(store().commitTransaction(), RC_OK);
+    }
+    void fillRows() {
         ASSERT_EQ(db().exec("insert into tq_client_contributor (id, lastname) values (1, 'Lee')"),
                   RC_OK);
         addBook({"100", "100", "0"}, 1);      // a store book

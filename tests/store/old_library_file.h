@@ -89,7 +89,10 @@ inline std::vector<std::string> StatementsUpTo(long long version) {
 inline bool BuildFile(const std::string& path, const std::vector<std::string>& statements) {
     sqlite3* handle = nullptr;
     bool ok = sqlite3_open(path.c_str(), &handle) == SQLITE_OK;
-    for (const std::string& statement : statements) {
+    std::vector<std::string> all = {"BEGIN"};
+    all.insert(all.end(), statements.begin(), statements.end());
+    all.push_back("COMMIT");
+    for (const std::string& statement : all) {
         ok = ok && sqlite3_exec(handle, statement.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     sqlite3_close(handle);
