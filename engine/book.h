@@ -1,0 +1,42 @@
+#pragma once
+
+// An opened book: its container and the content documents of its spine, each parsed on first
+// use (from any thread).
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/dom.h"
+#include "engine/package.h"
+
+namespace engine {
+
+class Book {
+public:
+    explicit Book(std::unique_ptr<Package> package);
+
+    // Content documents in spine order (spine items without one are left out).
+    std::uint32_t itemCount() const { return static_cast<std::uint32_t>(items_.size()); }
+    const std::string& itemPath(std::uint32_t item) const { return items_[item]->path; }
+    const Dom& dom(std::uint32_t item) const;
+    // The first item whose path is exactly `path`.
+    std::optional<std::uint32_t> findItem(std::string_view path) const;
+    // The size an image of the item declares in its header, in CSS pixels.
+    std::optional<std::pair<float, float>> imageSize(std::uint32_t item,
+                                                     const std::string& src) const;
+
+private:
+    struct Item {
+        std::string path;
+        std::once_flag parsed;
+        std::unique_ptr<Dom> dom;
+    };
+    std::unique_ptr<Package> package_;
+    std::vector<std::unique_ptr<Item>> items_;
+};
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+
+// The one stream implementation: bytes known (or loaded on first use) with a content type, or
+// an error. Memory, data-URL and file streams differ only in where the bytes come from.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/engine_stream.h"
+
+namespace engine {
+
+class ByteStream : public EngineStream {
+public:
+    struct Contents {
+        std::string contentType;
+        std::string bytes;
+    };
+    // Loads the contents on first use; answers nullopt and sets `error` when it cannot.
+    using Loader = std::function<std::optional<Contents>(std::string& error)>;
+
+    ByteStream(Loader loader, EngineStreamClient* client);
+
+    void setClient(EngineStreamClient* client) override { client_ = client; }
+    void requestProperties() override;
+    void requestBytes(std::size_t offset, std::size_t count) override;
+    void release() override;
+
+private:
+    ~ByteStream() override = default;
+    bool load();
+    // Keeps the stream alive across reports, whose handler may release it.
+    void enterReport() { ++busy_; }
+    void leaveReport();
+
+    Loader loader_;
+    EngineStreamClient* client_;
+    std::optional<Contents> contents_;
+    std::string error_;
+    bool loaded_ = false;
+    int busy_ = 0;
+    bool released_ = false;
+};
+
+// Content type for a file name's extension ("application/octet-stream" when unknown).
+std::string ContentTypeForName(const std::string& name);
+
+// Reads a whole stream through its client interface; nullopt on an error report.
+std::optional<std::string> ReadWholeStream(EngineStream* stream, std::string* contentType,
+                                           std::string* error);
+
+}  // namespace engine

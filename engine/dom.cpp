@@ -1,0 +1,251 @@
+#include "engine/dom.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/entities.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+// Bounds what entity expansion may add to one document, so that nested entities cannot
+// multiply a small file into an enormous text.
+constexpr std::size_t kEntityBudget = 1u << 20;
+constexpr int kEntityDepth = 8;
+
+std::string Lower(const char* text) {
+    std::string out = text ? text : "";
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+}  // namespace
+
+std::uint32_t Utf16Length(std::string_view utf8) {
+    std::uint32_t units = 0;
+    for (unsigned char c : utf8) {
+        if ((c & 0xC0) != 0x80) {
+            units += c >= 0xF0 ? 2 : 1;
+        }
+    }
+    return units;
+}
+
+class DomBuilder {
+public:
+    explicit DomBuilder(Dom& dom) : dom_(dom) {}
+
+    void build(xmlDocPtr doc) {
+        std::uint32_t children = 0, elements = 0;
+        appendChildren(doc->children, kNoNode, children, elements);
+        finishText();
+    }
+
+private:
+    std::uint16_t intern(const std::string& name) {
+        auto it = nameIds_.find(name);
+        if (it != nameIds_.end()) {
+            return it->second;
+        }
+        auto id = static_cast<std::uint16_t>(dom_.names_.size());
+        dom_.names_.push_back(name);
+        nameIds_.emplace(name, id);
+        return id;
+    }
+
+    void finishText() {
+        if (openText_ != kNoNode) {
+            DomNode& node = dom_.nodes_[openText_];
+            node.textLength = static_cast<std::uint32_t>(dom_.text_.size()) - node.textStart;
+            node.utf16Length = Utf16Length(dom_.text(openText_));
+            openText_ = kNoNode;
+        }
+    }
+
+    void appendText(std::string_view text, std::uint32_t parent, std::uint32_t& children) {
+        if (openText_ == kNoNode) {
+            DomNode node;
+            node.parent = parent;
+            node.isText = true;
+            node.childIndex = ++children;
+            node.textStart = static_cast<std::uint32_t>(dom_.text_.size());
+            openText_ = static_cast<std::uint32_t>(dom_.nodes_.size());
+            dom_.nodes_.push_back(node);
+            dom_.nodes_.back().end = openText_ + 1;
+        }
+        dom_.text_.append(text);
+    }
+
+    void appendEntityText(xmlNodePtr node, int depth, std::string& out) {
+        for (; node && depth < kEntityDepth; node = node->next) {
+            if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+                const char* content = reinterpret_cast<const char*>(node->content);
+                std::size_t length = content ? std::strlen(content) : 0;
+                if (length > budget_) {
+                    return;
+                }
+                budget_ -= length;
+                out.append(content ? content : "", length);
+            } else if (node->type == XML_ENTITY_REF_NODE) {
+                appendEntityReference(node, depth + 1, out);
+            } else if (node->type == XML_ELEMENT_NODE || node->type == XML_ENTITY_DECL) {
+                appendEntityText(node->children, depth + 1, out);
+            }
+        }
+    }
+
+    void appendEntityReference(xmlNodePtr node, int depth, std::string& out) {
+        const char* name = reinterpret_cast<const char*>(node->name);
+        xmlEntityPtr entity = node->doc ? xmlGetDocEntity(node->doc, node->name) : nullptr;
+        if (entity && entity->etype == XML_INTERNAL_GENERAL_ENTITY) {
+            if (entity->children) {
+                appendEntityText(entity->children, depth, out);
+            } else if (entity->content) {
+                std::string_view content(reinterpret_cast<const char*>(entity->content));
+                if (content.size() <= budget_) {
+                    budget_ -= content.size();
+                    out.append(content);
+                }
+            }
+            return;
+        }
+        if (!entity) {
+            // The XHTML names a book uses without declaring them (its DTD is never loaded).
+            if (const htmlEntityDesc* html = htmlEntityLookup(node->name)) {
+                xmlChar buffer[8];
+                int length = xmlCopyCharMultiByte(buffer, static_cast<int>(html->value));
+                out.append(reinterpret_cast<const char*>(buffer), std::max(length, 0));
+                return;
+            }
+        }
+        // External or unknown: shown unresolved, never loaded.
+        out.append("&").append(name ? name : "").append(";");
+    }
+
+    void appendChildren(xmlNodePtr child, std::uint32_t parent, std::uint32_t& children,
+                        std::uint32_t& elements) {
+        for (; child; child = child->next) {
+            switch (child->type) {
+                case XML_TEXT_NODE:
+                case XML_CDATA_SECTION_NODE:
+                    if (child->content) {
+                        appendText(reinterpret_cast<const char*>(child->content), parent, children);
+                    }
+                    break;
+                case XML_ENTITY_REF_NODE: {
+                    std::string expanded;
+                    appendEntityReference(child, 0, expanded);
+                    appendText(expanded, parent, children);
+                    break;
+                }
+                case XML_ELEMENT_NODE:
+                    finishText();
+                    appendElement(child, parent, ++children, ++elements);
+                    break;
+                default:
+                    // Comments and processing instructions do not count, but they do
+                    // separate the text around them.
+                    finishText();
+                    break;
+            }
+        }
+        finishText();
+    }
+
+    void appendElement(xmlNodePtr element, std::uint32_t parent, std::uint32_t childIndex,
+                       std::uint32_t elementIndex) {
+        auto id = static_cast<std::uint32_t>(dom_.nodes_.size());
+        DomNode node;
+        node.parent = parent;
+        node.childIndex = childIndex;
+        node.elementIndex = elementIndex;
+        node.name = intern(Lower(reinterpret_cast<const char*>(element->name)));
+        node.attrStart = static_cast<std::uint32_t>(dom_.attributes_.size());
+        for (xmlAttrPtr attr = element->properties; attr; attr = attr->next) {
+            xmlChar* value = xmlNodeListGetString(element->doc, attr->children, 1);
+            std::string name = Lower(reinterpret_cast<const char*>(attr->name));
+            dom_.attributes_.push_back(
+                {intern(name), value ? reinterpret_cast<const char*>(value) : ""});
+            xmlFree(value);
+            if (name == "id" && node.attrCount < 0xFFFF) {
+                dom_.ids_.emplace(dom_.attributes_.back().value, id);
+            }
+            if (++node.attrCount == 0xFFFF) {
+                break;
+            }
+        }
+        dom_.nodes_.push_back(node);
+        std::uint32_t children = 0, elements = 0;
+        appendChildren(element->children, id, children, elements);
+        dom_.nodes_[id].end = static_cast<std::uint32_t>(dom_.nodes_.size());
+    }
+
+    Dom& dom_;
+    std::unordered_map<std::string, std::uint16_t> nameIds_;
+    std::uint32_t openText_ = kNoNode;
+    std::size_t budget_ = kEntityBudget;
+};
+
+std::unique_ptr<Dom> Dom::Parse(std::string_view bytes) {
+    auto dom = std::make_unique<Dom>();
+    int length = static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF));
+    xmlDocPtr doc = xmlReadMemory(
+        bytes.data(), length, "content.xhtml", nullptr,
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
+    if (!doc) {
+        doc = htmlReadMemory(
+            bytes.data(), length, "content.html", nullptr,
+            HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
+        dom->parsedAsHtml_ = true;
+    }
+    if (doc) {
+        DomBuilder(*dom).build(doc);
+        xmlFreeDoc(doc);
+    }
+    return dom;
+}
+
+const std::string* Dom::attribute(std::uint32_t id, std::string_view name) const {
+    const DomNode& node = nodes_[id];
+    for (std::uint32_t i = 0; i < node.attrCount; ++i) {
+        const DomAttribute& attr = attributes_[node.attrStart + i];
+        if (names_[attr.name] == name) {
+            return &attr.value;
+        }
+    }
+    return nullptr;
+}
+
+std::uint32_t Dom::firstChild(std::uint32_t id) const {
+    return id + 1 < nodes_[id].end ? id + 1 : kNoNode;
+}
+
+std::uint32_t Dom::nextSibling(std::uint32_t id) const {
+    std::uint32_t next = nodes_[id].end;
+    std::uint32_t parent = nodes_[id].parent;
+    std::uint32_t limit = parent == kNoNode ? size() : nodes_[parent].end;
+    return next < limit ? next : kNoNode;
+}
+
+std::uint32_t Dom::findId(const std::string& id) const {
+    auto it = ids_.find(id);
+    return it == ids_.end() ? kNoNode : it->second;
+}
+
+std::uint32_t Dom::findElement(std::string_view name) const {
+    for (std::uint32_t i = 0; i < size(); ++i) {
+        if (!nodes_[i].isText && names_[nodes_[i].name] == name) {
+            return i;
+        }
+    }
+    return kNoNode;
+}
+
+}  // namespace engine

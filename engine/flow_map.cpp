@@ -1,0 +1,155 @@
+#include "engine/flow_map.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+std::size_t CharLength(unsigned char lead) {
+    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// Where the segment's text ends in its block.
+std::uint32_t SegmentEnd(const ItemLayout& layout, std::size_t index) {
+    const Segment& segment = layout.segments[index];
+    if (index + 1 < layout.segments.size() && layout.segments[index + 1].block == segment.block) {
+        return layout.segments[index + 1].byte;
+    }
+    return static_cast<std::uint32_t>(layout.blocks[segment.block].text.size());
+}
+
+}  // namespace
+
+FlowPoint FlowPointOf(const ItemLayout& layout, const Dom& dom, const Position& position) {
+    if (layout.blocks.empty() || position.kind == Position::Kind::Begin) {
+        return {0, 0};
+    }
+    FlowPoint end{static_cast<std::uint32_t>(layout.blocks.size() - 1),
+                  static_cast<std::uint32_t>(layout.blocks.back().text.size())};
+    if (position.kind == Position::Kind::End) {
+        return end;
+    }
+    const auto& segments = layout.segments;
+    auto it = std::lower_bound(segments.begin(), segments.end(), position.node,
+                               [](const Segment& s, std::uint32_t node) { return s.node < node; });
+    if (it == segments.end()) {
+        return end;
+    }
+    bool text = position.node < dom.size() && dom.node(position.node).isText;
+    if (it->node != position.node || !text) {
+        return {it->block, it->byte};
+    }
+    auto best = it;
+    while (best + 1 != segments.end() && (best + 1)->node == position.node &&
+           (best + 1)->domOffset <= position.offset) {
+        ++best;
+    }
+    std::size_t index = static_cast<std::size_t>(best - segments.begin());
+    const std::string& blockText = layout.blocks[best->block].text;
+    std::uint32_t limit = SegmentEnd(layout, index);
+    std::uint32_t byte = best->byte;
+    std::uint32_t units = best->domOffset;
+    while (byte < limit && units < position.offset) {
+        std::size_t length = CharLength(static_cast<unsigned char>(blockText[byte]));
+        units += length == 4 ? 2 : 1;
+        byte += static_cast<std::uint32_t>(length);
+    }
+    return {best->block, std::min(byte, limit)};
+}
+
+Position PositionOf(const ItemLayout& layout, const Dom& dom, std::uint32_t item,
+                    const FlowPoint& point) {
+    const auto& segments = layout.segments;
+    auto it = std::upper_bound(segments.begin(), segments.end(), point,
+                               [](const FlowPoint& p, const Segment& s) {
+                                   return p < FlowPoint{s.block, s.byte};
+                               });
+    if (it == segments.begin()) {
+        return segments.empty() ? Position::Begin(item)
+                                : Position::At(item, segments.front().node, 0);
+    }
+    --it;
+    if (it->generated || it->node >= dom.size() || !dom.node(it->node).isText ||
+        it->block != point.block) {
+        return Position::At(item, it->node, it->block == point.block ? 0 : 0);
+    }
+    std::size_t index = static_cast<std::size_t>(it - segments.begin());
+    const std::string& text = layout.blocks[it->block].text;
+    std::uint32_t limit = std::min(point.byte, SegmentEnd(layout, index));
+    std::uint32_t units = it->domOffset;
+    for (std::uint32_t byte = it->byte; byte < limit;) {
+        std::size_t length = CharLength(static_cast<unsigned char>(text[byte]));
+        units += length == 4 ? 2 : 1;
+        byte += static_cast<std::uint32_t>(length);
+    }
+    units = std::min(units, dom.node(it->node).utf16Length);
+    return Position::At(item, it->node, units);
+}
+
+Position EndPositionOf(const ItemLayout& layout, const Dom& dom, std::uint32_t item,
+                       const FlowPoint& point) {
+    if (point.byte == 0) {
+        return PositionOf(layout, dom, item, point);
+    }
+    const std::string& text = layout.blocks[point.block].text;
+    std::uint32_t previous = point.byte - 1;
+    while (previous > 0 && (static_cast<unsigned char>(text[previous]) & 0xC0) == 0x80) {
+        --previous;
+    }
+    Position start = PositionOf(layout, dom, item, {point.block, previous});
+    if (start.kind == Position::Kind::Node && start.node < dom.size() &&
+        dom.node(start.node).isText) {
+        std::size_t length = CharLength(static_cast<unsigned char>(text[previous]));
+        start.offset = std::min<std::uint32_t>(start.offset + (length == 4 ? 2 : 1),
+                                               dom.node(start.node).utf16Length);
+    }
+    return start;
+}
+
+std::uint32_t LineOf(const ItemLayout& layout, const FlowPoint& point) {
+    if (layout.lines.empty()) {
+        return 0;
+    }
+    if (point.block >= layout.blocks.size()) {
+        return static_cast<std::uint32_t>(layout.lines.size() - 1);
+    }
+    const Block& block = layout.blocks[point.block];
+    std::uint32_t line = block.firstLine;
+    for (std::uint32_t i = block.firstLine + 1; i < block.firstLine + block.lineCount; ++i) {
+        if (layout.lines[i].startByte <= point.byte) {
+            line = i;
+        }
+    }
+    return line;
+}
+
+std::uint32_t ScreenOfLine(const ItemLayout& layout, std::uint32_t line) {
+    auto it = std::upper_bound(layout.screens.begin(), layout.screens.end(), line,
+                               [](std::uint32_t l, const Screen& s) { return l < s.firstLine; });
+    if (it == layout.screens.begin()) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(it - layout.screens.begin() - 1);
+}
+
+Position ScreenStart(const ItemLayout& layout, const Dom& dom, std::uint32_t item,
+                     std::uint32_t screen) {
+    if (screen == 0 || screen >= layout.screens.size() || layout.lines.empty()) {
+        return Position::Begin(item);
+    }
+    const Line& line = layout.lines[layout.screens[screen].firstLine];
+    return PositionOf(layout, dom, item, {line.block, line.startByte});
+}
+
+std::uint32_t ScreenOf(const ItemLayout& layout, const Dom& dom, const Position& position) {
+    if (layout.screens.empty()) {
+        return 0;
+    }
+    if (position.kind == Position::Kind::End) {
+        return static_cast<std::uint32_t>(layout.screens.size() - 1);
+    }
+    return ScreenOfLine(layout, LineOf(layout, FlowPointOf(layout, dom, position)));
+}
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+#pragma once
+
+// The layout of one content document for one set of layout parameters: blocks of inline text,
+// the lines they break into, and the screens the lines fill. It keeps no Pango objects (a
+// block's lines are shaped again when painted), so it is small enough to keep for a whole book
+// and could be stored as it is.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/style.h"
+
+namespace engine {
+
+struct FontSpec {
+    std::string family;
+    float size = 16;
+    bool italic = false;
+    std::uint16_t weight = 400;
+    bool operator==(const FontSpec& other) const {
+        return family == other.family && size == other.size && italic == other.italic &&
+               weight == other.weight;
+    }
+};
+
+// A span of a block's text with one look. Images are U+FFFC with a box size.
+struct InlineRun {
+    std::uint32_t start = 0, end = 0;  // bytes of the block's text
+    std::uint16_t font = 0;
+    bool underline = false;
+    bool lineThrough = false;
+    VerticalAlign verticalAlign = VerticalAlign::Baseline;
+    std::uint32_t color = 0;
+    float boxWidth = 0, boxHeight = 0;  // > 0 for an image box
+};
+
+// Maps block text to the DOM: from `byte` on, each character of the block is the next
+// character of text node `node` starting at UTF-16 offset `domOffset`, until the next segment.
+// Generated text (list markers) and image boxes map to their element at offset 0.
+struct Segment {
+    std::uint32_t block = 0;
+    std::uint32_t byte = 0;
+    std::uint32_t node = 0;
+    std::uint32_t domOffset = 0;
+    bool generated = false;
+};
+
+struct LinkSpan {
+    std::uint32_t block = 0;
+    std::uint32_t startByte = 0, endByte = 0;
+    std::uint32_t element = 0;  // the a element
+};
+
+enum class BlockKind : std::uint8_t { Text, Rule };
+
+struct Block {
+    BlockKind kind = BlockKind::Text;
+    std::string text;
+    std::vector<InlineRun> runs;
+    std::uint16_t font = 0;  // the block's own font (strut)
+    std::uint32_t color = 0;
+    float x = 0, width = 0;  // within the page's content box
+    float textIndent = 0;
+    float lineHeight = -1;  // px, -1 for normal
+    TextAlign align = TextAlign::Start;
+    WhiteSpace whiteSpace = WhiteSpace::Normal;
+    bool breakBefore = false;
+    std::uint32_t firstLine = 0, lineCount = 0;
+};
+
+struct Line {
+    float top = 0;  // in the document's flow
+    float height = 0;
+    float baseline = 0;  // from top
+    std::uint32_t block = 0;
+    std::uint32_t startByte = 0, endByte = 0;
+};
+
+struct Screen {
+    std::uint32_t firstLine = 0, endLine = 0;
+    float top = 0;  // flow position shown at the top of the content box
+};
+
+struct ItemLayout {
+    std::vector<FontSpec> fonts;
+    std::vector<Block> blocks;
+    std::vector<Line> lines;
+    std::vector<Screen> screens;  // never empty once laid out
+    std::vector<Segment> segments;
+    std::vector<LinkSpan> links;
+    bool hasBackground = false;
+    std::uint32_t background = 0xFFFFFF;
+};
+
+}  // namespace engine

@@ -1,0 +1,539 @@
+#include "engine/layout_builder.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/block_shaper.h"
+#include "engine/text_context.h"
+
+namespace engine {
+
+namespace {
+
+std::size_t CharLength(unsigned char lead) {
+    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+bool IsCollapsibleSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+std::string RomanNumeral(int value) {
+    static const struct {
+        int value;
+        const char* text;
+    } kDigits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                   {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                   {5, "v"},    {4, "iv"},   {1, "i"}};
+    std::string out;
+    for (const auto& digit : kDigits) {
+        while (value >= digit.value) {
+            out += digit.text;
+            value -= digit.value;
+        }
+    }
+    return out;
+}
+
+std::string MarkerText(ListStyle style, int index) {
+    switch (style) {
+        case ListStyle::None:
+            return "";
+        case ListStyle::Disc:
+            return "\u2022 ";
+        case ListStyle::Circle:
+            return "\u25E6 ";
+        case ListStyle::Square:
+            return "\u25AA ";
+        case ListStyle::Decimal:
+            return std::to_string(index) + ". ";
+        case ListStyle::LowerAlpha:
+        case ListStyle::UpperAlpha: {
+            char base = style == ListStyle::LowerAlpha ? 'a' : 'A';
+            return std::string(1, static_cast<char>(base + (index - 1) % 26)) + ". ";
+        }
+        case ListStyle::LowerRoman:
+        case ListStyle::UpperRoman: {
+            std::string text = RomanNumeral(index);
+            if (style == ListStyle::UpperRoman) {
+                std::transform(text.begin(), text.end(), text.begin(), ::toupper);
+            }
+            return text + ". ";
+        }
+    }
+    return "";
+}
+
+class LayoutBuilder {
+public:
+    LayoutBuilder(TextContext& context, const Dom& dom, const StyleResolver& resolver,
+                  const ImageSizer& imageSizer, const LayoutParams& params)
+        : context_(context),
+          dom_(dom),
+          resolver_(resolver),
+          imageSizer_(imageSizer),
+          params_(params) {}
+
+    ItemLayout build() {
+        std::uint32_t root = kNoNode;
+        for (std::uint32_t id = dom_.firstTopLevel(); id != kNoNode; id = dom_.nextSibling(id)) {
+            if (!dom_.node(id).isText) {
+                root = id;
+                break;
+            }
+        }
+        if (root != kNoNode) {
+            ComputedStyle rootStyle = resolver_.compute(dom_, root, resolver_.initial());
+            std::uint32_t body = kNoNode;
+            for (std::uint32_t id = dom_.firstChild(root); id != kNoNode;
+                 id = dom_.nextSibling(id)) {
+                if (!dom_.node(id).isText && dom_.name(id) == "body") {
+                    body = id;
+                }
+            }
+            item_.hasBackground = rootStyle.hasBackground;
+            item_.background = rootStyle.background;
+            if (body == kNoNode) {
+                walkBlock(root, rootStyle, {0, params_.contentWidth});
+            } else {
+                ComputedStyle bodyStyle = resolver_.compute(dom_, body, rootStyle);
+                if (bodyStyle.hasBackground) {
+                    item_.hasBackground = true;
+                    item_.background = bodyStyle.background;
+                }
+                walkBlock(body, bodyStyle, {0, params_.contentWidth});
+            }
+        }
+        flush();
+        Paginate(item_, params_.contentHeight);
+        return std::move(item_);
+    }
+
+private:
+    struct Container {
+        float x;
+        float width;
+    };
+    struct BlockContext {
+        const ComputedStyle* style;
+        Container container;
+    };
+
+    std::uint16_t fontOf(const ComputedStyle& style) {
+        FontSpec spec{style.fontFamily, style.fontSize, style.italic, style.weight};
+        for (std::size_t i = 0; i < item_.fonts.size(); ++i) {
+            if (item_.fonts[i] == spec) {
+                return static_cast<std::uint16_t>(i);
+            }
+        }
+        item_.fonts.push_back(spec);
+        return static_cast<std::uint16_t>(item_.fonts.size() - 1);
+    }
+
+    std::uint32_t blockIndex() const { return static_cast<std::uint32_t>(item_.blocks.size()); }
+
+    // Starts the open block on its first content, taking the properties of the innermost
+    // block element.
+    void beginContent() {
+        if (open_) {
+            return;
+        }
+        open_ = true;
+        block_ = Block();
+        const BlockContext& context = stack_.back();
+        const ComputedStyle& style = *context.style;
+        block_.font = fontOf(style);
+        block_.color = style.color;
+        block_.x = context.container.x;
+        block_.width = std::max(context.container.width, 1.0f);
+        block_.textIndent = style.textIndent;
+        block_.lineHeight = style.lineHeight;
+        block_.align = style.align;
+        block_.whiteSpace = style.whiteSpace;
+        lastSpace_ = true;
+        if (pendingMarker_.node != kNoNode) {
+            std::string marker = MarkerText(pendingMarker_.style, pendingMarker_.index);
+            if (!marker.empty()) {
+                item_.segments.push_back({blockIndex(), 0, pendingMarker_.node, 0, true});
+                appendRun(marker, *pendingMarker_.computed);
+                block_.text += marker;
+            }
+            pendingMarker_.node = kNoNode;
+        }
+    }
+
+    void appendRun(const std::string& text, const ComputedStyle& style, float boxWidth = 0,
+                   float boxHeight = 0) {
+        auto start = static_cast<std::uint32_t>(block_.text.size());
+        auto end = static_cast<std::uint32_t>(start + text.size());
+        std::uint16_t font = fontOf(style);
+        if (boxWidth == 0 && !block_.runs.empty()) {
+            InlineRun& last = block_.runs.back();
+            if (last.end == start && last.font == font && last.color == style.color &&
+                last.underline == style.underline && last.lineThrough == style.lineThrough &&
+                last.verticalAlign == style.verticalAlign && last.boxWidth == 0) {
+                last.end = end;
+                return;
+            }
+        }
+        InlineRun run;
+        run.start = start;
+        run.end = end;
+        run.font = font;
+        run.color = style.color;
+        run.underline = style.underline;
+        run.lineThrough = style.lineThrough;
+        run.verticalAlign = style.verticalAlign;
+        run.boxWidth = boxWidth;
+        run.boxHeight = boxHeight;
+        block_.runs.push_back(run);
+    }
+
+    void appendText(std::uint32_t node, const ComputedStyle& style) {
+        std::string_view text = dom_.text(node);
+        if (style.hidden) {
+            return;
+        }
+        WhiteSpace space = style.whiteSpace;
+        bool collapse = space == WhiteSpace::Normal || space == WhiteSpace::NoWrap ||
+                        space == WhiteSpace::PreLine;
+        std::string out;
+        std::uint32_t offset = 0;
+        bool needSegment = true;
+        auto emit = [&](std::string_view piece, std::uint32_t domOffset) {
+            if (!open_) {
+                beginContent();
+                needSegment = true;
+            }
+            if (needSegment) {
+                if (!out.empty()) {
+                    appendRun(out, style);
+                    block_.text += out;
+                    out.clear();
+                }
+                item_.segments.push_back({blockIndex(),
+                                          static_cast<std::uint32_t>(block_.text.size()), node,
+                                          domOffset, false});
+                needSegment = false;
+            }
+            out.append(piece);
+        };
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t length =
+                std::min(CharLength(static_cast<unsigned char>(text[i])), text.size() - i);
+            char c = text[i];
+            bool newline = c == '\n';
+            if (collapse && IsCollapsibleSpace(c) && !(newline && space == WhiteSpace::PreLine)) {
+                if (lastSpace_ || !open_) {
+                    needSegment = true;
+                } else {
+                    emit(" ", offset);
+                    lastSpace_ = true;
+                }
+            } else if (c == '\r') {
+                needSegment = true;
+            } else {
+                emit(text.substr(i, length), offset);
+                lastSpace_ = newline;
+            }
+            offset += length == 4 ? 2 : 1;
+            i += length;
+        }
+        if (!out.empty()) {
+            appendRun(out, style);
+            block_.text += out;
+        }
+    }
+
+    void appendImage(std::uint32_t node, const ComputedStyle& style) {
+        const std::string* src = dom_.attribute(node, "src");
+        if (!src) {
+            return;
+        }
+        std::optional<std::pair<float, float>> size;
+        const std::string* widthText = dom_.attribute(node, "width");
+        const std::string* heightText = dom_.attribute(node, "height");
+        if (widthText && heightText && std::atof(widthText->c_str()) > 0 &&
+            std::atof(heightText->c_str()) > 0 && widthText->find('%') == std::string::npos &&
+            heightText->find('%') == std::string::npos) {
+            size = std::make_pair(static_cast<float>(std::atof(widthText->c_str())),
+                                  static_cast<float>(std::atof(heightText->c_str())));
+        } else if (imageSizer_) {
+            size = imageSizer_(*src);
+        }
+        if (!size || size->first <= 0 || size->second <= 0) {
+            return;  // no size known: left out
+        }
+        float scale = params_.dpi / 96.0f;
+        float width = size->first * scale, height = size->second * scale;
+        if (style.width > 0 && style.height > 0) {
+            width = style.width;
+            height = style.height;
+        } else if (style.width > 0) {
+            height *= style.width / width;
+            width = style.width;
+        } else if (style.height > 0) {
+            width *= style.height / height;
+            height = style.height;
+        }
+        beginContent();
+        float maxWidth = std::max(block_.width - 1, 1.0f);
+        float maxHeight = std::max(params_.contentHeight - style.fontSize, 1.0f);
+        float fit = std::min({1.0f, maxWidth / width, maxHeight / height});
+        width = std::max(1.0f, std::floor(width * fit));
+        height = std::max(1.0f, std::floor(height * fit));
+        item_.segments.push_back(
+            {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, false});
+        appendRun("\uFFFC", style, width, height);
+        block_.text += "\uFFFC";
+        lastSpace_ = false;
+    }
+
+    void walkNode(std::uint32_t node, const ComputedStyle& parent) {
+        if (dom_.node(node).isText) {
+            appendText(node, parent);
+            return;
+        }
+        ComputedStyle style = resolver_.compute(dom_, node, parent);
+        if (style.display == Display::None) {
+            return;
+        }
+        if (style.display != Display::Inline) {
+            walkBlock(node, style, stack_.back().container);
+            return;
+        }
+        const std::string& name = dom_.name(node);
+        if (name == "img" || name == "image") {
+            appendImage(node, style);
+            return;
+        }
+        if (name == "br") {
+            beginContent();
+            item_.segments.push_back(
+                {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, true});
+            appendRun("\u2028", style);
+            block_.text += "\u2028";
+            lastSpace_ = true;
+            return;
+        }
+        const std::string* href = name == "a" ? dom_.attribute(node, "href") : nullptr;
+        std::uint32_t linkBlock = blockIndex();
+        auto linkStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
+        for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
+             child = dom_.nextSibling(child)) {
+            walkNode(child, style);
+        }
+        if (href && open_ && blockIndex() == linkBlock) {
+            auto end = static_cast<std::uint32_t>(block_.text.size());
+            if (end > linkStart) {
+                item_.links.push_back({linkBlock, linkStart, end, node});
+            }
+        }
+    }
+
+    void walkBlock(std::uint32_t node, const ComputedStyle& style, Container outer) {
+        flush();
+        pendingMargin_ = std::max(pendingMargin_, style.margin[0]);
+        pendingBreak_ = pendingBreak_ || style.breakBefore;
+        float left = style.margin[3] + style.padding[3];
+        float right = style.margin[1] + style.padding[1];
+        Container inner{outer.x + left, std::max(outer.width - left - right, style.fontSize * 2)};
+        if (style.padding[0] > 0) {
+            cursor_ += pendingMargin_ + style.padding[0];
+            pendingMargin_ = 0;
+        }
+        stack_.push_back({&style, inner});
+        const std::string& name = dom_.name(node);
+        if (style.display == Display::ListItem && style.listStyle != ListStyle::None) {
+            int index = 1;
+            for (std::uint32_t up = dom_.node(node).parent; up != kNoNode;) {
+                for (std::uint32_t sibling = dom_.firstChild(up);
+                     sibling != node && sibling != kNoNode; sibling = dom_.nextSibling(sibling)) {
+                    if (!dom_.node(sibling).isText && dom_.name(sibling) == "li") {
+                        ++index;
+                    }
+                }
+                break;
+            }
+            pendingMarker_ = {node, style.listStyle, index, &style};
+        }
+        if (name == "hr") {
+            addRule(node, style, inner);
+        } else if (name == "img" || name == "image") {
+            appendImage(node, style);
+        } else {
+            for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
+                 child = dom_.nextSibling(child)) {
+                walkNode(child, style);
+            }
+        }
+        flush();
+        if (pendingMarker_.node == node) {
+            pendingMarker_.node = kNoNode;
+        }
+        stack_.pop_back();
+        if (style.padding[2] > 0) {
+            cursor_ += pendingMargin_ + style.padding[2];
+            pendingMargin_ = 0;
+        }
+        pendingMargin_ = std::max(pendingMargin_, style.margin[2]);
+        pendingBreak_ = pendingBreak_ || style.breakAfter;
+    }
+
+    void addRule(std::uint32_t node, const ComputedStyle& style, Container inner) {
+        Block rule;
+        rule.kind = BlockKind::Rule;
+        rule.x = inner.x;
+        rule.width = inner.width;
+        rule.color = 0x808080;
+        rule.font = fontOf(style);
+        rule.breakBefore = pendingBreak_;
+        pendingBreak_ = false;
+        float thickness = std::max(1.0f, std::round(params_.dpi / 96.0f));
+        Line line;
+        line.top = cursor_ + pendingMargin_;
+        line.height = thickness * 3;
+        line.baseline = thickness * 2;
+        line.block = blockIndex();
+        pendingMargin_ = 0;
+        cursor_ = line.top + line.height;
+        rule.firstLine = static_cast<std::uint32_t>(item_.lines.size());
+        rule.lineCount = 1;
+        item_.segments.push_back({blockIndex(), 0, node, 0, true});
+        item_.lines.push_back(line);
+        item_.blocks.push_back(std::move(rule));
+    }
+
+    // Ends the open block: trims it, breaks it into lines and places them.
+    void flush() {
+        if (!open_) {
+            return;
+        }
+        open_ = false;
+        std::uint32_t index = blockIndex();
+        if (block_.whiteSpace == WhiteSpace::Normal || block_.whiteSpace == WhiteSpace::NoWrap) {
+            while (!block_.text.empty() && block_.text.back() == ' ') {
+                block_.text.pop_back();
+            }
+        }
+        auto size = static_cast<std::uint32_t>(block_.text.size());
+        for (InlineRun& run : block_.runs) {
+            run.end = std::min(run.end, size);
+        }
+        block_.runs.erase(std::remove_if(block_.runs.begin(), block_.runs.end(),
+                                         [](const InlineRun& run) { return run.start >= run.end; }),
+                          block_.runs.end());
+        while (!item_.segments.empty() && item_.segments.back().block == index &&
+               item_.segments.back().byte >= size && size > 0) {
+            item_.segments.pop_back();
+        }
+        if (block_.text.empty()) {
+            while (!item_.segments.empty() && item_.segments.back().block == index) {
+                item_.segments.pop_back();
+            }
+            for (auto it = item_.links.begin(); it != item_.links.end();) {
+                it = it->block == index ? item_.links.erase(it) : it + 1;
+            }
+            return;
+        }
+        for (LinkSpan& link : item_.links) {
+            if (link.block == index) {
+                link.endByte = std::min(link.endByte, size);
+            }
+        }
+        block_.breakBefore = pendingBreak_;
+        pendingBreak_ = false;
+        float top = cursor_ + pendingMargin_;
+        pendingMargin_ = 0;
+        block_.firstLine = static_cast<std::uint32_t>(item_.lines.size());
+
+        PangoLayout* layout = ShapeBlock(context_, item_, block_);
+        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        do {
+            PangoLayoutLine* pangoLine = pango_layout_iter_get_line_readonly(iter);
+            PangoRectangle logical;
+            pango_layout_line_get_extents(pangoLine, nullptr, &logical);
+            float ascent = -static_cast<float>(logical.y) / PANGO_SCALE;
+            float natural = static_cast<float>(logical.height) / PANGO_SCALE;
+            Line line;
+            line.block = index;
+            line.startByte = static_cast<std::uint32_t>(pangoLine->start_index);
+            line.endByte = static_cast<std::uint32_t>(pangoLine->start_index + pangoLine->length);
+            bool hasBox = false;
+            for (const InlineRun& run : block_.runs) {
+                if (run.boxHeight > 0 && run.start < line.endByte && run.end > line.startByte) {
+                    hasBox = true;
+                }
+            }
+            float height = natural;
+            if (block_.lineHeight > 0) {
+                height = hasBox ? std::max(block_.lineHeight, natural) : block_.lineHeight;
+            }
+            line.top = top;
+            line.height = height;
+            line.baseline = (height - natural) / 2 + ascent;
+            top += height;
+            item_.lines.push_back(line);
+        } while (pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+        g_object_unref(layout);
+        block_.lineCount = static_cast<std::uint32_t>(item_.lines.size()) - block_.firstLine;
+        cursor_ = top;
+        item_.blocks.push_back(std::move(block_));
+    }
+
+    struct PendingMarker {
+        std::uint32_t node = kNoNode;
+        ListStyle style = ListStyle::Disc;
+        int index = 1;
+        const ComputedStyle* computed = nullptr;
+    };
+
+    TextContext& context_;
+    const Dom& dom_;
+    const StyleResolver& resolver_;
+    const ImageSizer& imageSizer_;
+    LayoutParams params_;
+    ItemLayout item_;
+    std::vector<BlockContext> stack_;
+    Block block_;
+    bool open_ = false;
+    bool lastSpace_ = true;
+    float cursor_ = 0;
+    float pendingMargin_ = 0;
+    bool pendingBreak_ = false;
+    PendingMarker pendingMarker_;
+};
+
+}  // namespace
+
+void Paginate(ItemLayout& item, float contentHeight) {
+    item.screens.clear();
+    const auto count = static_cast<std::uint32_t>(item.lines.size());
+    Screen screen;
+    screen.top = count ? item.lines[0].top : 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Line& line = item.lines[i];
+        const Block& block = item.blocks[line.block];
+        bool forced = block.breakBefore && i == block.firstLine;
+        bool overflows = line.top + line.height - screen.top > contentHeight + 0.01f;
+        if (i != screen.firstLine && (forced || overflows)) {
+            screen.endLine = i;
+            item.screens.push_back(screen);
+            screen.firstLine = i;
+            screen.top = line.top;
+        }
+    }
+    screen.endLine = count;
+    item.screens.push_back(screen);
+}
+
+ItemLayout LayoutItem(TextContext& context, const Dom& dom, const StyleResolver& resolver,
+                      const ImageSizer& imageSizer, const LayoutParams& params) {
+    return LayoutBuilder(context, dom, resolver, imageSizer, params).build();
+}
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+
+// Lays out one content document: styles its DOM, gathers inline content into blocks, breaks
+// them into lines with the shaping stack and fills screens with the lines.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "engine/dom.h"
+#include "engine/item_layout.h"
+#include "engine/style.h"
+
+namespace engine {
+
+class TextContext;
+
+struct LayoutParams {
+    float contentWidth = 0;  // the page's content box, in surface pixels
+    float contentHeight = 0;
+    float rootFontSize = 16;
+    float dpi = 96;
+};
+
+// The intrinsic size in CSS pixels of the image a reference names, when known.
+using ImageSizer = std::function<std::optional<std::pair<float, float>>(const std::string& src)>;
+
+ItemLayout LayoutItem(TextContext& context, const Dom& dom, const StyleResolver& resolver,
+                      const ImageSizer& imageSizer, const LayoutParams& params);
+
+// Splits the lines into screens of `contentHeight`; a line is never cut, a block that asks for
+// a break starts a new screen.
+void Paginate(ItemLayout& item, float contentHeight);
+
+}  // namespace engine

@@ -1,0 +1,106 @@
+#include "engine/layout_pool.h"
+
+#include <algorithm>
+
+#include "engine/text_context.h"
+
+namespace engine {
+
+LayoutPool& LayoutPool::Instance() {
+    static LayoutPool pool;
+    return pool;
+}
+
+LayoutPool::~LayoutPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+}
+
+void LayoutPool::start() {
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    unsigned workers = std::min(cores, 8u) - 1;
+    for (unsigned i = 0; i < workers; ++i) {
+        threads_.emplace_back([this] { workerLoop(); });
+    }
+    started_ = true;
+}
+
+void LayoutPool::work(TextContext& context) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (job_ && next_ < count_) {
+        std::size_t index = next_++;
+        const Job* job = job_;
+        lock.unlock();
+        try {
+            (*job)(index, context);
+        } catch (...) {
+            lock.lock();
+            if (!error_) {
+                error_ = std::current_exception();
+            }
+            next_ = count_;
+            continue;
+        }
+        lock.lock();
+    }
+}
+
+void LayoutPool::workerLoop() {
+    std::unique_ptr<TextContext> context;
+    std::size_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) {
+            return;
+        }
+        seen = generation_;
+        ++busy_;
+        lock.unlock();
+        if (!context) {
+            context = std::make_unique<TextContext>();
+        }
+        work(*context);
+        lock.lock();
+        if (--busy_ == 0) {
+            done_.notify_all();
+        }
+    }
+}
+
+void LayoutPool::run(std::size_t count, const Job& job, TextContext& callerContext) {
+    std::lock_guard<std::mutex> runLock(runMutex_);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!started_) {
+            start();
+        }
+        job_ = &job;
+        count_ = count;
+        next_ = 0;
+        error_ = nullptr;
+        ++generation_;
+    }
+    if (count > 1) {
+        wake_.notify_all();
+    }
+    work(callerContext);
+    std::exception_ptr error;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return busy_ == 0; });
+        job_ = nullptr;
+        error = error_;
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+}  // namespace engine

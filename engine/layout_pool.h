@@ -1,0 +1,52 @@
+#pragma once
+
+// Threads that lay out content documents side by side. Each keeps its own text context for
+// its whole life, so font loading is paid once per thread, not once per layout.
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+class TextContext;
+
+class LayoutPool {
+public:
+    using Job = std::function<void(std::size_t index, TextContext& context)>;
+
+    // The process's pool; its threads start on first use and stop when the process ends.
+    static LayoutPool& Instance();
+    ~LayoutPool();
+
+    // Runs job(i) for every i below `count` on the pool's threads and on the calling thread
+    // (with `callerContext`); returns when all have run. Rethrows the first exception.
+    void run(std::size_t count, const Job& job, TextContext& callerContext);
+
+private:
+    LayoutPool() = default;
+    void start();
+    void workerLoop();
+    void work(TextContext& context);
+
+    std::mutex runMutex_;  // one run at a time
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::vector<std::thread> threads_;
+    bool stop_ = false;
+    bool started_ = false;
+    std::size_t generation_ = 0;
+    const Job* job_ = nullptr;
+    std::size_t count_ = 0;
+    std::size_t next_ = 0;
+    std::size_t busy_ = 0;
+    std::exception_ptr error_;
+};
+
+}  // namespace engine

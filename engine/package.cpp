@@ -1,0 +1,226 @@
+#include "engine/package.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <zip.h>
+
+#include <cstring>
+#include <map>
+
+#include "engine/url_text.h"
+
+namespace engine {
+
+namespace {
+
+constexpr zip_uint64_t kMaxEntrySize = 256u << 20;
+
+struct XmlDocument {
+    explicit XmlDocument(const std::string& text)
+        : doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)) {}
+    ~XmlDocument() { xmlFreeDoc(doc); }
+    xmlDocPtr doc;
+};
+
+std::string LocalName(xmlNodePtr node) {
+    return reinterpret_cast<const char*>(node->name);
+}
+
+std::string Attribute(xmlNodePtr node, const char* name) {
+    for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
+        if (std::strcmp(reinterpret_cast<const char*>(attr->name), name) == 0) {
+            xmlChar* value = xmlNodeListGetString(node->doc, attr->children, 1);
+            std::string text = value ? reinterpret_cast<const char*>(value) : "";
+            xmlFree(value);
+            return text;
+        }
+    }
+    return "";
+}
+
+template <typename Visit>
+void ForEachElement(xmlNodePtr node, const Visit& visit) {
+    for (; node; node = node->next) {
+        if (node->type == XML_ELEMENT_NODE) {
+            visit(node);
+            ForEachElement(node->children, visit);
+        }
+    }
+}
+
+bool IsContentType(const std::string& type) {
+    return type == "application/xhtml+xml" || type == "text/html" ||
+           type == "application/x-dtbook+xml";
+}
+
+bool IsFontObfuscation(const std::string& algorithm) {
+    return algorithm == "http://www.idpf.org/2008/embedding" ||
+           algorithm == "http://ns.adobe.com/pdf/enc#RC";
+}
+
+}  // namespace
+
+Package::~Package() {
+    if (archive_) {
+        zip_discard(archive_);
+    }
+}
+
+bool Package::readLocked(const std::string& path, std::string& out) const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(archive_, path.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+        stat.size > kMaxEntrySize) {
+        return false;
+    }
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
+        return false;
+    }
+    zip_file_t* file = zip_fopen(archive_, path.c_str(), 0);
+    if (!file) {
+        return false;
+    }
+    out.resize(stat.size);
+    zip_int64_t got = stat.size ? zip_fread(file, out.data(), stat.size) : 0;
+    zip_fclose(file);
+    if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool Package::readEntry(const std::string& path, std::string& out) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readLocked(path, out);
+}
+
+bool Package::hasEntry(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hasEntryUnlocked(path);
+}
+
+bool Package::hasEntryUnlocked(const std::string& path) const {
+    return zip_name_locate(archive_, path.c_str(), 0) >= 0;
+}
+
+std::unique_ptr<Package> Package::Open(std::string bytes, std::string& error) {
+    std::unique_ptr<Package> package(new Package());
+    package->bytes_ = std::move(bytes);
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    zip_source_t* source =
+        zip_source_buffer_create(package->bytes_.data(), package->bytes_.size(), 0, &zipError);
+    if (source) {
+        package->archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError);
+        if (!package->archive_) {
+            zip_source_free(source);
+        }
+    }
+    zip_error_fini(&zipError);
+    if (!package->archive_) {
+        error = "E_ADEPT_CORRUPT_ZIP the book is not a readable zip container";
+        return nullptr;
+    }
+
+    std::string text;
+    if (!package->readLocked("META-INF/container.xml", text)) {
+        error = "E_ADEPT_NO_CONTAINER META-INF/container.xml is missing";
+        return nullptr;
+    }
+    {
+        XmlDocument container(text);
+        if (!container.doc) {
+            error = "E_ADEPT_BAD_CONTAINER META-INF/container.xml is not well-formed";
+            return nullptr;
+        }
+        std::string fallback;
+        ForEachElement(xmlDocGetRootElement(container.doc), [&](xmlNodePtr node) {
+            if (LocalName(node) != "rootfile" || !package->packagePath_.empty()) {
+                return;
+            }
+            std::string type = Attribute(node, "media-type");
+            std::string fullPath = Attribute(node, "full-path");
+            if (type == "application/oebps-package+xml") {
+                package->packagePath_ = fullPath;
+            } else if (fallback.empty()) {
+                fallback = fullPath;
+            }
+        });
+        if (package->packagePath_.empty()) {
+            package->packagePath_ = fallback;
+        }
+    }
+    auto packagePath = ResolveReference("", package->packagePath_);
+    if (!packagePath || packagePath->path.empty() ||
+        !package->readLocked(packagePath->path, text)) {
+        error = "E_ADEPT_NO_PACKAGE the package document is missing";
+        return nullptr;
+    }
+    package->packagePath_ = packagePath->path;
+
+    std::string encryption;
+    if (package->readLocked("META-INF/encryption.xml", encryption)) {
+        XmlDocument doc(encryption);
+        bool encrypted = !doc.doc;
+        if (doc.doc) {
+            ForEachElement(xmlDocGetRootElement(doc.doc), [&](xmlNodePtr node) {
+                if (LocalName(node) == "EncryptionMethod" &&
+                    !IsFontObfuscation(Attribute(node, "Algorithm"))) {
+                    encrypted = true;
+                }
+            });
+        }
+        if (encrypted) {
+            error = "E_ADEPT_ENCRYPTED the book's content is encrypted";
+            return nullptr;
+        }
+    }
+
+    XmlDocument opf(text);
+    if (!opf.doc) {
+        error = "E_ADEPT_BAD_PACKAGE the package document is not well-formed";
+        return nullptr;
+    }
+    std::string folder = FolderOf(package->packagePath_);
+    struct Manifest {
+        std::string path;
+        std::string type;
+    };
+    std::map<std::string, Manifest> manifest;
+    std::vector<std::string> spineIds;
+    ForEachElement(xmlDocGetRootElement(opf.doc), [&](xmlNodePtr node) {
+        std::string name = LocalName(node);
+        if (name == "item") {
+            auto resolved = ResolveReference(folder, Attribute(node, "href"));
+            if (resolved && !resolved->path.empty()) {
+                manifest[Attribute(node, "id")] = {resolved->path, Attribute(node, "media-type")};
+            }
+        } else if (name == "itemref") {
+            spineIds.push_back(Attribute(node, "idref"));
+        }
+    });
+    for (const std::string& id : spineIds) {
+        auto it = manifest.find(id);
+        if (it == manifest.end()) {
+            continue;
+        }
+        SpineItem item;
+        item.path = it->second.path;
+        item.mediaType = it->second.type;
+        item.isContent = IsContentType(item.mediaType) && package->hasEntryUnlocked(item.path);
+        package->spine_.push_back(std::move(item));
+    }
+    bool anyContent = false;
+    for (const SpineItem& item : package->spine_) {
+        anyContent = anyContent || item.isContent;
+    }
+    if (!anyContent) {
+        error = "E_ADEPT_NO_CONTENT the spine names no content document";
+        return nullptr;
+    }
+    return package;
+}
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+
+// The EPUB container: the zip over the book's bytes, container.xml, the package document's
+// manifest and spine.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct zip;
+
+namespace engine {
+
+struct SpineItem {
+    std::string path;  // container path, decoded
+    std::string mediaType;
+    bool isContent = false;  // an XHTML or HTML content document
+};
+
+class Package {
+public:
+    ~Package();
+    // Opens the container; nullopt with `error` set (an engine error code and detail) when the
+    // bytes are no readable EPUB.
+    static std::unique_ptr<Package> Open(std::string bytes, std::string& error);
+
+    const std::vector<SpineItem>& spine() const { return spine_; }
+    const std::string& packagePath() const { return packagePath_; }
+    // Reads one entry by container path; thread-safe. False when missing or unreadable.
+    bool readEntry(const std::string& path, std::string& out) const;
+    bool hasEntry(const std::string& path) const;
+
+private:
+    Package() = default;
+    bool readLocked(const std::string& path, std::string& out) const;
+    bool hasEntryUnlocked(const std::string& path) const;
+
+    std::string bytes_;
+    zip* archive_ = nullptr;
+    mutable std::mutex mutex_;
+    std::string packagePath_;
+    std::vector<SpineItem> spine_;
+};
+
+}  // namespace engine

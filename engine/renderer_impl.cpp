@@ -1,0 +1,279 @@
+#include "engine/renderer_impl.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/block_shaper.h"
+#include "engine/bookmark.h"
+#include "engine/layout_builder.h"
+#include "engine/layout_pool.h"
+#include "engine/style.h"
+#include "engine/url_text.h"
+
+namespace engine {
+
+RendererImpl::RendererImpl(std::shared_ptr<DocumentCore> core, EngineRendererClient* client)
+    : core_(std::move(core)), client_(client) {
+    core_->renderer = this;
+}
+
+RendererImpl::~RendererImpl() {
+    dropShaped();
+    if (canvas_) {
+        cairo_surface_destroy(canvas_);
+    }
+}
+
+void RendererImpl::release() {
+    if (core_->renderer == this) {
+        core_->renderer = nullptr;
+    }
+    delete this;
+}
+
+void RendererImpl::setFontSize(double pixels) {
+    if (pixels > 0 && pixels != fontSize_) {
+        fontSize_ = std::min(pixels, 1000.0);
+        invalidateLayout();
+    }
+}
+
+void RendererImpl::setMargins(double top, double right, double bottom, double left) {
+    double margins[4] = {std::max(0.0, top), std::max(0.0, right), std::max(0.0, bottom),
+                         std::max(0.0, left)};
+    if (!std::equal(margins, margins + 4, margins_)) {
+        std::copy(margins, margins + 4, margins_);
+        invalidateLayout();
+    }
+}
+
+void RendererImpl::setNavigationMatrix(const EngineMatrix& matrix, int flags) {
+    (void)flags;
+    navigation_ = matrix;
+}
+
+void RendererImpl::setViewport(double width, double height, bool reflow) {
+    (void)reflow;
+    if (width != viewportWidth_ || height != viewportHeight_) {
+        viewportWidth_ = std::max(0.0, width);
+        viewportHeight_ = std::max(0.0, height);
+        invalidateLayout();
+    }
+}
+
+void RendererImpl::invalidateLayout() {
+    if (layoutValid_ && screenValid_ && core_->book) {
+        // Keep the first thing the reader sees: the start of the current screen.
+        anchor_ = ScreenStart(items_[current_.item], core_->book->dom(current_.item), current_.item,
+                              current_.screen);
+    }
+    layoutValid_ = false;
+    screenValid_ = false;
+    dropShaped();
+}
+
+void RendererImpl::dropShaped() {
+    for (auto& [index, block] : shaped_) {
+        g_object_unref(block.layout);
+    }
+    shaped_.clear();
+    shapedItem_ = 0xFFFFFFFFu;
+}
+
+bool RendererImpl::ensureLayout() {
+    if (layoutValid_) {
+        return true;
+    }
+    if (!core_->book || viewportWidth_ < 1 || viewportHeight_ < 1) {
+        return false;
+    }
+    const Book& book = *core_->book;
+    double dpi = client_->getScreenResolution();
+    if (!(dpi > 0)) {
+        dpi = 96;
+    }
+    const StyleSheet* userSheet = core_->userStyleSheet();
+    auto em = static_cast<float>(fontSize_);
+    StyleResolver pageResolver(em, static_cast<float>(dpi), static_cast<float>(viewportWidth_));
+    pageResolver.addSheet(&DefaultStyleSheet(), StyleOrigin::Engine);
+    pageResolver.addSheet(userSheet, StyleOrigin::User);
+    PageMargins page = pageResolver.pageMargins(static_cast<float>(viewportWidth_),
+                                                static_cast<float>(viewportHeight_));
+    contentLeft_ = page.left + margins_[3];
+    contentTop_ = page.top + margins_[0];
+    contentWidth_ = viewportWidth_ - contentLeft_ - page.right - margins_[1];
+    contentHeight_ = viewportHeight_ - contentTop_ - page.bottom - margins_[2];
+    // Margins that leave no room give way rather than leave nothing to read.
+    if (contentWidth_ < em * 4) {
+        contentLeft_ = 0;
+        contentWidth_ = viewportWidth_;
+    }
+    if (contentHeight_ < em * 2) {
+        contentTop_ = 0;
+        contentHeight_ = viewportHeight_;
+    }
+
+    StyleResolver resolver(em, static_cast<float>(dpi), static_cast<float>(contentWidth_));
+    resolver.addSheet(&DefaultStyleSheet(), StyleOrigin::Engine);
+    resolver.addSheet(userSheet, StyleOrigin::User);
+    LayoutParams params;
+    params.contentWidth = static_cast<float>(contentWidth_);
+    params.contentHeight = static_cast<float>(contentHeight_);
+    params.rootFontSize = em;
+    params.dpi = static_cast<float>(dpi);
+
+    std::vector<ItemLayout> items(book.itemCount());
+    LayoutPool::Instance().run(
+        items.size(),
+        [&](std::size_t index, TextContext& context) {
+            auto item = static_cast<std::uint32_t>(index);
+            ImageSizer sizer = [&book, item](const std::string& src) {
+                return book.imageSize(item, src);
+            };
+            items[index] = LayoutItem(context, book.dom(item), resolver, sizer, params);
+        },
+        text_);
+    items_ = std::move(items);
+    firstPage_.assign(items_.size(), 0);
+    pages_ = 0;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        firstPage_[i] = pages_;
+        pages_ += static_cast<std::uint32_t>(items_[i].screens.size());
+    }
+    layoutValid_ = true;
+    screenValid_ = false;
+    client_->reportPageCountChange();
+    return true;
+}
+
+bool RendererImpl::ensureScreen() {
+    if (!ensureLayout()) {
+        return false;
+    }
+    if (!screenValid_) {
+        std::uint32_t item =
+            std::min<std::uint32_t>(anchor_.item, static_cast<std::uint32_t>(items_.size() - 1));
+        Position anchor = anchor_;
+        if (anchor.item != item) {
+            anchor = Position::End(item);
+        }
+        current_ = {item, ScreenOf(items_[item], core_->book->dom(item), anchor)};
+        screenValid_ = true;
+    }
+    return true;
+}
+
+void RendererImpl::moveTo(std::uint32_t item, std::uint32_t screen) {
+    current_ = {item, screen};
+    anchor_ = ScreenStart(items_[item], core_->book->dom(item), item, screen);
+    screenValid_ = true;
+    client_->reportNavigation();
+}
+
+bool RendererImpl::nextScreen() {
+    if (!ensureScreen()) {
+        return false;
+    }
+    if (current_.screen + 1 < items_[current_.item].screens.size()) {
+        moveTo(current_.item, current_.screen + 1);
+        return true;
+    }
+    if (current_.item + 1 < items_.size()) {
+        moveTo(current_.item + 1, 0);
+        return true;
+    }
+    return false;
+}
+
+bool RendererImpl::previousScreen() {
+    if (!ensureScreen()) {
+        return false;
+    }
+    if (current_.screen > 0) {
+        moveTo(current_.item, current_.screen - 1);
+        return true;
+    }
+    if (current_.item > 0) {
+        std::uint32_t item = current_.item - 1;
+        moveTo(item, static_cast<std::uint32_t>(items_[item].screens.size() - 1));
+        return true;
+    }
+    return false;
+}
+
+EngineLocation* RendererImpl::getCurrentLocation() {
+    if (!core_->book) {
+        return nullptr;
+    }
+    if (!ensureScreen()) {
+        return new LocationImpl(core_, anchor_);
+    }
+    return new LocationImpl(
+        core_, ScreenStart(items_[current_.item], core_->book->dom(current_.item), current_.item,
+                           current_.screen));
+}
+
+bool RendererImpl::navigateToLocation(EngineLocation* location) {
+    const Position* position = LocationImpl::PositionOf(location);
+    if (!position || !core_->book || position->item >= core_->book->itemCount()) {
+        return false;
+    }
+    anchor_ = *position;
+    screenValid_ = false;
+    client_->reportNavigation();
+    return true;
+}
+
+double RendererImpl::pageCount() {
+    return ensureLayout() ? pages_ : 0.0;
+}
+
+double RendererImpl::pagePositionOf(const Position& position) {
+    if (!ensureLayout() || position.item >= items_.size()) {
+        return 0.0;
+    }
+    const ItemLayout& layout = items_[position.item];
+    return firstPage_[position.item] + ScreenOf(layout, core_->book->dom(position.item), position);
+}
+
+EngineLocation* RendererImpl::locationForPage(double page) {
+    if (!ensureLayout() || !(page >= 0) || page >= pages_) {
+        return nullptr;
+    }
+    auto index = static_cast<std::uint32_t>(page);
+    auto it = std::upper_bound(firstPage_.begin(), firstPage_.end(), index);
+    auto item = static_cast<std::uint32_t>(it - firstPage_.begin() - 1);
+    return new LocationImpl(
+        core_, ScreenStart(items_[item], core_->book->dom(item), item, index - firstPage_[item]));
+}
+
+const RendererImpl::ShapedBlock& RendererImpl::shaped(std::uint32_t index) {
+    if (shapedItem_ != current_.item) {
+        dropShaped();
+        shapedItem_ = current_.item;
+    }
+    auto it = shaped_.find(index);
+    if (it != shaped_.end()) {
+        return it->second;
+    }
+    const ItemLayout& item = items_[current_.item];
+    ShapedBlock block;
+    block.layout = ShapeBlock(text_, item, item.blocks[index]);
+    PangoLayoutIter* iter = pango_layout_get_iter(block.layout);
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        block.lines.push_back(pango_layout_iter_get_line_readonly(iter));
+        block.lineX.push_back(static_cast<double>(logical.x) / PANGO_SCALE);
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    return shaped_.emplace(index, std::move(block)).first->second;
+}
+
+double RendererImpl::screenY(double flowY) const {
+    return contentTop_ + flowY - items_[current_.item].screens[current_.screen].top;
+}
+
+}  // namespace engine

@@ -1,0 +1,105 @@
+#pragma once
+
+// The renderer: lays out the whole book for its viewport and font size, keeps the current
+// screen, answers page, link and hit questions and paints the current screen.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/document_core.h"
+#include "engine/engine_document.h"
+#include "engine/flow_map.h"
+#include "engine/item_layout.h"
+#include "engine/location_impl.h"
+#include "engine/position.h"
+#include "engine/text_context.h"
+
+typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoLayoutLine PangoLayoutLine;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace engine {
+
+class RendererImpl : public EngineRenderer {
+public:
+    RendererImpl(std::shared_ptr<DocumentCore> core, EngineRendererClient* client);
+
+    void setMode(int mode) override { mode_ = mode; }
+    void setFontSize(double pixels) override;
+    void setPrintFlag(bool print) override { print_ = print; }
+    void setMargins(double top, double right, double bottom, double left) override;
+    void setBaseMatrix(const EngineMatrix& matrix) override { base_ = matrix; }
+    void setNavigationMatrix(const EngineMatrix& matrix, int flags) override;
+    EngineMatrix getNavigationMatrix() override { return navigation_; }
+    void setViewport(double width, double height, bool reflow) override;
+    bool nextScreen() override;
+    bool previousScreen() override;
+    EngineLocation* getCurrentLocation() override;
+    bool navigateToLocation(EngineLocation* location) override;
+    int getLinkCount() override;
+    bool getLinkInfo(int index, EngineLocation** begin, EngineLocation** end,
+                     EngineLocation** target) override;
+    EngineRange* createRange(EngineLocation* begin, EngineLocation* end) override;
+    int hitTest(double x, double y, unsigned flags, EngineLocation** location) override;
+    void paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* surface) override;
+    void release() override;
+
+    // For the document and its locations.
+    double pageCount();
+    double pagePositionOf(const Position& position);
+    EngineLocation* locationForPage(double page);
+
+private:
+    ~RendererImpl() override;
+
+    struct ShapedBlock {
+        PangoLayout* layout = nullptr;
+        std::vector<PangoLayoutLine*> lines;
+        std::vector<double> lineX;  // left of each line within the block, pixels
+    };
+    struct Current {
+        std::uint32_t item = 0;
+        std::uint32_t screen = 0;
+    };
+
+    void invalidateLayout();
+    // False when nothing can be laid out (no viewport yet).
+    bool ensureLayout();
+    bool ensureScreen();
+    void moveTo(std::uint32_t item, std::uint32_t screen);
+    const ShapedBlock& shaped(std::uint32_t block);
+    void dropShaped();
+    std::vector<std::size_t> linksOnScreen();
+    // Surface coordinates of a flow position of the current screen.
+    double screenY(double flowY) const;
+    double blockLeft(const Block& block) const { return contentLeft_ + block.x; }
+    void paintScreen(void* cairo);
+
+    std::shared_ptr<DocumentCore> core_;
+    EngineRendererClient* client_;
+    int mode_ = 0;
+    bool print_ = false;
+    double fontSize_ = 16;
+    double margins_[4] = {0, 0, 0, 0};
+    EngineMatrix base_;
+    EngineMatrix navigation_;
+    double viewportWidth_ = 0, viewportHeight_ = 0;
+
+    TextContext text_;
+    bool layoutValid_ = false;
+    std::vector<ItemLayout> items_;
+    std::vector<std::uint32_t> firstPage_;
+    std::uint32_t pages_ = 0;
+    double contentLeft_ = 0, contentTop_ = 0, contentWidth_ = 0, contentHeight_ = 0;
+
+    Position anchor_;
+    bool screenValid_ = false;
+    Current current_;
+    std::uint32_t shapedItem_ = 0xFFFFFFFFu;
+    std::map<std::uint32_t, ShapedBlock> shaped_;
+    cairo_surface_t* canvas_ = nullptr;
+};
+
+}  // namespace engine

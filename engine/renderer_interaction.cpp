@@ -1,0 +1,183 @@
+// The renderer's links, ranges and hit tests on the current screen.
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+
+#include "engine/bookmark.h"
+#include "engine/renderer_impl.h"
+#include "engine/url_text.h"
+
+namespace engine {
+
+std::vector<std::size_t> RendererImpl::linksOnScreen() {
+    std::vector<std::size_t> found;
+    if (!ensureScreen()) {
+        return found;
+    }
+    const ItemLayout& item = items_[current_.item];
+    const Screen& screen = item.screens[current_.screen];
+    for (std::size_t i = 0; i < item.links.size(); ++i) {
+        const LinkSpan& link = item.links[i];
+        for (std::uint32_t l = screen.firstLine; l < screen.endLine; ++l) {
+            const Line& line = item.lines[l];
+            if (line.block == link.block && link.startByte < line.endByte &&
+                link.endByte > line.startByte) {
+                found.push_back(i);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+int RendererImpl::getLinkCount() {
+    return static_cast<int>(linksOnScreen().size());
+}
+
+bool RendererImpl::getLinkInfo(int index, EngineLocation** begin, EngineLocation** end,
+                               EngineLocation** target) {
+    for (EngineLocation** out : {begin, end, target}) {
+        if (out) {
+            *out = nullptr;
+        }
+    }
+    auto links = linksOnScreen();
+    if (index < 0 || index >= static_cast<int>(links.size())) {
+        return false;
+    }
+    const Book& book = *core_->book;
+    std::uint32_t itemIndex = current_.item;
+    const ItemLayout& item = items_[itemIndex];
+    const Dom& dom = book.dom(itemIndex);
+    const LinkSpan& link = item.links[links[index]];
+    if (begin) {
+        *begin =
+            new LocationImpl(core_, PositionOf(item, dom, itemIndex, {link.block, link.startByte}));
+    }
+    if (end) {
+        *end = new LocationImpl(core_,
+                                EndPositionOf(item, dom, itemIndex, {link.block, link.endByte}));
+    }
+    if (target) {
+        const std::string* href = dom.attribute(link.element, "href");
+        auto resolved =
+            href ? ResolveReference(FolderOf(book.itemPath(itemIndex)), *href) : std::nullopt;
+        std::optional<std::uint32_t> targetItem;
+        if (resolved) {
+            targetItem = resolved->path.empty() ? std::optional<std::uint32_t>(itemIndex)
+                                                : book.findItem(resolved->path);
+        }
+        if (targetItem) {
+            auto position = ResolveFragment(*targetItem, book.dom(*targetItem), resolved->fragment);
+            *target = new LocationImpl(core_, position ? *position : Position::Begin(*targetItem));
+        }
+    }
+    return true;
+}
+
+EngineRange* RendererImpl::createRange(EngineLocation* begin, EngineLocation* end) {
+    const Position* from = LocationImpl::PositionOf(begin);
+    const Position* to = LocationImpl::PositionOf(end);
+    std::vector<Box> boxes;
+    if (!from || !to || !ensureScreen()) {
+        return new RangeImpl(boxes);
+    }
+    std::uint32_t itemIndex = current_.item;
+    const ItemLayout& item = items_[itemIndex];
+    const Dom& dom = core_->book->dom(itemIndex);
+    if (from->item > itemIndex || to->item < itemIndex || item.blocks.empty()) {
+        return new RangeImpl(boxes);
+    }
+    FlowPoint start = from->item < itemIndex ? FlowPoint{0, 0} : FlowPointOf(item, dom, *from);
+    FlowPoint stop = to->item > itemIndex
+                         ? FlowPoint{static_cast<std::uint32_t>(item.blocks.size()), 0}
+                         : FlowPointOf(item, dom, *to);
+    const Screen& screen = item.screens[current_.screen];
+    for (std::uint32_t l = screen.firstLine; l < screen.endLine; ++l) {
+        const Line& line = item.lines[l];
+        const Block& block = item.blocks[line.block];
+        FlowPoint lineStart{line.block, line.startByte};
+        FlowPoint lineEnd{line.block, line.endByte};
+        FlowPoint s = std::max(start, lineStart);
+        FlowPoint e = std::min(stop, lineEnd);
+        if (!(s < e) || block.kind != BlockKind::Text) {
+            continue;
+        }
+        const ShapedBlock& shape = shaped(line.block);
+        std::uint32_t lineInBlock = l - block.firstLine;
+        if (lineInBlock >= shape.lines.size()) {
+            continue;
+        }
+        PangoLayoutLine* pangoLine = shape.lines[lineInBlock];
+        int x0 = 0, x1 = 0;
+        pango_layout_line_index_to_x(pangoLine, static_cast<int>(s.byte), FALSE, &x0);
+        if (e.byte >= line.endByte) {
+            PangoRectangle logical;
+            pango_layout_line_get_extents(pangoLine, nullptr, &logical);
+            x1 = logical.x + logical.width;
+        } else {
+            pango_layout_line_index_to_x(pangoLine, static_cast<int>(e.byte), FALSE, &x1);
+        }
+        double left = blockLeft(block) + shape.lineX[lineInBlock];
+        double a = left + static_cast<double>(std::min(x0, x1)) / PANGO_SCALE;
+        double b = left + static_cast<double>(std::max(x0, x1)) / PANGO_SCALE;
+        boxes.push_back({a, screenY(line.top), b, screenY(line.top + line.height)});
+    }
+    return new RangeImpl(boxes);
+}
+
+int RendererImpl::hitTest(double x, double y, unsigned flags, EngineLocation** location) {
+    (void)flags;
+    if (location) {
+        *location = nullptr;
+    }
+    if (!ensureScreen()) {
+        return dpdoc::HK_NONE;
+    }
+    std::uint32_t itemIndex = current_.item;
+    const ItemLayout& item = items_[itemIndex];
+    const Screen& screen = item.screens[current_.screen];
+    for (std::uint32_t l = screen.firstLine; l < screen.endLine; ++l) {
+        const Line& line = item.lines[l];
+        if (y < screenY(line.top) || y >= screenY(line.top + line.height)) {
+            continue;
+        }
+        const Block& block = item.blocks[line.block];
+        if (block.kind != BlockKind::Text) {
+            return dpdoc::HK_NONE;
+        }
+        const ShapedBlock& shape = shaped(line.block);
+        std::uint32_t lineInBlock = l - block.firstLine;
+        if (lineInBlock >= shape.lines.size()) {
+            return dpdoc::HK_NONE;
+        }
+        double lineLeft = blockLeft(block) + shape.lineX[lineInBlock];
+        int index = 0, trailing = 0;
+        bool inside = pango_layout_line_x_to_index(shape.lines[lineInBlock],
+                                                   static_cast<int>((x - lineLeft) * PANGO_SCALE),
+                                                   &index, &trailing);
+        PangoRectangle logical;
+        pango_layout_line_get_extents(shape.lines[lineInBlock], nullptr, &logical);
+        double right = lineLeft + static_cast<double>(logical.x + logical.width) / PANGO_SCALE;
+        if (!inside || x < lineLeft || x >= right) {
+            return dpdoc::HK_NONE;
+        }
+        int kind = dpdoc::HK_TEXT;
+        for (const InlineRun& run : block.runs) {
+            if (run.boxWidth > 0 && static_cast<std::uint32_t>(index) >= run.start &&
+                static_cast<std::uint32_t>(index) < run.end) {
+                kind = dpdoc::HK_IMAGE;
+            }
+        }
+        if (location) {
+            *location = new LocationImpl(
+                core_, PositionOf(item, core_->book->dom(itemIndex), itemIndex,
+                                  {line.block, static_cast<std::uint32_t>(index)}));
+        }
+        return kind;
+    }
+    return dpdoc::HK_NONE;
+}
+
+}  // namespace engine

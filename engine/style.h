@@ -1,0 +1,92 @@
+#pragma once
+
+// Computed styles and the cascade: the built-in sheet, the book's sheets (author origin) and the
+// user style sheet, whose normal declarations outrank the book's normal ones.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/css.h"
+#include "engine/dom.h"
+
+namespace engine {
+
+enum class Display : std::uint8_t { Inline, Block, ListItem, None };
+enum class TextAlign : std::uint8_t { Start, Right, Center, Justify };
+enum class WhiteSpace : std::uint8_t { Normal, Pre, NoWrap, PreWrap, PreLine };
+enum class ListStyle : std::uint8_t {
+    None,
+    Disc,
+    Circle,
+    Square,
+    Decimal,
+    LowerAlpha,
+    UpperAlpha,
+    LowerRoman,
+    UpperRoman
+};
+enum class VerticalAlign : std::uint8_t { Baseline, Super, Sub };
+
+struct ComputedStyle {
+    Display display = Display::Inline;
+    std::string fontFamily = "serif";
+    float fontSize = 16;
+    bool italic = false;
+    std::uint16_t weight = 400;
+    std::uint32_t color = 0x000000;  // 0xRRGGBB
+    bool hasBackground = false;
+    std::uint32_t background = 0xFFFFFF;
+    float lineHeight = -1;       // px; -1 for normal
+    float lineHeightFactor = 0;  // a unitless line-height, kept as a factor for descendants
+    TextAlign align = TextAlign::Start;
+    float textIndent = 0;
+    WhiteSpace whiteSpace = WhiteSpace::Normal;
+    float margin[4] = {0, 0, 0, 0};  // top, right, bottom, left
+    float padding[4] = {0, 0, 0, 0};
+    bool underline = false;
+    bool lineThrough = false;
+    VerticalAlign verticalAlign = VerticalAlign::Baseline;
+    ListStyle listStyle = ListStyle::Disc;
+    bool breakBefore = false;
+    bool breakAfter = false;
+    bool hidden = false;
+    float width = -1;  // px, -1 for auto
+    float height = -1;
+};
+
+enum class StyleOrigin : std::uint8_t { Engine, Book, User };
+
+struct PageMargins {
+    float top = 0, right = 0, bottom = 0, left = 0;
+};
+
+class StyleResolver {
+public:
+    // `rootFontSize` is 1em at the root in surface pixels; `dpi` the screen resolution.
+    StyleResolver(float rootFontSize, float dpi, float containerWidth);
+    void addSheet(const StyleSheet* sheet, StyleOrigin origin);
+
+    // The style of the root element's parent (the initial values).
+    ComputedStyle initial() const;
+    ComputedStyle compute(const Dom& dom, std::uint32_t element, const ComputedStyle& parent) const;
+    // @page margins in pixels, later sheets and higher origins winning.
+    PageMargins pageMargins(float pageWidth, float pageHeight) const;
+
+private:
+    struct Sheet {
+        const StyleSheet* sheet;
+        StyleOrigin origin;
+    };
+    void apply(const CssDeclaration& declaration, ComputedStyle& style,
+               const ComputedStyle& parent) const;
+    std::vector<Sheet> sheets_;
+    float rootFontSize_;
+    float dpi_;
+    float containerWidth_;
+};
+
+// A CSS colour value to 0xRRGGBB; false when not a colour.
+bool ParseCssColor(const std::string& value, std::uint32_t& color);
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+#include "engine/text_context.h"
+
+#include <pango/pangocairo.h>
+
+namespace engine {
+
+TextContext::TextContext() {
+    fontMap_ = pango_cairo_font_map_new();
+    context_ = pango_font_map_create_context(fontMap_);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    // Unhinted advances: line breaks must not depend on how glyphs are rasterised.
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(context_, options);
+    cairo_font_options_destroy(options);
+    pango_cairo_context_set_resolution(context_, 96.0);
+}
+
+TextContext::~TextContext() {
+    g_object_unref(context_);
+    g_object_unref(fontMap_);
+}
+
+}  // namespace engine

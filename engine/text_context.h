@@ -1,0 +1,26 @@
+#pragma once
+
+// One Pango context with its own font map. Pango objects are not shared between threads, so
+// every thread that lays out text has its own; all are set up alike, so the same text breaks
+// into the same lines whichever context measured it.
+
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoFontMap PangoFontMap;
+
+namespace engine {
+
+class TextContext {
+public:
+    TextContext();
+    ~TextContext();
+    TextContext(const TextContext&) = delete;
+    TextContext& operator=(const TextContext&) = delete;
+
+    PangoContext* pango() const { return context_; }
+
+private:
+    PangoFontMap* fontMap_;
+    PangoContext* context_;
+};
+
+}  // namespace engine
