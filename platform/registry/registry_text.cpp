@@ -16,7 +16,8 @@ constexpr std::string_view kHeader =
     "; [key path] starts a key; each line below it is one value: \"name\"=\"text\",\n"
     "; \"name\"=dword:0000001a (hexadecimal) or \"name\"=hex:0a,ff (bytes); @ is the key's\n"
     "; default value. In texts \\\" \\\\ \\n \\r \\t and \\u{hex} stand for a quote, a backslash,\n"
-    "; the line breaks, a tab and any character.\n";
+    "; the line breaks, a tab and any character. The program rewrites this file: comments other\n"
+    "; than these lines are not kept.\n";
 
 bool NeedsCodeEscape(wchar_t c) {
     const auto u = static_cast<std::uint32_t>(c);
