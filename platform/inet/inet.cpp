@@ -242,6 +242,11 @@ HINTERNET HttpOpenRequestW(HINTERNET connection, const wchar_t* verb, const wcha
     request->options.verb = verb != nullptr && *verb != L'\0' ? Narrow(verb) : "GET";
     request->options.post = request->options.verb == "POST";
     request->options.followRedirects = (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
+    // The object name goes on the request line as it is (an empty query keeps its '?').
+    std::string target = object.substr(0, object.find('#'));
+    if (target.find_first_of(" \t\r\n") == std::string::npos) {
+        request->options.requestTarget = target;
+    }
     std::string accept;
     for (const wchar_t* const* type = acceptTypes; type != nullptr && *type != nullptr; ++type) {
         accept += (accept.empty() ? "" : ", ") + Narrow(*type);

@@ -115,6 +115,9 @@ bool Transfer::Start(DWORD* error) {
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(options_.connectTimeoutMs));
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, options_.followRedirects ? 1L : 0L);
+    if (!options_.followRedirects && !options_.requestTarget.empty()) {
+        curl_easy_setopt(easy_, CURLOPT_REQUEST_TARGET, options_.requestTarget.c_str());
+    }
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);

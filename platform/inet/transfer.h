@@ -25,6 +25,9 @@ struct TransferOptions {
     std::string body;
     bool post = false;
     bool followRedirects = true;
+    // The exact target of the request line ("/path?query"); libcurl's own when empty. Only
+    // used without redirects, which would otherwise all go to this target.
+    std::string requestTarget;
     bool directAccess = false;
     std::string agent;
     DWORD connectTimeoutMs = 60000;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -96,6 +97,15 @@ std::string CanonicalUrl(const std::string& url, DWORD* error) {
     }
     std::string result = text;
     curl_free(text);
+    // libcurl drops an empty query; WinInet keeps the '?' and so do the services' requests.
+    size_t query = escaped.find('?');
+    size_t fragment = escaped.find('#');
+    bool emptyQuery =
+        query != std::string::npos && (query + 1 == escaped.size() || query + 1 == fragment);
+    if (emptyQuery && result.find('?') == std::string::npos) {
+        size_t at = std::min(result.find('#'), result.size());
+        result = result.substr(0, at) + '?' + result.substr(at);
+    }
     return result;
 }
 

@@ -198,6 +198,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def reply(self, status, body, content_type, headers=(), byte_range=None):
         """Sends a whole reply; a truncation fault cuts the body and closes the connection."""
+        if status in (204, 304):
+            body = b""  # these replies never carry a body
         total = len(body)
         if byte_range is not None:
             first, last = byte_range
@@ -320,6 +322,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "method": self.command,
             "path": path,
             "query": query,
+            "target": self.path,
             "headers": {name.lower(): value for name, value in self.headers.items()},
             "body": body.decode("utf-8", "replace"),
         }

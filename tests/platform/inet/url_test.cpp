@@ -26,6 +26,7 @@ TEST(InternetCanonicalizeUrl, EscapesWhatIsUnsafeAndKeepsTheRest) {
          L"https://127.0.0.1:8443/services/service.aspx?a=1&b=%20x"},
         {L"http://host/a b?x=y z", L"http://host/a%20b?x=y%20z"},
         {L"http://host/a/./b/../c", L"http://host/a/c"},
+        {L"http://host/a?", L"http://host/a?"},
         {L"http://host/caf\u00e9", L"http://host/caf%C3%A9"},
         {L"http://host/a?q=<\"x\">", L"http://host/a?q=%3C%22x%22%3E"},
         {L"ftp://host/file", L"<error 12006>"},

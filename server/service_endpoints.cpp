@@ -1,0 +1,92 @@
+#include "server/service_endpoints.h"
+
+#include <mutex>
+#include <vector>
+
+#include "platform/base/text.h"
+#include "platform/connmgr/connmgr.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/system_state.h"
+
+namespace {
+
+// The whole value, however long; "" when it is absent or not a string.
+std::wstring ReadSetting(const wchar_t* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kServiceSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return {};
+    }
+    DWORD type = 0;
+    DWORD size = 0;
+    std::wstring value;
+    if (RegQueryValueEx(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+        type == REG_SZ && size >= sizeof(wchar_t)) {
+        std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
+        if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
+                            &size) == ERROR_SUCCESS) {
+            value = buffer.data();
+        }
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+std::string SettingOr(const wchar_t* name, const char* fallback) {
+    std::wstring value = ReadSetting(name);
+    return value.empty() ? std::string(fallback) : platform::WideToUtf8(value);
+}
+
+}  // namespace
+
+std::string AccountServiceUrl() {
+    return SettingOr(L"AccountServiceUrl", "https://127.0.0.1:8443/services/service.aspx");
+}
+
+std::string DeliveryServiceUrl() {
+    return SettingOr(L"DeliveryServiceUrl", "https://127.0.0.1:8443/EDS/EDSDeliverItem.aspx");
+}
+
+std::string SyncServiceUrl() {
+    return SettingOr(L"SyncServiceUrl", "https://127.0.0.1:8443/sync/001/Default.aspx");
+}
+
+std::string VersionUrl() {
+    return platform::WideToUtf8(ReadSetting(L"VersionUrl"));
+}
+
+bool ServiceEndpointsOnLoopback() {
+    for (const std::string& url : {AccountServiceUrl(), DeliveryServiceUrl(), SyncServiceUrl()}) {
+        if (!platform::IsLoopbackHost(platform::Utf8ToWide(url))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ConnectionStateSaysConnected() {
+    DWORD wifi = 0;
+    RegistryGetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Hardware", L"Wifi", &wifi);
+    if ((wifi & 0x10) != 0) {
+        wchar_t descriptions[260] = L"";
+        RegistryGetString(HKEY_LOCAL_MACHINE, L"System\\State\\Connections\\Network",
+                          L"Descriptions", descriptions, 260);
+        if (descriptions[0] != L'\0') {
+            return true;
+        }
+    }
+    DWORD desktop = 0;
+    RegistryGetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Connections\\Desktop", L"Count",
+                     &desktop);
+    DWORD cellular = 0;
+    RegistryGetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Phone", L"Cellular System Connected",
+                     &cellular);
+    return desktop != 0 || cellular != 0;
+}
+
+void RegisterServiceEndpointRules() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform::SetServiceEndpointsLoopbackCheck(&ServiceEndpointsOnLoopback);
+        platform::SetNetworkAvailableCheck(&ConnectionStateSaysConnected);
+    });
+}
