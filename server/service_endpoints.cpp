@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/platform_utils_connection.h"
 #include "platform/base/text.h"
 #include "platform/connmgr/connmgr.h"
 #include "platform/registry/registry.h"
@@ -64,23 +65,7 @@ bool ServiceEndpointsOnLoopback() {
 }
 
 bool ConnectionStateSaysConnected() {
-    DWORD wifi = 0;
-    RegistryGetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Hardware", L"Wifi", &wifi);
-    if ((wifi & 0x10) != 0) {
-        wchar_t descriptions[260] = L"";
-        RegistryGetString(HKEY_LOCAL_MACHINE, L"System\\State\\Connections\\Network",
-                          L"Descriptions", descriptions, 260);
-        if (descriptions[0] != L'\0') {
-            return true;
-        }
-    }
-    DWORD desktop = 0;
-    RegistryGetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Connections\\Desktop", L"Count",
-                     &desktop);
-    DWORD cellular = 0;
-    RegistryGetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Phone", L"Cellular System Connected",
-                     &cellular);
-    return desktop != 0 || cellular != 0;
+    return IsWifiConnected() || IsDesktopConnected() || IsCellularConnected();
 }
 
 void RegisterServiceEndpointRules() {

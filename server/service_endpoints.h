@@ -24,8 +24,9 @@ std::string VersionUrl();
 // (the local stand-in is then reachable without any network).
 bool ServiceEndpointsOnLoopback();
 
-// The connection rule of the Connection Manager: the connection state the registry publishes
-// (a wireless network joined, a desktop pass-through, or a cellular data connection).
+// The connection rule of the Connection Manager, the same as the session server's: a wireless
+// network joined, a desktop pass-through, or a cellular data connection, as the registry's
+// connection state publishes them.
 bool ConnectionStateSaysConnected();
 
 // Tells the platform layer what it needs to know about the services: the registry's connection

@@ -228,6 +228,22 @@ TEST_F(InetStandinTest, OpenUrlHandsOutAnyStatus) {
     EXPECT_EQ(ReadAll(opened.get()).status, 404u);
 }
 
+TEST_F(InetStandinTest, OpenUrlReadsTheVersionFileAndCovers) {
+    ASSERT_TRUE(standin_->Command("version TQQuillet_1.0.0.28.cab"));
+    std::wstring version = Utf8ToWide(standin_->HttpsUrl("/version/ver.txt"));
+    InternetHandle text(InternetOpenUrlW(session_.get(), version.c_str(), nullptr, 0,
+                                         INTERNET_FLAG_EXISTING_CONNECT, 0));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(ReadAll(text.get()).body, "TQQuillet_1.0.0.28.cab");
+
+    std::wstring cover = Utf8ToWide(standin_->HttpUrl("/covers/9780000000001.png"));
+    InternetHandle image(InternetOpenUrlW(session_.get(), cover.c_str(), nullptr, 0, 0, 0));
+    ASSERT_NE(image, nullptr);
+    Reply reply = ReadAll(image.get());
+    EXPECT_EQ(reply.status, 200u);
+    EXPECT_EQ(reply.body.substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
 TEST_F(InetStandinTest, ABodyCutShortFailsTheRead) {
     ASSERT_TRUE(standin_->Command("fault /bytes/ truncate=700 times=1"));
     Reply reply = Fetch(standin_->HttpsUrl("/bytes/5000"));
