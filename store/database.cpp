@@ -119,7 +119,11 @@ ResultCode Database::prepare(const std::string& sql, std::unique_ptr<Statement>&
 }
 
 void Database::releaseStatement(sqlite3_stmt* handle, const std::string& sql) {
-    cache_.give(sql, handle);
+    if (sqlite3_db_handle(handle) == connection_) {
+        cache_.give(sql, handle);
+    } else {
+        sqlite3_finalize(handle);  // outlived its connection: never hand it to the next one
+    }
     storeLock_.Leave();
 }
 

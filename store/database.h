@@ -9,6 +9,7 @@
 // transaction to end. Transactions therefore cover local writes only: never hold one across a
 // network call or a wait for another thread.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -42,7 +43,10 @@ public:
     // and upgrades an older file step by step. RC_OK with an open, usable connection.
     ResultCode open(const std::string& path);
     bool close();
-    bool isOpen() const { return connection_ != nullptr; }
+    bool isOpen() const {
+        Lock guard(storeLock_);
+        return connection_ != nullptr;
+    }
 
     ResultCode exec(const std::string& sql);
     // Compiles the whole text; on failure (including an empty text) `out` is left as it was.
@@ -68,7 +72,7 @@ public:
     bool upgradeToVersion3();
 
     // Set by every upgrade step that commits; read and cleared by the synchronisation.
-    bool upgraded() const { return upgraded_; }
+    bool upgraded() const { return upgraded_.load(); }
     void setUpgraded(bool upgraded) { upgraded_ = upgraded; }
 
     // Prepared statements are kept for reuse, keyed by their SQL text; 0 turns reuse off.
@@ -86,8 +90,8 @@ private:
     void closeConnection();
 
     sqlite3* connection_ = nullptr;
-    bool upgraded_ = false;
-    platform::CriticalSection storeLock_;
+    std::atomic<bool> upgraded_{false};  // read by the session worker
+    mutable platform::CriticalSection storeLock_;
     bool transactionHold_ = false;  // guarded by storeLock_
     StatementCache cache_;
 };

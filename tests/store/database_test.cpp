@@ -157,6 +157,17 @@ TEST_F(DatabaseTest, ReusedStatementsGiveTheSameResults) {
     EXPECT_EQ(all->columnCount(), 3);
 }
 
+TEST_F(DatabaseTest, AStatementThatOutlivesItsConnectionIsNeverReused) {
+    ASSERT_EQ(db().exec("create table t (a)"), RC_OK);
+    std::unique_ptr<Statement> old;
+    ASSERT_EQ(db().prepare("select count(*) from t", old), RC_OK);
+    ASSERT_EQ(db().open(folder_.file("other.db3")), RC_OK);  // reopened elsewhere meanwhile
+    old.reset();
+    // The new file has no table t: a statement of the old connection would still find it.
+    std::unique_ptr<Statement> fresh;
+    EXPECT_EQ(db().prepare("select count(*) from t", fresh), RC_DB_ERROR);
+}
+
 TEST_F(DatabaseTest, CloseReportsAndRefusesLaterWork) {
     std::unique_ptr<Statement> kept;
     ASSERT_EQ(db().prepare("select 1", kept), RC_OK);
