@@ -1,0 +1,66 @@
+#pragma once
+
+// Resource modules: data files with strings, menu bars and PNG images by id, loaded as the
+// phone loads a language or graphics DLL "as a data file". Handles fail quietly when null or
+// freed. Data handed out (LoadResource/LockResource) lives until the module is freed: callers
+// copy or decode it at once.
+
+#include <string>
+#include <string_view>
+
+#include "platform/base/win_types.h"
+#include "platform/resources/menu_bar.h"
+
+struct HINSTANCE__;
+struct HRSRC__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+using HRSRC = HRSRC__*;
+using HGLOBAL = void*;
+
+inline constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x00000002;
+
+// An integer resource name or type, as MAKEINTRESOURCE makes it.
+inline const wchar_t* MAKEINTRESOURCE(UINT id) {
+    return reinterpret_cast<const wchar_t*>(static_cast<std::uintptr_t>(id & 0xFFFF));
+}
+inline bool IS_INTRESOURCE(const wchar_t* name) {
+    return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0;
+}
+
+// Opens a module file as data. A path naming a file that does not exist is looked for again,
+// by its file name, beside the executable (read-only files installed with the program). Null
+// when the file is missing, unreadable or not a well-formed module. `file` and `flags` as in
+// Win32; only LOAD_LIBRARY_AS_DATAFILE is supported.
+HINSTANCE LoadLibraryEx(const wchar_t* path, void* file, DWORD flags);
+BOOL FreeLibrary(HINSTANCE module);
+
+// The program's own module (what a null module means): it holds string 101, "TQ Quillet".
+HINSTANCE GetProgramModule();
+
+// Copies string `id` into `buffer` (`size` characters with the terminator), cut to size - 1.
+// Returns the characters copied; a missing id gives "" and 0. A null module is the program's.
+int LoadString(HINSTANCE module, UINT id, wchar_t* buffer, int size);
+
+// Finds a resource by integer id and type name ("PNG", "MENUBAR", ...).
+HRSRC FindResource(HINSTANCE module, const wchar_t* name, const wchar_t* type);
+HGLOBAL LoadResource(HINSTANCE module, HRSRC resource);
+const void* LockResource(HGLOBAL data);
+DWORD SizeofResource(HINSTANCE module, HRSRC resource);
+
+namespace platform {
+
+// The menu bar `id` of the module (null: the program's). False when it is missing or bad.
+bool LoadMenuBar(HINSTANCE module, UINT id, MenuBarResource* bar);
+
+// The file name of the language module for a language: "TQQuillet.0409.mui".
+std::wstring LanguageModuleName(LANGID language);
+inline constexpr const wchar_t* kGraphicsModuleName = L"TQQuilletGraphics.dll";
+
+// Whether a text that is used as a printf format takes exactly the arguments its use passes.
+// `kinds` lists them in order: 's' a wide text, 'S' a narrow text, 'd' an integer (d i u x X o
+// c with h or l), 'f' a double (f e g E G a). "%%" is a literal percent sign; width and
+// precision digits and flags are allowed, '*' and %n never are.
+bool FormatMatches(std::wstring_view text, std::string_view kinds);
+
+}  // namespace platform
