@@ -16,11 +16,20 @@
 
 #include "platform/base/win_types.h"
 
-struct HKEY__;
+// A key handle: one of the two roots, or the number of an open key (never followed).
+struct HKEY__ {
+    int unused;
+};
 using HKEY = HKEY__*;
 
-inline HKEY const HKEY_CURRENT_USER = reinterpret_cast<HKEY>(std::uintptr_t{0x80000001});
-inline HKEY const HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(std::uintptr_t{0x80000002});
+namespace platform::registry_roots {
+inline HKEY__ currentUser{};
+inline HKEY__ localMachine{};
+}  // namespace platform::registry_roots
+
+// Constants from the start, so that code running during static initialisation sees them.
+inline constexpr HKEY HKEY_CURRENT_USER = &platform::registry_roots::currentUser;
+inline constexpr HKEY HKEY_LOCAL_MACHINE = &platform::registry_roots::localMachine;
 
 inline constexpr DWORD REG_NONE = 0;
 inline constexpr DWORD REG_SZ = 1;
