@@ -150,6 +150,7 @@ BOOL InternetGetCookieW(const wchar_t* url, const wchar_t* cookieName, wchar_t* 
 // back to the system's store only. The default comes from $TQ_CA_FILE.
 void SetInternetCaFile(const std::string& path);
 // Requests of this session (and of its connections) are cancelled once `event` is signalled.
+// The event should be manual-reset: looking at an auto-reset event would consume its signal.
 BOOL InternetSetAbortEvent(HINTERNET session, const Event& event);
 // Empties the cookie jar.
 void InternetClearCookies();

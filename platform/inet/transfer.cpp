@@ -146,7 +146,6 @@ bool Transfer::Start(DWORD* error) {
         return false;
     }
     added_ = true;
-    lastActivityMs_ = RealNowMs();
     if (!Pump([this] { return headersDone_; }, error)) {
         return false;
     }
@@ -160,6 +159,9 @@ bool Transfer::Start(DWORD* error) {
 
 template <typename Done>
 bool Transfer::Pump(Done done, DWORD* error) {
+    // Silence is counted only while this call waits: a reader that takes its time between
+    // chunks does not make the server look silent.
+    lastActivityMs_ = RealNowMs();
     while (!done() && !finished_) {
         if (options_.abortEvent.valid() && options_.abortEvent.Wait(0) == WAIT_OBJECT_0) {
             *error = ERROR_INTERNET_OPERATION_CANCELLED;
@@ -181,6 +183,13 @@ bool Transfer::Pump(Done done, DWORD* error) {
         // than the receive time-out ends the transfer.
         curl_off_t connected = 0;
         curl_easy_getinfo(easy_, CURLINFO_PRETRANSFER_TIME_T, &connected);
+        curl_off_t uploaded = 0;
+        curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+        if (uploaded != uploadedBytes_) {
+            // A long request body on a slow link is progress too.
+            uploadedBytes_ = uploaded;
+            lastActivityMs_ = RealNowMs();
+        }
         if (connected > 0 && RealNowMs() - lastActivityMs_ > options_.receiveTimeoutMs) {
             *error = ERROR_INTERNET_TIMEOUT;
             return false;

@@ -74,6 +74,7 @@ private:
     std::string pending_;                              // body bytes not yet read
     size_t pendingOffset_ = 0;
     std::int64_t lastActivityMs_ = 0;
+    curl_off_t uploadedBytes_ = 0;
 };
 
 }  // namespace platform::inet
