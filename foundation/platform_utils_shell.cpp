@@ -104,6 +104,9 @@ std::vector<std::string> ShellOpenWithParametersCommand(std::wstring_view path,
     const std::string ownFile = platform::ProgramFilePath();
     if (program == ownFile || program == ownFile + ".exe") {
         program = RunningExecutable();
+        if (program.empty()) {
+            return {};
+        }
     } else if (!IsExecutableFile(program)) {
         return ShellOpenCommand(path);  // a document: its program takes no parameters from us
     }
