@@ -110,8 +110,10 @@ std::unique_ptr<Package> Package::Open(std::string bytes, std::string& error) {
     package->bytes_ = std::move(bytes);
     zip_error_t zipError;
     zip_error_init(&zipError);
-    zip_source_t* source =
-        zip_source_buffer_create(package->bytes_.data(), package->bytes_.size(), 0, &zipError);
+    zip_source_t* source = package->bytes_.empty()
+                               ? nullptr
+                               : zip_source_buffer_create(package->bytes_.data(),
+                                                          package->bytes_.size(), 0, &zipError);
     if (source) {
         package->archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError);
         if (!package->archive_) {

@@ -1,0 +1,126 @@
+// Loading documents: load states, damaged containers, what stays inside the container.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/engine/epub_builder.h"
+#include "tools/render/simple_host.h"
+
+namespace {
+
+using enginetest::BuildBook;
+using enginetest::BuildZip;
+
+const char kUrl[] = "file:///books/test.epub";
+
+std::string Container() {
+    return "<?xml version=\"1.0\"?><container version=\"1.0\" "
+           "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
+           "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+           "</rootfiles></container>";
+}
+
+std::string Opf(const std::string& manifest, const std::string& spine) {
+    return "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\">"
+           "<manifest>" +
+           manifest + "</manifest><spine>" + spine + "</spine></package>";
+}
+
+TEST(DocumentTest, AGoodBookLoadsAndGetsARenderer) {
+    tqrender::SimpleHost host;
+    host.addResource(kUrl, "application/epub+zip", BuildBook({{"OEBPS/c1.xhtml", "<p>Hello</p>"}}));
+    ASSERT_TRUE(host.open(kUrl));
+    EXPECT_EQ(host.loadStates, (std::vector<int>{dpdoc::LS_INCOMPLETE, dpdoc::LS_COMPLETE}));
+    EXPECT_NE(host.renderer(), nullptr);
+    EXPECT_TRUE(host.documentErrors.empty());
+    // setURL asks only for the book itself: the user sheet waits for the first layout.
+    EXPECT_EQ(host.requestedUrls, (std::vector<std::string>{kUrl}));
+}
+
+TEST(DocumentTest, DamagedContainersFailWithAClearError) {
+    std::string chapter = enginetest::Xhtml("<p>x</p>");
+    std::string manifest = "<item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>";
+    std::string goodOpf = Opf(manifest, "<itemref idref=\"c\"/>");
+    std::string book = BuildBook({{"OEBPS/c.xhtml", "<p>x</p>"}});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* code;
+    } cases[] = {
+        {"not a zip", "this is not a zip file at all", "E_ADEPT_CORRUPT_ZIP"},
+        {"empty", "", "E_ADEPT_CORRUPT_ZIP"},
+        {"truncated", book.substr(0, book.size() / 2), "E_ADEPT_CORRUPT_ZIP"},
+        {"no container", BuildZip({{"mimetype", "application/epub+zip"}}), "E_ADEPT_NO_CONTAINER"},
+        {"bad container",
+         BuildZip({{"mimetype", "application/epub+zip"}, {"META-INF/container.xml", "<c"}}),
+         "E_ADEPT_BAD_CONTAINER"},
+        {"no package",
+         BuildZip({{"mimetype", "application/epub+zip"}, {"META-INF/container.xml", Container()}}),
+         "E_ADEPT_NO_PACKAGE"},
+        {"bad package",
+         BuildZip({{"META-INF/container.xml", Container()}, {"OEBPS/content.opf", "<package"}}),
+         "E_ADEPT_BAD_PACKAGE"},
+        {"empty spine",
+         BuildZip({{"META-INF/container.xml", Container()},
+                   {"OEBPS/content.opf", Opf(manifest, "")},
+                   {"OEBPS/c.xhtml", chapter}}),
+         "E_ADEPT_NO_CONTENT"},
+        {"spine item missing",
+         BuildZip({{"META-INF/container.xml", Container()}, {"OEBPS/content.opf", goodOpf}}),
+         "E_ADEPT_NO_CONTENT"},
+        {"content escapes the container",
+         BuildZip({{"META-INF/container.xml", Container()},
+                   {"OEBPS/content.opf", Opf("<item id=\"c\" href=\"../../etc/passwd\" "
+                                             "media-type=\"application/xhtml+xml\"/>",
+                                             "<itemref idref=\"c\"/>")}}),
+         "E_ADEPT_NO_CONTENT"},
+        {"encrypted content",
+         BuildZip(
+             {{"META-INF/container.xml", Container()},
+              {"META-INF/encryption.xml",
+               "<encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
+               "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
+               "<enc:EncryptionMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#aes128-cbc\"/>"
+               "</enc:EncryptedData></encryption>"},
+              {"OEBPS/content.opf", goodOpf},
+              {"OEBPS/c.xhtml", chapter}}),
+         "E_ADEPT_ENCRYPTED"},
+    };
+    for (const Case& c : cases) {
+        tqrender::SimpleHost host;
+        host.addResource(kUrl, "application/epub+zip", c.bytes);
+        EXPECT_FALSE(host.open(kUrl)) << c.name;
+        EXPECT_EQ(host.loadStates.back(), dpdoc::LS_ERROR) << c.name;
+        ASSERT_EQ(host.documentErrors.size(), 1u) << c.name;
+        EXPECT_EQ(host.documentErrors[0].rfind(c.code, 0), 0u)
+            << c.name << ": " << host.documentErrors[0];
+        EXPECT_EQ(host.document()->createRenderer(&host), nullptr) << c.name;
+        EngineErrorList* list = host.document()->getErrorList();
+        EXPECT_EQ(list->getCount(), 1) << c.name;
+        list->release();
+    }
+}
+
+TEST(DocumentTest, FontObfuscationAloneDoesNotStopTheBook) {
+    tqrender::SimpleHost host;
+    host.addResource(
+        kUrl, "application/epub+zip",
+        BuildBook(
+            {{"OEBPS/c1.xhtml", "<p>Hello</p>"}},
+            {{"META-INF/encryption.xml",
+              "<encryption xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
+              "<enc:EncryptionMethod Algorithm=\"http://www.idpf.org/2008/embedding\"/>"
+              "</enc:EncryptedData></encryption>"}}));
+    EXPECT_TRUE(host.open(kUrl));
+}
+
+TEST(DocumentTest, NoStreamForTheUrlIsALoadError) {
+    tqrender::SimpleHost host;
+    EXPECT_FALSE(host.open("file:///no/such/book.epub"));
+    EXPECT_EQ(host.loadStates.back(), dpdoc::LS_ERROR);
+    ASSERT_FALSE(host.documentErrors.empty());
+    EXPECT_EQ(host.documentErrors[0].rfind("E_IO_READ_FAILED", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The engine's DOM: what counts as a node, entities, and the HTML fallback.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/dom.h"
+#include "platform/base/files.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using engine::Dom;
+using engine::kNoNode;
+
+TEST(DomTest, ElementAndTextChildrenCountButCommentsAndDoctypeDoNot) {
+    auto dom = Dom::Parse(
+        "<?xml version=\"1.0\"?><!DOCTYPE html><!-- c --><html><?pi x?><body>\n"
+        "<p>a<!-- split -->b</p></body></html>");
+    ASSERT_GT(dom->size(), 0u);
+    EXPECT_EQ(dom->name(0), "html");
+    EXPECT_EQ(dom->node(0).childIndex, 1u);
+    std::uint32_t body = dom->firstChild(0);
+    EXPECT_EQ(dom->name(body), "body");
+    EXPECT_EQ(dom->node(body).childIndex, 1u);
+    std::uint32_t newline = dom->firstChild(body);
+    EXPECT_TRUE(dom->node(newline).isText);
+    std::uint32_t p = dom->nextSibling(newline);
+    EXPECT_EQ(dom->node(p).childIndex, 2u);
+    EXPECT_EQ(dom->node(p).elementIndex, 1u);
+    std::uint32_t a = dom->firstChild(p);
+    std::uint32_t b = dom->nextSibling(a);
+    EXPECT_EQ(dom->text(a), "a");
+    EXPECT_EQ(dom->text(b), "b");
+    EXPECT_EQ(dom->node(b).childIndex, 2u);
+    EXPECT_FALSE(dom->parsedAsHtml());
+}
+
+TEST(DomTest, EntitiesAreExpandedIntoOneTextNode) {
+    auto dom = Dom::Parse(
+        "<?xml version=\"1.0\"?><!DOCTYPE html [<!ENTITY who \"Ishmael\">]>"
+        "<html><body><p>Call me &who;&#xA0;&#x1F40B; &amp; go</p></body></html>");
+    EXPECT_FALSE(dom->parsedAsHtml());
+    std::uint32_t p = dom->findElement("p");
+    std::uint32_t text = dom->firstChild(p);
+    EXPECT_EQ(dom->text(text), "Call me Ishmael\u00A0\U0001F40B & go");
+    EXPECT_EQ(dom->nextSibling(text), kNoNode);
+    // The whale is one character but two UTF-16 code units.
+    EXPECT_EQ(dom->node(text).utf16Length, 23u);
+}
+
+TEST(DomTest, XhtmlNamesOfTheUnreadDtdAreKnown) {
+    auto dom = Dom::Parse(
+        "<?xml version=\"1.0\"?><!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+        "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\"><html><body><p>a&nbsp;b&mdash;c</p>"
+        "</body></html>");
+    EXPECT_FALSE(dom->parsedAsHtml());
+    std::uint32_t p = dom->findElement("p");
+    EXPECT_EQ(dom->text(dom->firstChild(p)), "a\u00A0b\u2014c");
+}
+
+TEST(DomTest, ExternalEntitiesAreNeverLoaded) {
+    tqtest::TempFolder folder;
+    std::string secret = folder.file("secret.txt");
+    ASSERT_TRUE(platform::WriteFileAtomically(secret, "TOP-SECRET"));
+    auto dom = Dom::Parse("<?xml version=\"1.0\"?><!DOCTYPE html [<!ENTITY ext SYSTEM \"file://" +
+                          secret + "\">]><html><body><p>x&ext;y</p></body></html>");
+    std::uint32_t p = dom->findElement("p");
+    ASSERT_NE(p, kNoNode);
+    std::string text(dom->text(dom->firstChild(p)));
+    EXPECT_EQ(text.find("TOP-SECRET"), std::string::npos);
+    EXPECT_EQ(text, "x&ext;y");
+}
+
+TEST(DomTest, NestedEntitiesCannotBlowUp) {
+    std::string doc = "<?xml version=\"1.0\"?><!DOCTYPE html [<!ENTITY a \"aaaaaaaaaa\">";
+    std::string previous = "a";
+    for (char name = 'b'; name <= 'j'; ++name) {
+        doc += std::string("<!ENTITY ") + name + " \"";
+        for (int i = 0; i < 10; ++i) {
+            doc += "&" + previous + ";";
+        }
+        doc += "\">";
+        previous = std::string(1, name);
+    }
+    doc += "]><html><body><p>&j;</p></body></html>";
+    auto dom = Dom::Parse(doc);  // libxml2 may refuse it; either way it stays small
+    std::uint32_t p = dom->findElement("p");
+    if (p != kNoNode && dom->firstChild(p) != kNoNode) {
+        EXPECT_LE(dom->text(dom->firstChild(p)).size(), 2u << 20);
+    }
+}
+
+TEST(DomTest, MalformedXmlFallsBackToTheHtmlParser) {
+    auto dom = Dom::Parse("<html><body><p>one<br>two<p>three</body></html>");
+    EXPECT_TRUE(dom->parsedAsHtml());
+    std::uint32_t p = dom->findElement("p");
+    ASSERT_NE(p, kNoNode);
+    EXPECT_EQ(dom->text(dom->firstChild(p)), "one");
+    // Parsing the same bytes again gives the same tree, so locations read back the same.
+    auto again = Dom::Parse("<html><body><p>one<br>two<p>three</body></html>");
+    EXPECT_EQ(again->size(), dom->size());
+}
+
+TEST(DomTest, IdsAndAttributes) {
+    auto dom = Dom::Parse(
+        "<html><body><p id=\"x\" class=\"a b\">t</p><p id=\"x\">second</p></body></html>");
+    std::uint32_t p = dom->findId("x");
+    ASSERT_NE(p, kNoNode);
+    EXPECT_EQ(dom->text(dom->firstChild(p)), "t");
+    ASSERT_NE(dom->attribute(p, "class"), nullptr);
+    EXPECT_EQ(*dom->attribute(p, "class"), "a b");
+    EXPECT_EQ(dom->findId("missing"), kNoNode);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The user style sheet: requested once, lazily, and its effects on the page.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/engine/epub_builder.h"
+#include "tools/render/simple_host.h"
+
+namespace {
+
+const char kUrl[] = "file:///books/style.epub";
+
+std::string Book() {
+    std::string body;
+    for (int i = 0; i < 20; ++i) {
+        body += "<p>" + enginetest::Words(60) + " <a href=\"#x\">link</a></p>";
+    }
+    return enginetest::BuildBook({{"OEBPS/c1.xhtml", body}});
+}
+
+struct Opened {
+    explicit Opened(const std::string& css, int width = 300, int height = 400) {
+        if (!css.empty()) {
+            host.setUserStyleSheet(css);
+        }
+        host.addResource(kUrl, "application/epub+zip", Book());
+        ok = host.open(kUrl);
+        if (ok) {
+            host.renderer()->setFontSize(16);
+            host.renderer()->setViewport(width, height, true);
+        }
+    }
+    tqrender::SimpleHost host;
+    bool ok = false;
+};
+
+TEST(UserStyleTest, TheSheetIsRequestedOnceAtFirstLayout) {
+    Opened book("p { line-height:120%; }");
+    ASSERT_TRUE(book.ok);
+    EXPECT_EQ(book.host.userSheetRequests, 0);  // neither setURL nor setViewport lays out
+    double pages = book.host.document()->getPageCount();
+    EXPECT_GT(pages, 1);
+    EXPECT_EQ(book.host.userSheetRequests, 1);
+    book.host.renderer()->setViewport(480, 800, true);
+    book.host.renderer()->setFontSize(24);
+    book.host.document()->getPageCount();
+    tqrender::BgrSurface surface(480, 800);
+    book.host.renderer()->paint(0, 0, 480, 800, &surface);
+    EXPECT_EQ(book.host.userSheetRequests, 1);
+}
+
+TEST(UserStyleTest, NoSheetIsNoError) {
+    Opened book("");
+    ASSERT_TRUE(book.ok);
+    EXPECT_GT(book.host.document()->getPageCount(), 1);
+    EXPECT_EQ(book.host.userSheetRequests, 1);
+    EXPECT_TRUE(book.host.documentErrors.empty());
+}
+
+TEST(UserStyleTest, BodyBackgroundFillsTheWholeScreen) {
+    Opened book("body {  background-color: #123456; color: #FFFFFF; }");
+    ASSERT_TRUE(book.ok);
+    tqrender::BgrSurface surface(300, 400);
+    book.host.renderer()->paint(0, 0, 300, 400, &surface);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{299, 399}, std::pair{299, 0}}) {
+        const unsigned char* pixel = surface.pixel(x, y);
+        EXPECT_EQ(pixel[0], 0x56);  // blue first
+        EXPECT_EQ(pixel[1], 0x34);
+        EXPECT_EQ(pixel[2], 0x12);
+    }
+    int white = 0;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            white += surface.pixel(x, y)[0] > 0xF0 && surface.pixel(x, y)[2] > 0xF0;
+        }
+    }
+    EXPECT_GT(white, 200);  // the text took the sheet's colour
+}
+
+TEST(UserStyleTest, PageMarginsLeaveNoInkAtTheEdges) {
+    Opened book("@page { margin: 60pt  60pt  60pt  60pt; }", 480, 800);
+    ASSERT_TRUE(book.ok);
+    tqrender::BgrSurface surface(480, 800);
+    book.host.renderer()->paint(0, 0, 480, 800, &surface);
+    const int margin = 80;  // 60pt at 96 pixels per inch
+    int inkInMargins = 0, inkInside = 0;
+    for (int y = 0; y < 800; ++y) {
+        for (int x = 0; x < 480; ++x) {
+            bool ink = surface.pixel(x, y)[1] < 0xF0;
+            bool inMargin =
+                x < margin - 4 || x >= 480 - margin + 4 || y < margin - 4 || y >= 800 - margin + 4;
+            (inMargin ? inkInMargins : inkInside) += ink;
+        }
+    }
+    EXPECT_EQ(inkInMargins, 0);
+    EXPECT_GT(inkInside, 1000);
+}
+
+TEST(UserStyleTest, TallerLinesGiveMoreScreens) {
+    Opened tight("p {  line-height:80%; }");
+    Opened loose("p {  line-height:180%; }");
+    ASSERT_TRUE(tight.ok);
+    ASSERT_TRUE(loose.ok);
+    double tightPages = tight.host.document()->getPageCount();
+    double loosePages = loose.host.document()->getPageCount();
+    EXPECT_GT(loosePages, tightPages * 1.8);
+}
+
+TEST(UserStyleTest, TheUsersLinkColourWinsOverTheEngines) {
+    Opened book("a {  color: #FF0000; }");
+    ASSERT_TRUE(book.ok);
+    tqrender::BgrSurface surface(300, 400);
+    book.host.renderer()->paint(0, 0, 300, 400, &surface);
+    int red = 0, blue = 0;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const unsigned char* p = surface.pixel(x, y);
+            red += p[2] > 200 && p[0] < 80 && p[1] < 80;
+            blue += p[0] > 200 && p[2] < 80 && p[1] < 80;
+        }
+    }
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(blue, 0);
+}
+
+}  // namespace
