@@ -38,7 +38,13 @@ std::wstring StringValueText(const std::vector<BYTE>& data) {
 std::wstring FoldName(std::wstring_view name) {
     std::wstring folded(name);
     for (wchar_t& c : folded) {
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+        // ASCII by rule, so that no C locale (a Turkish one folds 'I' elsewhere) changes how
+        // the program's own names meet.
+        if (c >= L'A' && c <= L'Z') {
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        } else if (static_cast<std::uint32_t>(c) >= 0x80) {
+            c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+        }
     }
     return folded;
 }

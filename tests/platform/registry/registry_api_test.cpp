@@ -179,6 +179,15 @@ TEST_F(RegistryApiTest, ShellHelpersReadZeroOrEmptyWhenTheyCannotRead) {
               HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 }
 
+TEST_F(RegistryApiTest, NamesCompareWithoutCaseBeyondAscii) {
+    ASSERT_EQ(RegistrySetDWORD(HKEY_CURRENT_USER, L"Ärger\\Schlüssel", L"Größe", 7), S_OK);
+    DWORD number = 0;
+    EXPECT_EQ(RegistryGetDWORD(HKEY_CURRENT_USER, L"ÄRGER\\SCHLÜSSEL", L"GRÖßE", &number), S_OK);
+    EXPECT_EQ(number, 7u);
+    EXPECT_EQ(RegistryGetDWORD(HKEY_CURRENT_USER, L"ÄRGER\\SCHLÜSSEL", L"GROSSE", &number),
+              HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
 TEST_F(RegistryApiTest, ScopedStoresNestAndRestore) {
     ASSERT_EQ(RegistrySetDWORD(HKEY_CURRENT_USER, L"K", L"V", 1), S_OK);
     {
