@@ -9,25 +9,33 @@
 
 namespace {
 
-std::mutex g_instanceMutex;
-Database* g_instance = nullptr;
+std::mutex g_instanceMutex;  // creation and destruction of the instance
+std::atomic<Database*> g_instance{nullptr};
 
 }  // namespace
 
 Database* Database::instance() {
-    std::lock_guard<std::mutex> guard(g_instanceMutex);
-    if (!g_instance) {
-        g_instance = new (std::nothrow) Database();
+    if (Database* existing = g_instance.load(std::memory_order_acquire)) {
+        return existing;
     }
-    return g_instance;
+    std::lock_guard<std::mutex> guard(g_instanceMutex);
+    Database* current = g_instance.load(std::memory_order_relaxed);
+    if (!current) {
+        current = new (std::nothrow) Database();
+        g_instance.store(current, std::memory_order_release);
+    }
+    return current;
 }
 
 void Database::destroy() {
+    Database* doomed = nullptr;
     {
         std::lock_guard<std::mutex> guard(g_instanceMutex);
-        delete g_instance;
-        g_instance = nullptr;
+        doomed = g_instance.exchange(nullptr);
     }
+    // Deleted outside the instance mutex: closing takes the store lock, whose holder may be
+    // asking for the instance.
+    delete doomed;
     LocalStore::release();
 }
 

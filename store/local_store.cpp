@@ -1,5 +1,6 @@
 #include "store/local_store.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -12,7 +13,7 @@
 namespace {
 
 std::mutex g_instanceMutex;
-LocalStore* g_instance = nullptr;
+std::atomic<LocalStore*> g_instance{nullptr};
 
 Database* OpenDatabase() {
     return Database::instance();
@@ -30,17 +31,21 @@ bool AllKeysSafe(const ColumnMap& map) {
 }  // namespace
 
 LocalStore* LocalStore::instance() {
-    std::lock_guard<std::mutex> guard(g_instanceMutex);
-    if (!g_instance) {
-        g_instance = new (std::nothrow) LocalStore();
+    if (LocalStore* existing = g_instance.load(std::memory_order_acquire)) {
+        return existing;
     }
-    return g_instance;
+    std::lock_guard<std::mutex> guard(g_instanceMutex);
+    LocalStore* current = g_instance.load(std::memory_order_relaxed);
+    if (!current) {
+        current = new (std::nothrow) LocalStore();
+        g_instance.store(current, std::memory_order_release);
+    }
+    return current;
 }
 
 void LocalStore::release() {
     std::lock_guard<std::mutex> guard(g_instanceMutex);
-    delete g_instance;
-    g_instance = nullptr;
+    delete g_instance.exchange(nullptr);
 }
 
 bool LocalStore::isSafeKey(const std::string& key) {
