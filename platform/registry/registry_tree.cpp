@@ -1,7 +1,9 @@
 #include "platform/registry/registry_tree.h"
 
+#include <locale.h>
+#include <wctype.h>
+
 #include <cstring>
-#include <cwctype>
 
 namespace platform {
 namespace {
@@ -36,14 +38,15 @@ std::wstring StringValueText(const std::vector<BYTE>& data) {
 }
 
 std::wstring FoldName(std::wstring_view name) {
+    // Folding follows Unicode (the "C" locale folds ASCII only) and no user locale (a Turkish
+    // one folds 'I' elsewhere), so names meet the same way on every machine and every run.
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
     std::wstring folded(name);
     for (wchar_t& c : folded) {
-        // ASCII by rule, so that no C locale (a Turkish one folds 'I' elsewhere) changes how
-        // the program's own names meet.
         if (c >= L'A' && c <= L'Z') {
             c = static_cast<wchar_t>(c - L'A' + L'a');
-        } else if (static_cast<std::uint32_t>(c) >= 0x80) {
-            c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+        } else if (static_cast<std::uint32_t>(c) >= 0x80 && unicode) {
+            c = static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), unicode));
         }
     }
     return folded;
