@@ -306,9 +306,9 @@ void BM_RawSqliteInsert(benchmark::State& state) {
     RawInsert(state);
 }
 
-BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_StoreInsertFreshStatements)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_StoreInsertReusedStatements)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StoreInsertFreshStatements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StoreInsertReusedStatements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

@@ -56,7 +56,7 @@ public:
     // BEGIN DEFERRED TRANSACTION. On RC_OK the calling thread holds the store lock until its
     // commit or rollback; a begin while this thread's transaction is open fails and changes
     // nothing. Callers must check the result.
-    ResultCode beginTransaction();
+    [[nodiscard]] ResultCode beginTransaction();
     ResultCode rollbackTransaction();
     ResultCode commitTransaction();
 

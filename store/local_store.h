@@ -36,7 +36,7 @@ public:
     // `onlyStoreBooks` is false), and the whole journal. Contributor rows stay.
     ResultCode clearSyncedData(bool onlyStoreBooks);
 
-    ResultCode beginTransaction();
+    [[nodiscard]] ResultCode beginTransaction();
     ResultCode rollbackTransaction();
     ResultCode commitTransaction();
     // Updates the record inside a transaction of its own; RC_DB_ERROR, changing nothing, when
