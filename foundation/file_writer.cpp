@@ -4,8 +4,8 @@
 
 namespace {
 
-// The download path was held in a fixed buffer of 512 UTF-16 units with its terminator; a
-// longer path has always been refused, and callers size their names to fit.
+// Download paths are limited to 511 UTF-16 units (a 512-unit buffer with its terminator);
+// callers size their names to fit.
 constexpr size_t kMaxPathUnits = 511;
 
 }  // namespace
