@@ -41,9 +41,17 @@ public:
         box_.width = std::max(0, height / 2 - 1);
         box_.rows = std::max(0, metrics_.ascent - 1);
         box_.coverage.assign(static_cast<size_t>(box_.width) * box_.rows, 255);
+        // A low dot, so that an ellipsis can be told from letters.
+        dot_ = box_;
+        dot_.top = std::min(2, metrics_.ascent);
+        dot_.rows = std::min(2, metrics_.ascent);
+        dot_.coverage.assign(static_cast<size_t>(dot_.width) * dot_.rows, 255);
     }
     const FaceMetrics& Metrics() const override { return metrics_; }
     const Glyph& GetGlyph(wchar_t ch) override {
+        if (ch == L'.') {
+            return dot_;
+        }
         return ch == L' ' || ch == 0xA0 || ch == L'\t' ? blank_ : box_;
     }
 
@@ -51,6 +59,7 @@ private:
     FaceMetrics metrics_;
     Glyph blank_;
     Glyph box_;
+    Glyph dot_;
 };
 
 // ---- FreeType faces -------------------------------------------------------------------------

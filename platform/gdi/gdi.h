@@ -137,5 +137,5 @@ const wchar_t* DefaultFontFace();
 // A synthetic face for tests whose geometry does not depend on any font file: for a pixel
 // height h (default 16) ascent is h - h/4, descent h/4, every character advances h/2, and each
 // character other than a blank draws a solid box over columns [0, h/2 - 1) and rows
-// [1, ascent) of its cell.
+// [1, ascent) of its cell, except '.', which fills only rows [ascent - 2, ascent).
 inline constexpr const wchar_t* kBoxFontFace = L"TQ Box Test";

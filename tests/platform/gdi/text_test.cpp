@@ -165,12 +165,15 @@ TEST_F(BoxText, DrawTextLineBreaksAndCalcRect) {
 
 TEST_F(BoxText, DrawTextEllipsisAndClipping) {
     // 10 characters (80 px) in 44 px: 2 characters + "..." (40 px) fit.
+    // The box font draws '.' as a low dot: two letters on row 1, five marks on row 11.
     Draw(L"abcdefghij", RECT{0, 0, 44, 20}, DT_SINGLELINE | DT_END_ELLIPSIS);
-    EXPECT_EQ(BoxesOnRow(1), 5);
-    EXPECT_FALSE(Inked(40, 1));
+    EXPECT_EQ(BoxesOnRow(1), 2);
+    EXPECT_EQ(BoxesOnRow(11), 5);
+    EXPECT_FALSE(Inked(40, 11));
     canvas_.Fill(kPaper);
     Draw(L"abcdefghij", RECT{0, 0, 44, 20}, DT_SINGLELINE | DT_WORD_ELLIPSIS);
-    EXPECT_EQ(BoxesOnRow(1), 5);
+    EXPECT_EQ(BoxesOnRow(1), 2);
+    EXPECT_EQ(BoxesOnRow(11), 5);
     canvas_.Fill(kPaper);
     // Without an ellipsis the text is cut at the rectangle's edge.
     Draw(L"abcdefghij", RECT{0, 0, 44, 20}, DT_SINGLELINE);
