@@ -54,7 +54,7 @@ void Checkerboard(HDC dc, const RECT& area) {
             FillSolidRect(
                 dc,
                 RECT{x, y, std::min<LONG>(x + 8, area.right), std::min<LONG>(y + 8, area.bottom)},
-                dark ? RGB(214, 214, 214) : RGB(240, 240, 240));
+                dark ? RGB(168, 168, 168) : RGB(196, 196, 196));
         }
     }
 }
