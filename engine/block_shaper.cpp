@@ -63,10 +63,13 @@ PangoLayout* ShapeBlock(TextContext& context, const ItemLayout& item, const Bloc
             Insert(attributes, pango_attr_font_desc_new(description), run);
             pango_font_description_free(description);
         }
-        Insert(attributes,
-               pango_attr_foreground_new(Channel(run.color, 16), Channel(run.color, 8),
-                                         Channel(run.color, 0)),
-               run);
+        // The block's colour is the painter's source colour; only other colours need marks.
+        if (run.color != block.color) {
+            Insert(attributes,
+                   pango_attr_foreground_new(Channel(run.color, 16), Channel(run.color, 8),
+                                             Channel(run.color, 0)),
+                   run);
+        }
         if (run.underline) {
             Insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), run);
         }

@@ -73,8 +73,29 @@ struct Line {
     float top = 0;  // in the document's flow
     float height = 0;
     float baseline = 0;  // from top
+    float x = 0;         // the line's left edge within its block (alignment, indent)
     std::uint32_t block = 0;
     std::uint32_t startByte = 0, endByte = 0;
+    std::uint32_t firstRun = 0, runCount = 0;  // its glyph runs
+};
+
+// A shaped glyph, positioned from the left edge of its block. Font glyph indexes are 16-bit.
+struct Glyph {
+    std::uint16_t id = 0;
+    std::int16_t y64 = 0;  // vertical offset in 1/64 pixel, downwards
+    float x = 0;
+};
+
+// Glyphs of one font and look on one line, as the shaping stack placed them: painting draws
+// them without shaping the text again.
+struct GlyphRun {
+    std::uint32_t first = 0, count = 0;
+    std::uint16_t font = 0;  // index into ItemLayout::glyphFonts
+    bool underline = false;
+    bool lineThrough = false;
+    std::uint32_t color = 0;
+    float rise = 0;  // upwards, pixels
+    float x0 = 0, x1 = 0;
 };
 
 struct Screen {
@@ -89,6 +110,9 @@ struct ItemLayout {
     std::vector<Screen> screens;  // never empty once laid out
     std::vector<Segment> segments;
     std::vector<LinkSpan> links;
+    std::vector<std::string> glyphFonts;  // Pango descriptions of the fonts the glyphs use
+    std::vector<GlyphRun> glyphRuns;
+    std::vector<Glyph> glyphs;
     bool hasBackground = false;
     std::uint32_t background = 0xFFFFFF;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 #include "engine/block_shaper.h"
 #include "engine/text_context.h"
@@ -475,6 +476,10 @@ private:
             line.top = top;
             line.height = height;
             line.baseline = (height - natural) / 2 + ascent;
+            PangoRectangle extents;
+            pango_layout_iter_get_line_extents(iter, nullptr, &extents);
+            line.x = static_cast<float>(extents.x) / PANGO_SCALE;
+            recordGlyphs(pangoLine, line);
             top += height;
             item_.lines.push_back(line);
         } while (pango_layout_iter_next_line(iter));
@@ -483,6 +488,75 @@ private:
         block_.lineCount = static_cast<std::uint32_t>(item_.lines.size()) - block_.firstLine;
         cursor_ = top;
         item_.blocks.push_back(std::move(block_));
+    }
+
+    std::uint16_t glyphFont(PangoFont* font) {
+        auto it = glyphFontIds_.find(font);
+        if (it != glyphFontIds_.end()) {
+            return it->second;
+        }
+        PangoFontDescription* description = pango_font_describe_with_absolute_size(font);
+        char* text = pango_font_description_to_string(description);
+        auto id = static_cast<std::uint16_t>(item_.glyphFonts.size());
+        item_.glyphFonts.emplace_back(text);
+        g_free(text);
+        pango_font_description_free(description);
+        glyphFontIds_.emplace(font, id);
+        return id;
+    }
+
+    void recordGlyphs(PangoLayoutLine* pangoLine, Line& line) {
+        line.firstRun = static_cast<std::uint32_t>(item_.glyphRuns.size());
+        float x = line.x;
+        for (GSList* node = pangoLine->runs; node; node = node->next) {
+            auto* item = static_cast<PangoGlyphItem*>(node->data);
+            GlyphRun run;
+            run.first = static_cast<std::uint32_t>(item_.glyphs.size());
+            run.font = glyphFont(item->item->analysis.font);
+            run.color = block_.color;
+            for (GSList* a = item->item->analysis.extra_attrs; a; a = a->next) {
+                auto* attribute = static_cast<PangoAttribute*>(a->data);
+                switch (attribute->klass->type) {
+                    case PANGO_ATTR_FOREGROUND: {
+                        const PangoColor& c = reinterpret_cast<PangoAttrColor*>(attribute)->color;
+                        run.color = ((c.red >> 8) << 16) | ((c.green >> 8) << 8) | (c.blue >> 8);
+                        break;
+                    }
+                    case PANGO_ATTR_UNDERLINE:
+                        run.underline = reinterpret_cast<PangoAttrInt*>(attribute)->value != 0;
+                        break;
+                    case PANGO_ATTR_STRIKETHROUGH:
+                        run.lineThrough = reinterpret_cast<PangoAttrInt*>(attribute)->value != 0;
+                        break;
+                    default:
+                        break;
+                }
+            }
+            // Rise and baseline shifts, positive upwards.
+            run.rise = static_cast<float>(item->y_offset) / PANGO_SCALE;
+            x += static_cast<float>(item->start_x_offset) / PANGO_SCALE;
+            run.x0 = x;
+            PangoGlyphString* glyphs = item->glyphs;
+            for (int i = 0; i < glyphs->num_glyphs; ++i) {
+                const PangoGlyphInfo& info = glyphs->glyphs[i];
+                if (info.glyph < 0x10000) {
+                    Glyph glyph;
+                    glyph.id = static_cast<std::uint16_t>(info.glyph);
+                    glyph.x = x + static_cast<float>(info.geometry.x_offset) / PANGO_SCALE;
+                    glyph.y64 = static_cast<std::int16_t>(
+                        std::clamp(info.geometry.y_offset * 64 / PANGO_SCALE, -32000, 32000));
+                    item_.glyphs.push_back(glyph);
+                }
+                x += static_cast<float>(info.geometry.width) / PANGO_SCALE;
+            }
+            run.x1 = x;
+            x += static_cast<float>(item->end_x_offset) / PANGO_SCALE;
+            run.count = static_cast<std::uint32_t>(item_.glyphs.size()) - run.first;
+            if (run.count > 0 || run.underline || run.lineThrough) {
+                item_.glyphRuns.push_back(run);
+            }
+        }
+        line.runCount = static_cast<std::uint32_t>(item_.glyphRuns.size()) - line.firstRun;
     }
 
     struct PendingMarker {
@@ -506,6 +580,7 @@ private:
     float pendingMargin_ = 0;
     bool pendingBreak_ = false;
     PendingMarker pendingMarker_;
+    std::map<PangoFont*, std::uint16_t> glyphFontIds_;
 };
 
 }  // namespace

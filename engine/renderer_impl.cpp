@@ -21,6 +21,11 @@ RendererImpl::RendererImpl(std::shared_ptr<DocumentCore> core, EngineRendererCli
 
 RendererImpl::~RendererImpl() {
     dropShaped();
+    for (auto& [description, font] : fonts_) {
+        if (font) {
+            g_object_unref(font);
+        }
+    }
     if (canvas_) {
         cairo_surface_destroy(canvas_);
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/document_core.h"
@@ -19,6 +20,8 @@
 typedef struct _PangoLayout PangoLayout;
 typedef struct _PangoLayoutLine PangoLayoutLine;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_scaled_font cairo_scaled_font_t;
+typedef struct _PangoFont PangoFont;
 
 namespace engine {
 
@@ -76,6 +79,9 @@ private:
     double screenY(double flowY) const;
     double blockLeft(const Block& block) const { return contentLeft_ + block.x; }
     void paintScreen(void* cairo);
+    // The renderer's own font for a description recorded at layout (its glyph indexes are
+    // those of the font the layout used: the same description finds the same face).
+    cairo_scaled_font_t* scaledFont(const std::string& description);
 
     std::shared_ptr<DocumentCore> core_;
     EngineRendererClient* client_;
@@ -100,6 +106,7 @@ private:
     std::uint32_t shapedItem_ = 0xFFFFFFFFu;
     std::map<std::uint32_t, ShapedBlock> shaped_;
     cairo_surface_t* canvas_ = nullptr;
+    std::map<std::string, PangoFont*> fonts_;
 };
 
 }  // namespace engine

@@ -2,7 +2,10 @@
 
 #include <pango/pangocairo.h>
 
+#include <cmath>
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/renderer_impl.h"
 
@@ -15,30 +18,86 @@ void SetColor(cairo_t* cr, std::uint32_t rgb) {
                          (rgb & 0xFF) / 255.0);
 }
 
+// Cairo's 32-bit pixels (x,R,G,B in a native word) to the surface's B,G,R bytes, four pixels
+// to three words at a time: this runs over every pixel of every screen.
+void ConvertRow(const std::uint32_t* in, unsigned char* out, int width) {
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        std::uint32_t p0 = in[x], p1 = in[x + 1], p2 = in[x + 2], p3 = in[x + 3];
+        std::uint32_t words[3] = {(p0 & 0xFFFFFF) | (p1 << 24), ((p1 >> 8) & 0xFFFF) | (p2 << 16),
+                                  ((p2 >> 16) & 0xFF) | (p3 << 8)};
+        std::memcpy(out, words, sizeof(words));
+        out += 12;
+    }
+    for (; x < width; ++x) {
+        std::uint32_t pixel = in[x];
+        out[0] = static_cast<unsigned char>(pixel);
+        out[1] = static_cast<unsigned char>(pixel >> 8);
+        out[2] = static_cast<unsigned char>(pixel >> 16);
+        out += 3;
+    }
+}
+
 }  // namespace
+
+cairo_scaled_font_t* RendererImpl::scaledFont(const std::string& description) {
+    auto it = fonts_.find(description);
+    if (it == fonts_.end()) {
+        PangoFontDescription* parsed = pango_font_description_from_string(description.c_str());
+        PangoContext* context = text_.pango();
+        PangoFont* font =
+            pango_font_map_load_font(pango_context_get_font_map(context), context, parsed);
+        pango_font_description_free(parsed);
+        it = fonts_.emplace(description, font).first;
+    }
+    return it->second ? pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(it->second)) : nullptr;
+}
 
 void RendererImpl::paintScreen(void* cairo) {
     auto* cr = static_cast<cairo_t*>(cairo);
     const ItemLayout& item = items_[current_.item];
     const Screen& screen = item.screens[current_.screen];
+    std::vector<cairo_glyph_t> buffer;
+    std::vector<cairo_scaled_font_t*> fonts(item.glyphFonts.size(), nullptr);
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        fonts[i] = scaledFont(item.glyphFonts[i]);
+    }
     for (std::uint32_t l = screen.firstLine; l < screen.endLine; ++l) {
         const Line& line = item.lines[l];
         const Block& block = item.blocks[line.block];
         double top = screenY(line.top);
+        double left = blockLeft(block);
         if (block.kind == BlockKind::Rule) {
             SetColor(cr, block.color);
             double thickness = line.height / 3;
-            cairo_rectangle(cr, blockLeft(block), top + thickness, block.width, thickness);
+            cairo_rectangle(cr, left, top + thickness, block.width, thickness);
             cairo_fill(cr);
             continue;
         }
-        const ShapedBlock& shape = shaped(line.block);
-        std::uint32_t lineInBlock = l - block.firstLine;
-        if (lineInBlock >= shape.lines.size()) {
-            continue;
+        double baseline = top + line.baseline;
+        for (std::uint32_t r = line.firstRun; r < line.firstRun + line.runCount; ++r) {
+            const GlyphRun& run = item.glyphRuns[r];
+            cairo_scaled_font_t* font = fonts[run.font];
+            if (!font || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
+                continue;
+            }
+            double y = baseline - run.rise;
+            SetColor(cr, run.color);
+            buffer.resize(run.count);
+            for (std::uint32_t g = 0; g < run.count; ++g) {
+                const Glyph& glyph = item.glyphs[run.first + g];
+                buffer[g] = {glyph.id, left + glyph.x, y + glyph.y64 / 64.0};
+            }
+            cairo_set_scaled_font(cr, font);
+            cairo_show_glyphs(cr, buffer.data(), static_cast<int>(buffer.size()));
+            if (run.underline || run.lineThrough) {
+                double size = item.fonts[block.font].size;
+                double thickness = std::max(1.0, std::round(size / 16));
+                double at = run.underline ? y + std::max(1.0, size / 10) : y - size * 0.3;
+                cairo_rectangle(cr, left + run.x0, std::round(at), run.x1 - run.x0, thickness);
+                cairo_fill(cr);
+            }
         }
-        cairo_move_to(cr, blockLeft(block) + shape.lineX[lineInBlock], top + line.baseline);
-        pango_cairo_show_layout_line(cr, shape.lines[lineInBlock]);
     }
 }
 
@@ -104,15 +163,8 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
         const unsigned char* source = cairo_image_surface_get_data(canvas_);
         int sourceStride = cairo_image_surface_get_stride(canvas_);
         for (int y = 0; y < height; ++y) {
-            const auto* in = reinterpret_cast<const std::uint32_t*>(source + y * sourceStride);
-            unsigned char* out = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-            for (int x = 0; x < width; ++x) {
-                std::uint32_t pixel = in[x];
-                out[0] = static_cast<unsigned char>(pixel);
-                out[1] = static_cast<unsigned char>(pixel >> 8);
-                out[2] = static_cast<unsigned char>(pixel >> 16);
-                out += 3;
-            }
+            ConvertRow(reinterpret_cast<const std::uint32_t*>(source + y * sourceStride),
+                       pixels + static_cast<std::ptrdiff_t>(y) * stride, width);
         }
         surface->unlockPixels();
     } catch (const std::bad_alloc&) {
