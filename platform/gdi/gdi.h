@@ -83,6 +83,18 @@ inline constexpr UINT OBJ_FONT = 6;
 inline constexpr UINT OBJ_BITMAP = 7;
 HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 
+// System colours of the phone's standard theme (white windows, black text).
+inline constexpr int COLOR_WINDOW = 5;
+inline constexpr int COLOR_WINDOWTEXT = 8;
+inline constexpr int COLOR_HIGHLIGHT = 13;
+inline constexpr int COLOR_HIGHLIGHTTEXT = 14;
+inline constexpr int COLOR_BTNFACE = 15;
+inline constexpr int COLOR_GRAYTEXT = 17;
+// 0 (black) for an unknown index, as Win32.
+COLORREF GetSysColor(int index);
+// A shared stock brush of the system colour (never delete it); null for an unknown index.
+HBRUSH GetSysColorBrush(int index);
+
 // ---- fills and blits ------------------------------------------------------------------------
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);

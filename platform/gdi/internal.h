@@ -100,6 +100,9 @@ std::shared_ptr<FontObject> FindFont(HGDIOBJ handle);
 // Forgets the handle; true when it was there.
 bool RemoveObject(HGDIOBJ handle);
 
+// A stock (undeletable) solid brush.
+HBRUSH StockBrush(COLORREF colour, bool hollow);
+
 // Stock objects every new DC starts with.
 HBITMAP DefaultBitmap();
 HFONT DefaultFont();

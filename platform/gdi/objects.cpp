@@ -2,6 +2,7 @@
 // handle finds nothing; objects are shared so that a DC keeps what it has selected alive.
 
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <unordered_map>
 
@@ -36,14 +37,14 @@ HGDIOBJ AddStock(std::shared_ptr<Object> object) {
     return AddObject(std::move(object));
 }
 
+}  // namespace
+
 HBRUSH StockBrush(COLORREF colour, bool hollow) {
     auto brush = std::make_shared<BrushObject>();
     brush->colour = colour;
     brush->hollow = hollow;
     return static_cast<HBRUSH>(AddStock(brush));
 }
-
-}  // namespace
 
 bool AllocateSurface(Surface& surface, int width, int height, int bitsPerPixel, bool topDown) {
     if (width <= 0 || height <= 0 || (bitsPerPixel != 24 && bitsPerPixel != 32)) {
@@ -370,4 +371,40 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
         default:
             return nullptr;
     }
+}
+
+COLORREF GetSysColor(int index) {
+    switch (index) {
+        case COLOR_WINDOW:
+        case COLOR_HIGHLIGHTTEXT:
+            return RGB(255, 255, 255);
+        case COLOR_WINDOWTEXT:
+            return RGB(0, 0, 0);
+        case COLOR_HIGHLIGHT:
+            return RGB(82, 131, 43);
+        case COLOR_BTNFACE:
+            return RGB(238, 234, 228);
+        case COLOR_GRAYTEXT:
+            return RGB(152, 145, 132);
+        default:
+            return 0;
+    }
+}
+
+HBRUSH GetSysColorBrush(int index) {
+    static const int kIndexes[] = {COLOR_WINDOW,        COLOR_WINDOWTEXT, COLOR_HIGHLIGHT,
+                                   COLOR_HIGHLIGHTTEXT, COLOR_BTNFACE,    COLOR_GRAYTEXT};
+    static HBRUSH brushes[std::size(kIndexes)] = {};
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (size_t i = 0; i < std::size(kIndexes); ++i) {
+            brushes[i] = StockBrush(GetSysColor(kIndexes[i]), false);
+        }
+    });
+    for (size_t i = 0; i < std::size(kIndexes); ++i) {
+        if (kIndexes[i] == index) {
+            return brushes[i];
+        }
+    }
+    return nullptr;
 }

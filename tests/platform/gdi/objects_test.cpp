@@ -183,3 +183,17 @@ TEST(GdiScreen, WindowDcsComeFromTheProviderWithOriginAndClip) {
     EXPECT_EQ(GetPixel(screenDc, 140, 69), RGB(255, 255, 255));
     ReleaseDC(nullptr, screenDc);
 }
+
+TEST(GdiObjects, SystemColoursAndTheirBrushes) {
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
+    EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), RGB(0, 0, 0));
+    HBRUSH window = GetSysColorBrush(COLOR_WINDOW);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetSysColorBrush(COLOR_WINDOW), window);
+    EXPECT_TRUE(DeleteObject(window));  // stock: stays usable
+    DibCanvas canvas(2, 2);
+    RECT r{0, 0, 2, 2};
+    EXPECT_EQ(FillRect(canvas.dc, &r, window), 1);
+    EXPECT_EQ(canvas.Colour(1, 1), RGB(255, 255, 255));
+    EXPECT_EQ(GetSysColorBrush(999), nullptr);
+}
