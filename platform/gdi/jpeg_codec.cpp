@@ -56,7 +56,10 @@ bool ReadJpeg(JpegRead* const read) {
         read->error = "JPEG too large";
         return false;
     }
-    info.out_color_space = JCS_RGB;
+    // Print-made pictures come as CMYK (Adobe's are stored inverted); libjpeg hands those over
+    // as CMYK and the conversion to RGB is ours.
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     DecodedImage& result = read->result;
     if (info.saw_JFIF_marker && info.X_density && info.Y_density) {
         if (info.density_unit == 1) {
@@ -68,7 +71,7 @@ bool ReadJpeg(JpegRead* const read) {
         }
     }
     jpeg_start_decompress(&info);
-    if (info.output_components != 3) {
+    if (info.output_components != (cmyk ? 4 : 3)) {
         read->error = "unsupported JPEG colour space";
         return false;
     }
@@ -76,7 +79,9 @@ bool ReadJpeg(JpegRead* const read) {
     result.height = static_cast<int>(info.output_height);
     result.format = ImagePixelFormat::Rgb24;
     result.pixels.assign(static_cast<size_t>(result.width) * result.height * 4, 255);
-    read->row.resize(static_cast<size_t>(result.width) * 3);
+    const int components = info.output_components;
+    const bool inverted = info.saw_Adobe_marker;
+    read->row.resize(static_cast<size_t>(result.width) * components);
     while (info.output_scanline < info.output_height) {
         const int y = static_cast<int>(info.output_scanline);
         JSAMPROW rows[1] = {read->row.data()};
@@ -84,10 +89,21 @@ bool ReadJpeg(JpegRead* const read) {
             break;
         }
         std::uint8_t* out = result.pixels.data() + static_cast<size_t>(y) * result.width * 4;
-        for (int x = 0; x < result.width; ++x) {
-            out[x * 4] = read->row[x * 3 + 2];
-            out[x * 4 + 1] = read->row[x * 3 + 1];
-            out[x * 4 + 2] = read->row[x * 3];
+        const std::uint8_t* in = read->row.data();
+        for (int x = 0; x < result.width; ++x, in += components) {
+            if (!cmyk) {
+                out[x * 4] = in[2];
+                out[x * 4 + 1] = in[1];
+                out[x * 4 + 2] = in[0];
+                continue;
+            }
+            const int k = inverted ? in[3] : 255 - in[3];
+            auto channel = [&](int c) {
+                return static_cast<std::uint8_t>(((inverted ? c : 255 - c) * k + 127) / 255);
+            };
+            out[x * 4] = channel(in[2]);
+            out[x * 4 + 1] = channel(in[1]);
+            out[x * 4 + 2] = channel(in[0]);
         }
     }
     jpeg_finish_decompress(&info);

@@ -106,6 +106,42 @@ std::string Jpeg(int width, int height, int densityUnit, int density) {
     return out;
 }
 
+// A 2x1 CMYK JPEG (as print tools write them, Adobe-inverted): red, then black.
+std::string CmykJpeg() {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 16;
+    info.image_height = 8;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(16 * 4);
+    for (int x = 0; x < 16; ++x) {
+        // Inverted CMYK: red is C=0, M=Y=100%, K=0; black is K=100%.
+        const bool red = x < 8;
+        row[x * 4] = 255;
+        row[x * 4 + 1] = red ? 0 : 255;
+        row[x * 4 + 2] = red ? 0 : 255;
+        row[x * 4 + 3] = red ? 255 : 0;
+    }
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string out(reinterpret_cast<char*>(buffer), size);
+    free(buffer);
+    return out;
+}
+
 int AppendGif(GifFileType* gif, const GifByteType* data, int length) {
     static_cast<std::string*>(gif->UserData)
         ->append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
@@ -195,6 +231,17 @@ TEST(ImageCodec, JpegSizeColourAndDensity) {
     const std::string aspectOnly = Jpeg(4, 4, 0, 1);
     ASSERT_TRUE(platform::DecodeJpeg(aspectOnly.data(), aspectOnly.size(), &decoded, &error));
     EXPECT_EQ(decoded.dpiX, 96.0);
+}
+
+TEST(ImageCodec, CmykJpegBecomesRgb) {
+    const std::string jpeg = CmykJpeg();
+    DecodedImage decoded;
+    std::string error;
+    ASSERT_TRUE(platform::DecodeImage(jpeg.data(), jpeg.size(), &decoded, &error)) << error;
+    EXPECT_NEAR(decoded.Pixel(2, 4)[2], 255, 6);  // red
+    EXPECT_NEAR(decoded.Pixel(2, 4)[1], 0, 6);
+    EXPECT_NEAR(decoded.Pixel(13, 4)[2], 0, 6);  // black
+    EXPECT_NEAR(decoded.Pixel(13, 4)[0], 0, 6);
 }
 
 TEST(ImageCodec, GifFirstFrameWithTransparency) {
