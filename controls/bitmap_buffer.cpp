@@ -113,7 +113,10 @@ bool CBitmapBuffer::LoadImage(const CImage& image) {
     }
     try {
         CBitmapBuffer scaled;
-        if (scaled.Create(width, height, g_hWhiteBrush) &&
+        // Before the program start has made the shared brush, the stock white serves.
+        HBRUSH white =
+            g_hWhiteBrush ? g_hWhiteBrush : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        if (scaled.Create(width, height, white) &&
             image.RenderScaled(scaled.m_hDC, width, height)) {
             BitBlt(m_hDC, 0, 0, width, height, scaled.m_hDC, 0, 0, SRCCOPY);
         } else {

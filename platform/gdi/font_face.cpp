@@ -278,8 +278,9 @@ std::shared_ptr<FontFace> CreateFontFace(const LOGFONTW& font) {
     std::wstring faceName(font.lfFaceName,
                           wcsnlen(font.lfFaceName, static_cast<size_t>(LF_FACESIZE)));
     const bool cellHeight = font.lfHeight > 0;
-    int height = font.lfHeight == 0 ? 16 : std::abs(font.lfHeight);
-    height = std::min(height, 2000);
+    // Heights beyond any screen are capped (this also keeps std::abs away from INT_MIN).
+    const LONG capped = std::clamp<LONG>(font.lfHeight, -2000, 2000);
+    const int height = capped == 0 ? 16 : std::abs(capped);
     if (faceName == kBoxFontFace) {
         return std::make_shared<BoxFace>(height);
     }

@@ -203,21 +203,22 @@ BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, ULONG vertexCount, const vo
             std::swap(a, b);
         }
         RECT area{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-        const int steps = vertical ? area.bottom - area.top : area.right - area.left;
+        const long long steps = vertical ? static_cast<long long>(area.bottom) - area.top
+                                         : static_cast<long long>(area.right) - area.left;
         RECT device = state->DeviceRect(area);
         RECT visible;
         if (steps <= 0 || !IntersectRect(&visible, &device, &clip)) {
             continue;
         }
         const int bpp = surface.BytesPerPixel();
-        auto channel = [&](int c0, int c1, int i) {
-            return static_cast<std::uint8_t>((c0 + (c1 - c0) * static_cast<long long>(i) / steps) >>
-                                             8);
+        auto channel = [&](int c0, int c1, long long i) {
+            return static_cast<std::uint8_t>((c0 + (c1 - c0) * i / steps) >> 8);
         };
         for (int y = visible.top; y < visible.bottom; ++y) {
             std::uint8_t* p = surface.Pixel(visible.left, y);
             for (int x = visible.left; x < visible.right; ++x, p += bpp) {
-                const int i = vertical ? y - device.top : x - device.left;
+                const long long i = vertical ? static_cast<long long>(y) - device.top
+                                             : static_cast<long long>(x) - device.left;
                 p[0] = channel(a.Blue, b.Blue, i);
                 p[1] = channel(a.Green, b.Green, i);
                 p[2] = channel(a.Red, b.Red, i);

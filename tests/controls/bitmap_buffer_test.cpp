@@ -247,3 +247,16 @@ TEST_F(Images, LoadImageCentresWhatFitsAndScalesWhatDoesNot) {
     CBitmapBuffer none;
     EXPECT_FALSE(none.LoadImage(exact));
 }
+
+TEST_F(Images, ScaledLoadIsWhiteBehindClearPartsEvenBeforeTheSharedBrush) {
+    HBRUSH shared = g_hWhiteBrush;
+    g_hWhiteBrush = nullptr;
+    CImage halfClear;
+    ASSERT_TRUE(halfClear.LoadFromResource(3001, L"PNG", module_));  // 4 x 2
+    CBitmapBuffer buffer;
+    ASSERT_TRUE(buffer.Create(2, 1, nullptr));
+    ASSERT_TRUE(buffer.LoadImage(halfClear));
+    EXPECT_EQ(PixelOf(buffer, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(PixelOf(buffer, 1, 0), RGB(255, 255, 255));
+    g_hWhiteBrush = shared;
+}
