@@ -12,6 +12,7 @@ Routes:
   /EDS/EDSDeliverItem.aspx    delivery service: a book of the library folder by delivery id
   /covers/<name>              cover images (from --covers, else a generated PNG)
   /version/ver.txt            the version file (the name of the newest release)
+  /sync/001/Default.aspx      SyncML sync service with a demo library per account (syncml.py)
   /echo                       the request as JSON (method, path, query, headers, body)
   /status/<code>              that status with a short body
   /redirect                   302 to /echo with a body
@@ -23,6 +24,12 @@ Commands, one a line on standard input, each answered by one line ("ok" or "erro
   clear [<route>]
   version <text>
   account <email> <password>
+  sync-fault 508|noalert|alert401|none    every sync reply: 508 for each Alert, no Alert
+                                          statuses, or 401 for each Alert
+  sync-set-position <email> <ean> [<offset>]  a reading position changed on the service
+  sync-get-position <email> <ean>         answers "ok <offset>"
+  sync-remove-book <email> <ean>          the book leaves the account's locker
+  sync-counts <email>                     answers "ok books=N bookmarks=N annotations=N"
 Standard input reaching its end stops the stand-in.
 
 A fault applies to the route path (or to a prefix route such as /covers/) until it was
@@ -49,6 +56,8 @@ import time
 import urllib.parse
 import zlib
 
+import syncml
+
 ACCOUNT_PATH = "/services/service.aspx"
 DELIVERY_PATH = "/EDS/EDSDeliverItem.aspx"
 VERSION_PATH = "/version/ver.txt"
@@ -70,6 +79,7 @@ class State:
         self.library = args.library
         self.covers = args.covers
         self.version_text = args.version_text
+        self.sync = syncml.SyncService(args.sync_data)
 
     def take_fault(self, path):
         with self.lock:
@@ -180,6 +190,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.account(self.fields(body))
         elif path == DELIVERY_PATH:
             self.delivery(self.fields(body))
+        elif path == syncml.SYNC_PATH:
+            self.synchronise(body)
         elif path == VERSION_PATH:
             self.reply(200, self.state.version_text.encode("utf-8"), "text/plain")
         elif path.startswith("/covers/"):
@@ -267,10 +279,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
                    ("Set-Cookie", f"{INACTIVITY_COOKIE}={int(time.time())}; Path=/")]
         self.reply(200, reply.encode("utf-8"), "text/xml", cookies)
 
+    def synchronise(self, body):
+        token = self.cookies().get(SESSION_COOKIE)
+        with self.state.lock:
+            email = self.state.sessions.get(token) if token else None
+        scheme = "https" if isinstance(self.request, ssl.SSLSocket) else "http"
+        url = f"{scheme}://{self.headers.get('Host', '127.0.0.1')}{syncml.SYNC_PATH}"
+        status, reply, commit = self.state.sync.exchange(email, body, url)
+        if status != 200:
+            self.reply(status, reply, "text/plain")
+            return
+        self.reply(200, reply, "application/vnd.syncml+xml")
+        if not (self.fault and self.fault.get("truncate") is not None):
+            commit()
+
     def library_item(self, delid):
-        """(file path, EAN) of a delivery id: from library.json when present, else <delid>.epub."""
+        """(file path, EAN) of a delivery id: from library.json when present, else <delid>.epub;
+        (bytes, EAN) of a demo book when no library folder is given."""
         if not self.state.library:
-            return None
+            return syncml.demo_book_file(delid)
         manifest = os.path.join(self.state.library, "library.json")
         if os.path.exists(manifest):
             with open(manifest, encoding="utf-8") as f:
@@ -292,6 +319,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         delid = fields.get("delid", "")
         item = self.library_item(delid)
+        if item is not None and isinstance(item[0], bytes):
+            disposition = ("Content-Disposition", f'attachment; filename="{item[1]}.epub"')
+            self.send_file_bytes(item[0], "application/epub+zip", [disposition])
+            return
         if item is None or not os.path.isfile(item[0]):
             self.reply(404, error_document(1604, "The item is not in your library.", "16524"),
                        "text/xml")
@@ -417,6 +448,8 @@ def command(state, line):
         elif words[0] == "account" and len(words) == 3:
             with state.lock:
                 state.accounts[words[1]] = words[2]
+        elif words[0].startswith("sync-"):
+            return state.sync.command(words)
         else:
             return f"error unknown command {words[0]!r}"
     except ValueError as error:
@@ -434,6 +467,7 @@ def main():
     parser.add_argument("--version-text", default="TQQuillet_1.0.0.27.cab")
     parser.add_argument("--fault", action="append", default=[],
                         help='"<route> key=value ..." as the fault command takes it')
+    parser.add_argument("--sync-data", help="JSON file that keeps the sync service's accounts")
     parser.add_argument("--state-dir", help="where the certificates go (default: a temporary one)")
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args()
