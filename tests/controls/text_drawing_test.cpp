@@ -4,6 +4,7 @@
 
 #include "controls/text_drawing.h"
 #include "platform/gdi/screen.h"
+#include "platform/gdi/window_dc.h"
 #include "tests/platform/gdi/gdi_fixture.h"
 
 namespace {
@@ -137,5 +138,34 @@ TEST(TextMeasure, LineHeightAndTextHeightThroughTheScreen) {
     EXPECT_EQ(MeasureTextHeight(nullptr, 40, nullptr, font, 0), 0);
     // A window without a DC measures nothing.
     EXPECT_EQ(GetLineHeight(reinterpret_cast<HWND>(0x1234), font, 1), 0);
+    DeleteObject(font);
+}
+
+namespace {
+// A window whose DC draws on the screen; counts the DCs given out and released.
+class CountingWindow : public platform::WindowDcProvider {
+public:
+    bool GetWindowDcTarget(HWND, platform::WindowDcTarget* target) override {
+        ++given;
+        target->surface = platform::GetScreenBitmap();
+        target->clip = RECT{0, 0, 100, 100};
+        return true;
+    }
+    void WindowDcReleased(HWND) override { ++released; }
+    int given = 0;
+    int released = 0;
+};
+}  // namespace
+
+TEST(TextMeasure, TheWindowDcIsReleasedEveryTime) {
+    CountingWindow window;
+    platform::SetWindowDcProvider(&window);
+    HWND hwnd = reinterpret_cast<HWND>(0x40);
+    HFONT font = gditest::BoxFont(20);
+    EXPECT_EQ(GetLineHeight(hwnd, font, 2), 40);
+    EXPECT_EQ(MeasureTextHeight(hwnd, 50, L"abc def", font, DT_WORDBREAK), 40);
+    EXPECT_EQ(window.given, 2);
+    EXPECT_EQ(window.released, 2);
+    platform::SetWindowDcProvider(nullptr);
     DeleteObject(font);
 }
