@@ -79,11 +79,11 @@ struct Line {
     std::uint32_t firstRun = 0, runCount = 0;  // its glyph runs
 };
 
-// A shaped glyph, positioned from the left edge of its block. Font glyph indexes are 16-bit.
+// A shaped glyph: its font's glyph index (16-bit in every OpenType font) and its distance
+// from the left of its run in eighths of a pixel. Four bytes: a book holds a million of them.
 struct Glyph {
     std::uint16_t id = 0;
-    std::int16_t y64 = 0;  // vertical offset in 1/64 pixel, downwards
-    float x = 0;
+    std::int16_t dx8 = 0;
 };
 
 // Glyphs of one font and look on one line, as the shaping stack placed them: painting draws
@@ -94,8 +94,8 @@ struct GlyphRun {
     bool underline = false;
     bool lineThrough = false;
     std::uint32_t color = 0;
-    float rise = 0;  // upwards, pixels
-    float x0 = 0, x1 = 0;
+    float rise = 0;        // upwards, pixels
+    float x0 = 0, x1 = 0;  // from the left of the block
 };
 
 struct Screen {

@@ -110,6 +110,16 @@ public:
         }
         flush();
         Paginate(item_, params_.contentHeight);
+        // A whole book's layouts stay in memory: no growth slack.
+        item_.glyphs.shrink_to_fit();
+        item_.glyphRuns.shrink_to_fit();
+        item_.lines.shrink_to_fit();
+        item_.segments.shrink_to_fit();
+        item_.blocks.shrink_to_fit();
+        for (Block& block : item_.blocks) {
+            block.text.shrink_to_fit();
+            block.runs.shrink_to_fit();
+        }
         return std::move(item_);
     }
 
@@ -511,7 +521,6 @@ private:
         for (GSList* node = pangoLine->runs; node; node = node->next) {
             auto* item = static_cast<PangoGlyphItem*>(node->data);
             GlyphRun run;
-            run.first = static_cast<std::uint32_t>(item_.glyphs.size());
             run.font = glyphFont(item->item->analysis.font);
             run.color = block_.color;
             for (GSList* a = item->item->analysis.extra_attrs; a; a = a->next) {
@@ -533,30 +542,62 @@ private:
                 }
             }
             // Rise and baseline shifts, positive upwards.
-            run.rise = static_cast<float>(item->y_offset) / PANGO_SCALE;
+            float rise = static_cast<float>(item->y_offset) / PANGO_SCALE;
             x += static_cast<float>(item->start_x_offset) / PANGO_SCALE;
-            run.x0 = x;
+            float runStart = x;
+            beginRun(run, x, rise);
             PangoGlyphString* glyphs = item->glyphs;
             for (int i = 0; i < glyphs->num_glyphs; ++i) {
                 const PangoGlyphInfo& info = glyphs->glyphs[i];
+                float glyphX = x + static_cast<float>(info.geometry.x_offset) / PANGO_SCALE;
                 if (info.glyph < 0x10000) {
+                    // A glyph moved up or down (a mark) or too far for 16 bits gets a run of
+                    // its own.
+                    float glyphRise =
+                        rise - static_cast<float>(info.geometry.y_offset) / PANGO_SCALE;
+                    if (glyphRise != run.rise || (glyphX - run.x0) * 8 > 32000) {
+                        endRun(run, x);
+                        beginRun(run, glyphX, glyphRise);
+                    }
                     Glyph glyph;
                     glyph.id = static_cast<std::uint16_t>(info.glyph);
-                    glyph.x = x + static_cast<float>(info.geometry.x_offset) / PANGO_SCALE;
-                    glyph.y64 = static_cast<std::int16_t>(
-                        std::clamp(info.geometry.y_offset * 64 / PANGO_SCALE, -32000, 32000));
+                    glyph.dx8 = static_cast<std::int16_t>(std::lround((glyphX - run.x0) * 8));
                     item_.glyphs.push_back(glyph);
                 }
                 x += static_cast<float>(info.geometry.width) / PANGO_SCALE;
             }
-            run.x1 = x;
-            x += static_cast<float>(item->end_x_offset) / PANGO_SCALE;
-            run.count = static_cast<std::uint32_t>(item_.glyphs.size()) - run.first;
-            if (run.count > 0 || run.underline || run.lineThrough) {
-                item_.glyphRuns.push_back(run);
+            endRun(run, x);
+            // Decorations span the whole item, glyph runs split or not.
+            if (run.underline || run.lineThrough) {
+                GlyphRun decoration = run;
+                decoration.first = static_cast<std::uint32_t>(item_.glyphs.size());
+                decoration.count = 0;
+                decoration.x0 = runStart;
+                decoration.x1 = x;
+                decoration.rise = rise;
+                item_.glyphRuns.push_back(decoration);
             }
+            x += static_cast<float>(item->end_x_offset) / PANGO_SCALE;
         }
         line.runCount = static_cast<std::uint32_t>(item_.glyphRuns.size()) - line.firstRun;
+    }
+
+    void beginRun(GlyphRun& run, float x, float rise) {
+        run.first = static_cast<std::uint32_t>(item_.glyphs.size());
+        run.x0 = x;
+        run.rise = rise;
+    }
+
+    // Keeps the run's glyphs (decorations are recorded apart).
+    void endRun(const GlyphRun& run, float x) {
+        auto count = static_cast<std::uint32_t>(item_.glyphs.size()) - run.first;
+        if (count > 0) {
+            GlyphRun glyphs = run;
+            glyphs.count = count;
+            glyphs.x1 = x;
+            glyphs.underline = glyphs.lineThrough = false;
+            item_.glyphRuns.push_back(glyphs);
+        }
     }
 
     struct PendingMarker {

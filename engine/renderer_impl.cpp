@@ -1,5 +1,6 @@
 #include "engine/renderer_impl.h"
 
+#include <malloc.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -141,6 +142,8 @@ bool RendererImpl::ensureLayout() {
         },
         text_);
     items_ = std::move(items);
+    // The layout threads shaped and freed far more than they kept; give those pages back.
+    malloc_trim(0);
     firstPage_.assign(items_.size(), 0);
     pages_ = 0;
     for (std::size_t i = 0; i < items_.size(); ++i) {

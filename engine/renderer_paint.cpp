@@ -2,6 +2,10 @@
 
 #include <pango/pangocairo.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -18,9 +22,10 @@ void SetColor(cairo_t* cr, std::uint32_t rgb) {
                          (rgb & 0xFF) / 255.0);
 }
 
-// Cairo's 32-bit pixels (x,R,G,B in a native word) to the surface's B,G,R bytes, four pixels
-// to three words at a time: this runs over every pixel of every screen.
-void ConvertRow(const std::uint32_t* in, unsigned char* out, int width) {
+// Cairo's 32-bit pixels (x,R,G,B in a native word) to the surface's B,G,R bytes. This runs
+// over every pixel of every screen, so it has a fast path where the processor has a byte
+// shuffle.
+void ConvertRowPortable(const std::uint32_t* in, unsigned char* out, int width) {
     int x = 0;
     for (; x + 4 <= width; x += 4) {
         std::uint32_t p0 = in[x], p1 = in[x + 1], p2 = in[x + 2], p3 = in[x + 3];
@@ -36,6 +41,33 @@ void ConvertRow(const std::uint32_t* in, unsigned char* out, int width) {
         out[2] = static_cast<unsigned char>(pixel >> 16);
         out += 3;
     }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("ssse3"))) void ConvertRowSsse3(const std::uint32_t* in, unsigned char* out,
+                                                      int width) {
+    const __m128i shuffle = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int x = 0;
+    // Each store writes 16 bytes of which 12 are kept: stop while 4 spare bytes of this row
+    // remain ahead, and finish the row pixel by pixel.
+    for (; x + 6 <= width; x += 4) {
+        __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pixels, shuffle));
+        out += 12;
+    }
+    ConvertRowPortable(in + x, out, width - x);
+}
+#endif
+
+void ConvertRow(const std::uint32_t* in, unsigned char* out, int width) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) {
+        ConvertRowSsse3(in, out, width);
+        return;
+    }
+#endif
+    ConvertRowPortable(in, out, width);
 }
 
 }  // namespace
@@ -84,12 +116,15 @@ void RendererImpl::paintScreen(void* cairo) {
             double y = baseline - run.rise;
             SetColor(cr, run.color);
             buffer.resize(run.count);
+            double runLeft = left + run.x0;
             for (std::uint32_t g = 0; g < run.count; ++g) {
                 const Glyph& glyph = item.glyphs[run.first + g];
-                buffer[g] = {glyph.id, left + glyph.x, y + glyph.y64 / 64.0};
+                buffer[g] = {glyph.id, runLeft + glyph.dx8 / 8.0, y};
             }
-            cairo_set_scaled_font(cr, font);
-            cairo_show_glyphs(cr, buffer.data(), static_cast<int>(buffer.size()));
+            if (run.count > 0) {
+                cairo_set_scaled_font(cr, font);
+                cairo_show_glyphs(cr, buffer.data(), static_cast<int>(buffer.size()));
+            }
             if (run.underline || run.lineThrough) {
                 double size = item.fonts[block.font].size;
                 double thickness = std::max(1.0, std::round(size / 16));

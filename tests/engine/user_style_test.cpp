@@ -87,7 +87,8 @@ TEST(UserStyleTest, PageMarginsLeaveNoInkAtTheEdges) {
     int inkInMargins = 0, inkInside = 0;
     for (int y = 0; y < 800; ++y) {
         for (int x = 0; x < 480; ++x) {
-            bool ink = surface.pixel(x, y)[1] < 0xF0;
+            const unsigned char* p = surface.pixel(x, y);
+            bool ink = p[0] < 0xF0 || p[1] < 0xF0 || p[2] < 0xF0;
             bool inMargin =
                 x < margin - 4 || x >= 480 - margin + 4 || y < margin - 4 || y >= 800 - margin + 4;
             (inMargin ? inkInMargins : inkInside) += ink;
