@@ -364,3 +364,39 @@ TEST(Snapshot, WritesPngsAndComparesWithTolerance) {
     EXPECT_EQ(diff.Pixel(2, 2)[1], 0);
     EXPECT_FALSE(platform::CompareImages(Solid(1, 1, 0, 0, 0), expected, 0).Matches());
 }
+
+TEST(ImageCodec, DamagedPicturesNeverCrash) {
+    // Covers come from the network: flipped bytes and cut files must fail cleanly or decode.
+    DecodedImage source = Solid(9, 7, 10, 200, 30, 255);
+    SetPixelOf(source, 3, 3, 0, 0, 0, 0);
+    std::string png;
+    ASSERT_TRUE(platform::EncodePng(source, true, &png, 144));
+    const std::string originals[] = {png, PalettePng(), Jpeg(24, 16, 1, 300), CmykJpeg(), Gif()};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int decoded = 0;
+    for (const std::string& original : originals) {
+        for (int round = 0; round < 300; ++round) {
+            std::string damaged = original;
+            const int flips = 1 + static_cast<int>(next() % 4);
+            for (int f = 0; f < flips; ++f) {
+                damaged[next() % damaged.size()] = static_cast<char>(next() & 0xFF);
+            }
+            if (round % 5 == 0) {
+                damaged.resize(next() % damaged.size());
+            }
+            DecodedImage image;
+            std::string error;
+            if (platform::DecodeImage(damaged.data(), damaged.size(), &image, &error)) {
+                ++decoded;
+                EXPECT_EQ(image.pixels.size(), static_cast<size_t>(image.width) * image.height * 4);
+            } else {
+                EXPECT_FALSE(error.empty());
+            }
+        }
+    }
+    EXPECT_GT(decoded, 0);
+}

@@ -145,3 +145,30 @@ TEST(FormatCheck, ConversionsMustMatchTheArguments) {
         EXPECT_EQ(platform::FormatMatches(c.text, c.kinds), c.matches) << c.text;
     }
 }
+
+TEST(ModuleFormat, DamagedModulesNeverCrash) {
+    std::string good, error;
+    ASSERT_TRUE(platform::SerializeModule(
+        {{"STRING", 1, "abc"}, {"PNG", 3001, std::string(40, 'p')}, {"MENUBAR", 4003, "x"}}, &good,
+        &error));
+    std::uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        std::string damaged = good;
+        damaged[next() % damaged.size()] = static_cast<char>(next() & 0xFF);
+        if (round % 7 == 0) {
+            damaged.resize(next() % damaged.size());
+        }
+        std::vector<platform::ModuleEntryView> views;
+        if (platform::ParseModule(damaged, &views, &error)) {
+            for (const auto& view : views) {
+                // Every entry lies inside the bytes.
+                EXPECT_GE(view.data.data(), damaged.data());
+                EXPECT_LE(view.data.data() + view.data.size(), damaged.data() + damaged.size());
+            }
+        }
+    }
+}
