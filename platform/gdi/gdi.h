@@ -98,6 +98,8 @@ HBRUSH GetSysColorBrush(int index);
 // ---- fills and blits ------------------------------------------------------------------------
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+// A one-pixel border just inside the rectangle.
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
 COLORREF GetPixel(HDC dc, int x, int y);
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
 // GRADIENT_FILL_RECT_V and _H with GRADIENT_RECT meshes.

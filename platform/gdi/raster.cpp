@@ -153,6 +153,23 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     return 1;
 }
 
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    if (!rect || IsRectEmpty(rect)) {
+        return FindDc(dc) && FindBrush(brush) ? 1 : 0;
+    }
+    const RECT& r = *rect;
+    const RECT sides[4] = {{r.left, r.top, r.right, r.top + 1},
+                           {r.left, r.bottom - 1, r.right, r.bottom},
+                           {r.left, r.top, r.left + 1, r.bottom},
+                           {r.right - 1, r.top, r.right, r.bottom}};
+    for (const RECT& side : sides) {
+        if (!FillRect(dc, &side, brush)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
 COLORREF GetPixel(HDC dc, int x, int y) {
     auto state = FindDc(dc);
     if (!state || !state->Target()) {

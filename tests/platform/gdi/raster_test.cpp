@@ -149,3 +149,18 @@ TEST(GdiRaster, AlphaBlendOntoTransparent32BitKeepsPremultipliedAlpha) {
     EXPECT_EQ(dest.At(0, 0)[3], 64);
     EXPECT_FALSE(AlphaBlend(dest.dc, 0, 0, 1, 1, DibCanvas(1, 1).dc, 0, 0, 1, 1, blend));
 }
+
+TEST(GdiRaster, FrameRectDrawsOnePixelInside) {
+    DibCanvas canvas(5, 4);
+    canvas.Fill(RGB(255, 255, 255));
+    HBRUSH brush = CreateSolidBrush(RGB(193, 205, 209));
+    RECT r{1, 0, 5, 4};
+    EXPECT_EQ(FrameRect(canvas.dc, &r, brush), 1);
+    EXPECT_EQ(canvas.Colour(1, 0), RGB(193, 205, 209));
+    EXPECT_EQ(canvas.Colour(4, 3), RGB(193, 205, 209));
+    EXPECT_EQ(canvas.Colour(1, 2), RGB(193, 205, 209));
+    EXPECT_EQ(canvas.Colour(2, 1), RGB(255, 255, 255));
+    EXPECT_EQ(canvas.Colour(0, 0), RGB(255, 255, 255));
+    DeleteObject(brush);
+    EXPECT_EQ(FrameRect(canvas.dc, &r, brush), 0);
+}
