@@ -1,0 +1,18 @@
+#pragma once
+
+// The modal loop that dialogs and message boxes share. Private to platform/win.
+
+#include "platform/win/win_defs.h"
+
+namespace platform::win_internal {
+
+// Disables the owner, pumps messages until the window is ended (MarkEnded) or destroyed or
+// WM_QUIT arrives (then posted again), re-enables and reactivates the owner and destroys the
+// window. Returns the result given to MarkEnded, else IDCANCEL.
+INT_PTR RunModal(HWND window, HWND owner);
+void MarkEnded(HWND window, INT_PTR result);
+// Enter and Escape inside a dialog become IDOK and IDCANCEL unless the focused control asks
+// for all keys (WM_GETDLGCODE). True when the key was used so.
+bool IsDialogKey(HWND dialog, const MSG& msg);
+
+}  // namespace platform::win_internal

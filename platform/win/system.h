@@ -1,0 +1,103 @@
+#pragma once
+
+// The side of the window system that the program does not see: the screen it runs on, the
+// display driver that shows it and feeds it input, hooks for tests, and a look at the window
+// tree. The Win32-flavoured calls are in the other headers of this folder.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win/win_defs.h"
+
+namespace platform {
+
+// The screen itself (size, density) is the drawing layer's (platform/gdi/screen.h). The work
+// area is the screen less the phone's status bar at the top (SM_CYCAPTION high).
+RECT WorkArea();
+
+// What shows the screen. The window system calls it on the user-interface thread except
+// Wake, which any thread may call.
+class DisplayDriver {
+public:
+    virtual ~DisplayDriver() = default;
+    // The queue is empty: a good moment to show what changed.
+    virtual void OnIdle() {}
+    // Waits until input arrives, Wake is called, or the clock reaches `deadlineMs` (-1: no
+    // limit). Input found is handed over with the Inject calls below before returning.
+    virtual void WaitForInput(std::int64_t deadlineMs) = 0;
+    virtual void Wake() = 0;
+};
+
+// Installs the driver (null: none; waits then use the process clock).
+void SetDisplayDriver(DisplayDriver* driver);
+
+// The thread that owns every window. Set by the first window created or the first message
+// call, or explicitly here.
+void SetUiThread();
+
+// User input, in screen coordinates. Each sets the system activity event. Any thread.
+enum class PointerAction { Down, Move, Up };
+void InjectPointer(PointerAction action, int x, int y);
+void InjectKey(UINT vk, bool down);
+void InjectChar(wchar_t ch);
+
+// The name of the auto-reset event that every user input sets (the registry names it under
+// HKLM System\GWE "ActivityEvent").
+inline constexpr wchar_t kActivityEventName[] = L"TQ.GWE.ActivityEvent";
+
+// How many times the wait cursor is on (SetCursor with IDC_WAIT counts up, any other cursor
+// counts down).
+int WaitCursorCount();
+
+// A message box as shown, for tests and for the display.
+struct MessageBoxRecord {
+    HWND owner;
+    std::wstring text;
+    std::wstring caption;
+    UINT type;
+};
+// Answers every message box instead of showing it (null: show them). The hook runs on the
+// user-interface thread, also for boxes asked for on another thread.
+void SetMessageBoxHook(std::function<int(const MessageBoxRecord&)> hook);
+// Sees every modal dialog after its initialisation; a value ends the dialog with it at once.
+void SetDialogHook(std::function<std::optional<INT_PTR>(HWND dialog, int templateId)> hook);
+
+// One line per window of the tree, depth-first in z-order from the top, indented by depth:
+// class, id, text, rectangle (screen), visible, enabled, focus, capture.
+struct WindowInfo {
+    HWND hwnd;
+    int depth;
+    std::wstring className;
+    int id;
+    std::wstring text;
+    RECT screenRect;
+    RECT clientScreenRect;
+    bool visible;
+    bool enabled;
+    bool focus;
+    bool capture;
+};
+std::vector<WindowInfo> SnapshotWindowTree();
+std::string DumpWindowTree();
+
+// Windows from the bottom of the z-order to the top, each with the part of the screen it
+// shows (its client area clipped to its ancestors), for composing the screen.
+struct ComposedWindow {
+    HWND hwnd;
+    RECT clientScreenRect;  // where the client area is on the screen
+    RECT visibleRect;       // that, clipped to the ancestors' client areas and the screen
+    HBITMAP surface;        // the retained picture of the client area, may be null
+    bool hasVerticalBar;
+    RECT barScreenRect;
+    int barThumbTop;  // relative to the bar
+    int barThumbHeight;
+};
+std::vector<ComposedWindow> ComposeOrder();
+
+// Destroys every window and forgets queued messages, timers, hot keys, focus, capture, the
+// user-interface thread and the hooks. For tests.
+void ResetWindowSystem();
+
+}  // namespace platform
