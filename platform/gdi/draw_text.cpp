@@ -156,11 +156,9 @@ int DrawText(HDC dc, const wchar_t* text, int count, RECT* rect, UINT format) {
         for (const std::wstring& line : lines) {
             widest = std::max(widest, RunWidth(*face, line));
         }
-        if (singleLine || !(format & DT_WORDBREAK)) {
-            rect->right = rect->left + widest;
-        } else {
-            rect->right = rect->left + std::max(width, widest);
-        }
+        // The measured rectangle is as wide as the widest line: narrower than asked for short
+        // text, wider when one word does not fit.
+        rect->right = rect->left + widest;
         rect->bottom = rect->top + height;
         return height;
     }

@@ -142,8 +142,10 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const wcha
 // Lays text out in `rect` with the DT_ flags of gdi_types.h and returns the height of the
 // lines it processed (0 on failure). `count` -1 means the text is zero-terminated. Without
 // DT_NOPREFIX "&&" draws one '&' and a single '&' is dropped (no underline is drawn).
-// DT_VCENTER and DT_BOTTOM act only with DT_SINGLELINE. DT_CALCRECT draws nothing and sets
-// rect's right and bottom to the text's extent. Text is clipped to `rect` unless DT_NOCLIP.
+// DT_VCENTER and DT_BOTTOM act only with DT_SINGLELINE. DT_WORDBREAK breaks lines at blanks
+// only: a word wider than the line stands alone on its line. DT_CALCRECT draws nothing and sets
+// rect's right and bottom to the text's extent (the widest line, all the lines). Text is
+// clipped to `rect` unless DT_NOCLIP.
 int DrawText(HDC dc, const wchar_t* text, int count, RECT* rect, UINT format);
 
 // The face a LOGFONTW with an empty face name gets.

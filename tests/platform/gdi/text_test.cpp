@@ -158,6 +158,11 @@ TEST_F(BoxText, DrawTextLineBreaksAndCalcRect) {
     EXPECT_EQ(DrawText(canvas_.dc, L"a abcdef b", -1, &narrow, DT_WORDBREAK | DT_CALCRECT), 48);
     EXPECT_EQ(narrow.right, 48);
 
+    // Short text measures narrower than the rectangle it was given.
+    RECT wide{0, 0, 200, 0};
+    EXPECT_EQ(DrawText(canvas_.dc, L"ab cd", -1, &wide, DT_WORDBREAK | DT_CALCRECT), 16);
+    EXPECT_EQ(wide.right, 40);
+
     RECT empty{0, 0, 50, 0};
     EXPECT_EQ(DrawText(canvas_.dc, L"", -1, &empty, DT_WORDBREAK | DT_CALCRECT), 0);
     EXPECT_EQ(empty.bottom, 0);
