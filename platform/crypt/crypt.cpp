@@ -93,14 +93,21 @@ bool Open(const UserKey& key, std::string_view params, std::string_view cipher,
            static_cast<std::size_t>(written) == cipher.size();
 }
 
-void Wipe(std::string& text) {
+}  // namespace
+
+void WipeSecret(std::string& text) {
     if (!text.empty()) {
         OPENSSL_cleanse(text.data(), text.size());
     }
     text.clear();
 }
 
-}  // namespace
+void WipeSecret(std::wstring& text) {
+    if (!text.empty()) {
+        OPENSSL_cleanse(text.data(), text.size() * sizeof(wchar_t));
+    }
+    text.clear();
+}
 
 bool SealWithUserKey(std::string_view plain, std::string_view purpose, std::string& params,
                      std::string& cipher) {
@@ -121,7 +128,7 @@ bool SealWithUserKey(std::string_view plain, std::string_view purpose, std::stri
 
 bool OpenWithUserKey(std::string_view params, std::string_view cipher, std::string_view purpose,
                      std::string& plain) {
-    Wipe(plain);
+    WipeSecret(plain);
     UserKey key;
     if (params.size() != kSealParamsBytes || !FitsInt(cipher.size()) || !FitsInt(purpose.size()) ||
         !LoadUserKey(key, false)) {
@@ -130,7 +137,7 @@ bool OpenWithUserKey(std::string_view params, std::string_view cipher, std::stri
     const bool opened = Open(key, params, cipher, purpose, plain);
     ForgetUserKey(key);
     if (!opened) {
-        Wipe(plain);
+        WipeSecret(plain);
     }
     return opened;
 }

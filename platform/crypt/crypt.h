@@ -33,4 +33,8 @@ bool SealWithUserKey(std::string_view plain, std::string_view purpose, std::stri
 bool OpenWithUserKey(std::string_view params, std::string_view cipher, std::string_view purpose,
                      std::string& plain);
 
+// Overwrites a secret's bytes before the text is cleared, so that freed memory keeps no copy.
+void WipeSecret(std::string& text);
+void WipeSecret(std::wstring& text);
+
 }  // namespace platform

@@ -1,0 +1,136 @@
+#include "server/account_service.h"
+
+#include <sstream>
+
+#include "foundation/conversions.h"
+#include "foundation/trace_log.h"
+#include "platform/crypt/crypt.h"
+#include "server/protected_password.h"
+#include "server/service_endpoints.h"
+#include "server/service_reply.h"
+#include "server/service_results.h"
+#include "store/device.h"
+#include "store/sync_journal.h"
+
+ResultCode postServiceRequest(const std::string& url, const std::string& text, HttpFields fields,
+                              std::ostream& out) {
+    fields["service"] = "1";
+    const std::string deviceId = Device::loadCurrent()->deviceId();
+    if (!deviceId.empty()) {
+        fields["devID"] = deviceId;
+    }
+    HttpClient* client = HttpClient::instance();
+    if (client == nullptr) {
+        return RC_NOT_REGISTERED;
+    }
+    return client->postParams(url, text, fields, out);
+}
+
+ResultCode AccountService::signIn(const std::string& email, const std::string& password) {
+    HttpFields fields{{"UIAction", "signIn"},  {"acctPassword", password},
+                      {"emailAddress", email}, {"outFormat", "0"},
+                      {"schema", "1"},         {"stage", "signIn"}};
+    std::ostringstream reply;
+    const std::string url = AccountServiceUrl();
+    const ResultCode result = postServiceRequest(url, "", fields, reply);
+    platform::WipeSecret(fields["acctPassword"]);
+    if (result != RC_OK) {
+        return result;
+    }
+    HttpClient* client = HttpClient::instance();
+    if (client == nullptr) {
+        return RC_NOT_REGISTERED;
+    }
+    if (checkSignInReply(reply.str())) {
+        client->clearSession();
+        return RC_AUTH_FAILED;
+    }
+    client->setSessionUrl(url);
+    return RC_OK;
+}
+
+ResultCode AccountService::signInStored() {
+    const auto device = Device::loadCurrent();
+    if (device->deviceId().empty()) {
+        return RC_NOT_REGISTERED;
+    }
+    std::string password;
+    if (!UnprotectPassword(device->password(), password)) {
+        traceLog << "AccountService::signInStored() the stored password cannot be read";
+        traceLog.endLine();
+        return RC_AUTH_FAILED;
+    }
+    const ResultCode result = signIn(device->email(), password);
+    platform::WipeSecret(password);
+    return result;
+}
+
+ResultCode AccountService::signInAndStore(const std::string& email, const std::string& password,
+                                          const std::string& deviceId,
+                                          const std::string& deviceName, std::string* message) {
+    auto say = [message](const std::string& text) {
+        if (message != nullptr) {
+            *message = text;
+        }
+    };
+    say("");
+    const auto device = Device::loadCurrent();
+    if (!device->email().empty() && !EqualsNoCase(device->email(), email)) {
+        say("Another account is registered on this device. Sign out before signing in with a "
+            "different account.");
+        return RC_STORE_REFUSED;
+    }
+    const ResultCode signedIn = signIn(email, password);
+    if (signedIn != RC_OK) {
+        say(ResultCodeText(signedIn));
+        return signedIn;
+    }
+    std::string sealed;
+    if (!ProtectPassword(password, sealed)) {
+        traceLog << "AccountService::signInAndStore() the password cannot be sealed";
+        traceLog.endLine();
+        say("Your password could not be stored safely on this device.");
+        return RC_STORE_REFUSED;
+    }
+    device->setEmail(email);
+    device->setPassword(sealed);
+    device->setDeviceId(deviceId);
+    device->setDeviceName(deviceName);
+    if (device->save() != RC_OK) {
+        say(ResultCodeText(RC_DB_ERROR));
+        return RC_DB_ERROR;
+    }
+    return RC_OK;
+}
+
+ResultCode AccountService::registerDevice(const std::string& deviceId,
+                                          const std::string& deviceName) {
+    const auto device = Device::loadCurrent();
+    if (!device->deviceId().empty()) {
+        return RC_STORE_REFUSED;
+    }
+    device->setDeviceId(deviceId);
+    device->setDeviceName(deviceName);
+    return device->save() == RC_OK ? RC_OK : RC_DB_ERROR;
+}
+
+bool AccountService::isDeviceRegistered() {
+    return !Device::loadCurrent()->deviceId().empty();
+}
+
+std::string AccountService::getEmail() {
+    return Device::loadCurrent()->email();
+}
+
+ResultCode AccountService::signOut() {
+    const auto device = Device::loadCurrent();
+    if (device->email().empty()) {
+        return RC_NOT_REGISTERED;
+    }
+    if (HttpClient* client = HttpClient::instance()) {
+        client->clearSession();
+    }
+    device->remove();
+    SyncJournal::clear();
+    return RC_OK;
+}
