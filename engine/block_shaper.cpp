@@ -2,6 +2,11 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
 #include "engine/text_context.h"
 
 namespace engine {
@@ -18,9 +23,10 @@ PangoFontDescription* Describe(const FontSpec& font) {
     return description;
 }
 
-void Insert(PangoAttrList* list, PangoAttribute* attribute, const InlineRun& run) {
-    attribute->start_index = run.start;
-    attribute->end_index = run.end;
+void Insert(PangoAttrList* list, PangoAttribute* attribute, std::uint32_t start,
+            std::uint32_t end) {
+    attribute->start_index = start;
+    attribute->end_index = end;
     pango_attr_list_insert(list, attribute);
 }
 
@@ -28,70 +34,364 @@ std::uint16_t Channel(std::uint32_t color, int shift) {
     return static_cast<std::uint16_t>(((color >> shift) & 0xFF) * 257);
 }
 
-}  // namespace
-
-PangoLayout* ShapeBlock(TextContext& context, const ItemLayout& item, const Block& block) {
-    PangoLayout* layout = pango_layout_new(context.pango());
-    pango_layout_set_text(layout, block.text.data(), static_cast<int>(block.text.size()));
-    bool wraps = block.whiteSpace != WhiteSpace::Pre && block.whiteSpace != WhiteSpace::NoWrap;
-    pango_layout_set_width(layout, wraps ? static_cast<int>(block.width * PANGO_SCALE) : -1);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_indent(layout, static_cast<int>(block.textIndent * PANGO_SCALE));
-    switch (block.align) {
-        case TextAlign::Start:
-            pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
-            break;
-        case TextAlign::Right:
-            pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
-            break;
-        case TextAlign::Center:
-            pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
-            break;
-        case TextAlign::Justify:
-            pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
-            pango_layout_set_justify(layout, TRUE);
-            break;
-    }
-    PangoFontDescription* base = Describe(item.fonts[block.font]);
-    pango_layout_set_font_description(layout, base);
-    pango_font_description_free(base);
-
+PangoAttrList* Attributes(const ItemLayout& item, const Block& block) {
     PangoAttrList* attributes = pango_attr_list_new();
+    PangoFontDescription* base = Describe(item.fonts[block.font]);
+    Insert(attributes, pango_attr_font_desc_new(base), 0,
+           static_cast<std::uint32_t>(block.text.size()));
+    pango_font_description_free(base);
     for (const InlineRun& run : block.runs) {
         if (run.font != block.font) {
             PangoFontDescription* description = Describe(item.fonts[run.font]);
-            Insert(attributes, pango_attr_font_desc_new(description), run);
+            Insert(attributes, pango_attr_font_desc_new(description), run.start, run.end);
             pango_font_description_free(description);
         }
-        // The block's colour is the painter's source colour; only other colours need marks.
+        // The block's colour is the painter's default; only other colours need marks.
         if (run.color != block.color) {
             Insert(attributes,
                    pango_attr_foreground_new(Channel(run.color, 16), Channel(run.color, 8),
                                              Channel(run.color, 0)),
-                   run);
+                   run.start, run.end);
         }
         if (run.underline) {
-            Insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), run);
+            Insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), run.start,
+                   run.end);
         }
         if (run.lineThrough) {
-            Insert(attributes, pango_attr_strikethrough_new(TRUE), run);
+            Insert(attributes, pango_attr_strikethrough_new(TRUE), run.start, run.end);
         }
         if (run.verticalAlign != VerticalAlign::Baseline) {
             float size = item.fonts[run.font].size;
             int rise = static_cast<int>((run.verticalAlign == VerticalAlign::Super ? 0.4f : -0.2f) *
                                         size * PANGO_SCALE);
-            Insert(attributes, pango_attr_rise_new(rise), run);
-        }
-        if (run.boxWidth > 0 && run.boxHeight > 0) {
-            PangoRectangle box = {0, static_cast<int>(-run.boxHeight * PANGO_SCALE),
-                                  static_cast<int>(run.boxWidth * PANGO_SCALE),
-                                  static_cast<int>(run.boxHeight * PANGO_SCALE)};
-            Insert(attributes, pango_attr_shape_new(&box, &box), run);
+            Insert(attributes, pango_attr_rise_new(rise), run.start, run.end);
         }
     }
-    pango_layout_set_attributes(layout, attributes);
+    return attributes;
+}
+
+struct Shaped {
+    PangoItem* item = nullptr;
+    PangoGlyphString* glyphs = nullptr;
+    float ascent = 0, descent = 0;
+    std::uint32_t color = 0;
+    bool underline = false, lineThrough = false;
+    float rise = 0;
+};
+
+struct Slice {
+    const Shaped* shaped;
+    std::uint32_t start, end;  // bytes of the paragraph
+};
+
+}  // namespace
+
+void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& block,
+                std::vector<BrokenLine>& lines, GlyphSink* sink,
+                std::vector<std::vector<CharBox>>* carets) {
+    const std::string& text = block.text;
+    const int length = static_cast<int>(text.size());
+    lines.clear();
+    if (carets) {
+        carets->clear();
+    }
+    if (length == 0) {
+        return;
+    }
+    // Characters: their bytes, and each byte's character.
+    std::vector<std::uint32_t> charByte;
+    std::vector<std::uint32_t> charOfByte(text.size() + 1);
+    for (std::uint32_t byte = 0; byte < text.size();) {
+        auto lead = static_cast<unsigned char>(text[byte]);
+        std::uint32_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        for (std::uint32_t k = 0; k < size && byte + k < text.size(); ++k) {
+            charOfByte[byte + k] = static_cast<std::uint32_t>(charByte.size());
+        }
+        charByte.push_back(byte);
+        byte += size;
+    }
+    const int chars = static_cast<int>(charByte.size());
+    charByte.push_back(static_cast<std::uint32_t>(text.size()));
+    charOfByte[text.size()] = static_cast<std::uint32_t>(chars);
+
+    std::vector<PangoLogAttr> breaks(chars + 1);
+    pango_get_log_attrs(text.data(), length, -1, pango_language_get_default(), breaks.data(),
+                        chars + 1);
+
+    // Image boxes take their own width; their character's glyph is not drawn.
+    std::vector<const InlineRun*> boxOf(chars, nullptr);
+    for (const InlineRun& run : block.runs) {
+        if (run.boxWidth > 0) {
+            for (std::uint32_t c = charOfByte[run.start]; c < charOfByte[run.end]; ++c) {
+                boxOf[c] = &run;
+            }
+        }
+    }
+
+    PangoContext* pango = context.pango();
+    PangoAttrList* attributes = Attributes(layout, block);
+    GList* items = pango_itemize(pango, text.data(), 0, length, attributes, nullptr);
+    int flags = pango_context_get_round_glyph_positions(pango) ? PANGO_SHAPE_ROUND_POSITIONS
+                                                               : PANGO_SHAPE_NONE;
+    std::vector<Shaped> shaped;
+    std::vector<float> widths(chars, 0);
+    std::map<PangoFont*, std::pair<float, float>> metrics;
+    for (GList* node = items; node; node = node->next) {
+        Shaped s;
+        s.item = static_cast<PangoItem*>(node->data);
+        s.glyphs = pango_glyph_string_new();
+        const PangoItem* item = s.item;
+        pango_shape_with_flags(text.data() + item->offset, item->length, text.data(), length,
+                               &item->analysis, s.glyphs, static_cast<PangoShapeFlags>(flags));
+        std::vector<int> logical(item->num_chars);
+        pango_glyph_string_get_logical_widths(s.glyphs, text.data() + item->offset, item->length,
+                                              item->analysis.level, logical.data());
+        std::uint32_t first = charOfByte[item->offset];
+        for (int k = 0; k < item->num_chars && first + k < widths.size(); ++k) {
+            const InlineRun* box = boxOf[first + k];
+            widths[first + k] = box ? box->boxWidth : static_cast<float>(logical[k]) / PANGO_SCALE;
+        }
+        auto it = metrics.find(item->analysis.font);
+        if (it == metrics.end()) {
+            PangoFontMetrics* m = pango_font_get_metrics(item->analysis.font, nullptr);
+            it = metrics
+                     .emplace(
+                         item->analysis.font,
+                         std::make_pair(
+                             static_cast<float>(pango_font_metrics_get_ascent(m)) / PANGO_SCALE,
+                             static_cast<float>(pango_font_metrics_get_descent(m)) / PANGO_SCALE))
+                     .first;
+            pango_font_metrics_unref(m);
+        }
+        s.ascent = it->second.first;
+        s.descent = it->second.second;
+        s.color = block.color;
+        for (GSList* a = item->analysis.extra_attrs; a; a = a->next) {
+            auto* attribute = static_cast<PangoAttribute*>(a->data);
+            switch (attribute->klass->type) {
+                case PANGO_ATTR_FOREGROUND: {
+                    const PangoColor& c = reinterpret_cast<PangoAttrColor*>(attribute)->color;
+                    s.color = ((c.red >> 8) << 16) | ((c.green >> 8) << 8) | (c.blue >> 8);
+                    break;
+                }
+                case PANGO_ATTR_UNDERLINE:
+                    s.underline = reinterpret_cast<PangoAttrInt*>(attribute)->value != 0;
+                    break;
+                case PANGO_ATTR_STRIKETHROUGH:
+                    s.lineThrough = reinterpret_cast<PangoAttrInt*>(attribute)->value != 0;
+                    break;
+                case PANGO_ATTR_RISE:
+                    s.rise = static_cast<float>(reinterpret_cast<PangoAttrInt*>(attribute)->value) /
+                             PANGO_SCALE;
+                    break;
+                default:
+                    break;
+            }
+        }
+        shaped.push_back(s);
+    }
+
+    // Greedy breaking: as many characters as fit, up to the last break opportunity; spaces at
+    // the end of a line hang beyond it; a word longer than the line is cut where it overflows.
+    const bool wraps =
+        block.whiteSpace != WhiteSpace::Pre && block.whiteSpace != WhiteSpace::NoWrap;
+    std::vector<std::pair<int, int>> ranges;
+    for (int start = 0; start < chars;) {
+        float available = block.width - (ranges.empty() ? block.textIndent : 0);
+        if (!wraps) {
+            available = std::numeric_limits<float>::infinity();
+        }
+        float x = 0;
+        int lastBreak = -1;
+        int end = chars;
+        for (int i = start; i < chars; ++i) {
+            if (i > start && breaks[i].is_mandatory_break) {
+                end = i;
+                break;
+            }
+            if (i > start && breaks[i].is_line_break) {
+                lastBreak = i;
+            }
+            if (!breaks[i].is_white && i > start && x + widths[i] > available) {
+                end = lastBreak > start ? lastBreak : i;
+                break;
+            }
+            x += widths[i];
+        }
+        ranges.emplace_back(start, end);
+        start = end;
+    }
+
+    for (std::size_t index = 0; index < ranges.size(); ++index) {
+        auto [cs, ce] = ranges[index];
+        int trimmed = ce;
+        while (trimmed > cs && breaks[trimmed - 1].is_white) {
+            --trimmed;
+        }
+        float indent = index == 0 ? block.textIndent : 0;
+        float available = block.width - indent;
+        float width = 0;
+        int spaces = 0;
+        for (int c = cs; c < trimmed; ++c) {
+            width += widths[c];
+            spaces += breaks[c].is_expandable_space ? 1 : 0;
+        }
+        bool lastOfParagraph = index + 1 == ranges.size() || breaks[ce].is_mandatory_break;
+        float offset = 0, perSpace = 0;
+        if (block.align == TextAlign::Right) {
+            offset = available - width;
+        } else if (block.align == TextAlign::Center) {
+            offset = (available - width) / 2;
+        } else if (block.align == TextAlign::Justify && !lastOfParagraph && spaces > 0 &&
+                   width < available) {
+            perSpace = (available - width) / static_cast<float>(spaces);
+        }
+        BrokenLine line;
+        line.startByte = charByte[cs];
+        line.endByte = charByte[ce];
+        line.x = indent + std::max(offset, 0.0f);
+
+        // The shaped items on the line, in visual order: right-to-left stretches reversed.
+        std::vector<Slice> slices;
+        for (const Shaped& s : shaped) {
+            auto begin = std::max<std::uint32_t>(line.startByte, s.item->offset);
+            auto stop = std::min<std::uint32_t>(line.endByte, s.item->offset + s.item->length);
+            if (begin < stop) {
+                slices.push_back({&s, begin, stop});
+                line.ascent = std::max(line.ascent, s.ascent);
+                line.descent = std::max(line.descent, s.descent);
+            }
+        }
+        for (std::size_t i = 0; i < slices.size();) {
+            std::size_t j = i;
+            while (j < slices.size() && (slices[j].shaped->item->analysis.level & 1)) {
+                ++j;
+            }
+            std::reverse(slices.begin() + i, slices.begin() + j);
+            i = j == i ? i + 1 : j;
+        }
+
+        std::vector<CharBox> boxes;
+        if (carets) {
+            boxes.resize(ce - cs);
+            for (int c = cs; c < ce; ++c) {
+                boxes[c - cs].byte = charByte[c];
+                boxes[c - cs].x0 = std::numeric_limits<float>::quiet_NaN();
+            }
+        }
+        if (sink) {
+            line.firstRun = static_cast<std::uint32_t>(sink->runs->size());
+        }
+        float x = line.x;
+        for (const Slice& slice : slices) {
+            const Shaped& s = *slice.shaped;
+            const PangoGlyphString* glyphs = s.glyphs;
+            GlyphRun run;
+            if (sink) {
+                run.font = sink->fontIndex(s.item->analysis.font);
+                run.color = s.color;
+                run.rise = s.rise;
+                run.first = static_cast<std::uint32_t>(sink->glyphs->size());
+                run.x0 = x;
+            }
+            float runStart = x;
+            int previousCluster = -1;
+            for (int g = 0; g < glyphs->num_glyphs; ++g) {
+                const PangoGlyphInfo& info = glyphs->glyphs[g];
+                std::uint32_t byte = s.item->offset + glyphs->log_clusters[g];
+                if (byte < slice.start || byte >= slice.end) {
+                    continue;
+                }
+                std::uint32_t c = charOfByte[byte];
+                if (static_cast<int>(c) >= trimmed) {
+                    continue;  // hanging spaces are not drawn
+                }
+                bool clusterStart = glyphs->log_clusters[g] != previousCluster;
+                previousCluster = glyphs->log_clusters[g];
+                float before = x;
+                const InlineRun* box = boxOf[c];
+                if (box) {
+                    line.hasBox = true;
+                    line.ascent = std::max(line.ascent, box->boxHeight);
+                    x += clusterStart ? box->boxWidth : 0;
+                } else {
+                    float glyphX = x + static_cast<float>(info.geometry.x_offset) / PANGO_SCALE;
+                    float glyphRise =
+                        s.rise - static_cast<float>(info.geometry.y_offset) / PANGO_SCALE;
+                    if (sink && info.glyph < 0x10000) {
+                        // A glyph moved up or down (a mark) or too far for 16 bits gets a run
+                        // of its own.
+                        if (glyphRise != run.rise || (glyphX - run.x0) * 8 > 32000) {
+                            run.count =
+                                static_cast<std::uint32_t>(sink->glyphs->size()) - run.first;
+                            if (run.count > 0) {
+                                run.x1 = x;
+                                sink->runs->push_back(run);
+                            }
+                            run.first = static_cast<std::uint32_t>(sink->glyphs->size());
+                            run.x0 = glyphX;
+                            run.rise = glyphRise;
+                        }
+                        Glyph glyph;
+                        glyph.id = static_cast<std::uint16_t>(info.glyph);
+                        glyph.dx8 = static_cast<std::int16_t>(std::lround((glyphX - run.x0) * 8));
+                        sink->glyphs->push_back(glyph);
+                    }
+                    x += static_cast<float>(info.geometry.width) / PANGO_SCALE;
+                    if (clusterStart && perSpace > 0 && breaks[c].is_expandable_space) {
+                        x += perSpace;
+                    }
+                }
+                if (carets) {
+                    CharBox& charBox = boxes[c - cs];
+                    charBox.box = box != nullptr;
+                    charBox.x0 = std::isnan(charBox.x0) ? std::min(before, x)
+                                                        : std::min({charBox.x0, before, x});
+                    charBox.x1 = std::max({charBox.x1, before, x});
+                }
+            }
+            if (sink) {
+                run.count = static_cast<std::uint32_t>(sink->glyphs->size()) - run.first;
+                run.x1 = x;
+                if (run.count > 0) {
+                    sink->runs->push_back(run);
+                }
+                if (s.underline || s.lineThrough) {
+                    GlyphRun decoration = run;
+                    decoration.first = static_cast<std::uint32_t>(sink->glyphs->size());
+                    decoration.count = 0;
+                    decoration.x0 = runStart;
+                    decoration.x1 = x;
+                    decoration.rise = s.rise;
+                    decoration.underline = s.underline;
+                    decoration.lineThrough = s.lineThrough;
+                    sink->runs->push_back(decoration);
+                }
+            }
+        }
+        if (sink) {
+            line.runCount = static_cast<std::uint32_t>(sink->runs->size()) - line.firstRun;
+        }
+        if (carets) {
+            // Characters inside a cluster, and hanging spaces, sit at the end of what precedes.
+            float last = line.x;
+            for (CharBox& charBox : boxes) {
+                if (std::isnan(charBox.x0)) {
+                    charBox.x0 = charBox.x1 = last;
+                }
+                last = charBox.x1;
+            }
+            carets->push_back(std::move(boxes));
+        }
+        lines.push_back(line);
+    }
+
+    for (Shaped& s : shaped) {
+        pango_glyph_string_free(s.glyphs);
+        pango_item_free(s.item);
+    }
+    g_list_free(items);
     pango_attr_list_unref(attributes);
-    return layout;
 }
 
 }  // namespace engine

@@ -1,17 +1,48 @@
 #pragma once
 
-// Turns a block into a Pango layout: the one place where block text meets the shaping stack,
-// used both when laying out and when painting, so both see the same lines.
+// Breaks a block into lines with the text stack: Pango itemizes the text (scripts, fonts and
+// fallback fonts) and shapes each item once with HarfBuzz; the lines are broken here, greedily
+// at the break opportunities Pango reports, from the shaped widths. (Pango's own line breaker
+// shapes the text again for every line, which doubled the time of laying out a book.)
+
+#include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "engine/item_layout.h"
 
-typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoFont PangoFont;
 
 namespace engine {
 
 class TextContext;
 
-// A new layout (the caller unrefs it).
-PangoLayout* ShapeBlock(TextContext& context, const ItemLayout& item, const Block& block);
+struct BrokenLine {
+    std::uint32_t startByte = 0, endByte = 0;
+    float x = 0;  // left edge within the block (indent and alignment)
+    float ascent = 0, descent = 0;
+    bool hasBox = false;
+    std::uint32_t firstRun = 0, runCount = 0;  // into the glyph runs, when recorded
+};
+
+// Where a character lies on its line, from the left of the block.
+struct CharBox {
+    std::uint32_t byte = 0;
+    float x0 = 0, x1 = 0;
+    bool box = false;  // an image box
+};
+
+struct GlyphSink {
+    std::function<std::uint16_t(PangoFont*)> fontIndex;
+    std::vector<GlyphRun>* runs = nullptr;
+    std::vector<Glyph>* glyphs = nullptr;
+};
+
+// Breaks the block into `lines`; records glyph runs into `sink` (when given) and the
+// characters' boxes per line into `carets` (when given). The same block always breaks the same
+// way, so interaction can rebuild what painting was given.
+void BreakBlock(TextContext& context, const ItemLayout& item, const Block& block,
+                std::vector<BrokenLine>& lines, GlyphSink* sink,
+                std::vector<std::vector<CharBox>>* carets);
 
 }  // namespace engine

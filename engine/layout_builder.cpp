@@ -461,40 +461,30 @@ private:
         pendingMargin_ = 0;
         block_.firstLine = static_cast<std::uint32_t>(item_.lines.size());
 
-        PangoLayout* layout = ShapeBlock(context_, item_, block_);
-        PangoLayoutIter* iter = pango_layout_get_iter(layout);
-        do {
-            PangoLayoutLine* pangoLine = pango_layout_iter_get_line_readonly(iter);
-            PangoRectangle logical;
-            pango_layout_line_get_extents(pangoLine, nullptr, &logical);
-            float ascent = -static_cast<float>(logical.y) / PANGO_SCALE;
-            float natural = static_cast<float>(logical.height) / PANGO_SCALE;
-            Line line;
-            line.block = index;
-            line.startByte = static_cast<std::uint32_t>(pangoLine->start_index);
-            line.endByte = static_cast<std::uint32_t>(pangoLine->start_index + pangoLine->length);
-            bool hasBox = false;
-            for (const InlineRun& run : block_.runs) {
-                if (run.boxHeight > 0 && run.start < line.endByte && run.end > line.startByte) {
-                    hasBox = true;
-                }
-            }
+        GlyphSink sink;
+        sink.fontIndex = [this](PangoFont* font) { return glyphFont(font); };
+        sink.runs = &item_.glyphRuns;
+        sink.glyphs = &item_.glyphs;
+        BreakBlock(context_, item_, block_, brokenLines_, &sink, nullptr);
+        for (const BrokenLine& broken : brokenLines_) {
+            float natural = broken.ascent + broken.descent;
             float height = natural;
             if (block_.lineHeight > 0) {
-                height = hasBox ? std::max(block_.lineHeight, natural) : block_.lineHeight;
+                height = broken.hasBox ? std::max(block_.lineHeight, natural) : block_.lineHeight;
             }
+            Line line;
+            line.block = index;
+            line.startByte = broken.startByte;
+            line.endByte = broken.endByte;
             line.top = top;
             line.height = height;
-            line.baseline = (height - natural) / 2 + ascent;
-            PangoRectangle extents;
-            pango_layout_iter_get_line_extents(iter, nullptr, &extents);
-            line.x = static_cast<float>(extents.x) / PANGO_SCALE;
-            recordGlyphs(pangoLine, line);
+            line.baseline = (height - natural) / 2 + broken.ascent;
+            line.x = broken.x;
+            line.firstRun = broken.firstRun;
+            line.runCount = broken.runCount;
             top += height;
             item_.lines.push_back(line);
-        } while (pango_layout_iter_next_line(iter));
-        pango_layout_iter_free(iter);
-        g_object_unref(layout);
+        }
         block_.lineCount = static_cast<std::uint32_t>(item_.lines.size()) - block_.firstLine;
         cursor_ = top;
         item_.blocks.push_back(std::move(block_));
@@ -513,91 +503,6 @@ private:
         pango_font_description_free(description);
         glyphFontIds_.emplace(font, id);
         return id;
-    }
-
-    void recordGlyphs(PangoLayoutLine* pangoLine, Line& line) {
-        line.firstRun = static_cast<std::uint32_t>(item_.glyphRuns.size());
-        float x = line.x;
-        for (GSList* node = pangoLine->runs; node; node = node->next) {
-            auto* item = static_cast<PangoGlyphItem*>(node->data);
-            GlyphRun run;
-            run.font = glyphFont(item->item->analysis.font);
-            run.color = block_.color;
-            for (GSList* a = item->item->analysis.extra_attrs; a; a = a->next) {
-                auto* attribute = static_cast<PangoAttribute*>(a->data);
-                switch (attribute->klass->type) {
-                    case PANGO_ATTR_FOREGROUND: {
-                        const PangoColor& c = reinterpret_cast<PangoAttrColor*>(attribute)->color;
-                        run.color = ((c.red >> 8) << 16) | ((c.green >> 8) << 8) | (c.blue >> 8);
-                        break;
-                    }
-                    case PANGO_ATTR_UNDERLINE:
-                        run.underline = reinterpret_cast<PangoAttrInt*>(attribute)->value != 0;
-                        break;
-                    case PANGO_ATTR_STRIKETHROUGH:
-                        run.lineThrough = reinterpret_cast<PangoAttrInt*>(attribute)->value != 0;
-                        break;
-                    default:
-                        break;
-                }
-            }
-            // Rise and baseline shifts, positive upwards.
-            float rise = static_cast<float>(item->y_offset) / PANGO_SCALE;
-            x += static_cast<float>(item->start_x_offset) / PANGO_SCALE;
-            float runStart = x;
-            beginRun(run, x, rise);
-            PangoGlyphString* glyphs = item->glyphs;
-            for (int i = 0; i < glyphs->num_glyphs; ++i) {
-                const PangoGlyphInfo& info = glyphs->glyphs[i];
-                float glyphX = x + static_cast<float>(info.geometry.x_offset) / PANGO_SCALE;
-                if (info.glyph < 0x10000) {
-                    // A glyph moved up or down (a mark) or too far for 16 bits gets a run of
-                    // its own.
-                    float glyphRise =
-                        rise - static_cast<float>(info.geometry.y_offset) / PANGO_SCALE;
-                    if (glyphRise != run.rise || (glyphX - run.x0) * 8 > 32000) {
-                        endRun(run, x);
-                        beginRun(run, glyphX, glyphRise);
-                    }
-                    Glyph glyph;
-                    glyph.id = static_cast<std::uint16_t>(info.glyph);
-                    glyph.dx8 = static_cast<std::int16_t>(std::lround((glyphX - run.x0) * 8));
-                    item_.glyphs.push_back(glyph);
-                }
-                x += static_cast<float>(info.geometry.width) / PANGO_SCALE;
-            }
-            endRun(run, x);
-            // Decorations span the whole item, glyph runs split or not.
-            if (run.underline || run.lineThrough) {
-                GlyphRun decoration = run;
-                decoration.first = static_cast<std::uint32_t>(item_.glyphs.size());
-                decoration.count = 0;
-                decoration.x0 = runStart;
-                decoration.x1 = x;
-                decoration.rise = rise;
-                item_.glyphRuns.push_back(decoration);
-            }
-            x += static_cast<float>(item->end_x_offset) / PANGO_SCALE;
-        }
-        line.runCount = static_cast<std::uint32_t>(item_.glyphRuns.size()) - line.firstRun;
-    }
-
-    void beginRun(GlyphRun& run, float x, float rise) {
-        run.first = static_cast<std::uint32_t>(item_.glyphs.size());
-        run.x0 = x;
-        run.rise = rise;
-    }
-
-    // Keeps the run's glyphs (decorations are recorded apart).
-    void endRun(const GlyphRun& run, float x) {
-        auto count = static_cast<std::uint32_t>(item_.glyphs.size()) - run.first;
-        if (count > 0) {
-            GlyphRun glyphs = run;
-            glyphs.count = count;
-            glyphs.x1 = x;
-            glyphs.underline = glyphs.lineThrough = false;
-            item_.glyphRuns.push_back(glyphs);
-        }
     }
 
     struct PendingMarker {
@@ -622,6 +527,7 @@ private:
     bool pendingBreak_ = false;
     PendingMarker pendingMarker_;
     std::map<PangoFont*, std::uint16_t> glyphFontIds_;
+    std::vector<BrokenLine> brokenLines_;
 };
 
 }  // namespace

@@ -24,7 +24,7 @@ LayoutPool::~LayoutPool() {
 
 void LayoutPool::start() {
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    unsigned workers = std::min(cores, 8u) - 1;
+    unsigned workers = std::min(cores, 4u) - 1;
     for (unsigned i = 0; i < workers; ++i) {
         threads_.emplace_back([this] { workerLoop(); });
     }

@@ -81,9 +81,6 @@ void RendererImpl::invalidateLayout() {
 }
 
 void RendererImpl::dropShaped() {
-    for (auto& [index, block] : shaped_) {
-        g_object_unref(block.layout);
-    }
     shaped_.clear();
     shapedItem_ = 0xFFFFFFFFu;
 }
@@ -268,15 +265,7 @@ const RendererImpl::ShapedBlock& RendererImpl::shaped(std::uint32_t index) {
     }
     const ItemLayout& item = items_[current_.item];
     ShapedBlock block;
-    block.layout = ShapeBlock(text_, item, item.blocks[index]);
-    PangoLayoutIter* iter = pango_layout_get_iter(block.layout);
-    do {
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-        block.lines.push_back(pango_layout_iter_get_line_readonly(iter));
-        block.lineX.push_back(static_cast<double>(logical.x) / PANGO_SCALE);
-    } while (pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
+    BreakBlock(text_, item, item.blocks[index], block.lines, nullptr, &block.carets);
     return shaped_.emplace(index, std::move(block)).first->second;
 }
 

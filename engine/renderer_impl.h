@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/block_shaper.h"
 #include "engine/document_core.h"
 #include "engine/engine_document.h"
 #include "engine/flow_map.h"
@@ -17,8 +18,6 @@
 #include "engine/position.h"
 #include "engine/text_context.h"
 
-typedef struct _PangoLayout PangoLayout;
-typedef struct _PangoLayoutLine PangoLayoutLine;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo_scaled_font cairo_scaled_font_t;
 typedef struct _PangoFont PangoFont;
@@ -57,10 +56,10 @@ public:
 private:
     ~RendererImpl() override;
 
+    // Where the characters of a block's lines lie, rebuilt for taps and ranges.
     struct ShapedBlock {
-        PangoLayout* layout = nullptr;
-        std::vector<PangoLayoutLine*> lines;
-        std::vector<double> lineX;  // left of each line within the block, pixels
+        std::vector<BrokenLine> lines;
+        std::vector<std::vector<CharBox>> carets;
     };
     struct Current {
         std::uint32_t item = 0;

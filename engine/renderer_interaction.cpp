@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/bookmark.h"
 #include "engine/renderer_impl.h"
@@ -106,23 +107,22 @@ EngineRange* RendererImpl::createRange(EngineLocation* begin, EngineLocation* en
         }
         const ShapedBlock& shape = shaped(line.block);
         std::uint32_t lineInBlock = l - block.firstLine;
-        if (lineInBlock >= shape.lines.size()) {
+        if (lineInBlock >= shape.carets.size()) {
             continue;
         }
-        PangoLayoutLine* pangoLine = shape.lines[lineInBlock];
-        int x0 = 0, x1 = 0;
-        pango_layout_line_index_to_x(pangoLine, static_cast<int>(s.byte), FALSE, &x0);
-        if (e.byte >= line.endByte) {
-            PangoRectangle logical;
-            pango_layout_line_get_extents(pangoLine, nullptr, &logical);
-            x1 = logical.x + logical.width;
-        } else {
-            pango_layout_line_index_to_x(pangoLine, static_cast<int>(e.byte), FALSE, &x1);
+        double a = std::numeric_limits<double>::infinity();
+        double b = -a;
+        for (const CharBox& box : shape.carets[lineInBlock]) {
+            if (box.byte >= s.byte && box.byte < e.byte) {
+                a = std::min<double>(a, box.x0);
+                b = std::max<double>(b, box.x1);
+            }
         }
-        double left = blockLeft(block) + shape.lineX[lineInBlock];
-        double a = left + static_cast<double>(std::min(x0, x1)) / PANGO_SCALE;
-        double b = left + static_cast<double>(std::max(x0, x1)) / PANGO_SCALE;
-        boxes.push_back({a, screenY(line.top), b, screenY(line.top + line.height)});
+        if (a < b) {
+            double left = blockLeft(block);
+            boxes.push_back(
+                {left + a, screenY(line.top), left + b, screenY(line.top + line.height)});
+        }
     }
     return new RangeImpl(boxes);
 }
@@ -149,33 +149,21 @@ int RendererImpl::hitTest(double x, double y, unsigned flags, EngineLocation** l
         }
         const ShapedBlock& shape = shaped(line.block);
         std::uint32_t lineInBlock = l - block.firstLine;
-        if (lineInBlock >= shape.lines.size()) {
+        if (lineInBlock >= shape.carets.size()) {
             return dpdoc::HK_NONE;
         }
-        double lineLeft = blockLeft(block) + shape.lineX[lineInBlock];
-        int index = 0, trailing = 0;
-        bool inside = pango_layout_line_x_to_index(shape.lines[lineInBlock],
-                                                   static_cast<int>((x - lineLeft) * PANGO_SCALE),
-                                                   &index, &trailing);
-        PangoRectangle logical;
-        pango_layout_line_get_extents(shape.lines[lineInBlock], nullptr, &logical);
-        double right = lineLeft + static_cast<double>(logical.x + logical.width) / PANGO_SCALE;
-        if (!inside || x < lineLeft || x >= right) {
-            return dpdoc::HK_NONE;
-        }
-        int kind = dpdoc::HK_TEXT;
-        for (const InlineRun& run : block.runs) {
-            if (run.boxWidth > 0 && static_cast<std::uint32_t>(index) >= run.start &&
-                static_cast<std::uint32_t>(index) < run.end) {
-                kind = dpdoc::HK_IMAGE;
+        double within = x - blockLeft(block);
+        for (const CharBox& box : shape.carets[lineInBlock]) {
+            if (within >= box.x0 && within < box.x1) {
+                if (location) {
+                    *location =
+                        new LocationImpl(core_, PositionOf(item, core_->book->dom(itemIndex),
+                                                           itemIndex, {line.block, box.byte}));
+                }
+                return box.box ? dpdoc::HK_IMAGE : dpdoc::HK_TEXT;
             }
         }
-        if (location) {
-            *location = new LocationImpl(
-                core_, PositionOf(item, core_->book->dom(itemIndex), itemIndex,
-                                  {line.block, static_cast<std::uint32_t>(index)}));
-        }
-        return kind;
+        return dpdoc::HK_NONE;
     }
     return dpdoc::HK_NONE;
 }
