@@ -8,6 +8,8 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config git python3 ccache
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev mupdf-tools
+    # the fuzz targets (libFuzzer)
+    clang
     # store and XML
     libsqlite3-dev libxml2-dev
     # document engine: container and text stack
