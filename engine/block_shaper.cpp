@@ -296,10 +296,21 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
             }
             float runStart = x;
             int previousCluster = -1;
-            for (int g = 0; g < glyphs->num_glyphs; ++g) {
+            // Left-to-right glyphs follow their clusters: start at the slice's first.
+            int firstGlyph = 0;
+            if (!(s.item->analysis.level & 1)) {
+                const int* clusters = glyphs->log_clusters;
+                int wanted = static_cast<int>(slice.start - s.item->offset);
+                firstGlyph = static_cast<int>(
+                    std::lower_bound(clusters, clusters + glyphs->num_glyphs, wanted) - clusters);
+            }
+            for (int g = firstGlyph; g < glyphs->num_glyphs; ++g) {
                 const PangoGlyphInfo& info = glyphs->glyphs[g];
                 std::uint32_t byte = s.item->offset + glyphs->log_clusters[g];
                 if (byte < slice.start || byte >= slice.end) {
+                    if (!(s.item->analysis.level & 1) && byte >= slice.end) {
+                        break;
+                    }
                     continue;
                 }
                 std::uint32_t c = charOfByte[byte];

@@ -117,7 +117,10 @@ public:
             contentType = value.str();
         }
     }
-    void reportLength(std::size_t value) override { length = value; }
+    void reportLength(std::size_t value) override {
+        length = value;
+        data.reserve(value);  // a book is read whole: no doubling on the way
+    }
     void reportBytes(std::size_t offset, const unsigned char* bytes, std::size_t count) override {
         if (offset == data.size()) {
             data.append(reinterpret_cast<const char*>(bytes), count);

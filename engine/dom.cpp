@@ -208,6 +208,10 @@ std::unique_ptr<Dom> Dom::Parse(std::string_view bytes) {
     if (doc) {
         DomBuilder(*dom).build(doc);
         xmlFreeDoc(doc);
+        // Every content document of a book stays parsed: no growth slack.
+        dom->nodes_.shrink_to_fit();
+        dom->text_.shrink_to_fit();
+        dom->attributes_.shrink_to_fit();
     }
     return dom;
 }

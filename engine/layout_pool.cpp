@@ -67,6 +67,9 @@ void LayoutPool::workerLoop() {
             context = std::make_unique<TextContext>();
         }
         work(*context);
+        // Fonts and caches of an idle thread are memory the reader never uses again until the
+        // next layout (a new viewport or font size): let them go.
+        context.reset();
         lock.lock();
         if (--busy_ == 0) {
             done_.notify_all();

@@ -1,7 +1,7 @@
 #pragma once
 
-// Threads that lay out content documents side by side. Each keeps its own text context for
-// its whole life, so font loading is paid once per thread, not once per layout.
+// Threads that lay out content documents side by side, each with a text context of its own
+// for the length of one layout.
 
 #include <condition_variable>
 #include <cstddef>
