@@ -41,8 +41,10 @@ bool Quillet::followLinkAt(int x, int y) {
     }
     EngineLocation* under = nullptr;
     const int hit = renderer->hitTest(static_cast<double>(x), static_cast<double>(y), 6, &under);
+    // The location under the point is only a gate.
+    const bool somethingUnder = hit != 0 && under;
     Release(under);
-    if (hit == 0 || !under) {
+    if (!somethingUnder) {
         return false;
     }
     for (int i = 0; i < renderer->getLinkCount(); ++i) {
