@@ -102,6 +102,8 @@ LRESULT MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case WM_GETDLGCODE:
+            return DLGC_WANTALLKEYS;  // Enter and Back are the box's own
         case WM_LBUTTONUP: {
             RECT client;
             GetClientRect(hwnd, &client);
