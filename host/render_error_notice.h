@@ -9,12 +9,8 @@ inline constexpr UINT WM_RENDER_ERROR = 2041;
 
 namespace emh {
 
-// Posts WM_RENDER_ERROR (0, 0) to the window; false when it was not queued.
+// Posts WM_RENDER_ERROR (0, 0) to the window; false when it was not queued (no window, or one
+// that is gone).
 bool PostRenderErrorNotice(HWND window);
-
-// Replaces the way the notice is delivered (tests); null restores the message queue. Answers
-// the previous replacement.
-using RenderErrorNoticeSink = bool (*)(HWND window);
-RenderErrorNoticeSink SetRenderErrorNoticeSink(RenderErrorNoticeSink sink);
 
 }  // namespace emh

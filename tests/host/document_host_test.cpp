@@ -13,6 +13,7 @@
 #include "host/file_url.h"
 #include "host/render_error_notice.h"
 #include "tests/host/fake_engine.h"
+#include "tests/host/notice_window.h"
 #include "tests/host/trace_capture.h"
 
 namespace {
@@ -44,7 +45,6 @@ TEST(FileUrlTest, BuildsTheDevicePartitionsUrls) {
 class DocumentHostTest : public ::testing::Test {
 protected:
     DocumentHostTest() { hosttest::ClearTrace(); }
-    ~DocumentHostTest() override { emh::SetRenderErrorNoticeSink(previousSink_); }
 
     // The URL the partition was asked for when the host resolved `url`, or "" when it was not.
     std::string PartitionUrlFor(emh::Host& host, const std::string& url) {
@@ -61,14 +61,7 @@ protected:
         return "";
     }
 
-    static bool CountNotice(HWND window) {
-        notices.push_back(window);
-        return true;
-    }
-
     FakeEngine engine_;
-    emh::RenderErrorNoticeSink previousSink_ = emh::SetRenderErrorNoticeSink(&CountNotice);
-    static inline std::vector<HWND> notices;
 };
 
 TEST_F(DocumentHostTest, MapsResourceUrls) {
@@ -204,27 +197,27 @@ TEST_F(DocumentHostTest, ReportsReachTheTraceLog) {
 }
 
 TEST_F(DocumentHostTest, OneRenderErrorNoticePerDocument) {
-    notices.clear();
-    HWND window = reinterpret_cast<HWND>(0x1234);
+    hosttest::NoticeWindow reader;
     {
         emh::Host host("file:///a.epub");
-        host.setResourceFolder("/b/", window);
+        host.setResourceFolder("/b/", reader.hwnd());
+        EXPECT_EQ(host.notifyWindow(), reader.hwnd());
         host.reportRenderError("E_RENDER_SURFACE one");
         host.reportRenderError("E_RENDER_SURFACE two");
     }
-    EXPECT_THAT(notices, ElementsAre(window));
+    EXPECT_EQ(reader.TakeNotices(), 1);
     EXPECT_THAT(hosttest::TraceLines(),
                 ElementsAre("state == dpdoc::LS_ERROR file:///a.epub E_RENDER_SURFACE one",
                             "state == dpdoc::LS_ERROR file:///a.epub E_RENDER_SURFACE two",
                             "emh::Host::~Host()"));
 
     // Before the folder step no window is known: the one notice is spent all the same.
-    notices.clear();
     emh::Host early("file:///b.epub");
     early.reportRenderError("E");
-    early.setResourceFolder("/b/", window);
+    early.clearResourceFolder(reader.hwnd());
+    EXPECT_EQ(early.notifyWindow(), reader.hwnd());
     early.reportRenderError("E");
-    EXPECT_THAT(notices, ElementsAre(nullptr));
+    EXPECT_EQ(reader.TakeNotices(), 0);
 }
 
 TEST_F(DocumentHostTest, TheErrorListIsLoggedSortedOnlyAfterAChange) {

@@ -17,6 +17,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_store.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/host/notice_window.h"
 #include "tests/host/trace_capture.h"
 
 namespace {
@@ -70,7 +71,6 @@ protected:
     ~QuilletEngineTest() override {
         wrapper_.close();
         ReaderSettings::DeleteInstance();
-        emh::SetRenderErrorNoticeSink(previousSink_);
     }
 
     std::string WriteBook(const std::string& name,
@@ -106,17 +106,11 @@ protected:
         RegistrySetDWORD(HKEY_CURRENT_USER, kReaderThemesKey, L"TextColour", text);
         RegistrySetDWORD(HKEY_CURRENT_USER, kReaderThemesKey, L"PageColour", page);
     }
-    static bool CountNotice(HWND window) {
-        notices.push_back(window);
-        return true;
-    }
-
     platform::ScopedMemoryRegistry registry_;
     emh::Quillet wrapper_;
     emh::DibSurface surface_;
-    HWND window_ = reinterpret_cast<HWND>(0x5024);
-    emh::RenderErrorNoticeSink previousSink_ = emh::SetRenderErrorNoticeSink(&CountNotice);
-    static inline std::vector<HWND> notices;
+    hosttest::NoticeWindow reader_;
+    HWND window_ = reader_.hwnd();
 };
 
 TEST_F(QuilletEngineTest, PagesToTheEndAndEveryBookmarkComesBackToItsPage) {
@@ -260,12 +254,11 @@ TEST_F(QuilletEngineTest, TheSheetIsRegeneratedAtEachOpening) {
 
 TEST_F(QuilletEngineTest, AFailedPaintPostsOneRenderErrorNotice) {
     ASSERT_TRUE(OpenAsTheReader(ThreeChapterBook()));
-    notices.clear();
     EngineRenderer* renderer = wrapper_.host()->renderer();
     // A rectangle larger than the surface: the surface refuses its pixels.
     renderer->paint(0, 0, kWidth + 8, kHeight, &surface_);
     renderer->paint(0, 0, kWidth + 8, kHeight, &surface_);
-    EXPECT_EQ(notices, std::vector<HWND>{window_});
+    EXPECT_EQ(reader_.TakeNotices(), 1);
     int errorLines = 0;
     for (const std::string& line : hosttest::TraceLines()) {
         errorLines += line.rfind("state == dpdoc::LS_ERROR file:///", 0) == 0;
@@ -273,7 +266,7 @@ TEST_F(QuilletEngineTest, AFailedPaintPostsOneRenderErrorNotice) {
     EXPECT_EQ(errorLines, 2);
     // A paint of the whole surface is fine again.
     PaintedPixel(0, 0);
-    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(reader_.TakeNotices(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+// A real window of a fresh window system that collects the WM_RENDER_ERROR notices posted to
+// it.
+
+#include "platform/win/win.h"
+
+namespace hosttest {
+
+class NoticeWindow {
+public:
+    NoticeWindow();
+    ~NoticeWindow();
+    NoticeWindow(const NoticeWindow&) = delete;
+    NoticeWindow& operator=(const NoticeWindow&) = delete;
+
+    HWND hwnd() const { return hwnd_; }
+    // Removes the notices queued for the window and answers how many there were; a notice with
+    // parameters other than (0, 0) counts as 1000.
+    int TakeNotices();
+
+private:
+    HWND hwnd_ = nullptr;
+};
+
+}  // namespace hosttest
