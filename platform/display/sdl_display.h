@@ -1,0 +1,48 @@
+#pragma once
+
+// The screen in a real window through SDL2, at an integer zoom. It is the window system's
+// display driver: while the user-interface thread waits for messages it turns mouse, keys and
+// text into the phone's input, and whenever the queue runs empty it composes the screen and
+// shows it. Other threads wake it by posting or invalidating.
+//
+// Keys: arrows, Enter, Escape and Backspace (the phone's Back key), F1 and F2 (the two soft
+// keys); typed text arrives as WM_CHAR. Closing the window posts WM_QUIT.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/gdi/image_codec.h"
+#include "platform/gdi/screen.h"
+#include "platform/win/system.h"
+
+namespace platform {
+
+class SdlDisplay : public DisplayDriver {
+public:
+    SdlDisplay();
+    ~SdlDisplay() override;
+    SdlDisplay(const SdlDisplay&) = delete;
+    SdlDisplay& operator=(const SdlDisplay&) = delete;
+
+    // Installs the screen configuration, opens the window and becomes the display driver.
+    // False (with the reason in `error`) when no window can be opened.
+    bool Open(const ScreenConfig& config, int zoom, const std::string& title, std::string* error);
+    void Close();
+
+    void OnIdle() override;
+    void WaitForInput(std::int64_t deadlineMs) override;
+    void Wake() override;
+
+    // Composes and shows the screen now.
+    void Present();
+    // The window's pixels as shown (zoomed), read back from the renderer.
+    bool ReadBack(DecodedImage* image);
+
+private:
+    void Handle(const void* event);
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform
