@@ -124,3 +124,44 @@ TEST(DocumentTest, NoStreamForTheUrlIsALoadError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DocumentTest, HostileContentOpensAndPages) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) {
+        deep += "<div>";
+    }
+    deep += "deep";
+    std::string garbage;
+    for (int i = 0; i < 5000; ++i) {
+        garbage += static_cast<char>((i * 7919) % 256);
+    }
+    struct Case {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"deep nesting", deep},
+        {"unclosed and broken markup", "<p>one<b>two<i>three</p><p><<>>&&;&#xFFFFFF;</div>"},
+        {"binary bytes", garbage},
+    };
+    for (const Case& c : cases) {
+        tqrender::SimpleHost host;
+        host.addResource("file:///hostile.epub", "application/epub+zip",
+                         enginetest::BuildBook(
+                             {{"OEBPS/c1.xhtml", c.body}, {"OEBPS/c2.xhtml", "<p>after</p>"}}));
+        ASSERT_TRUE(host.open("file:///hostile.epub")) << c.name;
+        host.renderer()->setViewport(300, 400, true);
+        EXPECT_GE(host.document()->getPageCount(), 2) << c.name;
+        tqrender::BgrSurface surface(300, 400);
+        host.renderer()->paint(0, 0, 300, 400, &surface);
+        while (host.renderer()->nextScreen()) {
+        }
+        EngineLocation* location = host.renderer()->getCurrentLocation();
+        ASSERT_NE(location, nullptr);
+        EXPECT_EQ(location->getBookmark().str(), "OEBPS/c2.xhtml") << c.name;
+        location->release();
+    }
+}
+
+}  // namespace
