@@ -5,6 +5,7 @@
 #include <string>
 
 #include "store/result_code.h"
+#include "sync/sync_types.h"
 
 class LockerService {
 public:
@@ -12,4 +13,8 @@ public:
     // own EAN and a state of locker status 1, so that each is listed. A missing or broken file
     // imports nothing. Always RC_OK.
     static ResultCode importLocker(const std::string& fileName);
+
+    // One synchronisation with the sync service (sync/synchronization.h): progress events go to
+    // the callback (which may be null) with the context. Runs on the session server's worker.
+    static ResultCode synchronize(SyncProgressCallback callback, void* context);
 };

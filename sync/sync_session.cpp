@@ -1,0 +1,99 @@
+#include "sync/sync_session.h"
+
+#include "foundation/conversions.h"
+#include "server/service_endpoints.h"
+#include "store/database.h"
+#include "store/device.h"
+#include "store/local_store.h"
+#include "store/sync_journal.h"
+#include "sync/sync_message_builder.h"
+#include "sync/sync_reply_handler.h"
+
+SyncSession::SyncSession(SyncProgressCallback callback, void* context)
+    : callback_(callback), callbackContext_(context) {
+    applyContext_.session = this;
+    sessionId_ = NowUnixSeconds();
+    if (std::unique_ptr<Device> device = Device::loadCurrent()) {
+        sourceId_ = device->deviceId();
+        lastAnchor_ = device->lastSync();
+        nextAnchor_ = NowUnixSeconds();
+    }
+    endpointUrl_ = SyncServiceUrl();
+}
+
+SyncSession::~SyncSession() {
+    if (applyContext_.transactionOpen) {
+        rollback();
+    }
+}
+
+int SyncSession::progress(int event, int code, int extra) {
+    if (event == lastEvent_) {
+        return 1;
+    }
+    lastEvent_ = event;
+    return callback_ ? callback_(event, code, extra, callbackContext_) : 1;
+}
+
+SyncMessageBuilder* SyncSession::newMessage() {
+    releaseMessage();
+    builder_ = std::make_unique<SyncMessageBuilder>(*this);
+    return builder_.get();
+}
+
+void SyncSession::releaseMessage() {
+    replyHandler_.reset();
+    builder_.reset();
+}
+
+SyncReplyHandler* SyncSession::parseReply(const std::string& reply) {
+    replyHandler_.reset();
+    if (!applyContext_.transactionOpen) {
+        if (LocalStore::instance()->beginTransaction() != RC_OK) {
+            return nullptr;
+        }
+        applyContext_.transactionOpen = true;
+    }
+    if (slowSync_) {
+        // The slow reply brings the whole library again: what the service sent before goes,
+        // but the reading positions not yet sent are kept aside for after it.
+        carry_.collect();
+        LocalStore::instance()->clearSyncedData(true);
+    }
+    replyHandler_ = std::make_unique<SyncReplyHandler>(*this);
+    replyHandler_->parse(reply);
+    // An upgraded schema needs nothing more of the synchronisation than any other file.
+    Database::instance()->setUpgraded(false);
+    return replyHandler_.get();
+}
+
+ResultCode SyncSession::commit() {
+    if (!replyHandler_ || !applyContext_.transactionOpen) {
+        return RC_DB_ERROR;
+    }
+    if (slowSync_) {
+        carry_.restore();
+    }
+    if (std::unique_ptr<Device> device = Device::loadCurrent(); device && device->id() != 0) {
+        device->setLastSync(nextAnchor_);
+        device->update();
+    }
+    SyncJournal::purgeAcknowledged();
+    if (builder_) {
+        builder_->markAllAcked();
+    }
+    applyContext_.transactionOpen = false;
+    if (LocalStore::instance()->commitTransaction() != RC_OK) {
+        LocalStore::instance()->rollbackTransaction();
+        return RC_DB_ERROR;
+    }
+    return RC_OK;
+}
+
+void SyncSession::rollback() {
+    carry_.clear();
+    if (applyContext_.transactionOpen) {
+        applyContext_.transactionOpen = false;
+        LocalStore::instance()->rollbackTransaction();
+    }
+}
