@@ -17,6 +17,7 @@
 #include "store/library_query.h"
 #include "store/local_store.h"
 #include "store/product.h"
+#include "store/statement.h"
 
 namespace {
 
@@ -172,6 +173,34 @@ void RunQuery(benchmark::State& state, bool summary) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 
+// What the listing would add by reading each product's state and contributors with a statement
+// per row (two statements for each of the 10,000 rows), for comparison.
+void BM_TwoStatementsPerRow(benchmark::State& state) {
+    if (!TheLibrary().ready()) {
+        state.SkipWithError("no library");
+        return;
+    }
+    const ProductVector products = LibraryQuery::getProductSummaries(0, 5, SORT_NONE, 2, 2);
+    const std::string contributors =
+        "select firstname, lastname, job, c.rowid from tq_client_contributor c, "
+        "tq_client_product_contributor pc where pc.contributor_id = c.id and pc.product_id = ?";
+    for (auto _ : state) {
+        size_t found = 0;
+        for (const auto& product : products) {
+            found += ProductState::findByProductEan(product->ean()) ? 1 : 0;
+            std::unique_ptr<Statement> statement;
+            if (Database::instance()->prepare(contributors, statement) == RC_OK) {
+                statement->bindInt64(product->id());
+                while (statement->step()) {
+                    found += statement->columnText(1).size();
+                }
+            }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["rows"] = static_cast<double>(products.size());
+}
+
 void BM_FloorSqlFull(benchmark::State& state) {
     RunFloor(state, false);
 }
@@ -187,6 +216,7 @@ void BM_LibraryQuerySummaries(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_TwoStatementsPerRow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FloorSqlFull)->Arg(4)->Arg(11)->Arg(17)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LibraryQueryFull)
     ->Arg(4)
