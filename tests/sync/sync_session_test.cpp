@@ -1,0 +1,231 @@
+#include <thread>
+
+#include "store/device.h"
+#include "store/product.h"
+#include "store/product_state.h"
+#include "store/sync_journal.h"
+#include "sync/locker_service.h"
+#include "sync/sync_account.h"
+#include "tests/sync/sync_fixture.h"
+
+namespace synctest {
+namespace {
+
+const std::string kLocker = kLockerStore.uri;
+const std::string kStates = kStatesStore.uri;
+
+struct Event {
+    int event;
+    int code;
+    bool operator==(const Event& other) const { return event == other.event && code == other.code; }
+};
+
+int Record(int event, int code, int, void* context) {
+    static_cast<std::vector<Event>*>(context)->push_back({event, code});
+    return 1;
+}
+
+std::ostream& operator<<(std::ostream& out, const Event& e) {
+    return out << e.event << "/" << e.code;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++found;
+    }
+    return found;
+}
+
+const Event kStarted{SYNC_EVENT_STARTED, 0};
+const Event kSending{SYNC_EVENT_SENDING, 0};
+const Event kReceived{SYNC_EVENT_RECEIVED, 0};
+Event Finished(int code) {
+    return {SYNC_EVENT_FINISHED, code};
+}
+
+class SyncSessionTest : public SyncTest {
+protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        SetSyncAccountOperations([] { return true; }, [this] { return signInResult_; });
+        addBook("E1", "101", "start");
+        ASSERT_EQ(savePosition("E1", "local"), RC_OK);
+        advanceSeconds(60);
+    }
+    void TearDown() override {
+        SetSyncAccountOperations(nullptr, nullptr);
+        SyncTest::TearDown();
+    }
+    ResultCode sync() {
+        events_.clear();
+        return LockerService::synchronize(&Record, &events_);
+    }
+    std::int64_t lastSync() { return Device::loadCurrent()->lastSync(); }
+    std::int64_t pendingLocalRows() {
+        return std::stoll(
+            scalar("select count(*) from tq_client_sync_items where "
+                   "sync_operation_source = 1 and acked = 0"));
+    }
+    // A reply that brings a second book with its state.
+    static std::string NewBookReply(int alertCode = 200) {
+        return ReplyBuilder()
+            .alerts(alertCode)
+            .sync(kLocker,
+                  {ItemCommand("Add", "locker|202", "", LockerItemPayload("E2", "202", "Second"))})
+            .sync(kStates, {ItemCommand("Add", "state|202", "", StatePayload("E2", "202", "s", 1))})
+            .text();
+    }
+
+    ScriptedHttpClient http_;
+    std::vector<Event> events_;
+    ResultCode signInResult_ = RC_OK;
+};
+
+TEST_F(SyncSessionTest, AnAcceptedReplyIsAppliedAndCommittedWithTheNewAnchor) {
+    http_.replies = {{RC_OK, NewBookReply()}};
+    EXPECT_EQ(sync(), RC_OK);
+    EXPECT_EQ(events_, (std::vector<Event>{kStarted, kSending, kReceived, Finished(RC_OK)}));
+    ASSERT_EQ(http_.sent.size(), 1u);
+    EXPECT_EQ(http_.urls[0], kEndpoint);
+    EXPECT_NE(http_.sent[0].find("Offset=\"local\""), std::string::npos);
+    EXPECT_TRUE(Product::findByEan("E2"));
+    EXPECT_EQ(lastSync(), kStartSeconds + 60);
+    EXPECT_EQ(pendingLocalRows(), 0) << "the sent position is acknowledged";
+
+    // The next message acknowledges and maps the service's two Adds.
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
+    advanceSeconds(5);
+    EXPECT_EQ(sync(), RC_OK);
+    EXPECT_NE(http_.sent[1].find("<Last>" + std::to_string(kStartSeconds + 60) + "</Last>"),
+              std::string::npos);
+    EXPECT_NE(http_.sent[1].find("<MapItem><Target><LocURI>202</LocURI>"), std::string::npos);
+    EXPECT_EQ(http_.sent[1].find("Offset=\"local\""), std::string::npos);
+}
+
+TEST_F(SyncSessionTest, ASlowSyncRefillsTheLibraryAndKeepsUnsentPositions) {
+    addBook("E3", "303", "three");
+    ASSERT_EQ(savePosition("E3", "three-local"), RC_OK);
+    advanceSeconds(10);
+    const std::string slowReply =
+        ReplyBuilder()
+            .alerts(200)
+            .sync(kLocker,
+                  {ItemCommand("Add", "locker|101", "", LockerItemPayload("E1", "101", "First")),
+                   ItemCommand("Add", "locker|303", "", LockerItemPayload("E3", "303", "Third"))})
+            .sync(kStates,
+                  {ItemCommand("Add", "state|101", "", StatePayload("E1", "101", "server-old", 5)),
+                   ItemCommand("Add", "state|303", "",
+                               StatePayload("E3", "303", "server-newer", kStartSeconds + 65))})
+            .text();
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(508).text()}, {RC_OK, slowReply}};
+    EXPECT_EQ(sync(), RC_OK);
+    EXPECT_EQ(events_, (std::vector<Event>{kStarted, kSending, kReceived, kSending, kReceived,
+                                           Finished(RC_OK)}));
+    ASSERT_EQ(http_.sent.size(), 2u);
+    EXPECT_EQ(Occurrences(http_.sent[1], "<Data>201</Data>"), 4u);
+    for (const char* absent : {"<Status>", "<Map>", "<Sync>", "<Data>200</Data>"}) {
+        EXPECT_EQ(http_.sent[1].find(absent), std::string::npos) << absent;
+    }
+    EXPECT_EQ(count("tq_client_products"), 2);
+    EXPECT_EQ(positionOf("E1"), "local") << "the unsent local position wins over an older one";
+    EXPECT_EQ(positionOf("E3"), "server-newer") << "a newer position of the service wins";
+    EXPECT_EQ(pendingLocalRows(), 1) << "the kept position goes with the next message";
+    EXPECT_EQ(lastSync(), kStartSeconds + 70);
+
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
+    advanceSeconds(5);
+    EXPECT_EQ(sync(), RC_OK);
+    EXPECT_NE(http_.sent[2].find("Offset=\"local\""), std::string::npos);
+}
+
+TEST_F(SyncSessionTest, AFailedSlowExchangeLeavesTheLibraryAsItWas) {
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(508).text()}, {RC_HTTP_SERVER_ERROR, "oops"}};
+    EXPECT_EQ(sync(), RC_HTTP_SERVER_ERROR);
+    EXPECT_EQ(count("tq_client_products"), 1);
+    EXPECT_EQ(positionOf("E1"), "local");
+    EXPECT_EQ(pendingLocalRows(), 1);
+    EXPECT_EQ(lastSync(), kLastAnchor);
+}
+
+TEST_F(SyncSessionTest, EveryRefusedOrBrokenReplyChangesNothing) {
+    const std::string good = NewBookReply();
+    ReplyBuilder header401;
+    header401.headerStatus = 401;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<ResultCode, std::string>> replies;
+        ResultCode result;
+    };
+    const Case cases[] = {
+        {"401 in the header", {{RC_OK, header401.text()}}, RC_AUTH_FAILED},
+        {"401 in the alerts", {{RC_OK, NewBookReply(401)}}, RC_AUTH_FAILED},
+        {"cut off", {{RC_OK, good.substr(0, good.size() - 30)}}, RC_NETWORK_ERROR},
+        {"an HTML page", {{RC_OK, "<html><body><p>Busy</body></html>"}}, RC_NETWORK_ERROR},
+        {"empty", {{RC_OK, ""}}, RC_NETWORK_ERROR},
+        {"no Alert statuses", {{RC_OK, ReplyBuilder().text()}}, RC_HTTP_SERVER_ERROR},
+        {"a 404 Alert status", {{RC_OK, NewBookReply(404)}}, RC_HTTP_SERVER_ERROR},
+        {"508 for ever", {{RC_OK, ReplyBuilder().alerts(508).text()}}, RC_HTTP_SERVER_ERROR},
+        {"HTTP 500", {{RC_HTTP_SERVER_ERROR, good}}, RC_HTTP_SERVER_ERROR},
+        {"no network", {{RC_NETWORK_ERROR, ""}}, RC_NETWORK_ERROR},
+    };
+    for (const Case& c : cases) {
+        http_.replies = c.replies;
+        http_.sent.clear();
+        EXPECT_EQ(sync(), c.result) << c.name;
+        EXPECT_EQ(events_.back(), Finished(c.result)) << c.name;
+        EXPECT_LE(http_.sent.size(), 2u) << c.name;
+        EXPECT_FALSE(Product::findByEan("E2")) << c.name;
+        EXPECT_EQ(count("tq_client_products"), 1) << c.name;
+        EXPECT_EQ(positionOf("E1"), "local") << c.name;
+        EXPECT_EQ(pendingLocalRows(), 1) << c.name;
+        EXPECT_EQ(lastSync(), kLastAnchor) << c.name;
+    }
+}
+
+TEST_F(SyncSessionTest, APositionSavedWhileTheMessageTravelsIsSentNextTime) {
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
+    http_.duringPost = [this] {
+        // The reader closes the book while the message is on its way (same second).
+        EXPECT_EQ(savePosition("E1", "newer"), RC_OK);
+    };
+    EXPECT_EQ(sync(), RC_OK);
+    http_.duringPost = nullptr;
+    EXPECT_EQ(pendingLocalRows(), 1);
+    advanceSeconds(5);
+    EXPECT_EQ(sync(), RC_OK);
+    ASSERT_EQ(http_.sent.size(), 2u);
+    EXPECT_NE(http_.sent[1].find("Offset=\"newer\""), std::string::npos);
+}
+
+TEST_F(SyncSessionTest, BusyUnregisteredAndRefusedSignInEndEarly) {
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
+    std::vector<Event> secondEvents;
+    ResultCode second = 0;
+    http_.duringPost = [&] {
+        std::thread other([&] { second = LockerService::synchronize(&Record, &secondEvents); });
+        other.join();
+    };
+    EXPECT_EQ(sync(), RC_OK);
+    EXPECT_EQ(second, RC_SYNC_BUSY);
+    EXPECT_EQ(secondEvents, std::vector<Event>{Finished(RC_SYNC_BUSY)});
+    http_.duringPost = nullptr;
+
+    signInResult_ = RC_AUTH_FAILED;
+    EXPECT_EQ(sync(), RC_AUTH_FAILED);
+    EXPECT_EQ(events_, std::vector<Event>{kStarted});
+
+    SetSyncAccountOperations([] { return false; }, nullptr);
+    EXPECT_EQ(sync(), RC_NOT_REGISTERED);
+    EXPECT_TRUE(events_.empty());
+    EXPECT_EQ(http_.sent.size(), 1u);
+}
+
+TEST_F(SyncSessionTest, WithoutACallbackTheSynchronisationRunsTheSame) {
+    http_.replies = {{RC_OK, NewBookReply()}};
+    EXPECT_EQ(LockerService::synchronize(nullptr, nullptr), RC_OK);
+    EXPECT_TRUE(Product::findByEan("E2"));
+}
+
+}  // namespace
+}  // namespace synctest
