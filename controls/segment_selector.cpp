@@ -1,0 +1,171 @@
+#include "controls/segment_selector.h"
+
+#include "controls/control_messages.h"
+#include "controls/drawing.h"
+#include "controls/font_table.h"
+#include "controls/globals.h"
+#include "controls/res_string.h"
+#include "controls/scaling.h"
+#include "platform/win/win.h"
+
+namespace {
+
+// Normal, selected for each segment; the last segment's selected picture is 3010.
+constexpr UINT kImageIds[CSegmentSelector::kSegments * 2] = {3004, 3005, 3006, 3007, 3008, 3010};
+constexpr UINT kFirstLabel = 2005;  // IDS_SORT_SEGMENTS
+
+}  // namespace
+
+CSegmentSelector::~CSegmentSelector() {
+    DestroyWindow();
+    for (CImage& image : m_images) {
+        image.Release();
+    }
+    m_buffer.Release();
+}
+
+void CSegmentSelector::LoadImages() {
+    for (int i = 0; i < kSegments * 2; ++i) {
+        m_images[i].LoadFromResource(kImageIds[i], L"PNG", g_hGraphicsModule);
+    }
+}
+
+void CSegmentSelector::Layout(bool force) {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    if (!force && m_buffer.GetWidth() == screenWidth) {
+        return;
+    }
+    const CImage& measure = m_images[kSegments * 2 - 1];
+    m_nSegmentHeight = measure.GetHeight();
+    m_nSegmentWidth = measure.GetWidth();
+    m_nLeft = (screenWidth - kSegments * m_nSegmentWidth) >> 1;
+    m_nBarHeight = m_nSegmentHeight + ScaleY(10);
+    m_buffer.Create(screenWidth, m_nBarHeight, nullptr);
+    PaintBar();
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+    RECT r{};
+    GetWindowRect(m_hWnd, &r);
+    SetWindowPos(m_hWnd, nullptr, 0, 0, r.right - r.left, m_nBarHeight, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void CSegmentSelector::PaintBar() {
+    HDC dc = m_buffer.m_hDC;
+    if (!dc) {
+        return;
+    }
+    const int w = m_buffer.GetWidth(), h = m_nBarHeight;
+    GradientFillRect(dc, RECT{0, 0, w, h}, RGB(225, 223, 212), RGB(173, 170, 166),
+                     GRADIENT_FILL_RECT_V);
+    FillSolidRect(dc, RECT{0, h - 3, w, h - 2}, RGB(160, 157, 156));
+    FillSolidRect(dc, RECT{0, h - 2, w, h - 1}, RGB(185, 185, 185));
+    FillSolidRect(dc, RECT{0, h - 1, w, h}, RGB(236, 236, 236));
+    for (int i = 0; i < kSegments; ++i) {
+        PaintSegment(i, i == m_nSelected);
+    }
+}
+
+void CSegmentSelector::PaintSegment(int index, bool selected) {
+    HDC dc = m_buffer.m_hDC;
+    if (!dc || index < 0 || index >= kSegments) {
+        return;
+    }
+    const int left = m_nLeft + index * m_nSegmentWidth;
+    const int top = (m_nBarHeight - m_nSegmentHeight) / 2;
+    RECT r{left, top, left + m_nSegmentWidth, top + m_nSegmentHeight};
+    m_segments[index] = r;
+    m_images[index * 2 + (selected ? 1 : 0)].DrawAt(dc, r.left, r.top);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, selected ? RGB(255, 255, 255) : RGB(89, 85, 85));
+    HGDIOBJ oldFont = SelectObject(dc, FontTable::GetInstance()->GetFont(7));
+    CResString label(kFirstLabel + static_cast<UINT>(index));
+    DrawText(dc, label, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    if (oldFont) {
+        SelectObject(dc, oldFont);
+    }
+}
+
+void CSegmentSelector::Select(int index, bool notify) {
+    // A negative index would paint and report a segment that does not exist.
+    if (index < 0 || index >= kSegments) {
+        return;
+    }
+    PaintSegment(m_nSelected, false);
+    PaintSegment(index, true);
+    m_nSelected = index;
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+    UpdateWindow(m_hWnd);
+    if (notify) {
+        Notify(index);
+    }
+}
+
+void CSegmentSelector::Notify(int index) {
+    if (m_bKeyNavigation) {
+        KillTimer(m_hWnd, kNotifyTimer);
+        SetTimer(m_hWnd, kNotifyTimer, kNotifyDelayMs, nullptr);
+    } else {
+        SendMessage(GetParent(m_hWnd), WM_SELECTION_CHANGED, static_cast<WPARAM>(index), 0);
+    }
+}
+
+bool CSegmentSelector::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                            LRESULT& result) {
+    result = 0;
+    switch (msg) {
+        case WM_CREATE:
+            return true;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            m_buffer.Draw(dc, 0, 0);
+            EndPaint(hwnd, &ps);
+            return true;
+        }
+        case WM_ERASEBKGND:
+            result = 1;
+            return true;
+        case WM_LBUTTONUP: {
+            const POINT pt{GET_X_LPARAM(lParam), static_cast<LONG>(HIWORD(lParam))};
+            for (int i = 0; i < kSegments; ++i) {
+                if (PtInRect(&m_segments[i], pt)) {
+                    Select(i, true);
+                    break;
+                }
+            }
+            SetFocus(hwnd);
+            return true;
+        }
+        case WM_KEYDOWN:
+            switch (wParam) {
+                case VK_LEFT:
+                    m_bKeyNavigation = true;
+                    Select(m_nSelected == 0 ? kSegments - 1 : m_nSelected - 1, true);
+                    break;
+                case VK_RIGHT:
+                    m_bKeyNavigation = true;
+                    Select(m_nSelected == kSegments - 1 ? 0 : m_nSelected + 1, true);
+                    break;
+                case VK_UP:
+                case VK_DOWN:
+                    PostMessage(GetParent(hwnd), WM_FOCUS_LEAVE_BAR, 0, 0);
+                    break;
+                default:
+                    break;
+            }
+            return true;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            PaintSegment(m_nSelected, true);
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return true;
+        case WM_TIMER:
+            SendMessage(GetParent(hwnd), WM_SELECTION_CHANGED, static_cast<WPARAM>(m_nSelected), 0);
+            KillTimer(hwnd, wParam);
+            return true;
+        case WM_GETDLGCODE:
+            result = DLGC_WANTALLKEYS;
+            return true;
+        default:
+            return false;
+    }
+}

@@ -1,0 +1,206 @@
+#include "controls/tab_bar.h"
+
+#include "controls/control_messages.h"
+#include "controls/drawing.h"
+#include "controls/font_table.h"
+#include "controls/globals.h"
+#include "controls/res_string.h"
+#include "controls/scaling.h"
+#include "platform/win/win.h"
+
+namespace {
+
+struct TabSpec {
+    UINT labelId;
+    UINT iconId;
+    UINT command;
+};
+
+constexpr TabSpec kTabs[] = {
+    {2002, 3001, ID_TAB_LIBRARY},   // IDS_TAB_LIBRARY
+    {2003, 3002, ID_TAB_READER},    // IDS_TAB_READER
+    {2099, 3029, ID_TAB_STORE},     // IDS_TAB_STORE
+    {2004, 3003, ID_TAB_SETTINGS},  // IDS_TAB_SETTINGS
+};
+
+}  // namespace
+
+CTabBar::~CTabBar() {
+    DestroyWindow();
+    for (Tab& tab : m_tabs) {
+        delete tab.icon;
+    }
+    m_tabs.clear();
+    m_buffer.Release();
+}
+
+void CTabBar::BuildTabs() {
+    m_nBarHeight = ScaleY(32);
+    for (const TabSpec& spec : kTabs) {
+        auto* icon = new CImage();
+        icon->LoadFromResource(spec.iconId, L"PNG", g_hGraphicsModule);
+        m_tabs.push_back(Tab{spec.labelId, icon, spec.command});
+    }
+}
+
+void CTabBar::Layout(bool force) {
+    if (m_tabs.empty()) {
+        BuildTabs();
+    }
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    if (!force && m_buffer.GetWidth() == screenWidth) {
+        return;
+    }
+    m_nTabWidth = screenWidth / static_cast<int>(m_tabs.size());
+    m_buffer.Create(screenWidth, m_nBarHeight, nullptr);
+    for (int i = 0; i < static_cast<int>(m_tabs.size()); ++i) {
+        PaintTab(i, i == m_nSelected);
+    }
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+    RECT r{};
+    GetWindowRect(m_hWnd, &r);
+    SetWindowPos(m_hWnd, nullptr, 0, 0, r.right - r.left, m_nBarHeight, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void CTabBar::Select(UINT command, bool notify) {
+    int index = -1;
+    for (int i = 0; i < static_cast<int>(m_tabs.size()); ++i) {
+        if (m_tabs[i].command == command) {
+            index = i;  // the last tab with the command
+        }
+    }
+    if (index < 0) {
+        return;
+    }
+    PaintTab(m_nSelected, false);
+    PaintTab(index, true);
+    m_nSelected = index;
+    if (notify) {
+        Notify(command);
+    }
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void CTabBar::Notify(UINT command) {
+    if (m_bKeyNavigation) {
+        // A run of key presses is reported once, after the last.
+        KillTimer(m_hWnd, kNotifyTimer);
+        SetTimer(m_hWnd, kNotifyTimer, kNotifyDelayMs, nullptr);
+    } else {
+        SendMessage(GetParent(m_hWnd), WM_SELECTION_CHANGED, command, 0);
+    }
+}
+
+void CTabBar::SelectPrevious() {
+    if (m_tabs.empty()) {
+        return;
+    }
+    m_bKeyNavigation = true;
+    const int count = static_cast<int>(m_tabs.size());
+    const int index = m_nSelected == 0 ? count - 1 : m_nSelected - 1;
+    Select(m_tabs[index].command, true);
+}
+
+void CTabBar::SelectNext() {
+    if (m_tabs.empty()) {
+        return;
+    }
+    m_bKeyNavigation = true;
+    const int count = static_cast<int>(m_tabs.size());
+    const int index = m_nSelected == count - 1 ? 0 : m_nSelected + 1;
+    Select(m_tabs[index].command, true);
+}
+
+void CTabBar::PaintTab(int index, bool selected) {
+    HDC dc = m_buffer.m_hDC;
+    if (!dc || index < 0 || index >= static_cast<int>(m_tabs.size())) {
+        return;
+    }
+    const int w = m_nTabWidth, h = m_nBarHeight, x = index * w;
+    FillSolidRect(dc, RECT{x, 0, x + w, 1}, RGB(57, 73, 47));
+    GradientFillRect(dc, RECT{x, 1, x + w, h >> 1}, selected ? RGB(90, 133, 58) : RGB(122, 178, 75),
+                     selected ? RGB(75, 111, 48) : RGB(95, 142, 59), GRADIENT_FILL_RECT_V);
+    GradientFillRect(dc, RECT{x, h >> 1, x + w, h}, selected ? RGB(60, 99, 32) : RGB(82, 131, 43),
+                     selected ? RGB(46, 80, 23) : RGB(59, 99, 29), GRADIENT_FILL_RECT_V);
+    FillSolidRect(dc, RECT{x, 1, x + 1, h}, RGB(78, 106, 58));
+    FillSolidRect(dc, RECT{x, h - 1, x + w, h}, RGB(1, 1, 1));
+    const CImage* icon = m_tabs[index].icon;
+    if (icon && icon->IsLoaded()) {
+        const int ix = x + (w - icon->GetWidth()) / 2;
+        const int iy = (h - icon->GetHeight()) / 2 - ScaleY(5);
+        const RECT dest{ix, iy, ix + icon->GetWidth(), iy + icon->GetHeight()};
+        icon->Draw(dc, &dest, nullptr);
+    }
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    HGDIOBJ oldFont = SelectObject(dc, FontTable::GetInstance()->GetFont(7));
+    CResString label(m_tabs[index].labelId);
+    RECT textRect{x, 0, x + w, h - 4};
+    DrawText(dc, label, -1, &textRect, DT_CENTER | DT_BOTTOM | DT_SINGLELINE);
+    if (oldFont) {
+        SelectObject(dc, oldFont);
+    }
+}
+
+bool CTabBar::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                   LRESULT& result) {
+    result = 0;
+    switch (msg) {
+        case WM_CREATE:
+            return true;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            m_buffer.Draw(dc, 0, 0);
+            EndPaint(hwnd, &ps);
+            return true;
+        }
+        case WM_ERASEBKGND:
+            result = 1;
+            return true;
+        case WM_LBUTTONUP: {
+            // Before the first layout there is no tab width to divide by: the tap is ignored.
+            if (m_nTabWidth <= 0) {
+                return true;
+            }
+            const int index = LOWORD(lParam) / m_nTabWidth;
+            if (index >= 0 && index < static_cast<int>(m_tabs.size())) {
+                Select(m_tabs[index].command, true);
+            }
+            SetFocus(hwnd);
+            return true;
+        }
+        case WM_KEYDOWN:
+            switch (wParam) {
+                case VK_LEFT:
+                    SelectPrevious();
+                    break;
+                case VK_RIGHT:
+                    SelectNext();
+                    break;
+                case VK_UP:
+                case VK_DOWN:
+                    PostMessage(GetParent(hwnd), WM_FOCUS_LEAVE_BAR, 0, 0);
+                    break;
+                default:
+                    break;
+            }
+            return true;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            PaintTab(m_nSelected, true);
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return true;
+        case WM_TIMER:
+            if (m_nSelected < static_cast<int>(m_tabs.size())) {
+                SendMessage(GetParent(hwnd), WM_SELECTION_CHANGED, m_tabs[m_nSelected].command, 0);
+            }
+            KillTimer(hwnd, wParam);
+            return true;
+        case WM_GETDLGCODE:
+            result = DLGC_WANTALLKEYS;
+            return true;
+        default:
+            return false;
+    }
+}
