@@ -1,5 +1,6 @@
 #include "sync/sync_apply.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "sync/sync_message_builder.h"
 
 namespace {
+
+std::atomic<SyncApply::ItemAppliedObserver> g_itemApplied{nullptr};
 
 void EnsureTransaction(SyncApplyContext* context) {
     if (!context->transactionOpen && LocalStore::instance()->beginTransaction() == RC_OK) {
@@ -220,6 +223,16 @@ void mapStatus(SyncApplyContext* context, int store, int statusCode) {
             statement->bindInt64(rowId);
             statement->stepDone();
         }
+    }
+}
+
+void setItemAppliedObserver(ItemAppliedObserver observer) {
+    g_itemApplied = observer;
+}
+
+void notifyItemApplied() {
+    if (ItemAppliedObserver observer = g_itemApplied.load()) {
+        observer();
     }
 }
 

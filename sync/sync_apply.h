@@ -52,4 +52,10 @@ void itemStatus(SyncApplyContext* context, int store, std::int64_t dataId,
 // message mapped are mapped.
 void mapStatus(SyncApplyContext* context, int store, int statusCode);
 
+// Called after every item of a reply has been applied, on the synchronising thread; for tests
+// that stop the process in the middle of a reply. Null (the default) calls nothing.
+using ItemAppliedObserver = void (*)();
+void setItemAppliedObserver(ItemAppliedObserver observer);
+void notifyItemApplied();
+
 }  // namespace SyncApply

@@ -209,6 +209,7 @@ void SyncMlReplyReader::applyItem() {
     serverId_.clear();
     localId_.clear();
     itemCommand_ = ITEM_NONE;
+    SyncApply::notifyItemApplied();
 }
 
 void SyncMlReplyReader::endStatus() {

@@ -106,6 +106,20 @@ bool StandinProcess::Command(const std::string& line) {
     return ReadLine(answer) && answer == "ok";
 }
 
+bool StandinProcess::Query(const std::string& line, std::string& answer) {
+    std::string text = line + "\n";
+    if (toChild_ < 0 ||
+        write(toChild_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        return false;
+    }
+    std::string reply;
+    if (!ReadLine(reply) || reply.rfind("ok", 0) != 0) {
+        return false;
+    }
+    answer = reply.size() > 3 ? reply.substr(3) : "";
+    return true;
+}
+
 bool StandinProcess::ReadLine(std::string& line) {
     for (;;) {
         size_t end = buffered_.find('\n');

@@ -30,6 +30,8 @@ public:
     // Sends one command line ("fault /echo status=500 times=1", "clear", "version X") and
     // returns whether the stand-in answered "ok".
     bool Command(const std::string& line);
+    // The same for a command that answers "ok <text>": true with the text in `answer`.
+    bool Query(const std::string& line, std::string& answer);
 
 private:
     bool ReadLine(std::string& line);

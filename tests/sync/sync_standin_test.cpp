@@ -1,0 +1,239 @@
+// Whole synchronisations against the local service stand-in: sign-in, the SyncML exchange, the
+// service's own bookkeeping, faults on the wire, and a process that dies while applying a reply.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/base/clock.h"
+#include "platform/base/paths.h"
+#include "platform/registry/registry_store.h"
+#include "server/account_service.h"
+#include "server/client_api.h"
+#include "server/wininet_http_client.h"
+#include "store/database.h"
+#include "store/device.h"
+#include "store/product_state.h"
+#include "sync/locker_service.h"
+#include "sync/sync_apply.h"
+#include "tests/server/standin_services.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+const std::string kPassword = "pw";
+const std::string kFirstEan = "9781000000011";
+const std::string kSecondEan = "9781000000028";
+const std::string kThirdEan = "9781000000035";
+const char* kSyncPath = "/sync/001/Default.aspx";
+
+std::int64_t RealNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Passes every call on, after running a step while the message is on its way.
+class InFlightHttpClient : public WinInetHttpClient {
+public:
+    ResultCode post(const std::string& url, const std::string& text, const std::string& body,
+                    std::ostream& out) override {
+        if (duringPost) {
+            duringPost();
+        }
+        return WinInetHttpClient::post(url, text, body, out);
+    }
+    std::function<void()> duringPost;
+};
+
+class SyncStandinTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tqtest::SharedStandin().ok());
+        static std::atomic<int> accounts{0};
+        email_ =
+            "reader" + std::to_string(getpid()) + "-" + std::to_string(++accounts) + "@example.com";
+        ASSERT_TRUE(standin().Command("account " + email_ + " " + kPassword));
+        platform::SetDataHome(home_.path());
+        tqtest::PointServicesAtStandin();
+        client_ = std::make_unique<InFlightHttpClient>();
+        ASSERT_EQ(open(), RC_OK);
+        ASSERT_EQ(AccountService::registerDevice("1.0.0.27", "winmobile"), RC_OK);
+        ASSERT_EQ(AccountService::signInAndStore(email_, kPassword, "1.0.0.27", "winmobile"),
+                  RC_OK);
+    }
+    void TearDown() override {
+        standin().Command("clear");
+        standin().Command("sync-fault none");
+        ClientApi::shutdown();
+        client_.reset();
+        platform::SetDataHome("");
+    }
+    ResultCode open() {
+        return ClientApi::initialize(home_.file("TQ.db3"), client_.get(), "winmobile", "1.0.0.27",
+                                     "UJ37127635");
+    }
+
+    standin::StandinProcess& standin() { return tqtest::SharedStandin(); }
+    ResultCode sync() {
+        clock_.Advance(2000);  // every synchronisation in a second of its own
+        const ResultCode result = LockerService::synchronize(nullptr, nullptr);
+        clock_.Advance(2000);
+        return result;
+    }
+    std::string serverPosition(const std::string& ean) {
+        std::string answer;
+        EXPECT_TRUE(standin().Query("sync-get-position " + email_ + " " + ean, answer));
+        return answer;
+    }
+    std::string localPosition(const std::string& ean) {
+        std::unique_ptr<ProductState> state = ProductState::findByProductEan(ean);
+        return state ? state->readingPosition() : "<no state>";
+    }
+    ResultCode savePosition(const std::string& ean, const std::string& position) {
+        std::unique_ptr<ProductState> state = ProductState::findByProductEan(ean);
+        if (!state) {
+            return RC_DB_ERROR;
+        }
+        state->setReadingPosition(position);
+        return state->saveLocalChange();
+    }
+    std::int64_t count(const std::string& table) {
+        std::unique_ptr<Statement> statement;
+        if (Database::instance()->prepare("select count(*) from " + table, statement) != RC_OK ||
+            !statement->step()) {
+            return -1;
+        }
+        return statement->columnInt64(0);
+    }
+    std::int64_t lastSync() { return Device::loadCurrent()->lastSync(); }
+
+    platform::ScopedMemoryRegistry registry_;
+    platform::ManualClock clock_{RealNowMs()};
+    platform::ScopedClock scopedClock_{clock_};
+    tqtest::TempFolder home_;
+    std::unique_ptr<InFlightHttpClient> client_;
+    std::string email_;
+};
+
+TEST_F(SyncStandinTest, TheFirstSynchronisationFillsTheLibrary) {
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(count("tq_client_products"), 4);
+    EXPECT_EQ(count("tq_client_product_states"), 4);
+    EXPECT_EQ(count("tq_client_bookmarks"), 1);
+    EXPECT_EQ(count("tq_client_text_annotations"), 1);
+    EXPECT_EQ(localPosition(kFirstEan), serverPosition(kFirstEan));
+    EXPECT_NE(lastSync(), 0);
+    // The next one is a plain two-way exchange that changes nothing.
+    const std::int64_t anchor = lastSync();
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_GT(lastSync(), anchor);
+    EXPECT_EQ(count("tq_client_products"), 4);
+}
+
+TEST_F(SyncStandinTest, PositionsTravelBothWays) {
+    ASSERT_EQ(sync(), RC_OK);
+    ASSERT_EQ(savePosition(kSecondEan, "OEBPS/chapter2.xhtml#point(/1/4/7:3)"), RC_OK);
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(serverPosition(kSecondEan), "OEBPS/chapter2.xhtml#point(/1/4/7:3)");
+
+    ASSERT_TRUE(standin().Command("sync-set-position " + email_ + " " + kSecondEan +
+                                  " OEBPS/chapter1.xhtml#point(/1/4/9)"));
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(localPosition(kSecondEan), "OEBPS/chapter1.xhtml#point(/1/4/9)");
+}
+
+TEST_F(SyncStandinTest, APositionSavedDuringASynchronisationIsSentByTheNextOne) {
+    ASSERT_EQ(sync(), RC_OK);
+    ASSERT_EQ(savePosition(kThirdEan, "first"), RC_OK);
+    client_->duringPost = [this] { EXPECT_EQ(savePosition(kThirdEan, "second"), RC_OK); };
+    ASSERT_EQ(sync(), RC_OK);
+    client_->duringPost = nullptr;
+    EXPECT_EQ(serverPosition(kThirdEan), "first");
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(serverPosition(kThirdEan), "second");
+}
+
+TEST_F(SyncStandinTest, FaultsOnTheWireChangeNothingAndTheNextSynchronisationRecovers) {
+    ASSERT_EQ(sync(), RC_OK);
+    ASSERT_EQ(savePosition(kFirstEan, "kept"), RC_OK);
+    ASSERT_TRUE(standin().Command("sync-set-position " + email_ + " " + kSecondEan + " theirs"));
+    const std::int64_t anchor = lastSync();
+    struct Case {
+        std::string command;
+        ResultCode result;
+    };
+    const Case cases[] = {
+        {std::string("fault ") + kSyncPath + " truncate=300 times=1", RC_NETWORK_ERROR},
+        {std::string("fault ") + kSyncPath + " status=503 times=1", RC_HTTP_SERVER_ERROR},
+        {"sync-fault 508", RC_HTTP_SERVER_ERROR},
+        {"sync-fault noalert", RC_HTTP_SERVER_ERROR},
+        {"sync-fault alert401", RC_AUTH_FAILED},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(standin().Command(c.command)) << c.command;
+        EXPECT_EQ(sync(), c.result) << c.command;
+        standin().Command("sync-fault none");
+        EXPECT_EQ(lastSync(), anchor) << c.command;
+        EXPECT_EQ(localPosition(kFirstEan), "kept") << c.command;
+        EXPECT_NE(localPosition(kSecondEan), "theirs") << c.command;
+        EXPECT_EQ(count("tq_client_products"), 4) << c.command;
+    }
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(serverPosition(kFirstEan), "kept");
+    EXPECT_EQ(localPosition(kSecondEan), "theirs");
+}
+
+void StopTheProcess() {
+    static int applied = 0;
+    if (++applied == 2) {
+        _exit(42);
+    }
+}
+
+TEST_F(SyncStandinTest, AProcessKilledWhileApplyingAReplyKeepsAllOrNothingOfIt) {
+    ASSERT_EQ(sync(), RC_OK);
+    ASSERT_TRUE(standin().Command("sync-set-position " + email_ + " " + kFirstEan + " one"));
+    ASSERT_TRUE(standin().Command("sync-set-position " + email_ + " " + kSecondEan + " two"));
+    ASSERT_TRUE(standin().Command("sync-remove-book " + email_ + " " + kThirdEan));
+    ASSERT_EQ(savePosition(kThirdEan, "mine"), RC_OK);
+    const std::string firstBefore = localPosition(kFirstEan);
+    clock_.Advance(2000);
+
+    ClientApi::shutdown();  // no open connection crosses the fork
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (open() != RC_OK) {
+            _exit(3);
+        }
+        SyncApply::setItemAppliedObserver(&StopTheProcess);
+        LockerService::synchronize(nullptr, nullptr);
+        _exit(4);  // the reply had fewer items than expected
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 42);
+
+    ASSERT_EQ(open(), RC_OK);
+    EXPECT_EQ(localPosition(kFirstEan), firstBefore) << "none of the reply was kept";
+    EXPECT_NE(localPosition(kSecondEan), "two");
+    EXPECT_EQ(count("tq_client_products"), 4);
+    EXPECT_EQ(localPosition(kThirdEan), "mine");
+
+    // The service took the exchange as done; the device did not: a slow synchronisation puts
+    // the two together again, and the local position is not lost.
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(localPosition(kFirstEan), "one");
+    EXPECT_EQ(localPosition(kSecondEan), "two");
+    EXPECT_EQ(count("tq_client_products"), 3);
+    EXPECT_EQ(serverPosition(kFirstEan), "one");
+}
+
+}  // namespace
