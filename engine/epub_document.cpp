@@ -36,6 +36,10 @@ public:
             fail("E_IO_READ_FAILED " + core_->url + " " + error);
             return;
         }
+        if (!client->mayContinueProcessing(dpdoc::PK_LOAD)) {
+            fail("E_PROCESSING_STOPPED " + core_->url);
+            return;
+        }
         auto package = Package::Open(std::move(*bytes), error);
         if (!package) {
             fail(error);

@@ -92,6 +92,9 @@ bool RendererImpl::ensureLayout() {
     if (!core_->book || viewportWidth_ < 1 || viewportHeight_ < 1) {
         return false;
     }
+    if (core_->client && !core_->client->mayContinueProcessing(dpdoc::PK_LAYOUT)) {
+        return false;
+    }
     const Book& book = *core_->book;
     double dpi = client_->getScreenResolution();
     if (!(dpi > 0)) {

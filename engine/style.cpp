@@ -89,6 +89,41 @@ bool Matches(const Dom& dom, std::uint32_t element, const std::vector<CssCompoun
     return false;
 }
 
+// A family list that ends in a generic family, so that a font the machine lacks ("Georgia",
+// "TimesNewRoman") falls back to one of the same kind rather than to the default sans.
+std::string WithGenericFallback(const std::string& value) {
+    std::string families = value;
+    families.erase(std::remove_if(families.begin(), families.end(),
+                                  [](char c) { return c == '"' || c == '\''; }),
+                   families.end());
+    std::string lower = Lower(families);
+    static const char* kGeneric[] = {"serif", "sans-serif", "monospace", "cursive", "fantasy"};
+    std::string last =
+        lower.substr(lower.rfind(',') == std::string::npos ? 0 : lower.rfind(',') + 1);
+    last.erase(0, last.find_first_not_of(' '));
+    for (const char* generic : kGeneric) {
+        if (last == generic) {
+            return families;
+        }
+    }
+    static const struct {
+        const char* name;
+        const char* generic;
+    } kKinds[] = {{"arial", "sans-serif"},   {"helvetica", "sans-serif"},
+                  {"verdana", "sans-serif"}, {"trebuchet", "sans-serif"},
+                  {"tahoma", "sans-serif"},  {"courier", "monospace"},
+                  {"consolas", "monospace"}, {"georgia", "serif"},
+                  {"times", "serif"},        {"palatino", "serif"}};
+    const char* generic = "serif";
+    for (const auto& kind : kKinds) {
+        if (lower.find(kind.name) != std::string::npos) {
+            generic = kind.generic;
+            break;
+        }
+    }
+    return families + ", " + generic;
+}
+
 struct NamedColor {
     const char* name;
     std::uint32_t value;
@@ -250,10 +285,7 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
             style.display = Display::Block;
         }
     } else if (property == "font-family") {
-        style.fontFamily = declaration.value;
-        style.fontFamily.erase(std::remove_if(style.fontFamily.begin(), style.fontFamily.end(),
-                                              [](char c) { return c == '"' || c == '\''; }),
-                               style.fontFamily.end());
+        style.fontFamily = WithGenericFallback(declaration.value);
     } else if (property == "font-size") {
         static const struct {
             const char* name;
