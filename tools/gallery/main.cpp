@@ -1,0 +1,171 @@
+// The gallery: the controls built so far, in a real window or drawn headless into a PNG.
+//
+//   tq_gallery [--small] [--zoom N]                      a window; close it or press Back
+//   tq_gallery [--small] --headless OUT.png              the screen as a PNG, and the tree
+//   tq_gallery --window --screenshot OUT.png             the window's own pixels, read back
+//   ... --expect-pixel X,Y,RRGGBB                        and the exit code says if (X, Y) is so
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "controls/globals.h"
+#include "gallery_frame.h"
+#include "platform/display/headless_display.h"
+#include "platform/display/sdl_display.h"
+#include "platform/gdi/image_codec.h"
+#include "platform/gdi/snapshot.h"
+#include "platform/win/win.h"
+
+namespace {
+
+struct Options {
+    bool small = false;
+    int zoom = 1;
+    std::string headless;
+    bool window = false;
+    std::string screenshot;
+    bool checkPixel = false;
+    int x = 0, y = 0;
+    unsigned rgb = 0;
+};
+
+bool Parse(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--small") {
+            o->small = true;
+        } else if (arg == "--zoom" && hasValue) {
+            o->zoom = std::atoi(argv[++i]);
+        } else if (arg == "--headless" && hasValue) {
+            o->headless = argv[++i];
+        } else if (arg == "--window") {
+            o->window = true;
+        } else if (arg == "--screenshot" && hasValue) {
+            o->screenshot = argv[++i];
+        } else if (arg == "--expect-pixel" && hasValue) {
+            o->checkPixel = std::sscanf(argv[++i], "%d,%d,%x", &o->x, &o->y, &o->rgb) == 3;
+            if (!o->checkPixel) {
+                return false;
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void LoadModules() {
+    // Looked for beside the executable, where the build puts copies.
+    g_hGraphicsModule =
+        LoadLibraryEx(platform::kGraphicsModuleName, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    g_hLanguageModule = LoadLibraryEx(L"TQQuillet.0409.mui", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!g_hGraphicsModule) {
+        std::fprintf(stderr, "gallery: no graphics module; pictures are left out\n");
+    }
+}
+
+// Compares pixel (x, y) of top-down B, G, R, A rows with 0xRRGGBB.
+int CheckPixel(const platform::DecodedImage& image, const Options& o) {
+    if (o.x < 0 || o.y < 0 || o.x >= image.width || o.y >= image.height) {
+        std::fprintf(stderr, "gallery: pixel %d,%d is outside the %dx%d picture\n", o.x, o.y,
+                     image.width, image.height);
+        return 1;
+    }
+    const auto* p = image.Pixel(o.x, o.y);
+    const unsigned got = (static_cast<unsigned>(p[2]) << 16) | (p[1] << 8) | p[0];
+    if (got != o.rgb) {
+        std::fprintf(stderr, "gallery: pixel %d,%d is %06X, expected %06X\n", o.x, o.y, got, o.rgb);
+        return 1;
+    }
+    std::printf("gallery: pixel %d,%d is %06X as expected\n", o.x, o.y, got);
+    return 0;
+}
+
+int RunHeadless(const Options& o, const platform::ScreenConfig& config) {
+    platform::HeadlessDisplay display(config);
+    LoadModules();
+    GalleryFrame frame;
+    if (!frame.CreateGallery()) {
+        return 1;
+    }
+    display.PumpUntilIdle();
+    display.Advance(300);  // the spinner turns three frames
+    if (!display.Snapshot(o.headless)) {
+        std::fprintf(stderr, "gallery: cannot write %s\n", o.headless.c_str());
+        return 1;
+    }
+    std::printf("%s", display.DumpTree().c_str());
+    if (o.checkPixel) {
+        platform::DecodedImage image;
+        std::string error;
+        if (!platform::DecodeImageFile(o.headless, &image, &error)) {
+            std::fprintf(stderr, "gallery: %s\n", error.c_str());
+            return 1;
+        }
+        return CheckPixel(image, o);
+    }
+    return 0;
+}
+
+int RunWindow(const Options& o, const platform::ScreenConfig& config) {
+    platform::SdlDisplay sdl;
+    std::string error;
+    if (!sdl.Open(config, o.zoom, "TQ Quillet gallery", &error)) {
+        std::fprintf(stderr, "gallery: no window: %s\n", error.c_str());
+        return 1;
+    }
+    platform::SetUiThread();
+    LoadModules();
+    GalleryFrame frame;
+    if (!frame.CreateGallery()) {
+        return 1;
+    }
+    MSG msg;
+    if (!o.screenshot.empty()) {
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        sdl.Present();
+        platform::DecodedImage image;
+        if (!sdl.ReadBack(&image) || !platform::WritePngFile(o.screenshot, image, false)) {
+            std::fprintf(stderr, "gallery: cannot read the window back into %s\n",
+                         o.screenshot.c_str());
+            return 1;
+        }
+        return o.checkPixel ? CheckPixel(image, o) : 0;
+    }
+    while (GetMessage(&msg, nullptr, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!Parse(argc, argv, &o)) {
+        std::fprintf(stderr,
+                     "usage: tq_gallery [--small] [--zoom N] [--headless OUT.png | --window "
+                     "[--screenshot OUT.png]] [--expect-pixel X,Y,RRGGBB]\n");
+        return 2;
+    }
+    const platform::ScreenConfig config =
+        o.small ? platform::SmallScreen() : platform::DefaultScreen();
+    platform::SetScreenConfig(config);
+    g_bTouchScreen = true;
+    g_bHighResolution = config.width >= 480;
+    const int result = o.headless.empty() ? RunWindow(o, config) : RunHeadless(o, config);
+    if (g_hGraphicsModule) {
+        FreeLibrary(g_hGraphicsModule);
+    }
+    if (g_hLanguageModule) {
+        FreeLibrary(g_hLanguageModule);
+    }
+    return result;
+}
