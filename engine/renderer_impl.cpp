@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "engine/block_shaper.h"
 #include "engine/bookmark.h"
@@ -131,16 +132,22 @@ bool RendererImpl::ensureLayout() {
     params.dpi = static_cast<float>(dpi);
 
     std::vector<ItemLayout> items(book.itemCount());
-    LayoutPool::Instance().run(
-        items.size(),
-        [&](std::size_t index, TextContext& context) {
-            auto item = static_cast<std::uint32_t>(index);
-            ImageSizer sizer = [&book, item](const std::string& src) {
-                return book.imageSize(item, src);
-            };
-            items[index] = LayoutItem(context, book.dom(item), resolver, sizer, params);
-        },
-        text_);
+    try {
+        LayoutPool::Instance().run(
+            items.size(),
+            [&](std::size_t index, TextContext& context) {
+                auto item = static_cast<std::uint32_t>(index);
+                ImageSizer sizer = [&book, item](const std::string& src) {
+                    return book.imageSize(item, src);
+                };
+                items[index] = LayoutItem(context, book.dom(item), resolver, sizer, params);
+            },
+            text_);
+    } catch (const std::bad_alloc&) {
+        // Calls into the engine never throw: without memory for the layout nothing shows.
+        client_->reportRenderError("E_LAYOUT_OUT_OF_MEMORY laying out the book ran out of memory");
+        return false;
+    }
     items_ = std::move(items);
     // The layout threads shaped and freed far more than they kept; give those pages back.
     malloc_trim(0);
