@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/event.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/registry_store.h"
+#include "platform/win/activity_event.h"
 #include "win_fixture.h"
 
 namespace wintest {
@@ -128,6 +131,29 @@ TEST_F(Input, WaitCursorCountsUpAndDown) {
     SetCursor(nullptr);
     SetCursor(nullptr);
     EXPECT_EQ(platform::WaitCursorCount(), 0);
+}
+
+}  // namespace
+}  // namespace wintest
+
+namespace wintest {
+namespace {
+
+TEST_F(Input, ActivityEventNameIsPublishedWhereTheReaderLooks) {
+    platform::ScopedMemoryRegistry registry;
+    ASSERT_TRUE(platform::PublishActivityEventName());
+    wchar_t name[256] = {};
+    DWORD size = sizeof(name);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"System\\GWE", 0, KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueEx(key, L"ActivityEvent", nullptr, nullptr,
+                              reinterpret_cast<BYTE*>(name), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    platform::Event opened = platform::Event::OpenNamed(name);
+    ASSERT_TRUE(opened.valid());
+    platform::InjectKey(VK_UP, true);
+    EXPECT_EQ(opened.Wait(0), WAIT_OBJECT_0);
 }
 
 }  // namespace
