@@ -246,6 +246,11 @@ private:
                 }
             } else if (c == '\r') {
                 needSegment = true;
+            } else if (c == '\t') {
+                // Preformatted tabs: the shaper gives them no width; a space keeps words apart
+                // and one character for one, as locations need.
+                emit(" ", offset);
+                lastSpace_ = false;
             } else {
                 emit(text.substr(i, length), offset);
                 lastSpace_ = newline;
