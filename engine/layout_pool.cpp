@@ -1,5 +1,7 @@
 #include "engine/layout_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 #include "engine/text_context.h"
@@ -23,7 +25,13 @@ LayoutPool::~LayoutPool() {
 }
 
 void LayoutPool::start() {
+    // The processors this process may run on, which a container or an affinity mask may keep
+    // below the machine's count.
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        cores = std::max(1, CPU_COUNT(&set));
+    }
     unsigned workers = std::min(cores, 4u) - 1;
     for (unsigned i = 0; i < workers; ++i) {
         threads_.emplace_back([this] { workerLoop(); });
