@@ -29,7 +29,16 @@ LRESULT SolidProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             EndPaint(hwnd, &ps);
             return 0;
         }
+        case WM_LBUTTONDOWN:
+            SetCapture(hwnd);
+            return 0;
+        case WM_MOUSEMOVE:
+            g_seen.push_back(msg);
+            return 0;
         case WM_LBUTTONUP:
+            ReleaseCapture();
+            g_seen.push_back(msg);
+            return 0;
         case WM_TIMER:
         case WM_CHAR:
         case WM_KEYDOWN:
@@ -113,6 +122,10 @@ TEST_F(Headless, DriverTapsTypesAndAdvancesTheClockOnTheSmallScreen) {
     EXPECT_NE(tree.find("  Solid id=9001 text=\"Go\" rect=(10,10,60,30) visible focus"),
               std::string::npos)
         << tree;
+    g_seen.clear();
+    display.Drag(20, 15, 200, 300, 3);  // leaves the button; the capture keeps it
+    EXPECT_EQ(g_seen, (std::vector<UINT>{WM_MOUSEMOVE, WM_MOUSEMOVE, WM_MOUSEMOVE, WM_LBUTTONUP}));
+    EXPECT_EQ(GetCapture(), nullptr);
     PostQuitMessage(4);
     display.PumpUntilIdle();
     EXPECT_TRUE(display.QuitReceived());
