@@ -1,7 +1,6 @@
 #include "sync/sync_session.h"
 
 #include "foundation/conversions.h"
-#include "server/service_endpoints.h"
 #include "store/database.h"
 #include "store/device.h"
 #include "store/local_store.h"
@@ -18,7 +17,6 @@ SyncSession::SyncSession(SyncProgressCallback callback, void* context)
         lastAnchor_ = device->lastSync();
         nextAnchor_ = NowUnixSeconds();
     }
-    endpointUrl_ = SyncServiceUrl();
 }
 
 SyncSession::~SyncSession() {

@@ -63,7 +63,8 @@ public:
     std::int64_t lastAnchor() const { return lastAnchor_; }
     bool slowSync() const { return slowSync_; }
     void setSlowSync(bool slow) { slowSync_ = slow; }
-    // The sync service's address: where the message goes, and its SyncHdr Target.
+    // The sync service's address: where the message goes, and its SyncHdr Target. Empty until
+    // the driver sets it.
     const std::string& endpointUrl() const { return endpointUrl_; }
     void setEndpointUrl(std::string url) { endpointUrl_ = std::move(url); }
 

@@ -5,6 +5,7 @@
 
 #include "platform/base/critical_section.h"
 #include "server/http_client.h"
+#include "server/service_endpoints.h"
 #include "sync/sync_account.h"
 #include "sync/sync_message_builder.h"
 #include "sync/sync_reply_handler.h"
@@ -102,6 +103,7 @@ ResultCode SynchronizeLocker(SyncProgressCallback callback, void* context) {
         return RC_NOT_REGISTERED;
     }
     SyncSession session(callback, context);
+    session.setEndpointUrl(SyncServiceUrl());
     session.progress(SYNC_EVENT_STARTED, 0, 0);
     const ResultCode signedIn = SyncSignInStored();
     if (signedIn != RC_OK) {

@@ -38,6 +38,7 @@ class SyncMessageTest : public SyncTest {
 protected:
     std::string build(bool slow = false) {
         SyncSession session(nullptr, nullptr);
+        session.setEndpointUrl(kEndpoint);
         session.setSlowSync(slow);
         SyncMessageBuilder* builder = session.newMessage();
         std::string message;
