@@ -83,6 +83,8 @@ public:
     void Run();
 
     const std::wstring& CacheRoot() const { return cacheRoot_; }
+    // Until a tidy started by Start has ended.
+    void WaitForTidy() { tidyThread_.Wait(); }
 
     static constexpr DWORD kRetryDelayMs = 2000;
     static constexpr DWORD kConnectTimeoutMs = 5000;

@@ -78,6 +78,12 @@ TEST(ImageCachePath, OverlongUrlsAndPathsAreRefused) {
     EXPECT_EQ(ImageCachePath(L"/c", L""), L"");
 }
 
+// Last access set on the process clock, as the cover manager's touch does.
+void TouchAt(platform::ManualClock& clock, std::int64_t unixMs, const std::string& path) {
+    clock.SetUtcUnixMs(unixMs);
+    ASSERT_TRUE(ImageDownloader::TouchFile(platform::Utf8ToWide(path))) << path;
+}
+
 class ImageCacheSettings : public ::testing::Test {
 protected:
     DWORD Read(const wchar_t* name) {
@@ -148,10 +154,25 @@ TEST_F(ImageCacheSettings, FirstStartWritesTheTidyTimeAndDeletesNothing) {
     EXPECT_TRUE(platform::FileExists(root.file("ABC/old.png")));
 }
 
-// Last access set on the process clock, as the cover manager's touch does.
-void TouchAt(platform::ManualClock& clock, std::int64_t unixMs, const std::string& path) {
-    clock.SetUtcUnixMs(unixMs);
-    ASSERT_TRUE(ImageDownloader::TouchFile(platform::Utf8ToWide(path))) << path;
+TEST_F(ImageCacheSettings, ADueTidyAtStartDeletesFilesUnusedForTheCycle) {
+    tqtest::TempFolder root;
+    RegistrySetString(HKEY_CURRENT_USER, kImageCacheSettingsKey, L"Path",
+                      platform::Utf8ToWide(root.path()).c_str());
+    RegistrySetDWORD(HKEY_CURRENT_USER, kImageCacheSettingsKey, L"CacheTidyCycleDays", 3);
+    EXPECT_FALSE(IsTidyDue());  // stores the first tidy time
+    ASSERT_TRUE(platform::CreateFolder(root.file("ABC")));
+    const std::int64_t now = clock_.UtcUnixMs() + 3 * kDayMs;
+    for (const char* file : {"ABC/old.png", "ABC/used.png"}) {
+        ASSERT_TRUE(platform::WriteFileAtomically(root.file(file), "x"));
+    }
+    TouchAt(clock_, now - 3 * kDayMs - 1, root.file("ABC/old.png"));
+    TouchAt(clock_, now - 3 * kDayMs + 1, root.file("ABC/used.png"));
+    clock_.SetUtcUnixMs(now);
+    ImageDownloader downloader(nullptr);
+    downloader.Start();
+    downloader.WaitForTidy();
+    EXPECT_FALSE(platform::FileExists(root.file("ABC/old.png")));
+    EXPECT_TRUE(platform::FileExists(root.file("ABC/used.png")));
 }
 
 TEST(ImageCacheTidy, DeletesFilesUnusedForTheCycleAndNothingOutsideTheCache) {
