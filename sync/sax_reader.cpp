@@ -1,6 +1,7 @@
 #include "sync/sax_reader.h"
 
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <cstring>
 
@@ -49,9 +50,17 @@ SaxReader::SaxReader() {
 SaxReader::SaxReader(std::string fileName) : fileName_(std::move(fileName)) {}
 
 SaxReader::~SaxReader() {
-    if (context_) {
-        xmlFreeParserCtxt(Context(context_));
+    xmlParserCtxtPtr context = Context(context_);
+    if (!context) {
+        return;
     }
+    // A document type with entity declarations makes libxml2 keep them in a document of its
+    // own, which is the caller's to free, as the whole-file parse does.
+    if (context->myDoc) {
+        xmlFreeDoc(context->myDoc);
+        context->myDoc = nullptr;
+    }
+    xmlFreeParserCtxt(context);
 }
 
 void SaxReader::fillHandler(void* target) {
