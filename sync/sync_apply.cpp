@@ -67,18 +67,18 @@ void addProduct(SyncApplyContext* context, Product& product, const std::string& 
 
 void addProductState(SyncApplyContext* context, ProductState& state, const std::string& serverId) {
     EnsureTransaction(context);
-    std::int64_t rowId = 0;
-    if (std::unique_ptr<ProductState> existing =
-            ProductState::findByProductEan(state.productEan())) {
-        // One state per book: the service's Add of a known book updates its state, and the
-        // Add is still journaled so that the service learns the device's row for it.
-        ColumnMap map;
-        state.toMap(map);
-        existing->fromMap(map);
-        existing->update();
-        rowId = existing->id();
-    } else {
-        rowId = state.insert();
+    std::int64_t rowId = state.insert();
+    if (rowId == 0) {
+        // One state per book: the service's Add of a book that has a state updates that state,
+        // and the Add is still journaled so that the service learns the device's row for it.
+        if (std::unique_ptr<ProductState> existing =
+                ProductState::findByProductEan(state.productEan())) {
+            ColumnMap map;
+            state.toMap(map);
+            existing->fromMap(map);
+            existing->update();
+            rowId = existing->id();
+        }
     }
     if (rowId != 0) {
         Journal(context, TABLE_PRODUCT_STATES, rowId, serverId, OPERATION_ADD, "");
