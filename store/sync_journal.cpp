@@ -110,13 +110,17 @@ ResultCode SyncJournal::addLocalChange(int dataType, std::int64_t dataId,
         if (operation == OPERATION_REPLACE) {
             // The pending row stands for this change too. Its modified time says when the item
             // last changed, so a synchronisation can tell a change made after it read the row.
-            store->update(TABLE_SYNC_ITEMS, pendingId, ColumnMap{{"modified", now}});
-            return RC_OK;
+            return store->update(TABLE_SYNC_ITEMS, pendingId, ColumnMap{{"modified", now}}) == RC_OK
+                       ? RC_OK
+                       : RC_DB_ERROR;
         }
-        pending.remove();
+        if (pending.remove() != RC_OK) {
+            return RC_DB_ERROR;
+        }
     }
-    store->insert(TABLE_SYNC_ITEMS, map);
-    return RC_OK;
+    // A change the journal failed to record must not look recorded: the caller's transaction
+    // rolls the state change back with it.
+    return store->insert(TABLE_SYNC_ITEMS, map) != 0 ? RC_OK : RC_DB_ERROR;
 }
 
 ResultCode SyncJournal::purgeAcknowledged() {

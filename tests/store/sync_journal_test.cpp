@@ -7,6 +7,7 @@
 
 #include "foundation/conversions.h"
 #include "platform/base/clock.h"
+#include "store/database.h"
 #include "store/sync_journal.h"
 #include "tests/store/store_fixture.h"
 
@@ -105,6 +106,22 @@ TEST_F(SyncJournalTest, OnlyAPendingLocalRowOfTheSameItemCoalesces) {
     EXPECT_EQ(SyncJournal::addLocalChange(TABLE_PRODUCT_STATES, 42, "srv", REP, "delivery-1"),
               RC_OK);
     EXPECT_EQ(all().size(), 7u);
+}
+
+TEST_F(SyncJournalTest, AChangeTheJournalCannotRecordIsReportedAsAFailure) {
+    ASSERT_EQ(change(REP), RC_OK);
+    // A journal that refuses every write: the row cannot be touched, removed or added.
+    ASSERT_EQ(Database::instance()->exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON "
+                                         "tq_client_sync_items BEGIN SELECT RAISE(ABORT, 'no'); "
+                                         "END; CREATE TRIGGER refuse_delete BEFORE DELETE ON "
+                                         "tq_client_sync_items BEGIN SELECT RAISE(ABORT, 'no'); "
+                                         "END; CREATE TRIGGER refuse_insert BEFORE INSERT ON "
+                                         "tq_client_sync_items BEGIN SELECT RAISE(ABORT, 'no'); "
+                                         "END;"),
+              RC_OK);
+    EXPECT_EQ(change(REP), RC_DB_ERROR);  // absorbing into the pending row
+    EXPECT_EQ(change(DEL), RC_DB_ERROR);  // replacing the pending row
+    EXPECT_EQ(SyncJournal::addLocalChange(TABLE_BOOKMARKS, 7, "", ADD, ""), RC_DB_ERROR);
 }
 
 TEST_F(SyncJournalTest, QueryFiltersByEveryArgument) {
