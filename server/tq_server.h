@@ -1,0 +1,210 @@
+#pragma once
+
+// The one object through which the user interface reaches the network and the book files. It
+// starts the client library (database, HTTP client, XML parser), runs queued work on one worker
+// thread (synchronisation, book download, update check, cover-image jobs), keeps the sign-in
+// state and the session cookies, answers questions about the book files in the Books folder,
+// and reports queued work to windows by posted messages only (server/server_messages.h).
+//
+// Signing in runs on the calling thread. The worker takes the user's requests newest first,
+// and cover-image jobs only when no user request waits. A request that finds no connection
+// is tried again after 15 seconds (on the process clock); the fourth failure drops a user
+// request with REQUEST_GAVE_UP. Every member shared between threads is guarded.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/base/event.h"
+#include "platform/base/thread.h"
+#include "platform/win/win_defs.h"
+#include "server/image_job_queue.h"
+#include "store/result_code.h"
+#include "sync/locker_service.h"
+#include "sync/sync_types.h"
+
+class Product;
+class WinInetHttpClient;
+
+// The locker operations the server calls: the synchronisation and the first-run import
+// (tests stand in for them).
+struct LockerOperations {
+    ResultCode (*synchronize)(SyncProgressCallback callback,
+                              void* context) = &LockerService::synchronize;
+    ResultCode (*importLocker)(const std::string& path) = &LockerService::importLocker;
+};
+
+class TQServer : public ImageJobQueue {
+public:
+    enum RequestType { Sync = 1, Download = 2, UpdateCheck = 3, Job = 4 };
+
+    struct Request {
+        RequestType type = Sync;
+        HWND window = nullptr;
+        TQServer* server = nullptr;
+        std::string ean;  // a Download's EAN, "" otherwise
+        int attempts = 0;
+        ImageDownloader* job = nullptr;
+    };
+
+    struct DownloadRecord {
+        std::string ean;
+        int id = 0;
+        std::string error;
+    };
+
+    static constexpr const char* kDeviceId = "UJ37127635";
+    static constexpr const char* kDatabaseName = "TQ.db3";
+    static constexpr DWORD kRetryDelayMs = 15000;
+    static constexpr int kMaxAttempts = 4;
+    static constexpr DWORD kLastSyncWaitMs = 2000;
+    static constexpr DWORD kBusyPollMs = 100;
+    static constexpr int kBusyPolls = 50;
+    // Longest EAN a book file may be named by.
+    static constexpr size_t kMaxEanLength = 49;
+
+    // The instance, created exactly once on first use (concurrent first calls wait for the
+    // construction to end; nobody sees a half-built server). DeleteInstance ends it.
+    static TQServer* GetInstance();
+    static void DeleteInstance();
+
+    // How the server synchronises and imports (LockerService unless replaced); set before
+    // the instance is created.
+    static void SetLockerOperations(const LockerOperations& operations);
+    // The update check of the worker (CheckForUpdate unless replaced): 1 when a newer version
+    // was found, its address then in `url`, which holds the last one found before.
+    using UpdateChecker = int (*)(std::wstring& url);
+    static void SetUpdateChecker(UpdateChecker checker);
+
+    // Starts the client library on the database "TQ.db3" of the working directory (the data
+    // home), makes the Books folder, imports "books/firstrun.xml" on the first run, and starts
+    // the worker.
+    TQServer();
+    // Shutdown, then frees the members.
+    ~TQServer() override;
+    TQServer(const TQServer&) = delete;
+    TQServer& operator=(const TQServer&) = delete;
+
+    // Queueing; each returns at once. QueueSync: true without queueing while a sync is
+    // queued or running; false when not signed in or not connected. QueueDownload: false when
+    // not signed in, not connected, or the EAN cannot name a book file. QueueUpdateCheck: true
+    // without queueing while one is queued; false when not connected. QueueJob: at most one
+    // job per downloader waits at a time.
+    bool QueueSync(HWND window);
+    bool QueueDownload(const std::string& ean, HWND window);
+    bool QueueUpdateCheck(HWND window);
+    void QueueJob(ImageDownloader* downloader) override;
+    // Drops the downloader's queued jobs and waits until none runs; after this the server no
+    // longer touches it.
+    void RemoveJobs(ImageDownloader* downloader) override;
+
+    bool IsConnected() const;
+    bool IsDeviceRegistered() const;
+    bool IsSyncing() const { return syncing_.load(); }
+    bool IsSyncQueued() const { return syncQueued_.load(); }
+    bool IsLoggedIn() const { return loggedIn_.load(); }
+    std::wstring GetUpdateUrl() const;
+    bool HasPendingRequests() const;
+    bool IsDownloadingOrQueued(const std::string& ean) const;
+    std::string GetCurrentDownload() const;
+    void SetCurrentDownload(const std::string& ean);
+    static int GetProductTypeStringId(int type);
+    // The session cookies of the last sign-in ("" when none).
+    std::wstring GetSessionCookie() const;
+    std::wstring GetInactivityCookie() const;
+
+    // Book files. A product's file is "<Books>/<GetBookEan>.epub".
+    static std::string GetBookEan(const Product* product);
+    // [0-9A-Za-z_-], 1 to 49 characters: what may name a book file.
+    static bool IsSafeEan(const std::string& ean);
+    // "" when the product has none or its EAN cannot name a file.
+    std::string GetBookFilePath(const Product* product) const;
+    std::string GetBooksFolder() const { return booksFolder_; }
+    bool IsBookFilePresent(const Product* product) const;
+    void DeleteBookFiles(const Product* product);
+    void DeleteBookFile(const Product* product);
+    int GetBookFileSizeKB(const Product* product) const;
+    int GetTotalBookSizeKB() const;
+
+    bool SaveReadingPosition(const Product* product, const std::string& text);
+    std::string GetReadingPosition(const Product* product) const;
+
+    // Download records: ids count from 1 (lParam 0 means no record).
+    int AddDownloadRecord(const std::string& ean);
+    bool GetDownloadEan(int id, std::string& ean) const;
+    // Appends to the error text of the record with that id.
+    void AppendDownloadError(int id, const std::string& text);
+    std::string TakeDownloadError(int id);
+
+    // Sign-in with the stored account; true when signed in.
+    bool LogIn();
+    // Sign-in with given credentials, which are then stored in the device record; true when
+    // signed in and stored. On false, LastSignInResult and LastSignInMessage tell why.
+    bool LogIn(const std::wstring& email, const std::wstring& password);
+    ResultCode LastSignInResult() const;
+    std::string LastSignInMessage() const;
+    ResultCode StoreAccount(const std::string& email, const std::string& password,
+                            std::string* message = nullptr);
+    void ReadSessionCookies(const std::string& url);
+    // Deletes the store books' files and synced data, forgets the account, the session
+    // cookies and the queued sync and download requests (their windows hear the end).
+    void SignOut();
+    // Queues a last sync and gives it up to 2 s, stops the worker (giving a running request
+    // up to 5 s before its transfer is aborted), joins it, then shuts the client library down.
+    // Runs once; the destructor calls it.
+    void Shutdown();
+
+    // Work run on the worker.
+    void DoSync(Request& request);
+    void DoDownload(Request& request);
+    void DoUpdateCheck(Request& request);
+    static int SyncProgress(int event, int code, int extra, void* context);
+
+private:
+    void WorkerThread(const platform::StopToken& token);
+    // The newest user request, else the newest job; marks the worker busy.
+    std::unique_ptr<Request> PopRequest();
+    void Enqueue(std::unique_ptr<Request> request);
+    void RunRequest(Request& request);
+    void GiveUp(Request& request);
+    void FinishRequest();
+    // Waits on the clock until no request is queued or running, at most `ms`.
+    bool WaitForIdle(DWORD ms);
+    void PostDownloadEnd(const Request& request, int status, ResultCode result, int recordId);
+    bool IsCurrentDownload(const Product* product) const;
+    void ClearCookies();
+    void SetSignInResult(ResultCode result, const std::string& message);
+
+    mutable std::mutex mutex_;  // every member below that is not atomic
+    std::condition_variable idleChanged_;
+    std::vector<std::unique_ptr<Request>> requests_;
+    std::vector<DownloadRecord> records_;
+    int nextRecordId_ = 1;
+    std::string currentDownload_;
+    std::wstring sessionCookie_;
+    std::wstring inactivityCookie_;
+    std::string accountEmail_;
+    std::wstring updateUrl_;
+    ResultCode lastSignInResult_ = RC_OK;
+    std::string lastSignInMessage_;
+    ImageDownloader* runningJob_ = nullptr;
+
+    std::atomic<bool> firstRun_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> syncing_{false};
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> updateCheckQueued_{false};
+    std::atomic<bool> syncQueued_{false};
+    std::atomic<bool> loggedIn_{false};
+    std::atomic<bool> shutDown_{false};
+
+    std::string booksFolder_;
+    std::unique_ptr<WinInetHttpClient> httpClient_;
+    platform::Event wake_;
+    platform::Event abort_;  // manual reset: cancels the running transfer at shutdown
+    platform::Thread worker_;
+};

@@ -1,0 +1,220 @@
+// Book downloads through the session server against the stand-in's delivery service.
+
+#include <gtest/gtest.h>
+
+#include "platform/base/files.h"
+#include "server/delivery_service.h"
+#include "server/server_messages.h"
+#include "server/service_results.h"
+#include "server/tq_server.h"
+#include "store/product.h"
+#include "tests/server/standin_services.h"
+#include "tests/server/tq_server_fixture.h"
+
+namespace servertest {
+namespace {
+
+struct Outcome {
+    WPARAM wParam = 0;
+    std::string ean;
+    std::string error;
+    bool started = false;
+};
+
+class TQServerDownloadTest : public TQServerTest {
+protected:
+    Outcome Download(const std::string& ean) {
+        Outcome outcome;
+        EXPECT_TRUE(Server().QueueDownload(ean, window_));
+        std::vector<Posted> seen;
+        const Posted end = AwaitFinal(WM_DOWNLOAD_STATUS, &seen);
+        for (const Posted& posted : seen) {
+            outcome.started =
+                outcome.started || (posted.msg == WM_DOWNLOAD_STATUS && posted.wParam == 1 &&
+                                    posted.lParam == end.lParam);
+        }
+        outcome.wParam = end.wParam;
+        EXPECT_GE(end.lParam, 1);
+        EXPECT_TRUE(Server().GetDownloadEan(static_cast<int>(end.lParam), outcome.ean));
+        outcome.error = Server().TakeDownloadError(static_cast<int>(end.lParam));
+        EXPECT_FALSE(Server().GetDownloadEan(static_cast<int>(end.lParam), outcome.ean));
+        return outcome;
+    }
+    std::string Book(const std::string& ean) { return home_.file("Books/" + ean + ".epub"); }
+    // Nothing but finished books in the Books folder.
+    void ExpectNoLeftovers() {
+        for (const char* suffix : {".download", ".download.epub", ".download.epub.part"}) {
+            EXPECT_FALSE(platform::FileExists(home_.file("Books/9780000000010") + suffix));
+        }
+    }
+};
+
+TEST_F(TQServerDownloadTest, ABookLandsUnderItsEanAndIsThenPresent) {
+    SignIn();
+    const std::string zip = tqtest::TinyZip("mimetype", "application/epub+zip");
+    tqtest::AddLibraryBook("10", "9780000000010", zip);
+    AddProduct("9780000000010", "10");
+
+    Outcome first = Download("9780000000010");
+    EXPECT_TRUE(first.started);
+    EXPECT_EQ(first.wParam, DownloadStatusParam(0, RC_OK));
+    EXPECT_EQ(first.ean, "9780000000010");
+    EXPECT_EQ(first.error, "");
+    std::string contents;
+    ASSERT_TRUE(platform::ReadWholeFile(Book("9780000000010"), contents));
+    EXPECT_EQ(contents, zip);
+    ExpectNoLeftovers();
+    const auto product = Product::findByEan("9780000000010");
+    EXPECT_TRUE(Server().IsBookFilePresent(product.get()));
+    EXPECT_EQ(Server().GetCurrentDownload(), "");
+
+    Outcome again = Download("9780000000010");
+    EXPECT_FALSE(again.started);
+    EXPECT_EQ(again.wParam, DownloadStatusParam(2, RC_OK));
+    EXPECT_EQ(again.ean, "9780000000010");
+    EXPECT_EQ(again.error, "");
+}
+
+TEST_F(TQServerDownloadTest, AProductNotInTheLibraryStillEndsWithItsRecord) {
+    SignIn();
+    Outcome outcome = Download("9780000000404");
+    EXPECT_FALSE(outcome.started);
+    EXPECT_EQ(outcome.wParam, DownloadStatusParam(0, RC_PRODUCT_NOT_FOUND));
+    EXPECT_EQ(outcome.ean, "9780000000404");
+    EXPECT_EQ(outcome.error, ResultCodeText(RC_PRODUCT_NOT_FOUND));
+}
+
+TEST_F(TQServerDownloadTest, ServiceRefusalsAndBrokenTransfersLeaveNoBook) {
+    SignIn();
+    tqtest::AddLibraryBook("10", "9780000000010",
+                           tqtest::TinyZip("mimetype", std::string(5000, 'x')));
+    AddProduct("9780000000010", "10");
+    AddProduct("9780000000011", "no-such-delivery");
+    tqtest::AddLibraryBook("12", "9780000000012", "<html>Not a book</html>");
+    AddProduct("9780000000012", "12");
+
+    // The service's error document, mapped through the table, with its message.
+    Outcome missing = Download("9780000000011");
+    EXPECT_EQ(missing.wParam, DownloadStatusParam(2, RC_DELIVERY_NOT_IN_LIBRARY));
+    EXPECT_EQ(missing.error, "The item is not in your library.");
+
+    // A transfer cut short, a server error without a document, a body that is no zip file.
+    ASSERT_TRUE(
+        tqtest::SharedStandin().Command("fault /EDS/EDSDeliverItem.aspx truncate=100 times=1"));
+    Outcome cut = Download("9780000000010");
+    EXPECT_EQ(cut.wParam, DownloadStatusParam(2, RC_NETWORK_ERROR));
+    EXPECT_EQ(cut.error, ResultCodeText(RC_NETWORK_ERROR));
+    EXPECT_FALSE(platform::FileExists(Book("9780000000010")));
+    ExpectNoLeftovers();
+
+    ASSERT_TRUE(
+        tqtest::SharedStandin().Command("fault /EDS/EDSDeliverItem.aspx status=500 times=1"));
+    EXPECT_EQ(Download("9780000000010").wParam, DownloadStatusParam(2, RC_HTTP_SERVER_ERROR));
+    EXPECT_FALSE(platform::FileExists(Book("9780000000010")));
+
+    Outcome notZip = Download("9780000000012");
+    EXPECT_EQ(notZip.wParam, DownloadStatusParam(2, RC_DELIVERY_FAILED));
+    EXPECT_FALSE(notZip.error.empty());
+    EXPECT_FALSE(platform::FileExists(Book("9780000000012")));
+
+    // A sign-in refused inside the delivery tells the user why.
+    ASSERT_TRUE(tqtest::SharedStandin().Command("account demo@example.com changed"));
+    Outcome refused = Download("9780000000010");
+    ASSERT_TRUE(tqtest::SharedStandin().Command("account demo@example.com quillet"));
+    EXPECT_EQ(refused.wParam, DownloadStatusParam(2, RC_AUTH_FAILED));
+    EXPECT_EQ(refused.error, ResultCodeText(RC_AUTH_FAILED));
+
+    // The same book downloads whole afterwards.
+    EXPECT_EQ(Download("9780000000010").wParam, DownloadStatusParam(0, RC_OK));
+    EXPECT_TRUE(platform::FileExists(Book("9780000000010")));
+}
+
+TEST_F(TQServerDownloadTest, ASampleIsStoredUnderItsStateEanAndHostileNamesAreRefused) {
+    SignIn();
+    tqtest::AddLibraryBook("20", "9780000000020", tqtest::TinyZip("a", "sample"));
+    AddProduct("9780000000020", "20", true, "9780000000021");
+    EXPECT_EQ(Download("9780000000020").wParam, DownloadStatusParam(0, RC_OK));
+    EXPECT_TRUE(platform::FileExists(Book("9780000000020")));
+    EXPECT_FALSE(platform::FileExists(Book("9780000000021")));
+    const auto sample = Product::findByEan("9780000000020");
+    EXPECT_EQ(TQServer::GetBookEan(sample.get()), "9780000000020");
+    EXPECT_TRUE(Server().IsBookFilePresent(sample.get()));
+    EXPECT_GT(Server().GetTotalBookSizeKB(), -1);
+
+    // A product EAN from sync data that would leave the Books folder.
+    tqtest::AddLibraryBook("30", "x", tqtest::TinyZip("a", "b"));
+    AddProduct("9780000000030", "30", false, "../../outside");
+    Outcome hostile = Download("9780000000030");
+    EXPECT_EQ(hostile.wParam, DownloadStatusParam(2, RC_INVALID_ARGUMENT));
+    EXPECT_FALSE(hostile.error.empty());
+    EXPECT_FALSE(platform::FileExists(home_.file("outside.epub")));
+}
+
+TEST_F(TQServerDownloadTest, BookFileQueriesTreatTheCurrentDownloadAsAbsent) {
+    AddProduct("9780000000040", "40");
+    const auto product = Product::findByEan("9780000000040");
+    ASSERT_TRUE(product);
+    ASSERT_TRUE(platform::WriteFileAtomically(Book("9780000000040"), std::string(3000, 'b')));
+    EXPECT_TRUE(Server().IsBookFilePresent(product.get()));
+    EXPECT_EQ(Server().GetBookFileSizeKB(product.get()), 2);
+    Server().SetCurrentDownload("9780000000040");
+    EXPECT_FALSE(Server().IsBookFilePresent(product.get()));
+    EXPECT_EQ(Server().GetBookFileSizeKB(product.get()), 0);
+    Server().DeleteBookFile(product.get());
+    EXPECT_TRUE(platform::FileExists(Book("9780000000040")));
+    Server().SetCurrentDownload("");
+    Server().DeleteBookFile(product.get());
+    EXPECT_FALSE(platform::FileExists(Book("9780000000040")));
+
+    EXPECT_EQ(Server().GetReadingPosition(product.get()), "");
+    EXPECT_TRUE(Server().SaveReadingPosition(product.get(), "OEBPS/c1.xhtml#point(/1/4:10)"));
+    const auto reloaded = Product::findByEan("9780000000040");
+    EXPECT_EQ(Server().GetReadingPosition(reloaded.get()), "OEBPS/c1.xhtml#point(/1/4:10)");
+    EXPECT_EQ(Server().GetReadingPosition(nullptr), "");
+    EXPECT_FALSE(Server().SaveReadingPosition(nullptr, "x"));
+}
+
+TEST(DeliveryErrorTest, EveryCodeMapsThroughTheTable) {
+    struct Case {
+        int code;
+        int detail;
+        ResultCode result;
+    };
+    const Case cases[] = {
+        {0, 5, RC_OK},
+        {100, 0, RC_DELIVERY_SIGN_IN_AGAIN},
+        {112, 0, RC_DELIVERY_SIGN_IN_AGAIN},
+        {111, 0, RC_DELIVERY_ACCOUNT_LOCKED},
+        {130, 0, RC_DELIVERY_BAD_REQUEST},
+        {1603, 0, RC_DELIVERY_NOT_PURCHASED},
+        {1604, 16524, RC_DELIVERY_NOT_IN_LIBRARY},
+        {1605, 16522, RC_DELIVERY_NOT_IN_LIBRARY},
+        {1604, 1, RC_DELIVERY_ITEM_UNAVAILABLE},
+        {1605, 0, RC_DELIVERY_ITEM_UNAVAILABLE},
+        {1606, 0, RC_DELIVERY_FORMAT_UNAVAILABLE},
+        {1608, 0, RC_DELIVERY_NOT_RELEASED},
+        {1609, 0, RC_DELIVERY_LIMIT_REACHED},
+        {-1127, 0, RC_DELIVERY_SERVICE_ERROR},
+        {-1131, 0, RC_DELIVERY_SERVICE_ERROR},
+        {-1141, 0, RC_DELIVERY_SERVICE_ERROR},
+        {-1177, 0, RC_DELIVERY_SERVICE_ERROR},
+        {1107, 0, RC_DELIVERY_SERVICE_ERROR},
+        {1607, 0, RC_DELIVERY_SERVICE_ERROR},
+        {999, 0, RC_DELIVERY_FAILED},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DeliveryService::mapErrorCodes(c.code, c.detail), c.result) << c.code;
+        EXPECT_FALSE(ResultCodeText(c.result).empty() && c.result != RC_OK);
+    }
+    std::string message;
+    EXPECT_EQ(DeliveryService::mapError("<response type=\"error\" code=\"1604\" message=\"Gone\" "
+                                        "detailcode=\"16524\"/>",
+                                        message),
+              RC_DELIVERY_NOT_IN_LIBRARY);
+    EXPECT_EQ(message, "Gone");
+    EXPECT_EQ(DeliveryService::mapError("<response type=\"error\" code=\"abc\"/>", message), RC_OK);
+    EXPECT_EQ(DeliveryService::mapError("", message), RC_OK);
+}
+
+}  // namespace
+}  // namespace servertest

@@ -1,0 +1,266 @@
+// The session server: sign-in, the queue and its worker, sign-out and shutdown.
+
+#include "server/tq_server.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/base/files.h"
+#include "platform/base/text.h"
+#include "platform/inet/inet.h"
+#include "server/server_messages.h"
+#include "server/service_results.h"
+#include "server/stored_login.h"
+#include "tests/server/standin_services.h"
+#include "tests/server/tq_server_fixture.h"
+
+namespace servertest {
+namespace {
+
+using Outcome = platform::ScriptedConnectionManager::Outcome;
+
+TEST_F(TQServerTest, SignInWithCredentialsRegistersAndReadsTheCookies) {
+    EXPECT_FALSE(Server().IsLoggedIn());
+    EXPECT_FALSE(Server().LogIn(L"demo@example.com", L"wrong"));
+    EXPECT_EQ(Server().LastSignInResult(), RC_AUTH_FAILED);
+    EXPECT_FALSE(Server().LastSignInMessage().empty());
+    EXPECT_FALSE(Server().IsDeviceRegistered());
+
+    SignIn();
+    EXPECT_TRUE(Server().IsLoggedIn());
+    EXPECT_TRUE(Server().IsDeviceRegistered());
+    EXPECT_EQ(Server().GetSessionCookie().size(), 32u);
+    EXPECT_FALSE(Server().GetInactivityCookie().empty());
+
+    // The next start signs in with the stored account.
+    DeleteServer();
+    EXPECT_FALSE(Server().IsLoggedIn());
+    EXPECT_TRUE(Server().LogIn());
+    EXPECT_TRUE(Server().IsLoggedIn());
+}
+
+TEST_F(TQServerTest, AnotherAccountIsRefusedUntilSignOut) {
+    SignIn();
+    ASSERT_TRUE(tqtest::SharedStandin().Command("account second@example.com other"));
+    DeleteServer();
+    EXPECT_FALSE(Server().LogIn(L"second@example.com", L"other"));
+    EXPECT_EQ(Server().LastSignInResult(), RC_STORE_REFUSED);
+    EXPECT_NE(Server().LastSignInMessage().find("Sign out"), std::string::npos);
+    EXPECT_FALSE(Server().IsLoggedIn());
+    EXPECT_TRUE(Server().GetSessionCookie().empty());
+
+    Server().SignOut();
+    EXPECT_TRUE(Server().LogIn(L"second@example.com", L"other"));
+}
+
+TEST_F(TQServerTest, RequestsThatNeedTheAccountAreRefusedWhileSignedOut) {
+    EXPECT_FALSE(Server().QueueSync(window_));
+    EXPECT_FALSE(Server().QueueDownload("9780000000001", window_));
+    EXPECT_TRUE(Server().QueueUpdateCheck(window_));
+    EXPECT_EQ(AwaitFinal(WM_UPDATE_CHECK_RESULT).wParam, 0u);
+}
+
+TEST_F(TQServerTest, HostileOrOverlongEansAreNeverQueued) {
+    SignIn();
+    for (const char* ean : {"", "../../etc/passwd", "a/b", "a.b", "a b", "\xc3\xa9",
+                            "12345678901234567890123456789012345678901234567890"}) {
+        EXPECT_FALSE(Server().QueueDownload(ean, window_)) << ean;
+    }
+    EXPECT_FALSE(Server().HasPendingRequests());
+    EXPECT_TRUE(TQServer::IsSafeEan("1234567890123456789012345678901234567890123456789"));
+    EXPECT_TRUE(TQServer::IsSafeEan("9780-ab_C"));
+}
+
+TEST_F(TQServerTest, UserRequestsRunNewestFirstAndCoverJobsLast) {
+    SignIn();
+    auto downloader = MakeDownloader();
+    TheFakeSync().Block();
+    ASSERT_TRUE(Server().QueueSync(window_));
+    ASSERT_TRUE(TheFakeSync().AwaitRunning(1));
+    // While the worker is busy: a cover, three user requests and the cover's job again.
+    QueueCover(*downloader, "a.png", 7);
+    ASSERT_TRUE(Server().QueueDownload("111", window_));
+    ASSERT_TRUE(Server().QueueUpdateCheck(window_));
+    EXPECT_TRUE(Server().QueueSync(window_));  // running: nothing added
+    ASSERT_TRUE(Server().QueueDownload("222", window_));
+    QueueCover(*downloader, "b.png", 8);
+    EXPECT_TRUE(Server().IsDownloadingOrQueued("111"));
+    EXPECT_TRUE(Server().HasPendingRequests());
+    TheFakeSync().Release();
+
+    std::vector<Posted> seen;
+    AwaitFinal(WM_IMAGE_READY, &seen);
+    AwaitFinal(WM_IMAGE_READY, &seen);
+    std::vector<std::string> order;
+    for (const Posted& posted : seen) {
+        if (posted.msg == WM_DOWNLOAD_STATUS) {
+            std::string ean;
+            ASSERT_TRUE(Server().GetDownloadEan(static_cast<int>(posted.lParam), ean));
+            order.push_back("download " + ean);
+        } else if (posted.msg == WM_SYNC_STATUS && posted.wParam == 2) {
+            order.push_back("sync");
+        } else if (posted.msg == WM_UPDATE_CHECK_RESULT) {
+            order.push_back("update check");
+        } else if (posted.msg == WM_IMAGE_READY) {
+            order.push_back("cover " + std::to_string(posted.wParam));
+        }
+    }
+    // The newer cover is fetched first within the job.
+    EXPECT_EQ(order, (std::vector<std::string>{"sync", "download 222", "update check",
+                                               "download 111", "cover 8", "cover 7"}));
+    EXPECT_EQ(TheFakeSync().calls.load(), 1);
+    EXPECT_FALSE(Server().IsSyncQueued());
+    EXPECT_FALSE(Server().HasPendingRequests());
+}
+
+TEST_F(TQServerTest, WithoutAConnectionTheFourthAttemptGivesUpAheadOfWaitingJobs) {
+    SignIn();
+    auto downloader = MakeDownloader();
+    connections_.SetDefault(Outcome::Fail);
+    const int before = Establishes();
+    QueueCover(*downloader, "a.png", 7);
+    AwaitRetryWait(before + 1);
+    ASSERT_TRUE(Server().QueueDownload("9780000000001", window_));
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        AwaitRetryWait(before + 1 + attempt);
+        EXPECT_TRUE(Take().empty());
+        clock_.Advance(TQServer::kRetryDelayMs);
+    }
+    const Posted gaveUp = AwaitFinal(WM_DOWNLOAD_STATUS);
+    EXPECT_EQ(gaveUp.wParam, REQUEST_GAVE_UP);
+    ASSERT_GE(gaveUp.lParam, 1);
+    std::string ean;
+    ASSERT_TRUE(Server().GetDownloadEan(static_cast<int>(gaveUp.lParam), ean));
+    EXPECT_EQ(ean, "9780000000001");
+    // The cover job waits on without a limit.
+    EXPECT_TRUE(Server().HasPendingRequests());
+
+    // Back online, the waiting job runs at its next try.
+    AwaitRetryWait(before + 6);
+    connections_.SetDefault(Outcome::Succeed);
+    clock_.Advance(TQServer::kRetryDelayMs);
+    EXPECT_EQ(AwaitFinal(WM_IMAGE_READY).wParam, 7u);
+}
+
+TEST_F(TQServerTest, ASyncGivenUpOrEndedWithoutFinishedCanBeQueuedAgain) {
+    SignIn();
+    TheFakeSync().result = RC_NOT_REGISTERED;
+    TheFakeSync().reportEvents = false;
+    ASSERT_TRUE(Server().QueueSync(window_));
+    EXPECT_EQ(AwaitFinal(WM_SYNC_STATUS).wParam, static_cast<WPARAM>(-1));
+
+    TheFakeSync().reportEvents = true;
+    TheFakeSync().result = RC_OK;
+    ASSERT_TRUE(Server().QueueSync(window_));
+    std::vector<Posted> seen;
+    EXPECT_EQ(AwaitFinal(WM_SYNC_STATUS, &seen).wParam, 2u);
+    EXPECT_EQ(seen.size(), 4u);  // Started, Sending, Received, Finished
+
+    connections_.SetDefault(Outcome::Fail);
+    const int before = Establishes();
+    ASSERT_TRUE(Server().QueueSync(window_));
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        AwaitRetryWait(before + attempt);
+        clock_.Advance(TQServer::kRetryDelayMs);
+    }
+    EXPECT_EQ(AwaitFinal(WM_SYNC_STATUS).wParam, REQUEST_GAVE_UP);
+    EXPECT_FALSE(Server().IsSyncQueued());
+    EXPECT_EQ(TheFakeSync().calls.load(), 2);
+}
+
+TEST_F(TQServerTest, SignOutEndsTheSessionAndTheQueuedRequests) {
+    SignIn();
+    connections_.SetDefault(Outcome::Fail);
+    const int before = Establishes();
+    ASSERT_TRUE(Server().QueueSync(window_));
+    AwaitRetryWait(before + 1);
+    ASSERT_TRUE(Server().QueueDownload("9780000000001", window_));
+    AwaitRetryWait(before + 2);
+    ASSERT_TRUE(SaveLoginCredentials(L"demo@example.com", L"quillet"));
+
+    Server().SignOut();
+    EXPECT_FALSE(Server().IsLoggedIn());
+    EXPECT_FALSE(Server().IsDeviceRegistered());
+    EXPECT_TRUE(Server().GetSessionCookie().empty());
+    EXPECT_TRUE(Server().GetInactivityCookie().empty());
+    EXPECT_FALSE(Server().HasPendingRequests());
+    EXPECT_FALSE(Server().IsSyncQueued());
+    DWORD size = 0;
+    EXPECT_FALSE(platform::InternetGetCookieW(
+        platform::Utf8ToWide(tqtest::SharedStandin().HttpsUrl("/")).c_str(), nullptr, nullptr,
+        &size));
+
+    bool syncEnded = false;
+    bool downloadEnded = false;
+    for (const Posted& posted : Take()) {
+        if (posted.msg == WM_SYNC_STATUS) {
+            syncEnded = posted.wParam == static_cast<WPARAM>(-1);
+        } else if (posted.msg == WM_DOWNLOAD_STATUS) {
+            downloadEnded = posted.wParam == DownloadStatusParam(2, RC_NOT_REGISTERED);
+            std::string ean;
+            EXPECT_TRUE(Server().GetDownloadEan(static_cast<int>(posted.lParam), ean));
+            EXPECT_EQ(ean, "9780000000001");
+        }
+    }
+    EXPECT_TRUE(syncEnded);
+    EXPECT_TRUE(downloadEnded);
+    EXPECT_FALSE(Server().QueueSync(window_));
+}
+
+TEST_F(TQServerTest, ShutdownGivesTheLastSyncAndARunningDownloadTheirTimeThenCutsIt) {
+    SignIn();
+    AddProduct("9780000000077", "77");
+    tqtest::AddLibraryBook("77", "9780000000077", tqtest::TinyZip("a", "b"));
+    ASSERT_TRUE(tqtest::SharedStandin().Command("fault /EDS/EDSDeliverItem.aspx delay=30"));
+    ASSERT_TRUE(Server().QueueDownload("9780000000077", window_));
+    // Started: the worker is now in the transfer.
+    std::vector<Posted> seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen.empty() && std::chrono::steady_clock::now() < deadline) {
+        seen = Take();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(seen.empty());
+
+    const auto started = std::chrono::steady_clock::now();
+    // The shutdown waits for the last sync and then for the busy worker on the clock.
+    std::atomic<bool> done{false};
+    std::atomic<std::int64_t> advanced{0};
+    std::thread clockMover([this, &done, &advanced] {
+        while (!done.load()) {
+            if (clock_.AwaitSleepers(1, 20)) {
+                clock_.Advance(100);
+                advanced += 100;
+            }
+        }
+    });
+    DeleteServer();
+    done = true;
+    clockMover.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_GE(advanced.load(),
+              TQServer::kLastSyncWaitMs + TQServer::kBusyPollMs * TQServer::kBusyPolls);
+    EXPECT_FALSE(platform::FileExists(home_.file("Books/9780000000077.epub")));
+    EXPECT_EQ(TheFakeSync().calls.load(), 0);
+}
+
+TEST_F(TQServerTest, TheInstanceIsMadeOnceForConcurrentFirstCalls) {
+    std::vector<TQServer*> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back(
+            [&seen, i] { seen[static_cast<size_t>(i)] = TQServer::GetInstance(); });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    serverMade_ = true;
+    for (TQServer* server : seen) {
+        EXPECT_EQ(server, seen[0]);
+    }
+    EXPECT_TRUE(platform::FolderExists(home_.file("Books")));
+    EXPECT_TRUE(platform::FileExists(home_.file("TQ.db3")));
+}
+
+}  // namespace
+}  // namespace servertest
