@@ -138,6 +138,20 @@ std::string WriteScript(const std::string& folder, const Options& options, bool 
     return path;
 }
 
+// mutool's own page count for the book (it lays out with its own style sheet).
+int MutoolPages(const std::string& script, const std::string& book) {
+    std::string command = "mutool run '" + script + "' '" + book + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    int pages = 0;
+    if (pipe) {
+        if (std::fscanf(pipe, "%d", &pages) != 1) {
+            pages = 0;
+        }
+        pclose(pipe);
+    }
+    return pages;
+}
+
 double NextScreenSeconds(const std::string& self, const Options& options, int& pages) {
     std::string command = self + " --task next --em " + std::to_string(options.em) + " --width " +
                           std::to_string(options.width) + " --height " +
@@ -195,8 +209,9 @@ int main(int argc, char** argv) {
     Run engineFirst = Best(engine("first"), options.runs);
     Run mutoolFirst =
         Best({"mutool", "run", WriteScript(folder, options, true), options.book}, options.runs);
-    Run mutoolLayout =
-        Best({"mutool", "run", WriteScript(folder, options, false), options.book}, options.runs);
+    std::string layoutScript = WriteScript(folder, options, false);
+    Run mutoolLayout = Best({"mutool", "run", layoutScript, options.book}, options.runs);
+    int mutoolPages = MutoolPages(layoutScript, options.book);
     Run engineAll = Best(engine("all"), options.runs);
     Run mutoolAll = Best({"mutool", "draw", "-W", size[0], "-H", size[1], "-S", em, "-F", "ppm",
                           "-o", "/dev/null", options.book},
@@ -205,14 +220,14 @@ int main(int argc, char** argv) {
     double engineNext = NextScreenSeconds(self, options, pages);
     std::filesystem::remove_all(folder);
     if (!engineFirst.ok || !mutoolFirst.ok || !engineAll.ok || !mutoolAll.ok || !mutoolLayout.ok ||
-        engineNext <= 0) {
+        engineNext <= 0 || mutoolPages <= 0) {
         std::printf("a run failed (is mutool installed, is the book there?)\n");
         return 1;
     }
     // mutool draw lays out once, then draws each page: its per-page cost is what remains
     // after the layout share.
-    double mutoolPerPage = (mutoolAll.seconds - mutoolLayout.seconds) / std::max(pages, 1);
-    std::printf("engine pages: %d\n", pages);
+    double mutoolPerPage = (mutoolAll.seconds - mutoolLayout.seconds) / mutoolPages;
+    std::printf("pages: engine %d, mutool %d\n", pages, mutoolPages);
     std::printf("%-44s %10s %10s %7s\n", "", "engine", "mutool", "ratio");
     std::printf("%-44s %9.3fs %9.3fs %7.2f\n", "(a) open, lay out, count, paint first",
                 engineFirst.seconds, mutoolFirst.seconds,
