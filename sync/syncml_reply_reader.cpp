@@ -240,8 +240,11 @@ void SyncMlReplyReader::endStatus() {
             break;
         case SYNC_COMMAND_SYNC: {
             // The statuses of the device's items follow the status of their own Sync, whose
-            // TargetRef names the store.
-            const int store = storeType(statusTargetRef_);
+            // TargetRef names the store (or its SourceRef, when a service swaps the two).
+            int store = storeType(statusTargetRef_);
+            if (store == 0) {
+                store = storeType(statusSourceRef_);
+            }
             itemStore_ = store != 0 ? store : alertStore_;
             break;
         }
