@@ -159,6 +159,8 @@ class SyncService:
         """Answer line of a "sync-..." command."""
         with self.lock:
             if words[0] == "sync-fault" and len(words) == 2:
+                if words[1] not in ("508", "noalert", "alert401", "none"):
+                    return f"error unknown sync fault {words[1]!r}"
                 self.fault = None if words[1] == "none" else words[1]
                 return "ok"
             if words[0] == "sync-set-position" and len(words) in (3, 4):
