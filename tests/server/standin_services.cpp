@@ -63,6 +63,14 @@ void AddLibraryBook(const std::string& deliveryId, const std::string& ean,
     WriteManifest();
 }
 
+void AddLibraryBookFile(const std::string& deliveryId, const std::string& ean,
+                        const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    // The stand-in joins the library folder with the name, which keeps an absolute path whole.
+    g_books[deliveryId] = {ean, path};
+    WriteManifest();
+}
+
 void PointServicesAtStandin() {
     standin::StandinProcess& standin = SharedStandin();
     const std::pair<const wchar_t*, std::string> urls[] = {

@@ -18,6 +18,10 @@ standin::StandinProcess& SharedStandin();
 void AddLibraryBook(const std::string& deliveryId, const std::string& ean,
                     const std::string& contents);
 
+// The same for a book file read in place (an absolute path, such as a corpus book).
+void AddLibraryBookFile(const std::string& deliveryId, const std::string& ean,
+                        const std::string& path);
+
 // Writes the three service addresses into the (test) registry, trusts the stand-in's
 // certificate authority and empties the cookie jar.
 void PointServicesAtStandin();
