@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/win/dialog_impl.h"
 #include "win_fixture.h"
 
 namespace wintest {
@@ -148,6 +149,53 @@ TEST_F(Dialogs, ShownMessageBoxAnswersTapsAndTheBackKey) {
     EXPECT_EQ(MessageBox(frame, L"Delete?", L"", MB_YESNO), IDNO);
     PostMessage(frame, WM_USER + 1, 0, 0);
     EXPECT_EQ(MessageBox(frame, L"Done", L"", MB_OK), IDOK);
+}
+
+}  // namespace
+}  // namespace wintest
+
+namespace wintest {
+namespace {
+
+// A dialog object: the picker of the settings view closes with 5015 after a tap on a row.
+class PickerDialog : public platform::DialogImpl {
+public:
+    int selection = 0;
+    bool initialised = false;
+
+protected:
+    bool ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT& result) override {
+        switch (msg) {
+            case WM_INITDIALOG:
+                initialised = true;
+                result = TRUE;
+                return true;
+            case WM_COMMAND:
+                selection = static_cast<int>(LOWORD(wParam)) - 9000;
+                EndDialog(5015);
+                return true;
+            case WM_ERASEBKGND:
+                result = 1;
+                return true;
+            default:
+                return false;
+        }
+    }
+};
+
+TEST_F(Dialogs, DialogObjectsGetTheirMessagesAndEndCode) {
+    HWND frame = Make("frame", nullptr, 0, 0, 480, 800);
+    PickerDialog picker;
+    platform::SetDialogHook([&](HWND dialog, int) -> std::optional<INT_PTR> {
+        EXPECT_EQ(picker.hwnd(), dialog);
+        EXPECT_EQ(SendMessage(dialog, WM_ERASEBKGND, 0, 0), 1);
+        PostMessage(dialog, WM_COMMAND, 9003, 0);
+        return std::nullopt;
+    });
+    EXPECT_EQ(picker.DoModal(frame), 5015);
+    EXPECT_TRUE(picker.initialised);
+    EXPECT_EQ(picker.selection, 3);
+    EXPECT_EQ(picker.hwnd(), nullptr);
 }
 
 }  // namespace
