@@ -62,6 +62,13 @@ MessageBoxLayout LayoutMessageBox(const RECT& client, UINT type, int dpi) {
     layout.panel = client;
     layout.textRect = RECT{client.left + margin, client.top + margin, client.right - margin,
                            client.bottom - 2 * margin - buttonHeight};
+    layout.iconRect = RECT{0, 0, 0, 0};
+    if (type & MB_ICONMASK) {
+        const int icon = scale(24);
+        layout.iconRect = RECT{client.left + margin, client.top + margin,
+                               client.left + margin + icon, client.top + margin + icon};
+        layout.textRect.left += icon + margin;
+    }
     const auto answers = MessageBoxAnswers(type);
     const int count = static_cast<int>(answers.size());
     const int width = client.right - client.left;

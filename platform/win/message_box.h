@@ -20,6 +20,7 @@ struct MessageBoxButton {
 struct MessageBoxLayout {
     RECT panel;  // the whole box
     RECT textRect;
+    RECT iconRect;  // empty without an icon
     std::vector<MessageBoxButton> buttons;
 };
 

@@ -135,6 +135,24 @@ void PaintMessageBox(HWND hwnd, const std::wstring& text, const std::wstring&, U
         HGDIOBJ oldFont = SelectObject(dc, font);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(0, 0, 0));
+        if (type & MB_ICONMASK) {
+            // A plain badge per icon kind: stop, question, exclamation, information.
+            const UINT icon = type & MB_ICONMASK;
+            const COLORREF colour = icon == MB_ICONHAND          ? RGB(200, 40, 40)
+                                    : icon == MB_ICONEXCLAMATION ? RGB(220, 150, 0)
+                                                                 : RGB(40, 90, 200);
+            const wchar_t* glyph = icon == MB_ICONHAND          ? L"\u00D7"
+                                   : icon == MB_ICONQUESTION    ? L"?"
+                                   : icon == MB_ICONEXCLAMATION ? L"!"
+                                                                : L"i";
+            HBRUSH badge = CreateSolidBrush(colour);
+            FillRect(dc, &layout.iconRect, badge);
+            DeleteObject(badge);
+            SetTextColor(dc, RGB(255, 255, 255));
+            RECT glyphRect = layout.iconRect;
+            DrawText(dc, glyph, -1, &glyphRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            SetTextColor(dc, RGB(0, 0, 0));
+        }
         RECT textRect = layout.textRect;
         DrawText(dc, text.c_str(), -1, &textRect, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
         for (const auto& b : layout.buttons) {

@@ -133,3 +133,42 @@ TEST_F(Headless, DriverTapsTypesAndAdvancesTheClockOnTheSmallScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+platform::HeadlessDisplay* g_display = nullptr;
+COLORREF g_badge = 0;
+COLORREF g_text = 0;
+
+LRESULT AskingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_USER) {
+        // Inside the box's modal loop: paint it, look at it, then press Back.
+        UpdateWindow(FindWindow(L"TQMessageBox", nullptr));
+        RECT box;
+        GetWindowRect(FindWindow(L"TQMessageBox", nullptr), &box);
+        g_badge = g_display->PixelAt(box.left + 20, box.top + 20);
+        g_text = g_display->PixelAt(box.left + 200, box.bottom - 5);
+        platform::InjectKey(VK_ESCAPE, true);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST(HeadlessMessageBox, IsShownOverItsOwnerAndAnswersTheBackKey) {
+    platform::HeadlessDisplay display;
+    g_display = &display;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = AskingProc;
+    wc.lpszClassName = L"Asking";
+    RegisterClass(&wc);
+    HWND frame = CreateWindowEx(0, L"Asking", L"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 800, nullptr,
+                                nullptr, nullptr, nullptr);
+    display.PumpUntilIdle();
+    PostMessage(frame, WM_USER, 0, 0);
+    EXPECT_EQ(MessageBox(frame, L"Delete this book?", L"", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(g_badge, RGB(40, 90, 200));
+    EXPECT_EQ(g_text, RGB(250, 250, 250));
+    g_display = nullptr;
+}
+
+}  // namespace
