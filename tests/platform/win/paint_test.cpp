@@ -120,3 +120,16 @@ TEST_F(Paint, InvalidateFromAnotherThreadWakesTheUiThread) {
 
 }  // namespace
 }  // namespace wintest
+
+namespace wintest {
+namespace {
+
+TEST_F(Paint, AProcedureThatNeverValidatesIsNotAskedForever) {
+    HWND w = Make("w", nullptr, 0, 0, 10, 10);
+    Recorder::Get().On(w, WM_PAINT, [](HWND, WPARAM, LPARAM) -> LRESULT { return 0; });
+    EXPECT_LT(Pump(), 5);
+    EXPECT_EQ(Recorder::Get().Of(w, WM_PAINT).size(), 1u);
+}
+
+}  // namespace
+}  // namespace wintest
