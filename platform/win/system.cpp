@@ -23,6 +23,14 @@ void SetUiThread() {
     S().uiThread = std::this_thread::get_id();
 }
 
+void EndUiThread() {
+    State& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.uiEnded = true;
+    s.calls.clear();  // their callers wake on uiEnded and find nothing ran
+    s.callDone.notify_all();
+}
+
 void SetMessageBoxHook(std::function<int(const MessageBoxRecord&)> hook) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().messageBoxHook = std::move(hook);
@@ -142,6 +150,7 @@ void ResetWindowSystem() {
     s.posted.clear();
     s.input.clear();
     s.haveUiThread = false;
+    s.uiEnded = false;
     for (auto& call : s.calls) {
         call->done = true;
     }

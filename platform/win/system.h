@@ -37,6 +37,12 @@ void SetDisplayDriver(DisplayDriver* driver);
 // call, or explicitly here.
 void SetUiThread();
 
+// The user-interface thread has left its message loop for good (program shutdown): a thread
+// that waits for it (a cross-thread SendMessage, UpdateWindow, MessageBox...) gets its failure
+// result at once, and later such calls fail at once, so that joining such a thread cannot
+// hang. Call it on the user-interface thread after the loop.
+void EndUiThread();
+
 // User input, in screen coordinates. Each sets the system activity event. Any thread.
 enum class PointerAction { Down, Move, Up };
 void InjectPointer(PointerAction action, int x, int y);

@@ -120,11 +120,14 @@ void RunOnUiThread(const std::function<void()>& body) {
         body();
         return;
     }
+    if (s.uiEnded) {
+        return;
+    }
     auto call = std::make_shared<PendingCall>();
     call->body = body;
     s.calls.push_back(call);
     WakeLocked();
-    s.callDone.wait(lock, [&] { return call->done || !s.haveUiThread; });
+    s.callDone.wait(lock, [&] { return call->done || !s.haveUiThread || s.uiEnded; });
 }
 
 void ServePendingCalls() {

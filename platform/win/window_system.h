@@ -120,6 +120,9 @@ struct State {
 
     std::thread::id uiThread;
     bool haveUiThread = false;
+    // The user-interface thread has left its message loop for good: calls that other threads
+    // would have it run fail at once instead of waiting forever.
+    bool uiEnded = false;
 
     std::deque<MSG> posted;
     std::deque<InputEvent> input;
@@ -163,7 +166,8 @@ std::shared_ptr<Window> TopLevelOfLocked(std::shared_ptr<Window> w);
 bool OnUiThread();
 void SetUiThreadIfUnset();
 // Runs `body` on the user-interface thread and waits for it; runs it at once when called
-// there (or when no user-interface thread exists yet).
+// there (or when no user-interface thread exists yet). After EndUiThread the body of another
+// thread is not run at all.
 void RunOnUiThread(const std::function<void()>& body);
 // Wakes a thread waiting for messages. Callers hold the mutex.
 void WakeLocked();

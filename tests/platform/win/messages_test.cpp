@@ -217,3 +217,32 @@ TEST_F(Messages, TranslateMessagePostsTheCharacterNext) {
 
 }  // namespace
 }  // namespace wintest
+
+namespace wintest {
+namespace {
+
+TEST_F(Messages, AfterTheUiThreadEndsOtherThreadsStopWaitingForIt) {
+    HWND frame = Make("frame", nullptr, 0, 0, 10, 10);
+    Pump();
+    Recorder::Get().On(frame, WM_USER, [](HWND, WPARAM, LPARAM) -> LRESULT { return 9; });
+    std::atomic<bool> sending{false};
+    LRESULT stuck = -1;
+    std::thread worker([&] {
+        sending = true;
+        stuck = SendMessage(frame, WM_USER, 0, 0);  // the UI thread never serves it
+    });
+    while (!sending) {
+        std::this_thread::yield();
+    }
+    platform::EndUiThread();
+    worker.join();
+    EXPECT_EQ(stuck, 0);  // queued before the end or refused after it: never run
+    int answer = -1;
+    std::thread late([&] { answer = MessageBox(frame, L"Too late", L"", MB_OK); });
+    late.join();
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(SendMessage(frame, WM_USER, 0, 0), 9);  // the UI thread itself still works
+}
+
+}  // namespace
+}  // namespace wintest
