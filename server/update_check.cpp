@@ -141,10 +141,17 @@ int EvaluateUpdateDescription(std::string_view body, const std::wstring& version
 }
 
 int CheckForUpdate(std::wstring& updateUrl) {
+    return CheckForUpdate(updateUrl, Event());
+}
+
+int CheckForUpdate(std::wstring& updateUrl, const Event& abort) {
     InternetHandle session(
         InternetOpenW(L"Vellinghast", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
     if (!session) {
         return 0;
+    }
+    if (abort.valid()) {
+        InternetSetAbortEvent(session.get(), abort);
     }
     const std::wstring versionUrl = Utf8ToWide(VersionUrl());
     if (versionUrl.empty()) {

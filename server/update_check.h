@@ -12,11 +12,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/event.h"
+
 // 1 when a newer release is offered (its address in `updateUrl`). 0 otherwise: `updateUrl`
 // is emptied when the offered release is not newer, and left as it was when the check failed
 // before (no "VersionUrl", no connection, another status, a description that names no
 // release). Runs on the session server's worker.
 int CheckForUpdate(std::wstring& updateUrl);
+// The same, cut short (0, `updateUrl` unchanged) once `abort` is signalled, so that a
+// shutdown need not wait for a slow server.
+int CheckForUpdate(std::wstring& updateUrl, const platform::Event& abort);
 
 // The check on a description body already read, against `programVersion` ("1.0.0.27").
 int EvaluateUpdateDescription(std::string_view body, const std::wstring& versionUrl,

@@ -125,4 +125,13 @@ TEST_F(UpdateCheckTest, AnErrorReplyNoAddressOrAnOverlongBodyChangeNothing) {
     EXPECT_EQ(url, kKept);
 }
 
+TEST_F(UpdateCheckTest, AnAbortedCheckChangesNothing) {
+    ASSERT_TRUE(standin_->Command("version TQQuillet_1.0.0.28.cab"));
+    ASSERT_TRUE(standin_->Command("fault /version/ver.txt delay=20"));
+    const platform::Event abort = platform::Event::Create(platform::Event::Mode::ManualReset, true);
+    std::wstring url = kKept;
+    EXPECT_EQ(CheckForUpdate(url, abort), 0);
+    EXPECT_EQ(url, kKept);
+}
+
 }  // namespace
