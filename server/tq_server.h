@@ -81,7 +81,7 @@ public:
     static void SetUpdateChecker(UpdateChecker checker);
 
     // Starts the client library on the database "TQ.db3" of the working directory (the data
-    // home), makes the Books folder, imports "books/firstrun.xml" on the first run, and starts
+    // home), makes the Books folder, imports "Books/firstrun.xml" on the first run, and starts
     // the worker.
     TQServer();
     // Shutdown, then frees the members.

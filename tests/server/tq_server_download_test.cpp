@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/files.h"
+#include "platform/base/paths.h"
 #include "server/delivery_service.h"
 #include "server/server_messages.h"
 #include "server/service_results.h"
@@ -148,6 +149,18 @@ TEST_F(TQServerDownloadTest, ASampleIsStoredUnderItsStateEanAndHostileNamesAreRe
     EXPECT_EQ(hostile.wParam, DownloadStatusParam(2, RC_INVALID_ARGUMENT));
     EXPECT_FALSE(hostile.error.empty());
     EXPECT_FALSE(platform::FileExists(home_.file("outside.epub")));
+}
+
+TEST_F(TQServerDownloadTest, ADottedDataHomeStillGetsTheBookUnderItsEpubName) {
+    const std::string dotted = home_.file("reader.home");
+    platform::SetDataHome(dotted);
+    ASSERT_TRUE(platform::EnterDataHome());
+    SignIn();
+    tqtest::AddLibraryBook("50", "9780000000050", tqtest::TinyZip("a", "dotted"));
+    AddProduct("9780000000050", "50");
+    EXPECT_EQ(Download("9780000000050").wParam, DownloadStatusParam(0, RC_OK));
+    EXPECT_TRUE(platform::FileExists(dotted + "/Books/9780000000050.epub"));
+    EXPECT_FALSE(platform::FileExists(dotted + "/Books/9780000000050.download.epub"));
 }
 
 TEST_F(TQServerDownloadTest, BookFileQueriesTreatTheCurrentDownloadAsAbsent) {
