@@ -1,0 +1,94 @@
+// The update check as the session server runs it: queued once, given up without a connection,
+// and its result posted with the address kept for the user interface.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/base/text.h"
+#include "platform/base/version.h"
+#include "platform/registry/registry.h"
+#include "server/server_messages.h"
+#include "server/service_endpoints.h"
+#include "tests/server/standin_services.h"
+#include "tests/server/tq_server_fixture.h"
+
+namespace servertest {
+namespace {
+
+using Outcome = platform::ScriptedConnectionManager::Outcome;
+
+class UpdateCheckSessionTest : public TQServerTest {
+protected:
+    void SetUp() override {
+        TQServerTest::SetUp();
+        RegistrySetString(
+            HKEY_CURRENT_USER, kServiceSettingsKey, L"VersionUrl",
+            platform::Utf8ToWide(tqtest::SharedStandin().HttpsUrl("/version/ver.txt")).c_str());
+        ASSERT_TRUE(tqtest::SharedStandin().Command("version TQQuillet_1.0.0.100.cab"));
+    }
+
+    // The next WM_UPDATE_CHECK_RESULT, whatever its wParam.
+    Posted AwaitResult() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const Posted& posted : Take()) {
+                if (posted.msg == WM_UPDATE_CHECK_RESULT) {
+                    return posted;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ADD_FAILURE() << "no update check result";
+        return Posted{0, 0, 0};
+    }
+
+    platform::ScopedVersionBlock version_{platform::VersionBlock{{1, 0, 0, 27}}};
+};
+
+TEST_F(UpdateCheckSessionTest, TwoQueueCallsMakeOneRequestGivenUpWithoutAConnection) {
+    connections_.SetDefault(Outcome::Fail);
+    const int before = Establishes();
+    ASSERT_TRUE(Server().QueueUpdateCheck(window_));
+    EXPECT_TRUE(Server().QueueUpdateCheck(window_));  // queued already: nothing added
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        AwaitRetryWait(before + attempt);
+        clock_.Advance(TQServer::kRetryDelayMs);
+    }
+    const Posted gaveUp = AwaitResult();
+    EXPECT_EQ(gaveUp.wParam, REQUEST_GAVE_UP);
+    EXPECT_EQ(gaveUp.lParam, 0);
+    EXPECT_FALSE(Server().HasPendingRequests());
+    EXPECT_EQ(Establishes(), before + 4);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_TRUE(Server().GetUpdateUrl().empty());
+
+    // The flag was cleared with the request: the next check runs.
+    connections_.SetDefault(Outcome::Succeed);
+    ASSERT_TRUE(Server().QueueUpdateCheck(window_));
+    EXPECT_EQ(AwaitResult().wParam, 1u);
+    EXPECT_EQ(Server().GetUpdateUrl(),
+              platform::Utf8ToWide(tqtest::SharedStandin().HttpsUrl("/version")) +
+                  L"/TQQuillet_1.0.0.100.cab");
+}
+
+TEST_F(UpdateCheckSessionTest, AFailedCheckKeepsTheAddressAndANotNewerOneEmptiesIt) {
+    ASSERT_TRUE(Server().QueueUpdateCheck(window_));
+    ASSERT_EQ(AwaitResult().wParam, 1u);
+    const std::wstring found = Server().GetUpdateUrl();
+    ASSERT_FALSE(found.empty());
+
+    ASSERT_TRUE(tqtest::SharedStandin().Command("fault /version/ver.txt status=500 times=1"));
+    ASSERT_TRUE(Server().QueueUpdateCheck(window_));
+    EXPECT_EQ(AwaitResult().wParam, 0u);
+    EXPECT_EQ(Server().GetUpdateUrl(), found);
+
+    ASSERT_TRUE(tqtest::SharedStandin().Command("version TQQuillet_1.0.0.27.cab"));
+    ASSERT_TRUE(Server().QueueUpdateCheck(window_));
+    EXPECT_EQ(AwaitResult().wParam, 0u);
+    EXPECT_TRUE(Server().GetUpdateUrl().empty());
+}
+
+}  // namespace
+}  // namespace servertest
