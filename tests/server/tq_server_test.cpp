@@ -244,6 +244,27 @@ TEST_F(TQServerTest, ShutdownGivesTheLastSyncAndARunningDownloadTheirTimeThenCut
     EXPECT_EQ(TheFakeSync().calls.load(), 0);
 }
 
+std::vector<std::string> g_imported;
+
+ResultCode RecordImport(const std::string& path) {
+    g_imported.push_back(path);
+    return RC_OK;
+}
+
+TEST_F(TQServerTest, TheFirstRunListIsImportedOnlyIntoANewLibrary) {
+    g_imported.clear();
+    LockerOperations operations;
+    operations.importLocker = &RecordImport;
+    TQServer::SetLockerOperations(operations);
+    ASSERT_TRUE(platform::CreateFolder(home_.file("Books")));
+    ASSERT_TRUE(platform::WriteFileAtomically(home_.file("Books/firstrun.xml"), "<products/>"));
+    Server();
+    EXPECT_EQ(g_imported, std::vector<std::string>{home_.file("Books/firstrun.xml")});
+    DeleteServer();
+    Server();
+    EXPECT_EQ(g_imported.size(), 1u);
+}
+
 TEST_F(TQServerTest, TheInstanceIsMadeOnceForConcurrentFirstCalls) {
     std::vector<TQServer*> seen(4, nullptr);
     std::vector<std::thread> threads;
