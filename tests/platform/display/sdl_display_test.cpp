@@ -1,0 +1,120 @@
+// Runs under Xvfb (see CMakeLists.txt): a real SDL window, fed synthetic SDL events.
+#include "platform/display/sdl_display.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/win/win.h"
+
+namespace {
+
+std::vector<MSG> g_got;
+
+LRESULT LogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_KEYDOWN || msg == WM_CHAR ||
+        msg == WM_USER) {
+        g_got.push_back(MSG{hwnd, msg, wParam, lParam, 0, {0, 0}});
+        return 0;
+    }
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &ps.rcPaint, red);
+        DeleteObject(red);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class SdlDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::ResetWindowSystem();
+        std::string error;
+        ASSERT_TRUE(sdl_.Open(platform::SmallScreen(), 2, "test", &error)) << error;
+        platform::SetUiThread();
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = LogProc;
+        wc.lpszClassName = L"Log";
+        RegisterClass(&wc);
+        window_ = CreateWindowEx(0, L"Log", L"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr,
+                                 nullptr, nullptr, nullptr);
+        SetFocus(window_);
+        g_got.clear();
+    }
+    void TearDown() override {
+        platform::ResetWindowSystem();
+        sdl_.Close();
+    }
+    // Dispatches until a message of `until` was handled (WM_QUIT ends too).
+    bool RunUntil(UINT until) {
+        MSG msg;
+        for (int i = 0; i < 1000; ++i) {
+            if (!GetMessage(&msg, nullptr, 0, 0)) {
+                return until == WM_QUIT;
+            }
+            DispatchMessage(&msg);
+            if (msg.message == until) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    platform::SdlDisplay sdl_;
+    HWND window_ = nullptr;
+};
+
+TEST_F(SdlDisplayTest, MouseKeysAndTextBecomeThePhonesInput) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 101;  // zoom 2: pixel (50, 30)
+    e.button.y = 60;
+    SDL_PushEvent(&e);
+    e.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&e);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_BACKSPACE;
+    SDL_PushEvent(&key);
+    key.key.keysym.sym = SDLK_F2;
+    SDL_PushEvent(&key);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof(text.text.text), "%s", "\xC3\xA9");  // é
+    SDL_PushEvent(&text);
+    ASSERT_TRUE(RunUntil(WM_CHAR));
+    ASSERT_EQ(g_got.size(), 5u);
+    EXPECT_EQ(g_got[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(g_got[0].lParam, MAKELPARAM(50, 30));
+    EXPECT_EQ(g_got[1].message, static_cast<UINT>(WM_LBUTTONUP));
+    EXPECT_EQ(g_got[2].wParam, VK_TBACK);
+    EXPECT_EQ(g_got[3].wParam, VK_TSOFT2);
+    EXPECT_EQ(g_got[4].wParam, static_cast<WPARAM>(L'\u00E9'));
+}
+
+TEST_F(SdlDisplayTest, APostFromAnotherThreadWakesTheWaitAndTheWindowShowsTheScreen) {
+    std::thread poster([&] { PostMessage(window_, WM_USER, 7, 0); });
+    ASSERT_TRUE(RunUntil(WM_USER));
+    poster.join();
+    sdl_.Present();
+    platform::DecodedImage image;
+    ASSERT_TRUE(sdl_.ReadBack(&image));
+    EXPECT_EQ(image.width, 480);
+    EXPECT_EQ(image.height, 640);
+    const auto* p = image.Pixel(300, 300);
+    EXPECT_EQ(p[2], 255);
+    EXPECT_EQ(p[1], 0);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_TRUE(RunUntil(WM_QUIT));
+}
+
+}  // namespace
