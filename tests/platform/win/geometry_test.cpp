@@ -112,3 +112,33 @@ TEST_F(Geometry, ShownBarNarrowsTheClientAreaAndReportsTaps) {
 
 }  // namespace
 }  // namespace wintest
+
+namespace wintest {
+namespace {
+
+TEST_F(Geometry, DraggingTheThumbTracksAndEndsWithThePosition) {
+    HWND panel = Make("panel", nullptr, 0, 0, 480, 400, WS_VISIBLE | WS_VSCROLL);
+    SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 799, 400, 0, 0};
+    SetScrollInfo(panel, SB_VERT, &si, TRUE);  // thumb: the top half of the bar
+    Pump();
+    platform::InjectPointer(platform::PointerAction::Down, 470, 10);
+    platform::InjectPointer(platform::PointerAction::Move, 470, 110);  // a quarter down
+    platform::InjectPointer(platform::PointerAction::Move, 470, 900);  // far below: the end
+    platform::InjectPointer(platform::PointerAction::Up, 470, 900);
+    Pump();
+    std::vector<std::pair<WORD, WORD>> codes;
+    for (const auto& r : Recorder::Get().Of(panel, WM_VSCROLL)) {
+        codes.emplace_back(LOWORD(r.wParam), HIWORD(r.wParam));
+    }
+    EXPECT_EQ(codes, (std::vector<std::pair<WORD, WORD>>{{SB_THUMBTRACK, 200},
+                                                         {SB_THUMBTRACK, 400},
+                                                         {SB_THUMBPOSITION, 400},
+                                                         {SB_ENDSCROLL, 0}}));
+    SCROLLINFO got{sizeof(got), SIF_TRACKPOS | SIF_POS, 0, 0, 0, 0, 0};
+    GetScrollInfo(panel, SB_VERT, &got);
+    EXPECT_EQ(got.nTrackPos, 400);
+    EXPECT_EQ(got.nPos, 0);  // the owner sets the position itself
+}
+
+}  // namespace
+}  // namespace wintest
