@@ -39,11 +39,15 @@ void EnsureDialogClass() {
 
 namespace platform::win_internal {
 
-INT_PTR RunModal(HWND window, HWND owner) {
-    const bool disableOwner = owner && IsWindowEnabled(owner);
-    if (disableOwner) {
-        EnableWindow(owner, FALSE);
+bool DisableOwner(HWND owner) {
+    if (!owner || !IsWindowEnabled(owner)) {
+        return false;
     }
+    EnableWindow(owner, FALSE);
+    return true;
+}
+
+INT_PTR RunModal(HWND window, HWND owner, bool reenableOwner) {
     INT_PTR result = IDCANCEL;
     for (;;) {
         auto w = Find(window);
@@ -66,7 +70,7 @@ INT_PTR RunModal(HWND window, HWND owner) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
-    if (disableOwner) {
+    if (reenableOwner) {
         EnableWindow(owner, TRUE);
     }
     DestroyWindow(window);
@@ -130,6 +134,7 @@ INT_PTR DialogBoxParam(int templateId, HWND parent, DLGPROC proc, LPARAM initPar
     }
     SetWindowLongPtr(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
     SendMessage(dialog, WM_INITDIALOG, 0, initParam);
+    const bool reenableOwner = DisableOwner(owner);
     if (auto w = Find(dialog); w && !w->dialogEnded) {
         ShowWindow(dialog, SW_SHOW);
     }
@@ -143,7 +148,7 @@ INT_PTR DialogBoxParam(int templateId, HWND parent, DLGPROC proc, LPARAM initPar
             EndDialog(dialog, *answer);
         }
     }
-    return RunModal(dialog, owner);
+    return RunModal(dialog, owner, reenableOwner);
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {

@@ -182,8 +182,9 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         return 0;
     }
     SetWindowLongPtr(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&data));
+    const bool reenableOwner = DisableOwner(top);
     ShowWindow(box, SW_SHOW);
     SetFocus(box);
-    const INT_PTR result = RunModal(box, top);
+    const INT_PTR result = RunModal(box, top, reenableOwner);
     return static_cast<int>(result == IDCANCEL && type == MB_OK ? IDOK : result);
 }

@@ -87,7 +87,10 @@ TEST_F(Dialogs, QuitInsideAModalLoopEndsItAndIsPostedAgain) {
 
 TEST_F(Dialogs, DialogHookAnswersAtOnce) {
     HWND frame = Make("frame", nullptr, 0, 0, 480, 800);
-    platform::SetDialogHook([](HWND, int) -> std::optional<INT_PTR> { return 5015; });
+    platform::SetDialogHook([&](HWND, int) -> std::optional<INT_PTR> {
+        EXPECT_FALSE(IsWindowEnabled(frame));  // the owner is disabled before anyone sees it
+        return 5015;
+    });
     EXPECT_EQ(DialogBoxParam(kEmptyDialogTemplate, frame, IdleProc, 0), 5015);
 }
 
