@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "engine/block_shaper.h"
+#include "engine/line_breaker.h"
 #include "engine/text_context.h"
 
 namespace engine {

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <new>
 
-#include "engine/block_shaper.h"
 #include "engine/bookmark.h"
 #include "engine/layout_builder.h"
 #include "engine/layout_pool.h"
+#include "engine/line_breaker.h"
 #include "engine/style.h"
 #include "engine/url_text.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/block_shaper.h"
 #include "engine/document_core.h"
 #include "engine/engine_document.h"
 #include "engine/flow_map.h"
 #include "engine/item_layout.h"
+#include "engine/line_breaker.h"
 #include "engine/location_impl.h"
 #include "engine/position.h"
 #include "engine/text_context.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/block_shaper.h"
+#include "engine/line_breaker.h"
 #include "engine/text_context.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/block_shaper.h"
+#include "engine/line_breaker.h"
 
 #include <pango/pangocairo.h>
 
