@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/clock.h"
+#include "platform/win/input.h"
 #include "platform/win/window.h"
 #include "platform/win/window_system.h"
 
@@ -122,6 +123,21 @@ void WaitForMore() {
     platform::GetClock().WaitUntil(lock, s.wake, deadline, [&] { return s.wakeSeq != seq; });
 }
 
+// A tap on an inactive top-level window (after the program was sent to the background, say)
+// makes it active again, as a click does.
+void ActivateOnClick(HWND hwnd) {
+    HWND top = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        auto w = TopLevelOfLocked(FindLocked(hwnd));
+        if (!w || (w->style & WS_DISABLED) || S().active == w->hwnd) {
+            return;
+        }
+        top = w->hwnd;
+    }
+    SetActiveWindow(top);
+}
+
 }  // namespace
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
@@ -197,6 +213,9 @@ LRESULT DispatchMessage(const MSG* msg) {
     auto w = Find(msg->hwnd);
     if (!w) {
         return 0;
+    }
+    if (msg->message == WM_LBUTTONDOWN) {
+        ActivateOnClick(msg->hwnd);
     }
     if (msg->message != WM_PAINT) {
         return CallProc(w, msg->message, msg->wParam, msg->lParam);

@@ -158,3 +158,19 @@ TEST_F(Input, ActivityEventNameIsPublishedWhereTheReaderLooks) {
 
 }  // namespace
 }  // namespace wintest
+
+namespace wintest {
+namespace {
+
+TEST_F(Input, ATapBringsAWindowSentToTheBackgroundBack) {
+    HWND frame = Make("frame", nullptr, 0, 0, 480, 800);
+    SetForegroundWindow(GetDesktopWindow());
+    EXPECT_EQ(LOWORD(Recorder::Get().Of(frame, WM_ACTIVATE).back().wParam), WA_INACTIVE);
+    platform::InjectPointer(platform::PointerAction::Down, 10, 10);
+    Pump();
+    EXPECT_EQ(GetActiveWindow(), frame);
+    EXPECT_EQ(LOWORD(Recorder::Get().Of(frame, WM_ACTIVATE).back().wParam), WA_ACTIVE);
+}
+
+}  // namespace
+}  // namespace wintest
