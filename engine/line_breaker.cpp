@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -70,6 +71,103 @@ PangoAttrList* Attributes(const ItemLayout& item, const Block& block) {
     return attributes;
 }
 
+std::uint32_t CodePoint(const std::string& text, std::uint32_t byte) {
+    auto c = [&](std::uint32_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned lead = c(byte);
+    if (lead < 0x80) {
+        return lead;
+    }
+    if (lead < 0xE0) {
+        return ((lead & 0x1F) << 6) | (c(byte + 1) & 0x3F);
+    }
+    if (lead < 0xF0) {
+        return ((lead & 0x0F) << 12) | ((c(byte + 1) & 0x3F) << 6) | (c(byte + 2) & 0x3F);
+    }
+    return 0x110000;  // outside what the quick analysis knows
+}
+
+// Line-break classes the quick analysis knows (a subset of Unicode's line-breaking classes).
+enum class BreakClass { Letter, Space, Glue, Hyphen, After, Dash, Close, Open, Newline, Object };
+
+bool Classify(std::uint32_t cp, BreakClass& type) {
+    if (cp == ' ' || cp == '\t') {
+        type = BreakClass::Space;
+    } else if (cp == '\n' || cp == 0x2028) {
+        type = BreakClass::Newline;
+    } else if (cp == 0xA0 || cp == 0x2011) {
+        type = BreakClass::Glue;
+    } else if (cp == '-') {
+        type = BreakClass::Hyphen;
+    } else if (cp == 0x2013 || cp == 0x2010) {
+        type = BreakClass::After;
+    } else if (cp == 0x2014) {
+        type = BreakClass::Dash;
+    } else if (cp == '.' || cp == ',' || cp == ':' || cp == ';' || cp == '!' || cp == '?' ||
+               cp == ')' || cp == ']' || cp == '}' || cp == '/') {
+        type = BreakClass::Close;
+    } else if (cp == '(' || cp == '[' || cp == '{') {
+        type = BreakClass::Open;
+    } else if (cp == 0xFFFC) {
+        type = BreakClass::Object;
+    } else if ((cp > 0x20 && cp < 0x7F) || (cp >= 0xA1 && cp <= 0x24F) ||
+               (cp >= 0x2018 && cp <= 0x2027 && cp != 0x2024 && cp != 0x2025)) {
+        type = BreakClass::Letter;  // letters, digits, quotes and the rest of plain Latin text
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Break opportunities of plain Latin text without the cost of the full Unicode analysis: after
+// spaces (not before closing punctuation), after hyphens and en dashes before letters, around
+// em dashes and image boxes, and forced after line separators. False when the text holds
+// anything else, for which the caller asks Pango.
+bool LatinBreaks(const std::string& text, const std::vector<std::uint32_t>& charByte,
+                 std::vector<PangoLogAttr>& breaks) {
+    const std::size_t chars = charByte.size() - 1;
+    std::vector<BreakClass> types(chars);
+    for (std::size_t c = 0; c < chars; ++c) {
+        if (!Classify(CodePoint(text, charByte[c]), types[c])) {
+            return false;
+        }
+    }
+    for (std::size_t c = 0; c < chars; ++c) {
+        BreakClass type = types[c];
+        PangoLogAttr& attr = breaks[c];
+        attr.is_white = type == BreakClass::Space || type == BreakClass::Newline ||
+                        CodePoint(text, charByte[c]) == 0xA0;
+        attr.is_expandable_space = CodePoint(text, charByte[c]) == ' ';
+        attr.is_char_break = 1;
+        if (c == 0) {
+            continue;
+        }
+        BreakClass before = types[c - 1];
+        if (before == BreakClass::Newline) {
+            attr.is_mandatory_break = attr.is_line_break = 1;
+            continue;
+        }
+        bool allowed = false;
+        if (type == BreakClass::Space || type == BreakClass::Close || type == BreakClass::Glue ||
+            before == BreakClass::Glue || type == BreakClass::Newline) {
+            allowed = false;
+        } else if (before == BreakClass::Space) {
+            allowed = true;
+        } else if (before == BreakClass::Hyphen || before == BreakClass::After) {
+            allowed = type == BreakClass::Letter &&
+                      !std::isdigit(static_cast<unsigned char>(text[charByte[c]]));
+        } else if (type == BreakClass::Dash) {
+            allowed = before != BreakClass::Dash && before != BreakClass::Open;
+        } else if (before == BreakClass::Dash) {
+            allowed = type != BreakClass::Dash;
+        } else if (type == BreakClass::Object || before == BreakClass::Object) {
+            allowed = before != BreakClass::Open;
+        }
+        attr.is_line_break = allowed ? 1 : 0;
+    }
+    breaks[chars].is_line_break = breaks[chars].is_mandatory_break = 1;
+    return true;
+}
+
 struct Shaped {
     PangoItem* item = nullptr;
     PangoGlyphString* glyphs = nullptr;
@@ -115,8 +213,10 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
     charOfByte[text.size()] = static_cast<std::uint32_t>(chars);
 
     std::vector<PangoLogAttr> breaks(chars + 1);
-    pango_get_log_attrs(text.data(), length, -1, pango_language_get_default(), breaks.data(),
-                        chars + 1);
+    if (!LatinBreaks(text, charByte, breaks)) {
+        pango_get_log_attrs(text.data(), length, -1, pango_language_get_default(), breaks.data(),
+                            chars + 1);
+    }
 
     // Image boxes take their own width; their character's glyph is not drawn.
     std::vector<const InlineRun*> boxOf(chars, nullptr);

@@ -101,4 +101,29 @@ TEST(LineBreakerTest, ForcedBreaksAndOverlongWords) {
     EXPECT_EQ(pre.lines.size(), 1u);  // preformatted text does not wrap
 }
 
+TEST(LineBreakerTest, BreakOpportunitiesOfPlainAndOtherText) {
+    auto starts = [](const Broken& broken, const std::string& text) {
+        std::vector<std::string> out;
+        for (const BrokenLine& line : broken.lines) {
+            out.push_back(text.substr(line.startByte, 2));
+        }
+        return out;
+    };
+    // Hyphens and em dashes offer breaks after them; no-break spaces glue.
+    std::string hyphen = "aaaaaaaaaa-bbbbbbbbbb";
+    EXPECT_EQ(starts(Break(hyphen, 110, engine::TextAlign::Start), hyphen),
+              (std::vector<std::string>{"aa", "bb"}));
+    std::string dash = "aaaaaaaaaa\u2014bbbbbbbbbb";
+    EXPECT_EQ(starts(Break(dash, 110, engine::TextAlign::Start), dash).size(), 2u);
+    std::string glued = "aa\u00A0bb cc\u00A0dd";
+    EXPECT_EQ(starts(Break(glued, 50, engine::TextAlign::Start), glued),
+              (std::vector<std::string>{"aa", "cc"}));
+    // Japanese breaks between characters through the full analysis.
+    std::string japanese;
+    for (int i = 0; i < 20; ++i) {
+        japanese += "\u65E5\u672C";
+    }
+    EXPECT_GT(Break(japanese, 100, engine::TextAlign::Start).lines.size(), 3u);
+}
+
 }  // namespace
