@@ -1,5 +1,8 @@
 // A Download request on the session server's worker: the book of one locker item into Books.
 
+#include <cstring>
+#include <fstream>
+
 #include "foundation/trace_log.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -17,13 +20,13 @@ namespace {
 constexpr int kStatusDone = 0;
 constexpr int kStatusPresentOrFailed = 2;
 
-// Every EPUB is a zip file, which starts with a local file header.
+// Every EPUB is a zip file, which starts with a local file header. Only the first bytes are
+// read: a book can be large.
 bool LooksLikeZip(const std::string& path) {
-    std::string contents;
-    if (!platform::ReadWholeFile(path, contents)) {
-        return false;
-    }
-    return contents.size() >= 4 && contents.compare(0, 4, "PK\x03\x04", 4) == 0;
+    std::ifstream file(path, std::ios::binary);
+    char signature[4] = {};
+    return file.read(signature, sizeof signature) &&
+           std::memcmp(signature, "PK\x03\x04", sizeof signature) == 0;
 }
 
 int IgnoreProgress(int, int, int, void*) {
