@@ -1,20 +1,19 @@
 #include "store/product.h"
 
 #include "foundation/conversions.h"
+#include "foundation/json_text.h"
 #include "store/local_store.h"
 
 namespace {
 
-// ["t1","t2"]: the column has always been written without escapes, and the reader expects none.
+// ["t1","t2"], each title escaped so that a quote or backslash in it reads back whole.
 std::string TitlesJson(const std::vector<std::string>& titles) {
     std::string json = "[";
     for (size_t i = 0; i < titles.size(); ++i) {
         if (i > 0) {
             json += ",";
         }
-        json += "\"";
-        json += titles[i];
-        json += "\"";
+        AppendJsonString(json, titles[i]);
     }
     json += "]";
     return json;

@@ -4,12 +4,11 @@
 #include "foundation/json_text.h"
 
 std::string ProductImage::toJson() const {
-    // The column has always been written without escapes, and the reader expects none.
-    std::string json = "{\"url\":\"";
-    json += url_;
-    json += "\",\"alt\":\"";
-    json += alt_;
-    json += "\",\"width\":";
+    std::string json = "{\"url\":";
+    AppendJsonString(json, url_);
+    json += ",\"alt\":";
+    AppendJsonString(json, alt_);
+    json += ",\"width\":";
     json += Int64ToString(width_);
     json += ",\"height\":";
     json += Int64ToString(height_);

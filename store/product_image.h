@@ -17,7 +17,7 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
-    // {"url":"...","alt":"...","width":N,"height":N}, values copied unescaped.
+    // {"url":"...","alt":"...","width":N,"height":N}, url and alt escaped (AppendJsonString).
     std::string toJson() const;
     // The image of a stored column, or null for an empty text.
     static std::unique_ptr<ProductImage> fromJson(const std::string& json);

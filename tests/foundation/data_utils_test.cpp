@@ -168,6 +168,18 @@ TEST(JsonTextTest, ReadsValuesOfAFlatObject) {
         {"", "url", "", 0},
         {"{}", "url", "", 0},
         {R"({"url":"unterminated)", "url", "", 0},
+        // Escaped quotes and backslashes; a quote, comma or brace inside stays in the value.
+        {R"({"url":"a\"b","alt":"c"})", "url", R"(a"b)", 0},
+        {R"({"url":"a\",\"b","alt":"c"})", "url", R"(a","b)", 0},
+        {R"({"url":"a\",\"b","alt":"c"})", "alt", "c", 0},
+        {R"({"url":"x\"}","alt":"y"})", "url", R"(x"})", 0},
+        {R"({"url":"C:\\","alt":"\\\""})", "url", R"(C:\)", 0},
+        {R"({"url":"C:\\","alt":"\\\""})", "alt", R"(\")", 0},
+        {R"({"url":"\"","alt":"c"})", "url", R"(")", 0},
+        // A backslash before any other character is the character itself.
+        {R"({"url":"a\nb\u0041"})", "url", R"(a\nb\u0041)", 0},
+        // An unquoted value is taken as it stands.
+        {R"({"url": "a\"b"})", "url", R"( "a\"b")", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(JsonStringValue(c.json, c.key), c.text) << c.json << " " << c.key;
@@ -190,6 +202,13 @@ TEST(JsonTextTest, SplitsAnArrayOfQuotedTexts) {
          {"One", " \"Two"}},  // a blank after the comma stays, and so does the quote
         {R"(["One","","Three"])", {"One", "Three"}},
         {R"([""])", {}},
+        {R"(["","Two"])", {"Two"}},
+        // Escaped quotes and backslashes, and a title that begins with a comma.
+        {R"(["Say \"hi\"","C:\\"])", {R"(Say "hi")", R"(C:\)"}},
+        {R"(["\",\"","x"])", {R"(",")", "x"}},
+        {R"(["One",",Two"])", {"One", ",Two"}},
+        {R"([",One"])", {",One"}},
+        {R"(["a\b"])", {R"(a\b)"}},
     };
     for (const Case& c : cases) {
         Items items;
@@ -199,6 +218,37 @@ TEST(JsonTextTest, SplitsAnArrayOfQuotedTexts) {
     Items items = {"kept"};
     SplitJsonArray(R"(["added"])", items);
     EXPECT_EQ(items, (Items{"kept", "added"}));
+}
+
+TEST(JsonTextTest, WrittenTextsReadBackWhole) {
+    struct Case {
+        const char* text;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"The Collected Works", R"("The Collected Works")"},  // ordinary texts as they are
+        {"", R"("")"},
+        {"a,b}]", R"("a,b}]")"},
+        {R"(Say "hi")", R"("Say \"hi\"")"},
+        {R"(C:\dir\)", R"("C:\\dir\\")"},
+        {R"(",")", R"("\",\"")"},
+        {R"("}")", R"("\"}\"")"},
+        {R"(\")", R"("\\\"")"},
+        {",lead", R"(",lead")"},
+    };
+    for (const Case& c : cases) {
+        std::string written;
+        AppendJsonString(written, c.text);
+        EXPECT_EQ(written, c.written);
+        const std::string object = "{\"url\":" + written + ",\"alt\":" + written + "}";
+        EXPECT_EQ(JsonStringValue(object, "url"), c.text) << object;
+        EXPECT_EQ(JsonStringValue(object, "alt"), c.text) << object;
+        if (*c.text) {  // an empty title is skipped
+            Items items;
+            SplitJsonArray("[" + written + "," + written + "]", items);
+            EXPECT_EQ(items, (Items{c.text, c.text})) << written;
+        }
+    }
 }
 
 TEST(TokenizeTest, GivesEveryRunBetweenDelimiters) {

@@ -59,9 +59,11 @@ TEST_F(ProductTest, EveryClassGoesFromServiceFieldsThroughTheStoreAndBack) {
         EXPECT_TRUE(product->availableForSale());
         EXPECT_TRUE(product->productDisplayFlag());
         EXPECT_EQ(product->formatCode(), "DY");
-        product->setTitles({"Title with a \" quote", "Subtitle"});
+        // A quote, a backslash or "," in a title or an image text reads back whole.
+        product->setTitles({"Title with a \" quote", "C:\\", "\",\"", ",Subtitle"});
         product->setContributors(Authors({"Doe", "Roe"}));
-        product->setThumbImage(std::make_unique<ProductImage>("http://t", "small", 60, 90));
+        product->setThumbImage(
+            std::make_unique<ProductImage>("http://t?a=\"1\"", "small \\ \"t\"", 60, 90));
         product->setCoverImage(std::make_unique<ProductImage>("http://c", "", 300, 450));
         product->setIs3gwl(true);
         product->setLocalFilename(ean + ".epub");
@@ -98,8 +100,8 @@ TEST_F(ProductTest, EveryClassGoesFromServiceFieldsThroughTheStoreAndBack) {
         EXPECT_FALSE(found->isSideloaded());
         EXPECT_EQ(found->localFilename(), ean + ".epub");
         ASSERT_TRUE(found->thumbImage());
-        EXPECT_EQ(found->thumbImage()->url(), "http://t");
-        EXPECT_EQ(found->thumbImage()->alt(), "small");
+        EXPECT_EQ(found->thumbImage()->url(), "http://t?a=\"1\"");
+        EXPECT_EQ(found->thumbImage()->alt(), "small \\ \"t\"");
         EXPECT_EQ(found->thumbImage()->height(), 90);
         ASSERT_TRUE(found->coverImage());
         EXPECT_EQ(found->coverImage()->width(), 300);
@@ -127,7 +129,7 @@ TEST_F(ProductTest, EveryClassGoesFromServiceFieldsThroughTheStoreAndBack) {
         }
         EXPECT_EQ(scalar("select titles from tq_client_products where id = " +
                          std::to_string(product->id())),
-                  "[\"Title with a \" quote\",\"Subtitle\"]");
+                  R"(["Title with a \" quote","C:\\","\",\"",",Subtitle"])");
     }
 }
 

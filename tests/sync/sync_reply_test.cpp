@@ -123,8 +123,9 @@ TEST_F(SyncReplyTest, ReplacesOverwriteTheStoredRecordsFromThePayload) {
     const std::string reply =
         ReplyBuilder()
             .alerts(200)
-            .sync(kLocker, {ItemCommand("Replace", "locker|101", std::to_string(productId),
-                                        LockerItemPayload("E1", "101", "Renamed"))})
+            .sync(kLocker,
+                  {ItemCommand("Replace", "locker|101", std::to_string(productId),
+                               LockerItemPayload("E1", "101", "Re&quot;named\\&quot;,&quot;"))})
             .sync(kStates, {ItemCommand("Replace", "state|101", std::to_string(stateId),
                                         StatePayload("E1", "101", "new", 77))})
             .sync(kBookmarks, {ItemCommand("Replace", "bookmark|1", std::to_string(bookmarkId),
@@ -137,7 +138,7 @@ TEST_F(SyncReplyTest, ReplacesOverwriteTheStoredRecordsFromThePayload) {
 
     std::unique_ptr<Product> product = Product::findByEan("E1");
     ASSERT_TRUE(product);
-    EXPECT_EQ(product->titles(), std::vector<std::string>{"Renamed"});
+    EXPECT_EQ(product->titles(), std::vector<std::string>{R"(Re"named\",")"});
     EXPECT_EQ(product->published(), ParseUsDate("01/02/2003")) << "the payload's date is kept";
     EXPECT_TRUE(product->isFreeProduct());
     EXPECT_EQ(product->lockerItem()->orderNumber(), "O-101");
