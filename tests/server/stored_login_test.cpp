@@ -69,7 +69,8 @@ TEST_F(StoredLoginTest, RoundTripKeepsTheLayoutAndNoClearText) {
     // E, 18 characters of e-mail, P, 7 UTF-16 units of password.
     EXPECT_EQ(cipherLength, 4u + 36u + 4u + 14u);
     EXPECT_EQ(value.size(), 8 + platform::kSealParamsBytes + cipherLength);
-    EXPECT_EQ(value.find("r\0e\0a\0d"), std::string::npos);
+    // The e-mail in UTF-16 must not show through (a literal would stop at its first NUL).
+    EXPECT_EQ(value.find(std::string("r\0e\0a\0d", 7)), std::string::npos);
 
     ASSERT_TRUE(Load());
     EXPECT_EQ(email_, L"reader@example.com");
