@@ -27,7 +27,7 @@ std::atomic<TQServer*> g_instance{nullptr};
 
 std::mutex g_configMutex;
 LockerOperations g_lockerOperations;
-TQServer::UpdateChecker g_updateChecker = &CheckForUpdate;
+TQServer::UpdateChecker g_updateChecker = &CheckForUpdate;  // the cancellable form
 
 std::string ModuleRelativePath(const wchar_t* name) {
     wchar_t buffer[260];
@@ -383,7 +383,7 @@ void TQServer::DoUpdateCheck(Request& request) {
     int result = 0;
     if (checker != nullptr) {
         std::wstring url = GetUpdateUrl();
-        result = checker(url);
+        result = checker(url, abort_);
         std::lock_guard<std::mutex> lock(mutex_);
         updateUrl_ = url;
     }

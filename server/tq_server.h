@@ -76,8 +76,9 @@ public:
     // the instance is created.
     static void SetLockerOperations(const LockerOperations& operations);
     // The update check of the worker (CheckForUpdate unless replaced): 1 when a newer version
-    // was found, its address then in `url`, which holds the last one found before.
-    using UpdateChecker = int (*)(std::wstring& url);
+    // was found, its address then in `url`, which holds the last one found before. It ends at
+    // once when `abort` is set (shutdown).
+    using UpdateChecker = int (*)(std::wstring& url, const platform::Event& abort);
     static void SetUpdateChecker(UpdateChecker checker);
 
     // Starts the client library on the database "TQ.db3" of the working directory (the data

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "platform/registry/registry.h"
 #include "server/server_messages.h"
 #include "server/service_endpoints.h"
+#include "server/update_check.h"
 #include "tests/server/standin_services.h"
 #include "tests/server/tq_server_fixture.h"
 
@@ -46,6 +48,37 @@ protected:
 
     platform::ScopedVersionBlock version_{platform::VersionBlock{{1, 0, 0, 27}}};
 };
+
+platform::Event g_checkEntered;
+std::atomic<bool> g_abortSeen{false};
+
+// A version server that never answers: the check waits until the server cancels it.
+int StalledCheck(std::wstring&, const platform::Event& abort) {
+    g_checkEntered.Set();
+    g_abortSeen = abort.Wait(INFINITE) == WAIT_OBJECT_0;
+    return 0;
+}
+
+TEST_F(UpdateCheckSessionTest, ShutdownCancelsACheckThatIsStillWaiting) {
+    g_checkEntered = platform::Event::Create(platform::Event::Mode::ManualReset);
+    g_abortSeen = false;
+    TQServer::SetUpdateChecker(&StalledCheck);
+    ASSERT_TRUE(Server().QueueUpdateCheck(window_));
+    ASSERT_EQ(g_checkEntered.Wait(INFINITE), WAIT_OBJECT_0);
+    std::atomic<bool> done{false};
+    std::thread clockMover([this, &done] {
+        while (!done.load()) {
+            if (clock_.AwaitSleepers(1, 20)) {
+                clock_.Advance(100);
+            }
+        }
+    });
+    DeleteServer();  // joins the worker: returns only once the check has ended
+    done = true;
+    clockMover.join();
+    TQServer::SetUpdateChecker(&CheckForUpdate);
+    EXPECT_TRUE(g_abortSeen.load());
+}
 
 TEST_F(UpdateCheckSessionTest, TwoQueueCallsMakeOneRequestGivenUpWithoutAConnection) {
     connections_.SetDefault(Outcome::Fail);
