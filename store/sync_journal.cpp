@@ -54,21 +54,30 @@ ResultCode SyncJournal::query(int dataType, int acked, int mapped, int operation
 ResultCode SyncJournal::add(int dataType, std::int64_t dataId, const std::string& serverId,
                             int source, int operation, bool acked, bool mapped, std::int64_t anchor,
                             const std::string& data) {
-    const std::string now = Int64ToString(NowUnixSeconds());
-    ColumnMap map = {
-        {"data_type", Int64ToString(dataType)},
-        {"sync_operation_source", Int64ToString(source)},
-        {"data_id", Int64ToString(dataId)},
-        {"server_id", serverId},
-        {"sync_operation", Int64ToString(operation)},
-        {"sync_anchor", Int64ToString(anchor)},
-        {"acked", BoolToString(acked)},
-        {"mapped", BoolToString(mapped)},
-        {"data", data},
-        {"modified", now},
-        {"created", now},
-    };
-    LocalStore::instance()->insert(TABLE_SYNC_ITEMS, map);
+    // Every applied server change writes a row here, so one fixed statement serves them all.
+    // Numbers are bound as numbers: the columns' affinities store them exactly as their decimal
+    // texts were stored (TEXT columns as the text, the others as the integer).
+    static const std::string kInsert =
+        "insert into " + kJournal +
+        " (acked,created,data,data_id,data_type,mapped,modified,server_id,sync_anchor,"
+        "sync_operation,sync_operation_source) values (?,?,?,?,?,?,?,?,?,?,?)";
+    const std::int64_t now = NowUnixSeconds();
+    std::unique_ptr<Statement> statement;
+    if (Database::instance()->prepare(kInsert, statement) != RC_OK) {
+        return RC_OK;
+    }
+    statement->bindInt64(acked ? 1 : 0);
+    statement->bindInt64(now);
+    statement->bindNextText(data);
+    statement->bindInt64(dataId);
+    statement->bindInt64(dataType);
+    statement->bindInt64(mapped ? 1 : 0);
+    statement->bindInt64(now);
+    statement->bindNextText(serverId);
+    statement->bindInt64(anchor);
+    statement->bindInt64(operation);
+    statement->bindInt64(source);
+    statement->stepDone();
     return RC_OK;
 }
 

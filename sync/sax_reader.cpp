@@ -36,7 +36,14 @@ std::string DecodeAmpersands(std::string_view value) {
 
 }  // namespace
 
-SaxReader::SaxReader() {
+// The push parser context is made on the first chunk: most push-form readers serve as children
+// and are never fed, and a reply makes several of them for every item.
+SaxReader::SaxReader() : contextPending_(true) {}
+
+SaxReader::SaxReader(std::string fileName) : fileName_(std::move(fileName)) {}
+
+void SaxReader::createContext() {
+    contextPending_ = false;
     xmlSAXHandler handler;
     fillHandler(&handler);
     xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, this, nullptr, 0, nullptr);
@@ -46,8 +53,6 @@ SaxReader::SaxReader() {
     }
     context_ = context;
 }
-
-SaxReader::SaxReader(std::string fileName) : fileName_(std::move(fileName)) {}
 
 SaxReader::~SaxReader() {
     xmlParserCtxtPtr context = Context(context_);
@@ -125,6 +130,9 @@ int SaxReader::parseString(const std::string& text) {
 }
 
 int SaxReader::parseBuffer(const char* bytes, size_t length) {
+    if (contextPending_) {
+        createContext();
+    }
     if (!context_) {
         return XML_ERR_INTERNAL_ERROR;
     }

@@ -80,10 +80,13 @@ private:
     static void saxError(void* reader, const char* message, ...);
     static void saxWarning(void* reader, const char* message, ...);
     static void fillHandler(void* handler);
+    // Makes the push parser context, once; a failure shows as a missing context.
+    void createContext();
 
     std::string path_;
     std::string text_;
-    void* context_ = nullptr;  // the push parser context, owned
+    void* context_ = nullptr;      // the push parser context, owned
+    bool contextPending_ = false;  // a push-form reader that has not been fed yet
     std::unique_ptr<SaxReader> child_;
     std::string fileName_;
     bool error_ = false;

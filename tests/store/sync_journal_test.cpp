@@ -175,6 +175,54 @@ TEST_F(SyncJournalTest, QueryFiltersByEveryArgument) {
     EXPECT_FALSE(first[0]->acked());
 }
 
+TEST_F(SyncJournalTest, AServerRowIsStoredAsARecordOfTheSameValuesIs) {
+    // add writes its row with a statement of its own; the stored types and values must match
+    // what a row saved through its column map holds, for the queries and readers of both.
+    SyncJournal::add(TABLE_PRODUCTS, 5'000'000'000, "locker|1", SOURCE_SERVER, ADD, true, false,
+                     4'102'444'800, "9780000000001");
+    SyncItem item;
+    item.setDataType(TABLE_PRODUCTS);
+    item.setSource(SOURCE_SERVER);
+    item.setDataId(5'000'000'000);
+    item.setServerId("locker|1");
+    item.setOperation(ADD);
+    item.setAnchor(4'102'444'800);
+    item.setAcked(true);
+    item.setData("9780000000001");
+    ASSERT_EQ(item.save(), RC_OK);
+    SyncJournal::add(TABLE_BOOKMARKS, -3, "", SOURCE_LOCAL, DEL, false, true, 0, "");
+    SyncItem other;
+    other.setDataType(TABLE_BOOKMARKS);
+    other.setSource(SOURCE_LOCAL);
+    other.setDataId(-3);
+    other.setOperation(DEL);
+    other.setMapped(true);
+    ASSERT_EQ(other.save(), RC_OK);
+
+    std::string columns;
+    for (const char* column : {"data_type", "data_id", "server_id", "sync_operation_source",
+                               "sync_operation", "acked", "mapped", "sync_anchor", "data"}) {
+        columns += std::string(" || '|' || typeof(") + column + ") || quote(" + column + ")";
+    }
+    columns += " || '|' || typeof(created) || typeof(modified) || (created = modified)";
+    const std::string first =
+        "|text'1'|integer5000000000|text'locker|1'|text'2'|text'2'|integer1|"
+        "integer0|integer4102444800|text'9780000000001'|integerinteger1";
+    const std::string second =
+        "|text'9'|integer-3|text''|text'1'|text'3'|integer0|integer1|"
+        "integer0|text''|integerinteger1";
+    for (std::int64_t id : {1, 2}) {
+        EXPECT_EQ(scalar("select ''" + columns +
+                         " from tq_client_sync_items where id = " + std::to_string(id)),
+                  first);
+    }
+    for (std::int64_t id : {3, 4}) {
+        EXPECT_EQ(scalar("select ''" + columns +
+                         " from tq_client_sync_items where id = " + std::to_string(id)),
+                  second);
+    }
+}
+
 TEST_F(SyncJournalTest, RowsRoundTripThroughTheirMaps) {
     SyncItem item;
     item.setDataType(TABLE_TEXT_ANNOTATIONS);
