@@ -9,6 +9,7 @@
 #include "foundation/trace_log.h"
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
+#include "platform/base/paths.h"
 #include "platform/base/text.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
@@ -19,6 +20,7 @@
 #include "server/server_messages.h"
 #include "server/update_check.h"
 #include "server/wininet_http_client.h"
+#include "sync/first_run_files.h"
 
 namespace {
 
@@ -92,7 +94,7 @@ TQServer::TQServer()
     }
     if (firstRun_) {
         const LockerOperations operations = CurrentLockerOperations();
-        const std::string firstRunFile = ModuleRelativePath(L"Books\\firstrun.xml");
+        const std::string firstRunFile = FirstRunFiles::ListPath(platform::DataHome());
         if (operations.importLocker != nullptr && platform::FileExists(firstRunFile)) {
             operations.importLocker(firstRunFile);
         }
