@@ -1,9 +1,11 @@
 #include "store/local_store.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string_view>
 
 #include "foundation/conversions.h"
 #include "store/database.h"
@@ -28,6 +30,70 @@ bool AllKeysSafe(const ColumnMap& map) {
     return true;
 }
 
+// The length of the keys with `extra` characters for each: the SQL texts below are built for
+// every row a synchronisation writes, so each is sized once.
+size_t KeysLength(const ColumnMap& map, size_t extra) {
+    size_t length = 0;
+    for (const auto& entry : map) {
+        length += entry.first.size() + extra;
+    }
+    return length;
+}
+
+// "insert into <table> (k1,k2) values (?,?)"
+std::string InsertSql(std::string_view table, const ColumnMap& values) {
+    std::string sql;
+    sql.reserve(32 + table.size() + KeysLength(values, 3));
+    sql += "insert into ";
+    sql += table;
+    sql += " (";
+    for (auto entry = values.begin(); entry != values.end(); ++entry) {
+        if (entry != values.begin()) {
+            sql += ',';
+        }
+        sql += entry->first;
+    }
+    sql += ") values (";
+    for (size_t i = 0; i < values.size(); ++i) {
+        sql += i == 0 ? "?" : ",?";
+    }
+    sql += ')';
+    return sql;
+}
+
+// "update <table> set k1 = ?, k2 = ? where rowid = N"
+std::string UpdateSql(std::string_view table, const ColumnMap& values, std::int64_t rowid) {
+    std::string sql;
+    sql.reserve(48 + table.size() + KeysLength(values, 6));
+    sql += "update ";
+    sql += table;
+    sql += " set ";
+    for (auto entry = values.begin(); entry != values.end(); ++entry) {
+        if (entry != values.begin()) {
+            sql += ", ";
+        }
+        sql += entry->first;
+        sql += " = ?";
+    }
+    sql += " where rowid = ";
+    sql += Int64ToString(rowid);
+    return sql;
+}
+
+// "select * from <table> where k1 = ? and k2 = ?"
+std::string FindSql(std::string_view table, const ColumnMap& criteria) {
+    std::string sql;
+    sql.reserve(32 + table.size() + KeysLength(criteria, 9));
+    sql += "select * from ";
+    sql += table;
+    for (auto entry = criteria.begin(); entry != criteria.end(); ++entry) {
+        sql += entry == criteria.begin() ? " where " : " and ";
+        sql += entry->first;
+        sql += " = ?";
+    }
+    return sql;
+}
+
 }  // namespace
 
 LocalStore* LocalStore::instance() {
@@ -49,11 +115,23 @@ void LocalStore::release() {
 }
 
 bool LocalStore::isSafeKey(const std::string& key) {
+    // Every key of every row written passes here: one table lookup per character.
+    static constexpr auto kSafe = [] {
+        std::array<bool, 256> safe{};
+        for (char c = 'a'; c <= 'z'; ++c) {
+            safe[static_cast<unsigned char>(c)] = true;
+        }
+        for (char c = '0'; c <= '9'; ++c) {
+            safe[static_cast<unsigned char>(c)] = true;
+        }
+        safe['_'] = true;
+        return safe;
+    }();
     if (key.empty()) {
         return false;
     }
-    for (char c : key) {
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) {
+    for (const char c : key) {
+        if (!kSafe[static_cast<unsigned char>(c)]) {
             return false;
         }
     }
@@ -78,14 +156,8 @@ std::int64_t LocalStore::find(int table, ColumnMap& row, ColumnMap& criteria) {
     }
     std::string name;
     tableName(table, name);
-    std::string sql = "select * from " + name;
-    for (auto entry = criteria.begin(); entry != criteria.end(); ++entry) {
-        sql += entry == criteria.begin() ? " where " : " and ";
-        sql += entry->first;
-        sql += " = ?";
-    }
     std::unique_ptr<Statement> statement;
-    if (OpenDatabase()->prepare(sql, statement) != RC_OK) {
+    if (OpenDatabase()->prepare(FindSql(name, criteria), statement) != RC_OK) {
         return 0;
     }
     for (const auto& entry : criteria) {
@@ -106,16 +178,7 @@ std::int64_t LocalStore::insert(int table, ColumnMap& values) {
     }
     std::string name;
     tableName(table, name);
-    std::string sql = "insert into " + name + " (";
-    for (auto entry = values.begin(); entry != values.end(); ++entry) {
-        sql += entry == values.begin() ? "" : ",";
-        sql += entry->first;
-    }
-    sql += ") values (";
-    for (size_t i = 0; i < values.size(); ++i) {
-        sql += i == 0 ? "?" : ",?";
-    }
-    sql += ")";
+    const std::string sql = InsertSql(name, values);
     Database* database = OpenDatabase();
     // The rowid is the connection's: no other thread may insert between the step and reading it.
     Database::Lock guard = database->lock();
@@ -137,15 +200,8 @@ ResultCode LocalStore::update(int table, std::int64_t rowid, const ColumnMap& va
     }
     std::string name;
     tableName(table, name);
-    std::string sql = "update " + name + " set ";
-    for (auto entry = values.begin(); entry != values.end(); ++entry) {
-        sql += entry == values.begin() ? "" : ", ";
-        sql += entry->first;
-        sql += " = ?";
-    }
-    sql += " where rowid = " + Int64ToString(rowid);
     std::unique_ptr<Statement> statement;
-    if (OpenDatabase()->prepare(sql, statement) != RC_OK) {
+    if (OpenDatabase()->prepare(UpdateSql(name, values, rowid), statement) != RC_OK) {
         return RC_DB_ERROR;
     }
     for (const auto& entry : values) {
