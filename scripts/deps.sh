@@ -15,7 +15,7 @@ PACKAGES=(
     # document engine: container and text stack
     libzip-dev libpango1.0-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev
     # images
-    libpng-dev libjpeg-dev libgif-dev librsvg2-bin
+    libpng-dev libjpeg-dev libgif-dev librsvg2-bin librsvg2-dev
     # network and the stored login
     libcurl4-openssl-dev libssl-dev openssl
     # screen
