@@ -13,11 +13,6 @@
 
 #include "store/result_code.h"
 
-inline constexpr ResultCode RC_INVALID_ARGUMENT = 1007;
-inline constexpr ResultCode RC_HTTP_REDIRECTION = 1014;   // status 3xx
-inline constexpr ResultCode RC_HTTP_CLIENT_ERROR = 1015;  // status 4xx
-inline constexpr ResultCode RC_HTTP_SERVER_ERROR = 1016;  // status 5xx and above
-
 // Request fields, sent in byte-wise ascending order of their names.
 using HttpFields = std::map<std::string, std::string>;
 

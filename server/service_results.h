@@ -1,18 +1,12 @@
 #pragma once
 
-// The results of the account and delivery services beyond the shared ones, and the text that
-// tells the user what each result means.
+// The error codes of the delivery service, and the text that tells the user what each result
+// means.
 
 #include <string>
 
 #include "server/http_client.h"
 #include "store/result_code.h"
-
-// Storing the account was refused: another account is registered, or the credentials could
-// not be kept safely.
-inline constexpr ResultCode RC_STORE_REFUSED = 1003;
-inline constexpr ResultCode RC_PRODUCT_NOT_FOUND = 1005;
-inline constexpr ResultCode RC_XML_READER_FAILED = 1012;
 
 // Errors that the delivery service reports in its error document.
 inline constexpr ResultCode RC_DELIVERY_FAILED = 2001;
