@@ -1,6 +1,6 @@
 #include "engine/book.h"
 
-#include "engine/image_size.h"
+#include "engine/image_decoder.h"
 #include "engine/url_text.h"
 
 namespace engine {
@@ -34,18 +34,26 @@ std::optional<std::uint32_t> Book::findItem(std::string_view path) const {
     return std::nullopt;
 }
 
+bool Book::imageBytes(std::uint32_t item, const std::string& src, std::string& out) const {
+    if (src.compare(0, 5, "data:") == 0) {
+        auto data = ParseDataUrl(src);
+        if (!data) {
+            return false;
+        }
+        out = std::move(data->second);
+        return true;
+    }
+    auto resolved = ResolveReference(FolderOf(items_[item]->path), src);
+    return resolved && !resolved->path.empty() && package_->readEntry(resolved->path, out);
+}
+
 std::optional<std::pair<float, float>> Book::imageSize(std::uint32_t item,
                                                        const std::string& src) const {
-    auto resolved = ResolveReference(FolderOf(items_[item]->path), src);
     std::string bytes;
-    if (!resolved || resolved->path.empty() || !package_->readEntry(resolved->path, bytes)) {
+    if (!imageBytes(item, src, bytes)) {
         return std::nullopt;
     }
-    auto size = ImageSizeFromHeader(bytes);
-    if (!size || size->first <= 0 || size->second <= 0) {
-        return std::nullopt;
-    }
-    return std::make_pair(static_cast<float>(size->first), static_cast<float>(size->second));
+    return IntrinsicImageSize(bytes);
 }
 
 }  // namespace engine

@@ -28,6 +28,9 @@ public:
     // The size an image of the item declares in its header, in CSS pixels.
     std::optional<std::pair<float, float>> imageSize(std::uint32_t item,
                                                      const std::string& src) const;
+    // The bytes of a picture the item refers to: a container file or a data URL. False when
+    // it names nothing inside the book.
+    bool imageBytes(std::uint32_t item, const std::string& src, std::string& out) const;
 
 private:
     struct Item {

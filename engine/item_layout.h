@@ -98,6 +98,15 @@ struct GlyphRun {
     float x0 = 0, x1 = 0;  // from the left of the block
 };
 
+// A picture on a line: the block character it stands for and its reference as written in the
+// content document (resolved against the item, or a data URL). Decoded only when painted.
+struct ImageBox {
+    std::uint32_t block = 0;
+    std::uint32_t byte = 0;
+    float width = 0, height = 0;
+    std::string source;
+};
+
 struct Screen {
     std::uint32_t firstLine = 0, endLine = 0;
     float top = 0;  // flow position shown at the top of the content box
@@ -113,6 +122,7 @@ struct ItemLayout {
     std::vector<std::string> glyphFonts;  // Pango descriptions of the fonts the glyphs use
     std::vector<GlyphRun> glyphRuns;
     std::vector<Glyph> glyphs;
+    std::vector<ImageBox> images;
     bool hasBackground = false;
     std::uint32_t background = 0xFFFFFF;
 };

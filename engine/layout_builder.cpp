@@ -266,6 +266,9 @@ private:
 
     void appendImage(std::uint32_t node, const ComputedStyle& style) {
         const std::string* src = dom_.attribute(node, "src");
+        if (!src && dom_.name(node) == "image") {
+            src = dom_.attribute(node, "href");  // SVG's image: xlink:href or href
+        }
         if (!src) {
             return;
         }
@@ -303,6 +306,8 @@ private:
         height = std::max(1.0f, std::floor(height * fit));
         item_.segments.push_back(
             {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, false});
+        item_.images.push_back({blockIndex(), static_cast<std::uint32_t>(block_.text.size()),
+                                width, height, *src});
         appendRun("\uFFFC", style, width, height);
         block_.text += "\uFFFC";
         lastSpace_ = false;
@@ -442,6 +447,10 @@ private:
         block_.runs.erase(std::remove_if(block_.runs.begin(), block_.runs.end(),
                                          [](const InlineRun& run) { return run.start >= run.end; }),
                           block_.runs.end());
+        while (!item_.images.empty() && item_.images.back().block == index &&
+               item_.images.back().byte >= size) {
+            item_.images.pop_back();
+        }
         while (!item_.segments.empty() && item_.segments.back().block == index &&
                item_.segments.back().byte >= size && size > 0) {
             item_.segments.pop_back();

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/bookmark.h"
+#include "engine/image_cache.h"
 #include "engine/layout_builder.h"
 #include "engine/layout_pool.h"
 #include "engine/line_breaker.h"

@@ -24,6 +24,8 @@ typedef struct _PangoFont PangoFont;
 
 namespace engine {
 
+class ImageCache;
+
 class RendererImpl : public EngineRenderer {
 public:
     RendererImpl(std::shared_ptr<DocumentCore> core, EngineRendererClient* client);
@@ -81,6 +83,8 @@ private:
     // The renderer's own font for a description recorded at layout (its glyph indexes are
     // those of the font the layout used: the same description finds the same face).
     cairo_scaled_font_t* scaledFont(const std::string& description);
+    // The pictures of a line of the current screen, decoded on first paint.
+    void paintImages(void* cairo, std::uint32_t line);
 
     std::shared_ptr<DocumentCore> core_;
     EngineRendererClient* client_;
@@ -106,6 +110,7 @@ private:
     std::map<std::uint32_t, ShapedBlock> shaped_;
     cairo_surface_t* canvas_ = nullptr;
     std::map<std::string, PangoFont*> fonts_;
+    std::unique_ptr<ImageCache> images_;
 };
 
 }  // namespace engine

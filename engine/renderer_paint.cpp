@@ -106,6 +106,9 @@ void RendererImpl::paintScreen(void* cairo) {
             cairo_fill(cr);
             continue;
         }
+        if (!item.images.empty()) {
+            paintImages(cr, l);
+        }
         double baseline = top + line.baseline;
         for (std::uint32_t r = line.firstRun; r < line.firstRun + line.runCount; ++r) {
             const GlyphRun& run = item.glyphRuns[r];

@@ -1,0 +1,44 @@
+#pragma once
+
+// Decoded pictures kept for painting, scaled to their boxes, the least recently painted dropped
+// first once they take more than a memory budget. Pictures are decoded when first painted,
+// never at layout. Used by one renderer on its painting thread.
+
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <string>
+#include <unordered_map>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace engine {
+
+class ImageCache {
+public:
+    explicit ImageCache(std::size_t budgetBytes = 24u << 20) : budget_(budgetBytes) {}
+    ~ImageCache();
+    ImageCache(const ImageCache&) = delete;
+    ImageCache& operator=(const ImageCache&) = delete;
+
+    // The picture under `key`, made by `make` when missing. A picture that could not be made
+    // is remembered as such (null), so a broken picture is not decoded again on every paint.
+    cairo_surface_t* get(const std::string& key, const std::function<cairo_surface_t*()>& make);
+
+    std::size_t bytes() const { return bytes_; }
+
+private:
+    struct Entry {
+        std::string key;
+        cairo_surface_t* surface;
+        std::size_t bytes;
+    };
+    void evict();
+
+    std::size_t budget_;
+    std::size_t bytes_ = 0;
+    std::list<Entry> entries_;  // most recently used first
+    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+};
+
+}  // namespace engine

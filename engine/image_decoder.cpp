@@ -1,0 +1,202 @@
+#include "engine/image_decoder.h"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/image_size.h"
+#include "platform/gdi/image_codec.h"
+
+namespace engine {
+
+namespace {
+
+// Screens are small: a box larger than this is a layout fault, not something to allocate.
+constexpr int kMaxBoxSide = 8192;
+
+std::string_view SkipSpaceAndMarkup(std::string_view bytes) {
+    std::size_t i = 0;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        i = 3;
+    }
+    while (i < bytes.size()) {
+        char c = bytes[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+        } else if (bytes.substr(i, 2) == "<?" || bytes.substr(i, 2) == "<!") {
+            std::size_t close = bytes.find('>', i);
+            if (close == std::string_view::npos) {
+                return {};
+            }
+            i = close + 1;
+        } else {
+            break;
+        }
+    }
+    return bytes.substr(i);
+}
+
+RsvgHandle* OpenSvg(std::string_view bytes, std::string* error) {
+    GError* gerror = nullptr;
+    // No base file: references to other files inside the picture are never followed.
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()),
+                                                   bytes.size(), &gerror);
+    if (!handle) {
+        if (error) {
+            *error = gerror ? gerror->message : "unreadable SVG";
+        }
+        if (gerror) {
+            g_error_free(gerror);
+        }
+    }
+    return handle;
+}
+
+std::optional<std::pair<float, float>> SvgSize(std::string_view bytes) {
+    RsvgHandle* handle = OpenSvg(bytes, nullptr);
+    if (!handle) {
+        return std::nullopt;
+    }
+    rsvg_handle_set_dpi(handle, 96.0);
+    std::optional<std::pair<float, float>> size;
+    gdouble width = 0, height = 0;
+    if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) && width > 0 &&
+        height > 0) {
+        size = std::make_pair(static_cast<float>(width), static_cast<float>(height));
+    } else {
+        gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
+        RsvgLength w, h;
+        RsvgRectangle box;
+        rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &w, &hasHeight, &h, &hasViewBox,
+                                             &box);
+        if (hasViewBox && box.width > 0 && box.height > 0) {
+            size = std::make_pair(static_cast<float>(box.width), static_cast<float>(box.height));
+        }
+    }
+    g_object_unref(handle);
+    if (size && (size->first > kMaxBoxSide * 4 || size->second > kMaxBoxSide * 4)) {
+        float scale = kMaxBoxSide * 4 / std::max(size->first, size->second);
+        size->first *= scale;
+        size->second *= scale;
+    }
+    return size;
+}
+
+cairo_surface_t* NewSurface(int width, int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return surface;
+}
+
+cairo_surface_t* RenderSvg(std::string_view bytes, int width, int height, std::string* error) {
+    RsvgHandle* handle = OpenSvg(bytes, error);
+    if (!handle) {
+        return nullptr;
+    }
+    rsvg_handle_set_dpi(handle, 96.0);
+    cairo_surface_t* surface = NewSurface(width, height);
+    if (!surface) {
+        g_object_unref(handle);
+        *error = "out of memory";
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surface);
+    RsvgRectangle viewport{0, 0, static_cast<double>(width), static_cast<double>(height)};
+    GError* gerror = nullptr;
+    bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &gerror);
+    cairo_destroy(cr);
+    g_object_unref(handle);
+    if (!drawn) {
+        *error = gerror ? gerror->message : "unreadable SVG";
+        if (gerror) {
+            g_error_free(gerror);
+        }
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return surface;
+}
+
+cairo_surface_t* RenderRaster(std::string_view bytes, int width, int height, std::string* error) {
+    auto declared = ImageSizeFromHeader(bytes);
+    if (!declared || declared->first <= 0 || declared->second <= 0) {
+        *error = "unknown picture format";
+        return nullptr;
+    }
+    if (static_cast<long long>(declared->first) * declared->second > kMaxBookImagePixels) {
+        *error = "picture too large";
+        return nullptr;
+    }
+    platform::DecodedImage image;
+    if (!platform::DecodeImage(bytes.data(), bytes.size(), &image, error)) {
+        return nullptr;
+    }
+    if (image.width <= 0 || image.height <= 0 ||
+        static_cast<long long>(image.width) * image.height > kMaxBookImagePixels) {
+        *error = "picture too large";
+        return nullptr;
+    }
+    // The codec's rows are premultiplied B,G,R,A bytes: Cairo's ARGB32 on little-endian
+    // machines, wrapped without a copy.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "B,G,R,A bytes are Cairo's ARGB32");
+    cairo_surface_t* source = cairo_image_surface_create_for_data(
+        image.pixels.data(), CAIRO_FORMAT_ARGB32, image.width, image.height, image.width * 4);
+    cairo_surface_t* surface = NewSurface(width, height);
+    if (!surface || cairo_surface_status(source) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(source);
+        if (surface) {
+            cairo_surface_destroy(surface);
+        }
+        *error = "out of memory";
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, static_cast<double>(width) / image.width,
+                static_cast<double>(height) / image.height);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(source);
+    cairo_surface_flush(surface);
+    return surface;
+}
+
+}  // namespace
+
+bool IsSvg(std::string_view bytes) {
+    std::string_view rest = SkipSpaceAndMarkup(bytes);
+    return rest.substr(0, 4) == "<svg" || rest.substr(0, 8) == "<svg:svg";
+}
+
+std::optional<std::pair<float, float>> IntrinsicImageSize(std::string_view bytes) {
+    if (IsSvg(bytes)) {
+        return SvgSize(bytes);
+    }
+    auto size = ImageSizeFromHeader(bytes);
+    if (!size || size->first <= 0 || size->second <= 0) {
+        return std::nullopt;
+    }
+    return std::make_pair(static_cast<float>(size->first), static_cast<float>(size->second));
+}
+
+cairo_surface_t* RenderImage(std::string_view bytes, int width, int height, std::string* error) {
+    std::string ignored;
+    if (!error) {
+        error = &ignored;
+    }
+    if (width <= 0 || height <= 0 || width > kMaxBoxSide || height > kMaxBoxSide) {
+        *error = "picture box out of range";
+        return nullptr;
+    }
+    return IsSvg(bytes) ? RenderSvg(bytes, width, height, error)
+                        : RenderRaster(bytes, width, height, error);
+}
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+// Painting the pictures of the current screen: decoded when first painted, at their box's size,
+// and kept in the renderer's picture cache.
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/image_cache.h"
+#include "engine/image_decoder.h"
+#include "engine/renderer_impl.h"
+
+namespace engine {
+
+void RendererImpl::paintImages(void* cairo, std::uint32_t lineIndex) {
+    auto* cr = static_cast<cairo_t*>(cairo);
+    const ItemLayout& item = items_[current_.item];
+    const Line& line = item.lines[lineIndex];
+    const Block& block = item.blocks[line.block];
+    auto first = std::lower_bound(
+        item.images.begin(), item.images.end(), line, [](const ImageBox& image, const Line& l) {
+            return image.block < l.block || (image.block == l.block && image.byte < l.startByte);
+        });
+    for (auto it = first;
+         it != item.images.end() && it->block == line.block && it->byte < line.endByte; ++it) {
+        const ImageBox& image = *it;
+        // Where the line breaker put the picture's character.
+        const ShapedBlock& shapedBlock = shaped(line.block);
+        std::uint32_t row = lineIndex - block.firstLine;
+        if (row >= shapedBlock.carets.size()) {
+            continue;
+        }
+        const std::vector<CharBox>& carets = shapedBlock.carets[row];
+        auto caret = std::find_if(carets.begin(), carets.end(),
+                                  [&](const CharBox& c) { return c.byte == image.byte; });
+        if (caret == carets.end()) {
+            continue;
+        }
+        double x = std::round(blockLeft(block) + caret->x0);
+        double y = std::round(screenY(line.top) + line.baseline - image.height);
+        int width = static_cast<int>(std::lround(image.width));
+        int height = static_cast<int>(std::lround(image.height));
+        if (!images_) {
+            images_ = std::make_unique<ImageCache>();
+        }
+        std::uint32_t itemIndex = current_.item;
+        std::string key = std::to_string(itemIndex) + ':' + std::to_string(width) + 'x' +
+                          std::to_string(height) + ':' + image.source;
+        cairo_surface_t* picture = images_->get(key, [&]() -> cairo_surface_t* {
+            std::string bytes, error;
+            if (!core_->book->imageBytes(itemIndex, image.source, bytes)) {
+                return nullptr;
+            }
+            return RenderImage(bytes, width, height, &error);
+        });
+        if (!picture) {
+            // An unreadable picture leaves a frame where it would have been.
+            cairo_save(cr);
+            cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
+            cairo_set_line_width(cr, 1);
+            cairo_rectangle(cr, x + 0.5, y + 0.5, width - 1, height - 1);
+            cairo_stroke(cr);
+            cairo_restore(cr);
+            continue;
+        }
+        cairo_save(cr);
+        cairo_set_source_surface(cr, picture, x, y);
+        cairo_rectangle(cr, x, y, width, height);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,190 @@
+// Pictures in books: from the container, from data URLs and in SVG, scaled to fit the screen
+// and painted where the layout put them; broken or forged pictures neither crash nor stop the
+// page from painting.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gdi/image_codec.h"
+#include "tests/engine/epub_builder.h"
+#include "tools/render/simple_host.h"
+
+namespace {
+
+const char kUrl[] = "file:///books/images.epub";
+constexpr int kWidth = 300, kHeight = 400;
+
+std::string SolidPng(int width, int height, std::uint32_t rgb) {
+    platform::DecodedImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        image.pixels[i] = rgb & 0xFF;
+        image.pixels[i + 1] = (rgb >> 8) & 0xFF;
+        image.pixels[i + 2] = (rgb >> 16) & 0xFF;
+        image.pixels[i + 3] = 0xFF;
+    }
+    std::string png;
+    EXPECT_TRUE(platform::EncodePng(image, false, &png));
+    return png;
+}
+
+std::string Base64(const std::string& bytes) {
+    static const char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size())
+            n |= static_cast<unsigned char>(bytes[i + 2]);
+        out += kDigits[(n >> 18) & 63];
+        out += kDigits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return out;
+}
+
+struct Box {
+    int left = kWidth, top = kHeight, right = -1, bottom = -1;
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+};
+
+// The box the pixels of (nearly) that colour cover on the first screen.
+Box PaintedBox(tqrender::SimpleHost& host, std::uint32_t rgb) {
+    tqrender::BgrSurface surface(kWidth, kHeight);
+    host.renderer()->paint(0, 0, kWidth, kHeight, &surface);
+    Box box;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const unsigned char* p = surface.pixel(x, y);
+            auto near = [](int a, int b) { return a - b < 8 && b - a < 8; };
+            if (near(p[0], rgb & 0xFF) && near(p[1], (rgb >> 8) & 0xFF) &&
+                near(p[2], (rgb >> 16) & 0xFF)) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+        }
+    }
+    return box;
+}
+
+struct ImageCase {
+    const char* name;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::uint32_t color;
+    int width, height;  // expected painted size; 0 for "scaled to fit, aspect kept"
+    double aspect;      // width / height
+};
+
+TEST(ImageTest, PicturesArePaintedAtTheirSizeOrScaledToFit) {
+    const std::string svgCover =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "version=\"1.1\" width=\"100%\" height=\"100%\" viewBox=\"0 0 600 800\" "
+        "preserveAspectRatio=\"xMidYMid meet\"><image width=\"600\" height=\"800\" "
+        "xlink:href=\"images/cover.png\"/></svg>";
+    const std::vector<ImageCase> cases = {
+        {"small PNG at its own size",
+         "<p><img src=\"images/small.png\" alt=\"\"/></p>",
+         {{"OEBPS/images/small.png", SolidPng(40, 20, 0xFF0000)}},
+         0xFF0000,
+         40,
+         20,
+         2.0},
+        {"wide PNG scaled to the content width",
+         "<p>Before</p><div><img src=\"images/wide.png\"/></div>",
+         {{"OEBPS/images/wide.png", SolidPng(1000, 500, 0xFF0000)}},
+         0xFF0000,
+         0,
+         0,
+         2.0},
+        {"data URL",
+         "<p><img src=\"data:image/png;base64," + Base64(SolidPng(30, 30, 0x0000FF)) + "\"/></p>",
+         {},
+         0x0000FF,
+         30,
+         30,
+         1.0},
+        {"SVG cover page wrapping one picture, never split",
+         svgCover,
+         {{"OEBPS/images/cover.png", SolidPng(600, 800, 0x00C000)}},
+         0x00C000,
+         0,
+         0,
+         0.75},
+        {"SVG file",
+         "<p><img src=\"pic.svg\"/></p>",
+         {{"OEBPS/pic.svg",
+           "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50\" "
+           "height=\"25\"><rect width=\"50\" height=\"25\" fill=\"#0000ff\"/></svg>"}},
+         0x0000FF,
+         50,
+         25,
+         2.0},
+    };
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        tqrender::SimpleHost host;
+        std::vector<std::pair<std::string, std::string>> files = c.files;
+        host.addResource(kUrl, "application/epub+zip",
+                         enginetest::BuildBook({{"OEBPS/c1.xhtml", c.body}}, files));
+        ASSERT_TRUE(host.open(kUrl));
+        host.renderer()->setFontSize(16);
+        host.renderer()->setViewport(kWidth, kHeight, true);
+        Box box = PaintedBox(host, c.color);
+        ASSERT_GE(box.right, 0) << "nothing painted";
+        if (c.width > 0) {
+            EXPECT_EQ(box.width(), c.width);
+            EXPECT_EQ(box.height(), c.height);
+        } else {
+            EXPECT_LT(box.width(), kWidth);
+            EXPECT_LT(box.height(), kHeight);
+            EXPECT_GT(box.width() * box.height(), kWidth * kHeight / 3) << "scaled too far";
+            EXPECT_NEAR(static_cast<double>(box.width()) / box.height(), c.aspect, 0.03);
+        }
+        EXPECT_EQ(host.document()->getPageCount(), 1.0);
+        EXPECT_TRUE(host.renderErrors.empty());
+    }
+}
+
+TEST(ImageTest, BrokenAndForgedPicturesLeaveTheRestOfThePage) {
+    std::string forged = SolidPng(10, 10, 0xFF0000);
+    // A header claiming 60000 x 60000 pixels: never decoded.
+    forged[16] = 0, forged[17] = 0, forged[18] = static_cast<char>(0xEA), forged[19] = 0x60;
+    forged[20] = 0, forged[21] = 0, forged[22] = static_cast<char>(0xEA), forged[23] = 0x60;
+    std::string truncated = SolidPng(100, 100, 0xFF0000).substr(0, 60);
+    tqrender::SimpleHost host;
+    host.addResource(
+        kUrl, "application/epub+zip",
+        enginetest::BuildBook(
+            {{"OEBPS/c1.xhtml",
+              "<p><img src=\"forged.png\"/><img src=\"cut.png\"/>"
+              "<img src=\"data:image/png;base64,@@@\"/>"
+              "<img src=\"bad.svg\"/><img src=\"ok.png\"/></p>"}},
+            {{"OEBPS/forged.png", forged},
+             {"OEBPS/cut.png", truncated},
+             {"OEBPS/bad.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\""},
+             {"OEBPS/ok.png", SolidPng(20, 20, 0x0000FF)}}));
+    ASSERT_TRUE(host.open(kUrl));
+    host.renderer()->setFontSize(16);
+    host.renderer()->setViewport(kWidth, kHeight, true);
+    // The forged picture takes a page of its own, scaled down; the good one still paints.
+    bool sawGood = false;
+    do {
+        Box box = PaintedBox(host, 0x0000FF);
+        sawGood = sawGood || (box.width() == 20 && box.height() == 20);
+    } while (host.renderer()->nextScreen());
+    EXPECT_TRUE(sawGood);
+    EXPECT_TRUE(host.renderErrors.empty());
+}
+
+}  // namespace
