@@ -6,6 +6,9 @@
 namespace engine {
 
 Book::Book(std::unique_ptr<Package> package) : package_(std::move(package)) {
+    styles_ = std::make_unique<BookStyles>([this](const std::string& path, std::string& out) {
+        return package_->readEntry(path, out);
+    });
     for (const SpineItem& spine : package_->spine()) {
         if (spine.isContent) {
             auto item = std::make_unique<Item>();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/book_styles.h"
 #include "engine/dom.h"
 #include "engine/package.h"
 
@@ -32,6 +33,9 @@ public:
     // it names nothing inside the book.
     bool imageBytes(std::uint32_t item, const std::string& src, std::string& out) const;
 
+    // The book's own style sheets, read as items ask for them.
+    BookStyles& styles() const { return *styles_; }
+
 private:
     struct Item {
         std::string path;
@@ -40,6 +44,7 @@ private:
     };
     std::unique_ptr<Package> package_;
     std::vector<std::unique_ptr<Item>> items_;
+    std::unique_ptr<BookStyles> styles_;
 };
 
 }  // namespace engine

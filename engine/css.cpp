@@ -71,6 +71,159 @@ bool IsNameChar(char c) {
            static_cast<unsigned char>(c) >= 0x80;
 }
 
+bool IsSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+std::string ReadName(std::string_view text, std::size_t& i) {
+    std::size_t start = i;
+    while (i < text.size() && (IsNameChar(text[i]) || text[i] == '\\')) {
+        i += text[i] == '\\' && i + 1 < text.size() ? 2 : 1;
+    }
+    std::string name;
+    for (std::size_t k = start; k < i; ++k) {
+        if (text[k] != '\\') {
+            name.push_back(text[k]);
+        } else if (k + 1 < i) {
+            name.push_back(text[++k]);
+        }
+    }
+    return name;
+}
+
+// "odd", "even", "3", "2n+1", "-n+3" into a and b; false when malformed.
+bool ParseNth(std::string text, int& a, int& b) {
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return IsSpace(c); }),
+               text.end());
+    text = Lower(text);
+    if (text == "odd") {
+        a = 2, b = 1;
+        return true;
+    }
+    if (text == "even") {
+        a = 2, b = 0;
+        return true;
+    }
+    std::size_t n = text.find('n');
+    char* end = nullptr;
+    if (n == std::string::npos) {
+        a = 0;
+        b = static_cast<int>(std::strtol(text.c_str(), &end, 10));
+        return !text.empty() && *end == 0;
+    }
+    std::string left = text.substr(0, n), right = text.substr(n + 1);
+    if (left.empty() || left == "+") {
+        a = 1;
+    } else if (left == "-") {
+        a = -1;
+    } else {
+        a = static_cast<int>(std::strtol(left.c_str(), &end, 10));
+        if (*end) {
+            return false;
+        }
+    }
+    b = 0;
+    if (!right.empty()) {
+        b = static_cast<int>(std::strtol(right.c_str(), &end, 10));
+        if (*end || (right[0] != '+' && right[0] != '-')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParsePseudo(std::string_view text, std::size_t& i, CssCompound& compound) {
+    if (i < text.size() && text[i] == ':') {
+        return false;  // pseudo-elements generate content the engine does not make
+    }
+    std::string name = Lower(ReadName(text, i));
+    std::string argument;
+    if (i < text.size() && text[i] == '(') {
+        std::size_t close = text.find(')', i);
+        if (close == std::string_view::npos) {
+            return false;
+        }
+        argument = std::string(text.substr(i + 1, close - i - 1));
+        i = close + 1;
+    }
+    static const struct {
+        const char* name;
+        CssPseudo kind;
+    } kSimple[] = {{"first-child", CssPseudo::FirstChild},
+                   {"last-child", CssPseudo::LastChild},
+                   {"only-child", CssPseudo::OnlyChild},
+                   {"first-of-type", CssPseudo::FirstOfType},
+                   {"last-of-type", CssPseudo::LastOfType},
+                   {"only-of-type", CssPseudo::OnlyOfType},
+                   {"empty", CssPseudo::Empty},
+                   {"root", CssPseudo::Root},
+                   {"link", CssPseudo::Link}},
+      kNth[] = {{"nth-child", CssPseudo::NthChild},
+                {"nth-last-child", CssPseudo::NthLastChild},
+                {"nth-of-type", CssPseudo::NthOfType},
+                {"nth-last-of-type", CssPseudo::NthLastOfType}};
+    for (const auto& entry : kSimple) {
+        if (name == entry.name && argument.empty()) {
+            compound.pseudos.push_back({entry.kind, 0, 1});
+            return true;
+        }
+    }
+    for (const auto& entry : kNth) {
+        CssPseudoTest test{entry.kind, 0, 1};
+        if (name == entry.name && ParseNth(argument, test.a, test.b)) {
+            compound.pseudos.push_back(test);
+            return true;
+        }
+    }
+    return false;  // :hover, :before, :not() ...: the rule never applies here
+}
+
+bool ParseAttribute(std::string_view text, std::size_t& i, CssCompound& compound) {
+    std::size_t close = text.find(']', i);
+    if (close == std::string_view::npos) {
+        return false;
+    }
+    std::string_view inside = text.substr(i + 1, close - i - 1);
+    i = close + 1;
+    CssAttributeTest test;
+    std::size_t op = inside.find_first_of("=~|^$*");
+    std::string name = Trim(inside.substr(0, op));
+    if (std::size_t bar = name.find('|'); bar != std::string::npos) {
+        name = name.substr(bar + 1);  // a namespace prefix
+    }
+    test.name = Lower(name);
+    if (test.name.empty()) {
+        return false;
+    }
+    if (op != std::string_view::npos) {
+        char c = inside[op];
+        std::size_t valueStart = op + 1;
+        if (c != '=') {
+            if (op + 1 >= inside.size() || inside[op + 1] != '=') {
+                return false;
+            }
+            valueStart = op + 2;
+            test.kind = c == '~'   ? CssAttributeTest::Kind::Word
+                        : c == '|' ? CssAttributeTest::Kind::DashStart
+                        : c == '^' ? CssAttributeTest::Kind::Prefix
+                        : c == '$' ? CssAttributeTest::Kind::Suffix
+                                   : CssAttributeTest::Kind::Contains;
+        } else {
+            test.kind = CssAttributeTest::Kind::Equals;
+        }
+        std::string value = Trim(inside.substr(valueStart));
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') &&
+            value.back() == value[0]) {
+            value = value.substr(1, value.size() - 2);
+        } else if (std::size_t space = value.find(' '); space != std::string::npos) {
+            value = value.substr(0, space);  // a trailing " i" flag
+        }
+        test.value = value;
+    }
+    compound.attributes.push_back(std::move(test));
+    return true;
+}
+
 std::optional<CssRule> ParseSelector(std::string_view text) {
     CssRule rule;
     std::size_t i = 0;
@@ -78,18 +231,18 @@ std::optional<CssRule> ParseSelector(std::string_view text) {
     std::uint32_t ids = 0, classes = 0, tags = 0;
     while (i < text.size()) {
         char c = text[i];
-        if (std::isspace(static_cast<unsigned char>(c))) {
+        if (IsSpace(c)) {
             if (!rule.selector.empty() && pending == 0) {
                 pending = ' ';
             }
             ++i;
             continue;
         }
-        if (c == '>') {
-            if (rule.selector.empty()) {
+        if (c == '>' || c == '+' || c == '~') {
+            if (rule.selector.empty() || (pending != 0 && pending != ' ')) {
                 return std::nullopt;
             }
-            pending = '>';
+            pending = c;
             ++i;
             continue;
         }
@@ -101,27 +254,26 @@ std::optional<CssRule> ParseSelector(std::string_view text) {
         bool any = false;
         while (i < text.size()) {
             c = text[i];
-            if (c == '*') {
+            if (c == '*' && !any) {
                 ++i;
                 any = true;
-            } else if (IsNameChar(c) && !any && compound.tag.empty() && compound.id.empty() &&
-                       compound.classes.empty()) {
-                std::size_t start = i;
-                while (i < text.size() && IsNameChar(text[i])) {
-                    ++i;
+                if (i < text.size() && text[i] == '|') {
+                    ++i;  // *|name
                 }
-                compound.tag = Lower(std::string(text.substr(start, i - start)));
+            } else if (IsNameChar(c) && !any) {
+                compound.tag = Lower(ReadName(text, i));
+                if (i < text.size() && text[i] == '|') {
+                    ++i;  // ns|name
+                    compound.tag = Lower(ReadName(text, i));
+                }
                 ++tags;
                 any = true;
             } else if (c == '.' || c == '#') {
-                std::size_t start = ++i;
-                while (i < text.size() && IsNameChar(text[i])) {
-                    ++i;
-                }
-                if (i == start) {
+                ++i;
+                std::string name = ReadName(text, i);
+                if (name.empty()) {
                     return std::nullopt;
                 }
-                std::string name(text.substr(start, i - start));
                 if (c == '.') {
                     compound.classes.push_back(name);
                     ++classes;
@@ -130,25 +282,172 @@ std::optional<CssRule> ParseSelector(std::string_view text) {
                     ++ids;
                 }
                 any = true;
+            } else if (c == '[') {
+                if (!ParseAttribute(text, i, compound)) {
+                    return std::nullopt;
+                }
+                ++classes;
+                any = true;
+            } else if (c == ':') {
+                ++i;
+                if (!ParsePseudo(text, i, compound)) {
+                    return std::nullopt;
+                }
+                ++classes;
+                any = true;
             } else {
                 break;
             }
         }
         if (!any) {
-            return std::nullopt;  // pseudo-classes, attributes, '+', '~' ...
+            return std::nullopt;
         }
-        if (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) &&
-            text[i] != '>') {
+        if (i < text.size() && !IsSpace(text[i]) && text[i] != '>' && text[i] != '+' &&
+            text[i] != '~') {
             return std::nullopt;
         }
         rule.selector.push_back(std::move(compound));
         pending = 0;
     }
-    if (rule.selector.empty() || pending == '>') {
+    if (rule.selector.empty() || (pending != 0 && pending != ' ')) {
         return std::nullopt;
     }
     rule.specificity = ids * 10000 + classes * 100 + tags;
     return rule;
+}
+
+std::string Unquote(std::string value) {
+    value = Trim(value);
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+// The references of url(...) and bare strings (as @import allows) in order.
+std::vector<std::string> Urls(std::string_view text, bool strings) {
+    std::vector<std::string> urls;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t url = Lower(std::string(text.substr(i))).find("url(");
+        std::size_t quote = strings ? text.find_first_of("\"'", i) : std::string_view::npos;
+        if (url != std::string::npos) {
+            url += i;
+        }
+        if (quote != std::string_view::npos && (url == std::string::npos || quote < url)) {
+            std::size_t end = text.find(text[quote], quote + 1);
+            if (end == std::string_view::npos) {
+                break;
+            }
+            urls.push_back(std::string(text.substr(quote + 1, end - quote - 1)));
+            i = end + 1;
+        } else if (url != std::string::npos) {
+            std::size_t end = text.find(')', url);
+            if (end == std::string_view::npos) {
+                break;
+            }
+            urls.push_back(Unquote(std::string(text.substr(url + 4, end - url - 4))));
+            i = end + 1;
+        } else {
+            break;
+        }
+    }
+    return urls;
+}
+
+CssFontFace ParseFontFace(std::string_view body) {
+    CssFontFace face;
+    for (const CssDeclaration& declaration : ParseDeclarations(body)) {
+        std::string value = Lower(declaration.value);
+        if (declaration.property == "font-family") {
+            face.family = Unquote(declaration.value);
+        } else if (declaration.property == "font-weight") {
+            if (value == "bold") {
+                face.weight = 700;
+            } else if (int number = std::atoi(value.c_str()); number >= 100 && number <= 900) {
+                face.weight = static_cast<std::uint16_t>(number);
+            }
+        } else if (declaration.property == "font-style") {
+            face.italic = value == "italic" || value == "oblique";
+        } else if (declaration.property == "src") {
+            face.sources = Urls(declaration.value, false);
+        }
+    }
+    return face;
+}
+
+void ParseBlock(std::string_view text, StyleSheet& sheet, bool topLevel);
+
+void ParseStatement(std::string_view text, std::size_t& i, StyleSheet& sheet, bool topLevel) {
+    std::size_t open = text.find('{', i);
+    std::size_t semicolon = text.find(';', i);
+    if (text[i] == '@' && semicolon != std::string_view::npos &&
+        (open == std::string_view::npos || semicolon < open)) {
+        std::string statement = Trim(text.substr(i, semicolon - i));
+        i = semicolon + 1;
+        // Only before every rule, as CSS has it; later ones are ignored.
+        if (topLevel && sheet.rules.empty() && Lower(statement.substr(0, 7)) == "@import") {
+            std::string rest = statement.substr(7);
+            auto urls = Urls(rest, true);
+            std::size_t close = rest.find(')');
+            std::size_t lastQuote = rest.find_last_of("\"'");
+            std::size_t mediaStart = std::max(close == std::string::npos ? 0 : close + 1,
+                                              lastQuote == std::string::npos ? 0 : lastQuote + 1);
+            if (!urls.empty() && MediaApplies(rest.substr(mediaStart))) {
+                sheet.imports.push_back(urls.front());
+            }
+        }
+        return;  // @charset, @namespace
+    }
+    if (open == std::string_view::npos) {
+        i = text.size();
+        return;
+    }
+    std::size_t close = MatchingBrace(text, open);
+    std::string prelude = Trim(text.substr(i, open - i));
+    std::string_view body =
+        text.substr(open + 1, (close == std::string_view::npos ? text.size() : close) - open - 1);
+    i = close == std::string_view::npos ? text.size() : close + 1;
+    if (!prelude.empty() && prelude[0] == '@') {
+        std::string lower = Lower(prelude);
+        if (lower.rfind("@page", 0) == 0) {
+            auto declarations = ParseDeclarations(body);
+            sheet.page.insert(sheet.page.end(), declarations.begin(), declarations.end());
+        } else if (lower.rfind("@font-face", 0) == 0) {
+            CssFontFace face = ParseFontFace(body);
+            if (!face.family.empty() && !face.sources.empty()) {
+                sheet.fontFaces.push_back(std::move(face));
+            }
+        } else if (lower.rfind("@media", 0) == 0 && MediaApplies(prelude.substr(6))) {
+            ParseBlock(body, sheet, false);
+        }
+        return;  // @keyframes, @supports ...
+    }
+    auto declarations = ParseDeclarations(body);
+    std::size_t start = 0;
+    for (std::size_t j = 0; j <= prelude.size(); ++j) {
+        if (j == prelude.size() || prelude[j] == ',') {
+            if (auto rule =
+                    ParseSelector(Trim(std::string_view(prelude).substr(start, j - start)))) {
+                rule->declarations = declarations;
+                sheet.rules.push_back(std::move(*rule));
+            }
+            start = j + 1;
+        }
+    }
+}
+
+void ParseBlock(std::string_view text, StyleSheet& sheet, bool topLevel) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (IsSpace(text[i]) || text[i] == ';' || text[i] == '}')) {
+            ++i;
+        }
+        if (i >= text.size()) {
+            break;
+        }
+        ParseStatement(text, i, sheet, topLevel);
+    }
 }
 
 }  // namespace
@@ -199,51 +498,198 @@ std::vector<CssDeclaration> ParseDeclarations(std::string_view text) {
 StyleSheet ParseStyleSheet(std::string_view input) {
     StyleSheet sheet;
     std::string text = StripComments(input);
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (std::isspace(static_cast<unsigned char>(text[i])) ||
-                                   text[i] == ';' || text[i] == '}')) {
-            ++i;
-        }
-        if (i >= text.size()) {
-            break;
-        }
-        std::size_t open = text.find('{', i);
-        std::size_t semicolon = text.find(';', i);
-        if (text[i] == '@' && semicolon != std::string::npos &&
-            (open == std::string::npos || semicolon < open)) {
-            i = semicolon + 1;  // @import, @charset, @namespace
-            continue;
-        }
-        if (open == std::string::npos) {
-            break;
-        }
-        std::size_t close = MatchingBrace(text, open);
-        std::string prelude = Trim(std::string_view(text).substr(i, open - i));
-        std::string_view body = std::string_view(text).substr(
-            open + 1, (close == std::string::npos ? text.size() : close) - open - 1);
-        i = close == std::string::npos ? text.size() : close + 1;
-        if (!prelude.empty() && prelude[0] == '@') {
-            if (Lower(prelude.substr(0, 5)) == "@page") {
-                auto declarations = ParseDeclarations(body);
-                sheet.page.insert(sheet.page.end(), declarations.begin(), declarations.end());
-            }
-            continue;  // @media, @font-face ...: not applied yet
-        }
-        auto declarations = ParseDeclarations(body);
-        std::size_t start = 0;
-        for (std::size_t j = 0; j <= prelude.size(); ++j) {
-            if (j == prelude.size() || prelude[j] == ',') {
-                if (auto rule =
-                        ParseSelector(Trim(std::string_view(prelude).substr(start, j - start)))) {
-                    rule->declarations = declarations;
-                    sheet.rules.push_back(std::move(*rule));
-                }
-                start = j + 1;
-            }
+    ParseBlock(text, sheet, true);
+    sheet.index();
+    return sheet;
+}
+
+void StyleSheet::index() {
+    byId.clear();
+    byClass.clear();
+    byTag.clear();
+    anyElement.clear();
+    for (std::uint32_t i = 0; i < rules.size(); ++i) {
+        const CssCompound& last = rules[i].selector.back();
+        if (!last.id.empty()) {
+            byId[last.id].push_back(i);
+        } else if (!last.classes.empty()) {
+            byClass[last.classes.front()].push_back(i);
+        } else if (!last.tag.empty()) {
+            byTag[last.tag].push_back(i);
+        } else {
+            anyElement.push_back(i);
         }
     }
-    return sheet;
+}
+
+bool MediaApplies(std::string_view queries) {
+    std::string text = Lower(Trim(queries));
+    if (text.empty()) {
+        return true;
+    }
+    std::size_t start = 0;
+    for (std::size_t j = 0; j <= text.size(); ++j) {
+        if (j != text.size() && text[j] != ',') {
+            continue;
+        }
+        std::string query = Trim(std::string_view(text).substr(start, j - start));
+        start = j + 1;
+        bool negated = false;
+        std::size_t i = 0;
+        auto word = [&] {
+            while (i < query.size() && IsSpace(query[i])) {
+                ++i;
+            }
+            std::size_t from = i;
+            while (i < query.size() && (IsNameChar(query[i]))) {
+                ++i;
+            }
+            return query.substr(from, i - from);
+        };
+        std::string type = word();
+        if (type == "only") {
+            type = word();
+        } else if (type == "not") {
+            negated = true;
+            type = word();
+        }
+        if (type.empty() && !query.empty() && query[0] == '(') {
+            type = "all";  // conditions alone: taken as met, a reader's screen is a screen
+        }
+        bool matches = type == "all" || type == "screen" || type == "handheld";
+        if (matches != negated) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsKnownProperty(const std::string& property) {
+    static const char* const kKnown[] = {"display",
+                                         "font",
+                                         "font-family",
+                                         "font-size",
+                                         "font-style",
+                                         "font-weight",
+                                         "font-variant",
+                                         "font-variant-caps",
+                                         "color",
+                                         "background",
+                                         "background-color",
+                                         "line-height",
+                                         "text-align",
+                                         "text-indent",
+                                         "white-space",
+                                         "margin",
+                                         "margin-top",
+                                         "margin-right",
+                                         "margin-bottom",
+                                         "margin-left",
+                                         "padding",
+                                         "padding-top",
+                                         "padding-right",
+                                         "padding-bottom",
+                                         "padding-left",
+                                         "border",
+                                         "border-top",
+                                         "border-right",
+                                         "border-bottom",
+                                         "border-left",
+                                         "border-width",
+                                         "border-style",
+                                         "border-color",
+                                         "border-top-width",
+                                         "border-right-width",
+                                         "border-bottom-width",
+                                         "border-left-width",
+                                         "border-top-style",
+                                         "border-right-style",
+                                         "border-bottom-style",
+                                         "border-left-style",
+                                         "border-top-color",
+                                         "border-right-color",
+                                         "border-bottom-color",
+                                         "border-left-color",
+                                         "text-decoration",
+                                         "text-decoration-line",
+                                         "vertical-align",
+                                         "list-style",
+                                         "list-style-type",
+                                         "list-style-position",
+                                         "list-style-image",
+                                         "page-break-before",
+                                         "page-break-after",
+                                         "page-break-inside",
+                                         "break-before",
+                                         "break-after",
+                                         "break-inside",
+                                         "visibility",
+                                         "width",
+                                         "height",
+                                         "max-width",
+                                         "max-height",
+                                         "min-width",
+                                         "min-height",
+                                         "float",
+                                         "clear",
+                                         "text-transform",
+                                         "letter-spacing",
+                                         "word-spacing",
+                                         "orphans",
+                                         "widows",
+                                         "hyphens",
+                                         "-webkit-hyphens",
+                                         "-epub-hyphens",
+                                         "-moz-hyphens",
+                                         "adobe-hyphenate",
+                                         "border-collapse",
+                                         "border-spacing",
+                                         "border-radius",
+                                         "direction",
+                                         "unicode-bidi",
+                                         "text-rendering",
+                                         "font-kerning",
+                                         "overflow",
+                                         "position",
+                                         "top",
+                                         "left",
+                                         "right",
+                                         "bottom",
+                                         "z-index",
+                                         "src",
+                                         "size",
+                                         "cursor",
+                                         "outline",
+                                         "box-sizing",
+                                         "text-shadow",
+                                         "box-shadow",
+                                         "opacity",
+                                         "quotes",
+                                         "content",
+                                         "counter-reset",
+                                         "counter-increment",
+                                         "word-wrap",
+                                         "overflow-wrap",
+                                         "word-break",
+                                         "table-layout",
+                                         "caption-side",
+                                         "empty-cells",
+                                         "font-stretch",
+                                         "text-align-last",
+                                         "text-justify",
+                                         "-webkit-text-size-adjust",
+                                         "text-size-adjust",
+                                         "-epub-text-size-adjust",
+                                         "clip"};
+    if ((!property.empty() && property[0] == '-') || property.rfind("font-variant-", 0) == 0) {
+        return true;  // vendor extensions are ignored knowingly
+    }
+    for (const char* known : kKnown) {
+        if (property == known) {
+            return true;
+        }
+    }
+    return false;
 }
 
 const StyleSheet& DefaultStyleSheet() {

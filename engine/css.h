@@ -1,12 +1,14 @@
 #pragma once
 
-// A small CSS reader: rules with type, class and id selectors joined by descendant or child
-// combinators, declarations with !important, and @page declarations. Rules with selectors it
+// A CSS reader for the style sheets books carry: selectors of type, class, id, universal and
+// attribute forms with the simple structural pseudo-classes, all four combinators, declarations
+// with !important, @media for the screen, @import, @page and @font-face. Rules with selectors it
 // does not understand are dropped whole, as a browser drops what it cannot parse.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -17,11 +19,51 @@ struct CssDeclaration {
     bool important = false;
 };
 
+struct CssAttributeTest {
+    enum class Kind : std::uint8_t {
+        Exists,     // [a]
+        Equals,     // [a=v]
+        Word,       // [a~=v]
+        DashStart,  // [a|=v]
+        Prefix,     // [a^=v]
+        Suffix,     // [a$=v]
+        Contains    // [a*=v]
+    };
+    std::string name;  // lower case
+    std::string value;
+    Kind kind = Kind::Exists;
+};
+
+enum class CssPseudo : std::uint8_t {
+    FirstChild,
+    LastChild,
+    OnlyChild,
+    FirstOfType,
+    LastOfType,
+    OnlyOfType,
+    Empty,
+    Root,
+    Link,  // a[href]
+    NthChild,
+    NthLastChild,
+    NthOfType,
+    NthLastOfType,
+};
+
+struct CssPseudoTest {
+    CssPseudo kind = CssPseudo::FirstChild;
+    int a = 0, b = 1;  // an+b of the nth forms
+};
+
 struct CssCompound {
     std::string tag;  // "" for any
     std::string id;
     std::vector<std::string> classes;
-    char combinator = 0;  // to the compound on its left: ' ' descendant, '>' child; 0 first
+    std::vector<CssAttributeTest> attributes;
+    std::vector<CssPseudoTest> pseudos;
+    // To the compound on its left: ' ' descendant, '>' child, '+' adjacent sibling, '~' general
+    // sibling; 0 for the first.
+    char combinator = 0;
 };
 
 struct CssRule {
@@ -30,13 +72,37 @@ struct CssRule {
     std::vector<CssDeclaration> declarations;
 };
 
+// An @font-face rule as the font loader needs it.
+struct CssFontFace {
+    std::string family;  // unquoted
+    std::uint16_t weight = 400;
+    bool italic = false;
+    std::vector<std::string> sources;  // url() references in order, unresolved
+};
+
 struct StyleSheet {
     std::vector<CssRule> rules;
     std::vector<CssDeclaration> page;  // @page
+    std::vector<CssFontFace> fontFaces;
+    std::vector<std::string> imports;  // @import references in order, unresolved
+    // Rules by the key of their rightmost compound (its id, else a class, else its tag), so that
+    // an element looks only at rules that can match it. Filled by ParseStyleSheet.
+    std::unordered_map<std::string, std::vector<std::uint32_t>> byId, byClass, byTag;
+    std::vector<std::uint32_t> anyElement;
+    void index();
 };
 
 StyleSheet ParseStyleSheet(std::string_view text);
 std::vector<CssDeclaration> ParseDeclarations(std::string_view text);
+
+// True when a media query list (the text after @media or @import's URL) applies to a reader's
+// screen: empty, "all" or "screen", with any conditions ignored; "not"/"only" forms honoured
+// roughly.
+bool MediaApplies(std::string_view queries);
+
+// True for the properties the engine knows (applied or knowingly ignored); other properties
+// are reported as warnings.
+bool IsKnownProperty(const std::string& property);
 
 // The built-in sheet every document starts from.
 const StyleSheet& DefaultStyleSheet();

@@ -4,12 +4,15 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 
 #include "engine/bookmark.h"
+#include "engine/content_hash.h"
 #include "engine/image_cache.h"
 #include "engine/layout_builder.h"
+#include "engine/layout_cache.h"
 #include "engine/layout_pool.h"
 #include "engine/line_breaker.h"
 #include "engine/style.h"
@@ -106,6 +109,12 @@ bool RendererImpl::ensureLayout() {
     auto em = static_cast<float>(fontSize_);
     StyleResolver pageResolver(em, static_cast<float>(dpi), static_cast<float>(viewportWidth_));
     pageResolver.addSheet(&DefaultStyleSheet(), StyleOrigin::Engine);
+    // The book's @page rules as its first document's sheets give them.
+    if (book.itemCount() > 0) {
+        for (const StyleSheet* sheet : book.styles().sheetsFor(book.itemPath(0), book.dom(0))) {
+            pageResolver.addSheet(sheet, StyleOrigin::Book);
+        }
+    }
     pageResolver.addSheet(userSheet, StyleOrigin::User);
     PageMargins page = pageResolver.pageMargins(static_cast<float>(viewportWidth_),
                                                 static_cast<float>(viewportHeight_));
@@ -123,14 +132,23 @@ bool RendererImpl::ensureLayout() {
         contentHeight_ = viewportHeight_;
     }
 
-    StyleResolver resolver(em, static_cast<float>(dpi), static_cast<float>(contentWidth_));
-    resolver.addSheet(&DefaultStyleSheet(), StyleOrigin::Engine);
-    resolver.addSheet(userSheet, StyleOrigin::User);
     LayoutParams params;
     params.contentWidth = static_cast<float>(contentWidth_);
     params.contentHeight = static_cast<float>(contentHeight_);
     params.rootFontSize = em;
     params.dpi = static_cast<float>(dpi);
+
+    // Layouts kept on disk: everything a layout depends on is part of its key.
+    ContentHash layoutKey;
+    layoutKey.field(core_->contentIdentity).field(core_->userSheetText);
+    for (double value : {viewportWidth_, viewportHeight_, fontSize_, dpi, margins_[0], margins_[1],
+                         margins_[2], margins_[3], contentLeft_, contentTop_, contentWidth_,
+                         contentHeight_}) {
+        layoutKey.field(value);
+    }
+    layoutKey.field(EngineBuildIdentity()).field(InstalledFontSetIdentity());
+    const bool useCache = !core_->contentIdentity.empty();
+    std::atomic<bool> stored{false};
 
     std::vector<ItemLayout> items(book.itemCount());
     try {
@@ -138,16 +156,42 @@ bool RendererImpl::ensureLayout() {
             items.size(),
             [&](std::size_t index, TextContext& context) {
                 auto item = static_cast<std::uint32_t>(index);
+                std::string cacheKey;
+                if (useCache) {
+                    cacheKey = ContentHash(layoutKey)
+                                   .field(static_cast<std::uint64_t>(index))
+                                   .field(book.itemPath(item))
+                                   .hex();
+                    if (auto cached = LoadCachedLayout(cacheKey)) {
+                        items[index] = std::move(*cached);
+                        return;
+                    }
+                }
                 ImageSizer sizer = [&book, item](const std::string& src) {
                     return book.imageSize(item, src);
                 };
-                items[index] = LayoutItem(context, book.dom(item), resolver, sizer, params);
+                const Dom& dom = book.dom(item);
+                StyleResolver resolver(em, static_cast<float>(dpi),
+                                       static_cast<float>(contentWidth_));
+                resolver.addSheet(&DefaultStyleSheet(), StyleOrigin::Engine);
+                for (const StyleSheet* sheet : book.styles().sheetsFor(book.itemPath(item), dom)) {
+                    resolver.addSheet(sheet, StyleOrigin::Book);
+                }
+                resolver.addSheet(userSheet, StyleOrigin::User);
+                items[index] = LayoutItem(context, dom, resolver, sizer, params);
+                if (useCache) {
+                    StoreCachedLayout(cacheKey, items[index]);
+                    stored = true;
+                }
             },
             text_);
     } catch (const std::bad_alloc&) {
         // Calls into the engine never throw: without memory for the layout nothing shows.
         client_->reportRenderError("E_LAYOUT_OUT_OF_MEMORY laying out the book ran out of memory");
         return false;
+    }
+    if (stored) {
+        TrimLayoutCache();
     }
     items_ = std::move(items);
     // The layout threads shaped and freed far more than they kept; give those pages back.
@@ -160,6 +204,10 @@ bool RendererImpl::ensureLayout() {
     }
     layoutValid_ = true;
     screenValid_ = false;
+    // What the engine leaves out of the book is worth a note, never a failure.
+    for (const std::string& warning : book.styles().takeWarnings()) {
+        core_->reportError(warning);
+    }
     client_->reportPageCountChange();
     return true;
 }

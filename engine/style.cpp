@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace engine {
@@ -48,6 +49,115 @@ bool HasClass(const std::string* classes, const std::string& name) {
     return false;
 }
 
+std::uint32_t FirstSiblingOf(const Dom& dom, std::uint32_t element) {
+    std::uint32_t parent = dom.node(element).parent;
+    return parent == kNoNode ? dom.firstTopLevel() : dom.firstChild(parent);
+}
+
+// Element siblings before `element`, nearest first.
+std::vector<std::uint32_t> ElementsBefore(const Dom& dom, std::uint32_t element) {
+    std::vector<std::uint32_t> before;
+    for (std::uint32_t id = FirstSiblingOf(dom, element); id != kNoNode && id != element;
+         id = dom.nextSibling(id)) {
+        if (!dom.node(id).isText) {
+            before.push_back(id);
+        }
+    }
+    std::reverse(before.begin(), before.end());
+    return before;
+}
+
+// The 1-based position of the element among its element siblings (of its type when
+// `sameType`), counted from the start or from the end, and their number.
+int PositionAmongSiblings(const Dom& dom, std::uint32_t element, bool sameType, bool fromEnd) {
+    int before = 0, after = 0;
+    bool seen = false;
+    const std::string& name = dom.name(element);
+    for (std::uint32_t id = FirstSiblingOf(dom, element); id != kNoNode; id = dom.nextSibling(id)) {
+        if (id == element) {
+            seen = true;
+        } else if (!dom.node(id).isText && (!sameType || dom.name(id) == name)) {
+            ++(seen ? after : before);
+        }
+    }
+    return fromEnd ? after + 1 : before + 1;
+}
+
+bool NthMatches(int a, int b, int position) {
+    if (a == 0) {
+        return position == b;
+    }
+    int n = position - b;
+    return n % a == 0 && n / a >= 0;
+}
+
+bool MatchesAttribute(const Dom& dom, std::uint32_t element, const CssAttributeTest& test) {
+    const std::string* value = dom.attribute(element, test.name);
+    if (!value) {
+        return false;
+    }
+    const std::string& v = *value;
+    const std::string& want = test.value;
+    switch (test.kind) {
+        case CssAttributeTest::Kind::Exists:
+            return true;
+        case CssAttributeTest::Kind::Equals:
+            return v == want;
+        case CssAttributeTest::Kind::Word:
+            return !want.empty() && HasClass(value, want);
+        case CssAttributeTest::Kind::DashStart:
+            return v == want || v.rfind(want + "-", 0) == 0;
+        case CssAttributeTest::Kind::Prefix:
+            return !want.empty() && v.rfind(want, 0) == 0;
+        case CssAttributeTest::Kind::Suffix:
+            return !want.empty() && v.size() >= want.size() &&
+                   v.compare(v.size() - want.size(), want.size(), want) == 0;
+        case CssAttributeTest::Kind::Contains:
+            return !want.empty() && v.find(want) != std::string::npos;
+    }
+    return false;
+}
+
+bool MatchesPseudo(const Dom& dom, std::uint32_t element, const CssPseudoTest& test) {
+    switch (test.kind) {
+        case CssPseudo::FirstChild:
+            return PositionAmongSiblings(dom, element, false, false) == 1;
+        case CssPseudo::LastChild:
+            return PositionAmongSiblings(dom, element, false, true) == 1;
+        case CssPseudo::OnlyChild:
+            return PositionAmongSiblings(dom, element, false, false) == 1 &&
+                   PositionAmongSiblings(dom, element, false, true) == 1;
+        case CssPseudo::FirstOfType:
+            return PositionAmongSiblings(dom, element, true, false) == 1;
+        case CssPseudo::LastOfType:
+            return PositionAmongSiblings(dom, element, true, true) == 1;
+        case CssPseudo::OnlyOfType:
+            return PositionAmongSiblings(dom, element, true, false) == 1 &&
+                   PositionAmongSiblings(dom, element, true, true) == 1;
+        case CssPseudo::Empty:
+            for (std::uint32_t id = dom.firstChild(element); id != kNoNode;
+                 id = dom.nextSibling(id)) {
+                if (!dom.node(id).isText || dom.node(id).textLength > 0) {
+                    return false;
+                }
+            }
+            return true;
+        case CssPseudo::Root:
+            return dom.node(element).parent == kNoNode;
+        case CssPseudo::Link:
+            return dom.name(element) == "a" && dom.attribute(element, "href") != nullptr;
+        case CssPseudo::NthChild:
+            return NthMatches(test.a, test.b, PositionAmongSiblings(dom, element, false, false));
+        case CssPseudo::NthLastChild:
+            return NthMatches(test.a, test.b, PositionAmongSiblings(dom, element, false, true));
+        case CssPseudo::NthOfType:
+            return NthMatches(test.a, test.b, PositionAmongSiblings(dom, element, true, false));
+        case CssPseudo::NthLastOfType:
+            return NthMatches(test.a, test.b, PositionAmongSiblings(dom, element, true, true));
+    }
+    return false;
+}
+
 bool MatchesCompound(const Dom& dom, std::uint32_t element, const CssCompound& compound) {
     if (!compound.tag.empty() && dom.name(element) != compound.tag) {
         return false;
@@ -66,6 +176,16 @@ bool MatchesCompound(const Dom& dom, std::uint32_t element, const CssCompound& c
             }
         }
     }
+    for (const CssAttributeTest& test : compound.attributes) {
+        if (!MatchesAttribute(dom, element, test)) {
+            return false;
+        }
+    }
+    for (const CssPseudoTest& test : compound.pseudos) {
+        if (!MatchesPseudo(dom, element, test)) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -78,6 +198,17 @@ bool Matches(const Dom& dom, std::uint32_t element, const std::vector<CssCompoun
         return true;
     }
     char combinator = selector[index].combinator;
+    if (combinator == '+' || combinator == '~') {
+        for (std::uint32_t sibling : ElementsBefore(dom, element)) {
+            if (Matches(dom, sibling, selector, index - 1)) {
+                return true;
+            }
+            if (combinator == '+') {
+                return false;
+            }
+        }
+        return false;
+    }
     for (std::uint32_t up = dom.node(element).parent; up != kNoNode; up = dom.node(up).parent) {
         if (Matches(dom, up, selector, index - 1)) {
             return true;
@@ -241,13 +372,93 @@ bool ParseLength(const std::string& input, float emBase, float rootEm, float per
     return true;
 }
 
+bool IsAbsoluteLength(const std::string& value) {
+    for (const char* unit : {"px", "pt", "pc", "in", "cm", "mm"}) {
+        if (value.size() > 2 && value.compare(value.size() - 2, 2, unit) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
+void StyleResolver::applyBorder(const std::string& property, const std::string& value,
+                                ComputedStyle& style) const {
+    // border[-side][-width|-style|-color]: solid lines of one width and colour per side.
+    std::string rest = property.substr(6);
+    int first = 0, last = 3;
+    static const char* kSides[] = {"-top", "-right", "-bottom", "-left"};
+    for (int side = 0; side < 4; ++side) {
+        std::size_t size = std::strlen(kSides[side]);
+        if (rest.compare(0, size, kSides[side]) == 0) {
+            first = last = side;
+            rest = rest.substr(size);
+        }
+    }
+    auto words = Words(value);
+    float widths[4];
+    std::uint32_t colors[4];
+    bool none[4];
+    int widthCount = 0, colorCount = 0, styleCount = 0;
+    for (const std::string& word : words) {
+        float px;
+        std::uint32_t color;
+        if (word == "thin" || word == "medium" || word == "thick") {
+            if (widthCount < 4) {
+                widths[widthCount++] = (word == "thin"     ? 1.0f
+                                        : word == "medium" ? 3.0f
+                                                           : 5.0f) *
+                                       dpi_ / 96.0f;
+            }
+        } else if (ParseLength(word, 0, rootFontSize_, 0, dpi_, px)) {
+            if (widthCount < 4) {
+                widths[widthCount++] = std::max(0.0f, px);
+            }
+        } else if (ParseCssColor(word, color)) {
+            if (colorCount < 4) {
+                colors[colorCount++] = color;
+            }
+        } else if (styleCount < 4) {
+            none[styleCount++] = word == "none" || word == "hidden";
+        }
+    }
+    static const int kMap[5][4] = {
+        {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+    for (int side = first; side <= last; ++side) {
+        bool shorthand = rest.empty();
+        int pick = first == last ? 0 : side;
+        if ((shorthand || rest == "-width") && widthCount > 0) {
+            style.border[side] = widths[kMap[widthCount][first == last ? 0 : pick]];
+        } else if (shorthand && styleCount > 0 && !none[0]) {
+            style.border[side] = std::max(style.border[side], dpi_ / 96.0f * 3);  // medium
+        }
+        if ((shorthand || rest == "-color") && colorCount > 0) {
+            style.borderColor[side] = colors[kMap[colorCount][pick]];
+        } else if (shorthand) {
+            style.borderColor[side] = style.color;
+        }
+        if ((shorthand || rest == "-style") && styleCount > 0 &&
+            none[kMap[styleCount][rest.empty() ? 0 : pick]]) {
+            style.border[side] = 0;
+        }
+        if (shorthand && styleCount == 0) {
+            style.border[side] = 0;  // no style: none
+        }
+        if (rest == "-style" && styleCount > 0 && !none[kMap[styleCount][pick]] &&
+            style.border[side] == 0) {
+            style.border[side] = dpi_ / 96.0f * 3;  // medium
+        }
+    }
+}
+
 void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& style,
-                          const ComputedStyle& parent) const {
+                          const ComputedStyle& parent, bool fromBook) const {
     const std::string& property = declaration.property;
     std::string value = Lower(declaration.value);
     float em = style.fontSize;
+    // A book's 16px is the reader's em, so that its absolute sizes follow the reader's setting.
+    const float bookScale = fromBook ? rootFontSize_ / (16.0f * dpi_ / 96.0f) : 1.0f;
     auto length = [&](const std::string& text, float percentBase, float& out) {
         return ParseLength(text, em, rootFontSize_, percentBase, dpi_, out);
     };
@@ -300,6 +511,9 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
         } else if (ParseLength(value, parent.fontSize, rootFontSize_, parent.fontSize, dpi_,
                                size) &&
                    size > 0) {
+            if (IsAbsoluteLength(value)) {
+                size *= bookScale;
+            }
             style.fontSize = std::min(size, rootFontSize_ * 20);
         } else {
             for (const auto& entry : kSizes) {
@@ -311,10 +525,14 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
     } else if (property == "font-style") {
         style.italic = value == "italic" || value == "oblique";
     } else if (property == "font-weight") {
-        if (value == "bold" || value == "bolder") {
+        if (value == "bold") {
             style.weight = 700;
-        } else if (value == "normal" || value == "lighter") {
+        } else if (value == "normal") {
             style.weight = 400;
+        } else if (value == "bolder") {
+            style.weight = parent.weight < 400 ? 400 : parent.weight < 600 ? 700 : 900;
+        } else if (value == "lighter") {
+            style.weight = parent.weight < 600 ? 100 : parent.weight < 800 ? 400 : 700;
         } else if (int number = std::atoi(value.c_str()); number >= 100 && number <= 900) {
             style.weight = static_cast<std::uint16_t>(number);
         }
@@ -339,7 +557,7 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
             style.lineHeightFactor = static_cast<float>(number);
             style.lineHeight = style.fontSize * style.lineHeightFactor;
         } else if (length(value, style.fontSize, px) && px > 0) {
-            style.lineHeight = px;
+            style.lineHeight = IsAbsoluteLength(value) ? px * bookScale : px;
             style.lineHeightFactor = 0;
         }
     } else if (property == "text-align") {
@@ -416,37 +634,94 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
             value == "always" || value == "page" || value == "left" || value == "right";
     } else if (property == "visibility") {
         style.hidden = value == "hidden" || value == "collapse";
-    } else if (property == "width" || property == "height") {
+    } else if (property == "width" || property == "height" || property == "max-width" ||
+               property == "max-height") {
+        bool isMax = property[0] == 'm';
+        bool isWidth = property.back() == 'h' && property.find("width") != std::string::npos;
+        float& target = isMax ? (isWidth ? style.maxWidth : style.maxHeight)
+                              : (isWidth ? style.width : style.height);
+        float* percent = isMax ? (isWidth ? &style.maxWidthPercent : &style.maxHeightPercent)
+                               : (isWidth ? &style.widthPercent : nullptr);
         float px;
-        float& target = property == "width" ? style.width : style.height;
-        if (value.find('%') == std::string::npos && length(value, 0, px) && px > 0) {
+        if (!value.empty() && value.back() == '%') {
+            double number = std::atof(value.c_str());
+            if (percent && number > 0) {
+                *percent = static_cast<float>(number);
+                target = -1;
+            }
+        } else if (length(value, 0, px) && px > 0) {
             target = px;
-        } else if (value == "auto") {
+            if (percent) {
+                *percent = -1;
+            }
+        } else if (value == "auto" || value == "none") {
             target = -1;
+            if (percent) {
+                *percent = -1;
+            }
         }
+    } else if (property == "float") {
+        style.floating = value == "left"    ? Float::Left
+                         : value == "right" ? Float::Right
+                                            : Float::None;
+    } else if (property == "font-variant" || property == "font-variant-caps") {
+        style.smallCaps = value.find("small-caps") != std::string::npos;
+    } else if (property == "text-transform") {
+        style.textTransform = value == "uppercase"    ? TextTransform::Uppercase
+                              : value == "lowercase"  ? TextTransform::Lowercase
+                              : value == "capitalize" ? TextTransform::Capitalize
+                                                      : TextTransform::None;
+    } else if (property == "letter-spacing") {
+        float px = 0;
+        if (value == "normal" || length(value, 0, px)) {
+            style.letterSpacing = std::clamp(px, -style.fontSize / 4, style.fontSize);
+        }
+    } else if (property.rfind("border", 0) == 0) {
+        applyBorder(property, value, style);
     } else if (property == "font") {
-        // [style] [weight] size[/line-height] family
+        // [style] [variant] [weight] size[/line-height] family; the rest reset to normal.
         auto words = Words(declaration.value);
+        ComputedStyle result = style;
+        result.italic = false;
+        result.smallCaps = false;
+        result.weight = 400;
+        result.lineHeight = -1;
+        result.lineHeightFactor = 0;
         for (std::size_t i = 0; i < words.size(); ++i) {
             std::string word = Lower(words[i]);
+            bool sized = std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '.';
+            static const char* kSizeWords[] = {"xx-small", "x-small",  "small",  "medium", "large",
+                                               "x-large",  "xx-large", "larger", "smaller"};
+            for (const char* keyword : kSizeWords) {
+                sized = sized || word.substr(0, word.find('/')) == keyword;
+            }
             if (word == "italic" || word == "oblique") {
-                style.italic = true;
-            } else if (word == "bold" || word == "bolder") {
-                style.weight = 700;
-            } else if (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '.') {
+                result.italic = true;
+            } else if (word == "small-caps") {
+                result.smallCaps = true;
+            } else if (word == "bold" || word == "bolder" || word == "lighter" ||
+                       (word.size() == 3 && word[1] == '0' && word[2] == '0')) {
+                apply({"font-weight", word, false}, result, parent, fromBook);
+            } else if (word == "normal") {
+            } else if (sized) {
                 std::string size = word.substr(0, word.find('/'));
-                apply({"font-size", size, false}, style, parent);
+                apply({"font-size", size, false}, result, parent, fromBook);
                 if (word.find('/') != std::string::npos) {
-                    apply({"line-height", word.substr(word.find('/') + 1), false}, style, parent);
+                    apply({"line-height", word.substr(word.find('/') + 1), false}, result, parent,
+                          fromBook);
                 }
                 std::string family;
                 for (std::size_t j = i + 1; j < words.size(); ++j) {
                     family += (family.empty() ? "" : " ") + words[j];
                 }
-                if (!family.empty()) {
-                    apply({"font-family", family, false}, style, parent);
+                if (family.empty()) {
+                    return;  // no family: invalid, ignored whole
                 }
-                break;
+                apply({"font-family", family, false}, result, parent, fromBook);
+                style = result;
+                return;
+            } else {
+                return;  // a system font ("caption", "menu") or nonsense
             }
         }
     }
@@ -459,39 +734,82 @@ ComputedStyle StyleResolver::compute(const Dom& dom, std::uint32_t element,
     style.hasBackground = false;
     std::fill(std::begin(style.margin), std::end(style.margin), 0.0f);
     std::fill(std::begin(style.padding), std::end(style.padding), 0.0f);
+    std::fill(std::begin(style.border), std::end(style.border), 0.0f);
     style.verticalAlign = VerticalAlign::Baseline;
     style.breakBefore = style.breakAfter = false;
     style.width = style.height = -1;
+    style.widthPercent = style.maxWidth = style.maxHeight = -1;
+    style.maxWidthPercent = style.maxHeightPercent = -1;
+    style.floating = Float::None;
     if (parent.lineHeightFactor > 0) {
         style.lineHeight = -2;  // recomputed from the factor below
     }
 
+    // Ranks, lowest first: the engine's, the book's, the book's !important, the user's, the
+    // user's !important. The reader's sheet outranks everything the book says.
     struct Match {
         int rank;
         std::uint32_t specificity;
         std::uint32_t order;
         const CssDeclaration* declaration;
+        bool fromBook;
     };
     std::vector<Match> matches;
     std::uint32_t order = 0;
+    std::vector<std::uint32_t> candidates;
+    const std::string& name = dom.name(element);
+    const std::string* id = dom.attribute(element, "id");
+    const std::string* classes = dom.attribute(element, "class");
+    auto rankOf = [](StyleOrigin origin, bool important) {
+        switch (origin) {
+            case StyleOrigin::Engine:
+                return 0;
+            case StyleOrigin::Book:
+                return important ? 2 : 1;
+            case StyleOrigin::User:
+                return important ? 4 : 3;
+        }
+        return 0;
+    };
     for (const Sheet& sheet : sheets_) {
-        int origin = static_cast<int>(sheet.origin);
-        for (const CssRule& rule : sheet.sheet->rules) {
-            ++order;
-            const CssCompound& last = rule.selector.back();
-            if (!last.tag.empty() && last.tag != dom.name(element)) {
-                continue;
+        const StyleSheet& rules = *sheet.sheet;
+        candidates.clear();
+        auto add = [&](const auto& map, const std::string& key) {
+            auto it = map.find(key);
+            if (it != map.end()) {
+                candidates.insert(candidates.end(), it->second.begin(), it->second.end());
             }
+        };
+        add(rules.byTag, name);
+        if (id) {
+            add(rules.byId, *id);
+        }
+        if (classes && !rules.byClass.empty()) {
+            for (const std::string& word : Words(*classes)) {
+                add(rules.byClass, word);
+            }
+        }
+        candidates.insert(candidates.end(), rules.anyElement.begin(), rules.anyElement.end());
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        for (std::uint32_t index : candidates) {
+            const CssRule& rule = rules.rules[index];
             if (!Matches(dom, element, rule.selector, static_cast<int>(rule.selector.size()) - 1)) {
                 continue;
             }
             for (const CssDeclaration& declaration : rule.declarations) {
-                int rank = declaration.important ? 3 + origin : origin;
-                if (declaration.important && sheet.origin == StyleOrigin::Engine) {
-                    rank = 0;
-                }
-                matches.push_back({rank, rule.specificity, order, &declaration});
+                matches.push_back({rankOf(sheet.origin, declaration.important), rule.specificity,
+                                   order + index, &declaration, sheet.origin == StyleOrigin::Book});
             }
+        }
+        order += static_cast<std::uint32_t>(rules.rules.size());
+    }
+    std::vector<CssDeclaration> inlineDeclarations;
+    if (const std::string* inlineStyle = dom.attribute(element, "style")) {
+        inlineDeclarations = ParseDeclarations(*inlineStyle);
+        for (const CssDeclaration& declaration : inlineDeclarations) {
+            matches.push_back({rankOf(StyleOrigin::Book, declaration.important), 0xFFFFFFFFu, order,
+                               &declaration, true});
         }
     }
     std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
@@ -505,14 +823,28 @@ ComputedStyle StyleResolver::compute(const Dom& dom, std::uint32_t element,
     });
     // font-size first: ems of every other property refer to it.
     for (const Match& match : matches) {
-        if (match.declaration->property == "font-size") {
-            apply(*match.declaration, style, parent);
+        if (match.declaration->property == "font-size" || match.declaration->property == "font") {
+            apply(*match.declaration, style, parent, match.fromBook);
         }
     }
-    for (const Match& match : matches) {
-        if (match.declaration->property != "font-size") {
-            apply(*match.declaration, style, parent);
+    // The font shorthand was applied whole above; longhands it overrides are left out.
+    std::size_t lastFont = 0;
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        if (matches[i].declaration->property == "font") {
+            lastFont = i + 1;
         }
+    }
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        const std::string& property = matches[i].declaration->property;
+        if (property == "font-size" || property == "font") {
+            continue;
+        }
+        if (i < lastFont &&
+            (property == "font-family" || property == "font-weight" || property == "font-style" ||
+             property == "font-variant" || property == "line-height")) {
+            continue;
+        }
+        apply(*matches[i].declaration, style, parent, matches[i].fromBook);
     }
     if (style.lineHeight == -2) {
         style.lineHeight = style.fontSize * style.lineHeightFactor;

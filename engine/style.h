@@ -1,7 +1,8 @@
 #pragma once
 
-// Computed styles and the cascade: the built-in sheet, the book's sheets (author origin) and the
-// user style sheet, whose normal declarations outrank the book's normal ones.
+// Computed styles and the cascade: the built-in sheet, the book's sheets and style attributes
+// (author origin) and the user style sheet, whose declarations outrank every one of the book's,
+// its !important ones included: the reader's settings always win.
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,8 @@ enum class ListStyle : std::uint8_t {
     UpperRoman
 };
 enum class VerticalAlign : std::uint8_t { Baseline, Super, Sub };
+enum class TextTransform : std::uint8_t { None, Uppercase, Lowercase, Capitalize };
+enum class Float : std::uint8_t { None, Left, Right };
 
 struct ComputedStyle {
     Display display = Display::Inline;
@@ -53,6 +56,17 @@ struct ComputedStyle {
     bool hidden = false;
     float width = -1;  // px, -1 for auto
     float height = -1;
+    float widthPercent = -1;  // width as a percentage of the container, -1 when not one
+    float maxWidth = -1;      // px, -1 for none
+    float maxHeight = -1;
+    float maxWidthPercent = -1;
+    float maxHeightPercent = -1;  // of the screen's content height
+    Float floating = Float::None;
+    float border[4] = {0, 0, 0, 0};  // widths of solid borders, top, right, bottom, left
+    std::uint32_t borderColor[4] = {0, 0, 0, 0};
+    bool smallCaps = false;
+    TextTransform textTransform = TextTransform::None;
+    float letterSpacing = 0;  // px
 };
 
 enum class StyleOrigin : std::uint8_t { Engine, Book, User };
@@ -78,8 +92,12 @@ private:
         const StyleSheet* sheet;
         StyleOrigin origin;
     };
-    void apply(const CssDeclaration& declaration, ComputedStyle& style,
-               const ComputedStyle& parent) const;
+    // `fromBook`: absolute font sizes and line heights the book sets follow the reader's font
+    // size (16 CSS pixels are the reader's em).
+    void apply(const CssDeclaration& declaration, ComputedStyle& style, const ComputedStyle& parent,
+               bool fromBook = false) const;
+    void applyBorder(const std::string& property, const std::string& value,
+                     ComputedStyle& style) const;
     std::vector<Sheet> sheets_;
     float rootFontSize_;
     float dpi_;

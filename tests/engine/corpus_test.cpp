@@ -39,7 +39,10 @@ TEST_P(CorpusTest, OpensPagesThroughAndBack) {
     }
     EXPECT_EQ(screens, 1);
     EXPECT_TRUE(host.renderErrors.empty());
-    EXPECT_TRUE(host.documentErrors.empty());
+    // What the engine leaves out of a book (a script, an unknown property) is a warning only.
+    for (const std::string& error : host.documentErrors) {
+        EXPECT_EQ(error.rfind("W_", 0), 0u) << error;
+    }
     // A screen in the middle resolves to itself through its location text.
     EngineLocation* middle = host.document()->getLocationFromPagePosition(pages / 2);
     ASSERT_NE(middle, nullptr);

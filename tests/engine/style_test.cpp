@@ -48,11 +48,13 @@ const char kPage[] =
     "<html><body><div class=\"c\"><p id=\"p\" class=\"x y\">t<em>e</em></p></div>"
     "<h1>h</h1><pre>q</pre><head2/></body></html>";
 
-TEST(StyleTest, TheUserOutranksTheBookWhoseImportantOutranksTheUser) {
+TEST(StyleTest, TheUserOutranksTheBookEvenItsImportantDeclarations) {
     Styled normal(kPage, "p { color: #FF0000 }", "p#p.x { color: #00FF00 }");
     EXPECT_EQ(normal.of("p").color, 0xFF0000u);
     Styled important(kPage, "p { color: #FF0000 }", "p { color: #00FF00 !important }");
-    EXPECT_EQ(important.of("p").color, 0x00FF00u);
+    EXPECT_EQ(important.of("p").color, 0xFF0000u);
+    Styled bookImportant(kPage, "", "p { color: #00FF00 !important } p#p { color: #0000FF }");
+    EXPECT_EQ(bookImportant.of("p").color, 0x00FF00u);
     Styled specific(kPage, "",
                     "p { color: #111111 } .c > p.y { color: #222222 } p { color: blue }");
     EXPECT_EQ(specific.of("p").color, 0x222222u);
@@ -99,9 +101,11 @@ TEST(StyleTest, FontNamesGetAGenericFallback) {
 }
 
 TEST(StyleTest, PageMarginsAndUnreadableRules) {
-    Styled styled(kPage,
-                  "@page { margin: 60pt  60pt  60pt  60pt; } p:first-child { color: red } "
-                  "a[href] { color: red } @media screen { p { color: red } } p { color: #0A0B0C");
+    Styled styled(
+        kPage,
+        "@page { margin: 60pt  60pt  60pt  60pt; } p:hover { color: red } p::before { color: "
+        "red } a[href] { color: red } @media print { p { color: red } } p { color: "
+        "#0A0B0C");
     auto margins = styled.resolver.pageMargins(480, 800);
     EXPECT_FLOAT_EQ(margins.top, 80);
     EXPECT_FLOAT_EQ(margins.left, 80);

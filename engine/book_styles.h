@@ -1,0 +1,55 @@
+#pragma once
+
+// The book's own style sheets: the files its content documents link (with their @imports) and
+// the sheets they embed, each file read and parsed once per book, from any layout thread. Also
+// notes what the engine leaves out of a content document (scripts, audio and video, MathML
+// layout, properties it does not know), as warnings for the document's error list.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/css.h"
+#include "engine/dom.h"
+
+namespace engine {
+
+class BookStyles {
+public:
+    // Reads a container entry by path; false when missing.
+    using EntryReader = std::function<bool(const std::string& path, std::string& out)>;
+    explicit BookStyles(EntryReader reader);
+
+    // The book's sheets for a content document in cascade order (imports before the sheets
+    // importing them, then document order). The pointers live as long as this object.
+    std::vector<const StyleSheet*> sheetsFor(const std::string& itemPath, const Dom& dom);
+
+    // Warnings not handed out before, each once per book.
+    std::vector<std::string> takeWarnings();
+    // The @font-face rules of every sheet read so far, their sources resolved to container
+    // paths (data URLs kept as they are); references leaving the container are dropped.
+    std::vector<CssFontFace> fontFaces() const;
+
+private:
+    void addFile(const std::string& path, int depth, std::set<std::string>& seen,
+                 std::vector<const StyleSheet*>& out);
+    const StyleSheet* parse(const std::string& text, const std::string& folder,
+                            const std::string& where);
+    void checkProperties(const std::vector<CssDeclaration>& declarations, const std::string& where);
+    void warn(const std::string& message);
+
+    EntryReader reader_;
+    mutable std::mutex mutex_;
+    std::map<std::string, const StyleSheet*> files_;  // null for files that cannot be read
+    std::vector<std::unique_ptr<StyleSheet>> sheets_;
+    std::vector<std::string> sheetFolders_;  // of each sheet in sheets_, for its references
+    std::set<std::string> warned_;
+    std::vector<std::string> pendingWarnings_;
+};
+
+}  // namespace engine
