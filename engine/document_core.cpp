@@ -20,6 +20,7 @@ const StyleSheet* DocumentCore::userStyleSheet() {
             stream->release();
             if (text) {
                 userSheet = ParseStyleSheet(*text);
+                userSheetText = std::move(*text);
             }
         }
     }

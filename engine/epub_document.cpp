@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/bookmark.h"
+#include "engine/content_hash.h"
 #include "engine/byte_stream.h"
 #include "engine/document_core.h"
 #include "engine/location_impl.h"
@@ -40,6 +41,8 @@ public:
             fail("E_PROCESSING_STOPPED " + core_->url);
             return;
         }
+        // Layouts on disk belong to the book's bytes, whatever its path.
+        core_->contentIdentity = ContentHash().add(*bytes).hex();
         auto package = Package::Open(std::move(*bytes), error);
         if (!package) {
             fail(error);

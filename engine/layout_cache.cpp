@@ -1,0 +1,219 @@
+#include "engine/layout_cache.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "engine/content_hash.h"
+#include "engine/layout_serializer.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/base/version.h"
+
+namespace engine {
+
+namespace {
+
+constexpr char kMagic[8] = {'T', 'Q', 'L', 'A', 'Y', 'O', 'U', 'T'};
+constexpr char kSuffix[] = ".layout";
+// Bumped when the layout's meaning changes without its bytes' form changing.
+constexpr std::uint64_t kLayoutGeneration = 1;
+
+std::mutex g_mutex;
+std::string g_folder;
+std::uint64_t g_limit = 64ull << 20;
+std::optional<std::string> g_fontOverride;
+
+bool IsKey(const std::string& key) {
+    return key.size() == 32 && std::all_of(key.begin(), key.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+std::string PathOf(const std::string& key) {
+    return platform::JoinPath(LayoutCacheFolder(), key + kSuffix);
+}
+
+std::uint64_t Checksum(const std::string& key, std::string_view payload) {
+    return ContentHash().field(key).add(payload).low();
+}
+
+void AddFileIdentity(ContentHash& hash, const char* path) {
+    struct stat info {};
+    if (path && stat(path, &info) == 0) {
+        hash.field(static_cast<std::uint64_t>(info.st_size));
+        hash.field(static_cast<std::uint64_t>(info.st_mtim.tv_sec));
+        hash.field(static_cast<std::uint64_t>(info.st_mtim.tv_nsec));
+    }
+}
+
+std::string ReadFontSetIdentity() {
+    ContentHash hash;
+    if (FcInit()) {
+        FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem);
+        for (int i = 0; fonts && i < fonts->nfont; ++i) {
+            FcChar8* file = nullptr;
+            int index = 0;
+            if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch) {
+                FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
+                hash.field(std::string_view(reinterpret_cast<const char*>(file)));
+                hash.field(static_cast<std::uint64_t>(index));
+                AddFileIdentity(hash, reinterpret_cast<const char*>(file));
+            }
+        }
+    }
+    return hash.hex();
+}
+
+}  // namespace
+
+void SetLayoutCacheFolder(const std::string& folder) {
+    std::lock_guard lock(g_mutex);
+    g_folder = folder;
+}
+
+std::string LayoutCacheFolder() {
+    std::lock_guard lock(g_mutex);
+    return g_folder.empty() ? platform::JoinPath(platform::DataHome(), "LayoutCache") : g_folder;
+}
+
+void SetLayoutCacheLimit(std::uint64_t bytes) {
+    std::lock_guard lock(g_mutex);
+    g_limit = bytes;
+}
+
+std::uint64_t LayoutCacheLimit() {
+    std::lock_guard lock(g_mutex);
+    return g_limit;
+}
+
+std::string EngineBuildIdentity() {
+    static const std::string identity = [] {
+        ContentHash hash;
+        hash.field(kLayoutGeneration);
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&EngineBuildIdentity), &info) && info.dli_fname) {
+            AddFileIdentity(hash, info.dli_fname);
+        }
+        return hash.hex();
+    }();
+    // The version block can be replaced while the process runs (tests); read it every time.
+    ContentHash hash;
+    hash.field(identity);
+    if (auto version = platform::ReadVersionBlock()) {
+        for (std::uint16_t part : version->productVersion) {
+            hash.field(static_cast<std::uint64_t>(part));
+        }
+    }
+    return hash.hex();
+}
+
+std::string InstalledFontSetIdentity() {
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_fontOverride) {
+            return *g_fontOverride;
+        }
+    }
+    static const std::string identity = ReadFontSetIdentity();
+    return identity;
+}
+
+void OverrideInstalledFontSetIdentity(std::optional<std::string> identity) {
+    std::lock_guard lock(g_mutex);
+    g_fontOverride = std::move(identity);
+}
+
+std::optional<ItemLayout> LoadCachedLayout(const std::string& key) {
+    if (!IsKey(key) || LayoutCacheLimit() == 0) {
+        return std::nullopt;
+    }
+    std::string path = PathOf(key);
+    std::string bytes;
+    if (!platform::ReadWholeFile(path, bytes)) {
+        return std::nullopt;
+    }
+    std::optional<ItemLayout> item;
+    constexpr std::size_t kHeader = sizeof(kMagic) + 8;
+    if (bytes.size() >= kHeader && std::equal(kMagic, kMagic + 8, bytes.data())) {
+        std::uint64_t stored = 0;
+        std::memcpy(&stored, bytes.data() + 8, 8);
+        std::string_view payload = std::string_view(bytes).substr(kHeader);
+        if (stored == Checksum(key, payload)) {
+            item = DeserializeLayout(payload);
+        }
+    }
+    if (!item) {
+        platform::DeleteFile(path);
+        return std::nullopt;
+    }
+    // Recently used files are the last to go.
+    utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
+    return item;
+}
+
+void StoreCachedLayout(const std::string& key, const ItemLayout& item) {
+    if (!IsKey(key) || LayoutCacheLimit() == 0) {
+        return;
+    }
+    std::string folder = LayoutCacheFolder();
+    if (!platform::FolderExists(folder)) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+    }
+    std::string payload = SerializeLayout(item);
+    std::string bytes(kMagic, sizeof(kMagic));
+    std::uint64_t checksum = Checksum(key, payload);
+    bytes.append(reinterpret_cast<const char*>(&checksum), 8);
+    bytes += payload;
+    // A failed write only costs a layout next time.
+    platform::WriteFileAtomically(PathOf(key), bytes);
+}
+
+void TrimLayoutCache() {
+    std::uint64_t limit = LayoutCacheLimit();
+    struct Entry {
+        std::filesystem::file_time_type time;
+        std::uint64_t size;
+        std::filesystem::path path;
+    };
+    std::vector<Entry> entries;
+    std::uint64_t total = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(LayoutCacheFolder(), error), end;
+         !error && it != end; it.increment(error)) {
+        if (it->path().extension() != kSuffix) {
+            continue;
+        }
+        std::error_code statError;
+        auto size = it->file_size(statError);
+        auto time = it->last_write_time(statError);
+        if (!statError) {
+            entries.push_back({time, size, it->path()});
+            total += size;
+        }
+    }
+    if (total <= limit) {
+        return;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.time < b.time; });
+    for (const Entry& entry : entries) {
+        if (total <= limit) {
+            break;
+        }
+        std::error_code removeError;
+        if (std::filesystem::remove(entry.path, removeError)) {
+            total -= entry.size;
+        }
+    }
+}
+
+}  // namespace engine

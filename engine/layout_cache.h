@@ -1,0 +1,39 @@
+#pragma once
+
+// Layouts kept on disk so that a book opened again pages at once: one file per spine item and
+// set of layout parameters, named by a key of the book's content (not its path: a book
+// downloaded again reuses the path), the item, the viewport, the font size, the user style
+// sheet, this engine's build and the installed fonts. The folder is bounded in size, the least
+// recently used files going first, so deleting a book needs no clean-up. A file that is
+// damaged, truncated or inconsistent is removed and the item laid out again.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/item_layout.h"
+
+namespace engine {
+
+// The folder; empty restores the default, "LayoutCache" in the data home. The host may set it.
+void SetLayoutCacheFolder(const std::string& folder);
+std::string LayoutCacheFolder();
+// The folder's size bound in bytes (default 64 MB); 0 turns the cache off.
+void SetLayoutCacheLimit(std::uint64_t bytes);
+std::uint64_t LayoutCacheLimit();
+
+// This engine's build: its version and the file its code was loaded from (size and time), so a
+// new build never reads an older build's layouts.
+std::string EngineBuildIdentity();
+// The installed fonts (files, faces, sizes and times), read once per process.
+std::string InstalledFontSetIdentity();
+// Replaces the installed font set's identity (tests); nullopt restores the real one.
+void OverrideInstalledFontSetIdentity(std::optional<std::string> identity);
+
+// The cached layout for `key` (32 hex digits), or nullopt.
+std::optional<ItemLayout> LoadCachedLayout(const std::string& key);
+void StoreCachedLayout(const std::string& key, const ItemLayout& item);
+// Removes the least recently used files until the folder is within its bound.
+void TrimLayoutCache();
+
+}  // namespace engine

@@ -1,0 +1,391 @@
+#include "engine/layout_serializer.h"
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+namespace engine {
+
+namespace {
+
+// A field added to a layout struct must be written and read here too; these catch it.
+static_assert(sizeof(FontSpec) == sizeof(std::string) + 8, "update the layout serializer");
+static_assert(sizeof(InlineRun) == 28, "update the layout serializer");
+static_assert(sizeof(Segment) == 20, "update the layout serializer");
+static_assert(sizeof(LinkSpan) == 16, "update the layout serializer");
+static_assert(sizeof(Block) == sizeof(std::string) + sizeof(std::vector<InlineRun>) + 48,
+              "update the layout serializer");
+static_assert(sizeof(Line) == 36, "update the layout serializer");
+static_assert(sizeof(Glyph) == 4, "update the layout serializer");
+static_assert(sizeof(GlyphRun) == 28, "update the layout serializer");
+static_assert(sizeof(Screen) == 12, "update the layout serializer");
+static_assert(sizeof(ImageBox) == 16 + sizeof(std::string), "update the layout serializer");
+
+class Writer {
+public:
+    template <typename T>
+    void put(T value) {
+        static_assert(std::is_arithmetic_v<T>);
+        out.append(reinterpret_cast<const char*>(&value), sizeof(value));
+    }
+    void put(bool value) { put<std::uint8_t>(value ? 1 : 0); }
+    void text(const std::string& value) {
+        put<std::uint32_t>(static_cast<std::uint32_t>(value.size()));
+        out.append(value);
+    }
+    void count(std::size_t n) { put<std::uint32_t>(static_cast<std::uint32_t>(n)); }
+    std::string out;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+    bool ok() const { return ok_; }
+    bool atEnd() const { return p_ == end_; }
+
+    template <typename T>
+    T get() {
+        static_assert(std::is_arithmetic_v<T>);
+        T value{};
+        if (static_cast<std::size_t>(end_ - p_) < sizeof(T)) {
+            ok_ = false;
+            return value;
+        }
+        std::memcpy(&value, p_, sizeof(T));
+        p_ += sizeof(T);
+        return value;
+    }
+    float real() {
+        auto value = get<float>();
+        if (!std::isfinite(value)) {
+            ok_ = false;
+            return 0;
+        }
+        return value;
+    }
+    bool flag() {
+        auto value = get<std::uint8_t>();
+        ok_ = ok_ && value <= 1;
+        return value == 1;
+    }
+    template <typename E>
+    E choice(E last) {
+        auto value = get<std::uint8_t>();
+        ok_ = ok_ && value <= static_cast<std::uint8_t>(last);
+        return static_cast<E>(value);
+    }
+    // A count of items each at least `minimum` bytes long: never more than the bytes left.
+    std::uint32_t count(std::size_t minimum) {
+        auto n = get<std::uint32_t>();
+        if (!ok_ || static_cast<std::size_t>(end_ - p_) / std::max<std::size_t>(minimum, 1) < n) {
+            ok_ = false;
+            return 0;
+        }
+        return n;
+    }
+    void copy(void* to, std::size_t n) {
+        if (static_cast<std::size_t>(end_ - p_) < n) {
+            ok_ = false;
+            return;
+        }
+        std::memcpy(to, p_, n);
+        p_ += n;
+    }
+    std::string text() {
+        std::uint32_t n = count(1);
+        std::string value(p_, ok_ ? n : 0);
+        p_ += value.size();
+        return value;
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+    bool ok_ = true;
+};
+
+constexpr std::uint32_t kFormat = 1;
+
+bool Within(std::uint32_t first, std::uint32_t count, std::size_t size) {
+    return first <= size && count <= size - first;
+}
+
+bool Validate(const ItemLayout& item) {
+    const std::size_t blocks = item.blocks.size(), lines = item.lines.size();
+    if (item.screens.empty() || (item.fonts.empty() && !item.blocks.empty())) {
+        return false;
+    }
+    for (const Block& block : item.blocks) {
+        if (block.font >= item.fonts.size() || !Within(block.firstLine, block.lineCount, lines)) {
+            return false;
+        }
+        for (const InlineRun& run : block.runs) {
+            if (run.font >= item.fonts.size() || run.start > run.end ||
+                run.end > block.text.size()) {
+                return false;
+            }
+        }
+    }
+    for (const Line& line : item.lines) {
+        if (line.block >= blocks || line.startByte > line.endByte ||
+            line.endByte > item.blocks[line.block].text.size() ||
+            !Within(line.firstRun, line.runCount, item.glyphRuns.size())) {
+            return false;
+        }
+    }
+    for (const GlyphRun& run : item.glyphRuns) {
+        if (run.font >= item.glyphFonts.size() ||
+            !Within(run.first, run.count, item.glyphs.size())) {
+            return false;
+        }
+    }
+    std::uint32_t expected = 0;
+    for (const Screen& screen : item.screens) {
+        if (screen.firstLine != expected || screen.endLine < screen.firstLine ||
+            screen.endLine > lines) {
+            return false;
+        }
+        expected = screen.endLine;
+    }
+    if (expected != lines) {
+        return false;
+    }
+    for (const Segment& segment : item.segments) {
+        if (segment.block >= blocks || segment.byte > item.blocks[segment.block].text.size()) {
+            return false;
+        }
+    }
+    for (const LinkSpan& link : item.links) {
+        if (link.block >= blocks || link.startByte > link.endByte ||
+            link.endByte > item.blocks[link.block].text.size()) {
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < item.images.size(); ++i) {
+        const ImageBox& image = item.images[i];
+        if (image.block >= blocks || image.byte >= item.blocks[image.block].text.size() ||
+            !(image.width > 0) || !(image.height > 0) ||
+            (i > 0 &&
+             (image.block < item.images[i - 1].block || (image.block == item.images[i - 1].block &&
+                                                         image.byte <= item.images[i - 1].byte)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string SerializeLayout(const ItemLayout& item) {
+    Writer w;
+    w.put(kFormat);
+    w.count(item.fonts.size());
+    for (const FontSpec& font : item.fonts) {
+        w.text(font.family);
+        w.put(font.size);
+        w.put(font.italic);
+        w.put(font.weight);
+    }
+    w.count(item.blocks.size());
+    for (const Block& block : item.blocks) {
+        w.put(static_cast<std::uint8_t>(block.kind));
+        w.text(block.text);
+        w.count(block.runs.size());
+        for (const InlineRun& run : block.runs) {
+            w.put(run.start);
+            w.put(run.end);
+            w.put(run.font);
+            w.put(run.underline);
+            w.put(run.lineThrough);
+            w.put(static_cast<std::uint8_t>(run.verticalAlign));
+            w.put(run.color);
+            w.put(run.boxWidth);
+            w.put(run.boxHeight);
+        }
+        w.put(block.font);
+        w.put(block.color);
+        w.put(block.x);
+        w.put(block.width);
+        w.put(block.textIndent);
+        w.put(block.lineHeight);
+        w.put(static_cast<std::uint8_t>(block.align));
+        w.put(static_cast<std::uint8_t>(block.whiteSpace));
+        w.put(block.breakBefore);
+        w.put(block.firstLine);
+        w.put(block.lineCount);
+    }
+    w.count(item.lines.size());
+    for (const Line& line : item.lines) {
+        w.put(line.top);
+        w.put(line.height);
+        w.put(line.baseline);
+        w.put(line.x);
+        w.put(line.block);
+        w.put(line.startByte);
+        w.put(line.endByte);
+        w.put(line.firstRun);
+        w.put(line.runCount);
+    }
+    w.count(item.screens.size());
+    for (const Screen& screen : item.screens) {
+        w.put(screen.firstLine);
+        w.put(screen.endLine);
+        w.put(screen.top);
+    }
+    w.count(item.segments.size());
+    for (const Segment& segment : item.segments) {
+        w.put(segment.block);
+        w.put(segment.byte);
+        w.put(segment.node);
+        w.put(segment.domOffset);
+        w.put(segment.generated);
+    }
+    w.count(item.links.size());
+    for (const LinkSpan& link : item.links) {
+        w.put(link.block);
+        w.put(link.startByte);
+        w.put(link.endByte);
+        w.put(link.element);
+    }
+    w.count(item.glyphFonts.size());
+    for (const std::string& font : item.glyphFonts) {
+        w.text(font);
+    }
+    w.count(item.glyphRuns.size());
+    for (const GlyphRun& run : item.glyphRuns) {
+        w.put(run.first);
+        w.put(run.count);
+        w.put(run.font);
+        w.put(run.underline);
+        w.put(run.lineThrough);
+        w.put(run.color);
+        w.put(run.rise);
+        w.put(run.x0);
+        w.put(run.x1);
+    }
+    w.count(item.glyphs.size());
+    static_assert(std::is_trivially_copyable_v<Glyph>);
+    w.out.append(reinterpret_cast<const char*>(item.glyphs.data()), item.glyphs.size() * 4);
+    w.count(item.images.size());
+    for (const ImageBox& image : item.images) {
+        w.put(image.block);
+        w.put(image.byte);
+        w.put(image.width);
+        w.put(image.height);
+        w.text(image.source);
+    }
+    w.put(item.hasBackground);
+    w.put(item.background);
+    return std::move(w.out);
+}
+
+std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
+    Reader r(bytes);
+    if (r.get<std::uint32_t>() != kFormat) {
+        return std::nullopt;
+    }
+    ItemLayout item;
+    item.fonts.resize(r.count(11));
+    for (FontSpec& font : item.fonts) {
+        font.family = r.text();
+        font.size = r.real();
+        font.italic = r.flag();
+        font.weight = r.get<std::uint16_t>();
+    }
+    item.blocks.resize(r.count(40));
+    for (Block& block : item.blocks) {
+        block.kind = r.choice(BlockKind::Rule);
+        block.text = r.text();
+        block.runs.resize(r.count(24));
+        for (InlineRun& run : block.runs) {
+            run.start = r.get<std::uint32_t>();
+            run.end = r.get<std::uint32_t>();
+            run.font = r.get<std::uint16_t>();
+            run.underline = r.flag();
+            run.lineThrough = r.flag();
+            run.verticalAlign = r.choice(VerticalAlign::Sub);
+            run.color = r.get<std::uint32_t>();
+            run.boxWidth = r.real();
+            run.boxHeight = r.real();
+        }
+        block.font = r.get<std::uint16_t>();
+        block.color = r.get<std::uint32_t>();
+        block.x = r.real();
+        block.width = r.real();
+        block.textIndent = r.real();
+        block.lineHeight = r.real();
+        block.align = r.choice(TextAlign::Justify);
+        block.whiteSpace = r.choice(WhiteSpace::PreLine);
+        block.breakBefore = r.flag();
+        block.firstLine = r.get<std::uint32_t>();
+        block.lineCount = r.get<std::uint32_t>();
+    }
+    item.lines.resize(r.count(36));
+    for (Line& line : item.lines) {
+        line.top = r.real();
+        line.height = r.real();
+        line.baseline = r.real();
+        line.x = r.real();
+        line.block = r.get<std::uint32_t>();
+        line.startByte = r.get<std::uint32_t>();
+        line.endByte = r.get<std::uint32_t>();
+        line.firstRun = r.get<std::uint32_t>();
+        line.runCount = r.get<std::uint32_t>();
+    }
+    item.screens.resize(r.count(12));
+    for (Screen& screen : item.screens) {
+        screen.firstLine = r.get<std::uint32_t>();
+        screen.endLine = r.get<std::uint32_t>();
+        screen.top = r.real();
+    }
+    item.segments.resize(r.count(17));
+    for (Segment& segment : item.segments) {
+        segment.block = r.get<std::uint32_t>();
+        segment.byte = r.get<std::uint32_t>();
+        segment.node = r.get<std::uint32_t>();
+        segment.domOffset = r.get<std::uint32_t>();
+        segment.generated = r.flag();
+    }
+    item.links.resize(r.count(16));
+    for (LinkSpan& link : item.links) {
+        link.block = r.get<std::uint32_t>();
+        link.startByte = r.get<std::uint32_t>();
+        link.endByte = r.get<std::uint32_t>();
+        link.element = r.get<std::uint32_t>();
+    }
+    item.glyphFonts.resize(r.count(4));
+    for (std::string& font : item.glyphFonts) {
+        font = r.text();
+    }
+    item.glyphRuns.resize(r.count(28));
+    for (GlyphRun& run : item.glyphRuns) {
+        run.first = r.get<std::uint32_t>();
+        run.count = r.get<std::uint32_t>();
+        run.font = r.get<std::uint16_t>();
+        run.underline = r.flag();
+        run.lineThrough = r.flag();
+        run.color = r.get<std::uint32_t>();
+        run.rise = r.real();
+        run.x0 = r.real();
+        run.x1 = r.real();
+    }
+    // A book holds a million glyphs: copied as they lie (any bits are a valid glyph).
+    item.glyphs.resize(r.count(4));
+    r.copy(item.glyphs.data(), item.glyphs.size() * sizeof(Glyph));
+    item.images.resize(r.count(20));
+    for (ImageBox& image : item.images) {
+        image.block = r.get<std::uint32_t>();
+        image.byte = r.get<std::uint32_t>();
+        image.width = r.real();
+        image.height = r.real();
+        image.source = r.text();
+    }
+    item.hasBackground = r.flag();
+    item.background = r.get<std::uint32_t>();
+    if (!r.ok() || !r.atEnd() || !Validate(item)) {
+        return std::nullopt;
+    }
+    return item;
+}
+
+}  // namespace engine

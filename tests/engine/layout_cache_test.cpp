@@ -1,0 +1,205 @@
+// The layout cache on disk: a book opened again takes its layouts from it; any change of what
+// a layout depends on lays the book out again; damaged files are never trusted; the folder
+// stays within its bound.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/layout_cache.h"
+#include "platform/base/files.h"
+#include "platform/base/version.h"
+#include "tests/engine/epub_builder.h"
+#include "tests/support/temp_folder.h"
+#include "tools/render/simple_host.h"
+
+namespace {
+
+using enginetest::Words;
+
+std::string Book(const std::string& extra = "") {
+    std::string body;
+    for (int i = 0; i < 12; ++i) {
+        body += "<p>" + Words(30) + extra + "</p>";
+    }
+    return enginetest::BuildBook({{"OEBPS/c1.xhtml", body}, {"OEBPS/c2.xhtml", "<p>Two</p>"}});
+}
+
+std::vector<std::string> CacheKeys(const std::string& folder) {
+    std::vector<std::string> keys;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".layout") {
+            keys.push_back(entry.path().stem().string());
+        }
+    }
+    return keys;
+}
+
+struct Open {
+    std::string url = "file:///books/cached.epub";
+    std::string bytes = Book();
+    double width = 300, height = 400, fontSize = 16;
+    std::string userSheet;
+};
+
+double PageCount(const Open& open) {
+    tqrender::SimpleHost host;
+    host.addResource(open.url, "application/epub+zip", open.bytes);
+    if (!open.userSheet.empty()) {
+        host.setUserStyleSheet(open.userSheet);
+    }
+    EXPECT_TRUE(host.open(open.url));
+    host.renderer()->setFontSize(open.fontSize);
+    host.renderer()->setViewport(open.width, open.height, true);
+    double pages = host.document()->getPageCount();
+    tqrender::BgrSurface surface(static_cast<int>(open.width), static_cast<int>(open.height));
+    host.renderer()->paint(0, 0, static_cast<int>(open.width), static_cast<int>(open.height),
+                           &surface);
+    EXPECT_TRUE(host.renderErrors.empty());
+    return pages;
+}
+
+class LayoutCacheTest : public testing::Test {
+protected:
+    void SetUp() override { engine::SetLayoutCacheFolder(folder.path() + "/LayoutCache"); }
+    void TearDown() override {
+        engine::SetLayoutCacheFolder("");
+        engine::SetLayoutCacheLimit(64ull << 20);
+        engine::OverrideInstalledFontSetIdentity(std::nullopt);
+    }
+    std::string cacheFolder() const { return folder.path() + "/LayoutCache"; }
+
+    // Rewrites every cached layout with one screen per line: a reopen that shows that many
+    // pages read its layouts from the cache.
+    double PlantOneLinePerScreen() {
+        double pages = 0;
+        for (const std::string& key : CacheKeys(cacheFolder())) {
+            auto item = engine::LoadCachedLayout(key);
+            EXPECT_TRUE(item);
+            item->screens.clear();
+            for (std::uint32_t line = 0; line < item->lines.size(); ++line) {
+                item->screens.push_back({line, line + 1, item->lines[line].top});
+            }
+            if (item->screens.empty()) {
+                item->screens.push_back({});
+            }
+            pages += static_cast<double>(item->screens.size());
+            engine::StoreCachedLayout(key, *item);
+        }
+        return pages;
+    }
+
+    tqtest::TempFolder folder;
+};
+
+TEST_F(LayoutCacheTest, ReopeningUsesTheCacheAndEveryKeyInvalidatesIt) {
+    const Open base;
+    const double pages = PageCount(base);
+    ASSERT_GT(pages, 2);
+    EXPECT_EQ(CacheKeys(cacheFolder()).size(), 2u);
+    const double planted = PlantOneLinePerScreen();
+    ASSERT_GT(planted, pages);
+    EXPECT_EQ(PageCount(base), planted);
+
+    Open otherPath = base;  // the same bytes under another name
+    otherPath.url = "file:///books/copy.epub";
+    EXPECT_EQ(PageCount(otherPath), planted);
+
+    const std::vector<std::pair<const char*, std::function<void(Open&)>>> changes = {
+        {"book content", [](Open& o) { o.bytes = Book(" more"); }},
+        {"viewport", [](Open& o) { o.width = 320; }},
+        {"font size", [](Open& o) { o.fontSize = 17; }},
+        {"user style sheet", [](Open& o) { o.userSheet = "p { margin: 0 }"; }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        Open changed = base;
+        change(changed);
+        EXPECT_NE(PageCount(changed), planted);
+    }
+    {
+        SCOPED_TRACE("engine version");
+        platform::ScopedVersionBlock version(platform::VersionBlock{{9, 9, 9, 9}});
+        EXPECT_EQ(PageCount(base), pages);
+    }
+    {
+        SCOPED_TRACE("installed fonts");
+        engine::OverrideInstalledFontSetIdentity("another font set");
+        EXPECT_EQ(PageCount(base), pages);
+        engine::OverrideInstalledFontSetIdentity(std::nullopt);
+    }
+    EXPECT_EQ(PageCount(base), planted);  // the original entries are still there
+}
+
+TEST_F(LayoutCacheTest, DamagedFilesAreRemovedAndLaidOutAgain) {
+    const Open base;
+    const double pages = PageCount(base);
+    PlantOneLinePerScreen();
+    std::vector<std::string> keys = CacheKeys(cacheFolder());
+    ASSERT_EQ(keys.size(), 2u);
+    const std::vector<std::pair<const char*, std::function<void(std::string&)>>> damages = {
+        {"truncated", [](std::string& b) { b.resize(b.size() / 2); }},
+        {"one byte changed", [](std::string& b) { b[b.size() - 9] ^= 0x40; }},
+        {"empty", [](std::string& b) { b.clear(); }},
+        {"not a cache file", [](std::string& b) { b = "garbage"; }},
+    };
+    for (const auto& [name, damage] : damages) {
+        SCOPED_TRACE(name);
+        PlantOneLinePerScreen();
+        for (const std::string& key : keys) {
+            std::string path = cacheFolder() + "/" + key + ".layout";
+            std::string bytes;
+            ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
+            damage(bytes);
+            ASSERT_TRUE(platform::WriteFileAtomically(path, bytes));
+            EXPECT_FALSE(engine::LoadCachedLayout(key));
+            EXPECT_FALSE(platform::FileExists(path));  // removed, not trusted
+            ASSERT_TRUE(platform::WriteFileAtomically(path, bytes));
+        }
+        EXPECT_EQ(PageCount(base), pages);
+        for (const std::string& key : keys) {
+            EXPECT_TRUE(engine::LoadCachedLayout(key));  // stored again, sound
+        }
+    }
+}
+
+TEST_F(LayoutCacheTest, TheFolderKeepsToItsBoundDroppingTheLeastRecentlyUsed) {
+    PageCount(Open{});
+    std::vector<std::string> keys = CacheKeys(cacheFolder());
+    ASSERT_EQ(keys.size(), 2u);
+    auto item = engine::LoadCachedLayout(keys[0]);
+    ASSERT_TRUE(item);
+    std::uintmax_t size = std::filesystem::file_size(cacheFolder() + "/" + keys[0] + ".layout");
+    for (const std::string& key : keys) {
+        std::filesystem::remove(cacheFolder() + "/" + key + ".layout");
+    }
+    // Five copies of one layout, used in turn a second apart.
+    std::vector<std::string> copies;
+    for (int i = 0; i < 5; ++i) {
+        std::string key(32, 'a');
+        key[31] = static_cast<char>('0' + i);
+        engine::StoreCachedLayout(key, *item);
+        std::string path = cacheFolder() + "/" + key + ".layout";
+        struct utimbuf times {
+            1000000 + i, 1000000 + i
+        };
+        utime(path.c_str(), &times);
+        copies.push_back(key);
+    }
+    // Using the oldest makes it the most recent.
+    EXPECT_TRUE(engine::LoadCachedLayout(copies[0]));
+    engine::SetLayoutCacheLimit(size * 3 + size / 2);
+    engine::TrimLayoutCache();
+    std::vector<std::string> left = CacheKeys(cacheFolder());
+    EXPECT_EQ(left.size(), 3u);
+    for (const std::string& key : {copies[0], copies[4]}) {
+        EXPECT_TRUE(std::find(left.begin(), left.end(), key) != left.end()) << key;
+    }
+}
+
+}  // namespace
