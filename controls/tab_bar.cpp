@@ -36,10 +36,10 @@ CTabBar::~CTabBar() {
 
 void CTabBar::BuildTabs() {
     m_nBarHeight = ScaleY(32);
-    for (const TabSpec& spec : kTabs) {
+    for (const TabSpec& tab : kTabs) {
         auto* icon = new CImage();
-        icon->LoadFromResource(spec.iconId, L"PNG", g_hGraphicsModule);
-        m_tabs.push_back(Tab{spec.labelId, icon, spec.command});
+        icon->LoadFromResource(tab.iconId, L"PNG", g_hGraphicsModule);
+        m_tabs.push_back(Tab{tab.labelId, icon, tab.command});
     }
 }
 

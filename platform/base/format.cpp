@@ -10,7 +10,7 @@ namespace platform {
 namespace {
 
 // One conversion specification, as read from the format.
-struct Spec {
+struct Conversion {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -35,63 +35,63 @@ int ReadNumber(const Char*& p) {
 
 // Reads the specification after '%'; returns false at an unknown conversion character.
 template <typename Char>
-bool ReadSpec(const Char*& p, va_list& args, Spec& spec) {
+bool ReadConversion(const Char*& p, va_list& args, Conversion& conv) {
     while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0') {
-        spec.flags += static_cast<char>(*p++);
+        conv.flags += static_cast<char>(*p++);
     }
     if (*p == '*') {
         ++p;
-        spec.width = va_arg(args, int);
-        if (spec.width < 0) {
-            spec.flags += '-';
-            spec.width = -spec.width;
+        conv.width = va_arg(args, int);
+        if (conv.width < 0) {
+            conv.flags += '-';
+            conv.width = -conv.width;
         }
     } else if (IsDigit(*p)) {
-        spec.width = ReadNumber(p);
+        conv.width = ReadNumber(p);
     }
     if (*p == '.') {
         ++p;
         if (*p == '*') {
             ++p;
-            spec.precision = va_arg(args, int);
+            conv.precision = va_arg(args, int);
         } else {
-            spec.precision = ReadNumber(p);
+            conv.precision = ReadNumber(p);
         }
     }
     if (*p == 'h') {
-        spec.size = Spec::Size::Short;
+        conv.size = Conversion::Size::Short;
         ++p;
         if (*p == 'h') {
             ++p;
         }
     } else if (*p == 'l') {
         ++p;
-        spec.size = Spec::Size::Long;
+        conv.size = Conversion::Size::Long;
         if (*p == 'l') {
             ++p;
-            spec.size = Spec::Size::LongLong;
+            conv.size = Conversion::Size::LongLong;
         }
     } else if (*p == 'z') {
         ++p;
-        spec.size = Spec::Size::SizeT;
+        conv.size = Conversion::Size::SizeT;
     } else if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
         p += 3;
-        spec.size = Spec::Size::LongLong;
+        conv.size = Conversion::Size::LongLong;
     }
     if (*p == 0) {
         return false;
     }
-    spec.conversion = static_cast<char>(*p++);
+    conv.conversion = static_cast<char>(*p++);
     return true;
 }
 
-std::string NarrowSpec(const Spec& spec, const char* size, char conversion) {
-    std::string s = "%" + spec.flags;
-    if (spec.width >= 0) {
-        s += std::to_string(spec.width);
+std::string NarrowConversion(const Conversion& conv, const char* size, char conversion) {
+    std::string s = "%" + conv.flags;
+    if (conv.width >= 0) {
+        s += std::to_string(conv.width);
     }
-    if (spec.precision >= 0) {
-        s += "." + std::to_string(spec.precision);
+    if (conv.precision >= 0) {
+        s += "." + std::to_string(conv.precision);
     }
     s += size;
     s += conversion;
@@ -99,9 +99,9 @@ std::string NarrowSpec(const Spec& spec, const char* size, char conversion) {
 }
 
 template <typename T>
-std::string FormatOne(const std::string& spec, T value) {
+std::string FormatOne(const std::string& conv, T value) {
     char buffer[128];
-    int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+    int n = std::snprintf(buffer, sizeof buffer, conv.c_str(), value);
     if (n < 0) {
         return {};
     }
@@ -109,55 +109,55 @@ std::string FormatOne(const std::string& spec, T value) {
         return std::string(buffer, static_cast<size_t>(n));
     }
     std::string big(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), conv.c_str(), value);
     big.resize(static_cast<size_t>(n));
     return big;
 }
 
 // Formats a number conversion into ASCII text, reading its argument.
-std::string FormatNumber(const Spec& spec, va_list& args) {
-    const char c = spec.conversion;
+std::string FormatNumber(const Conversion& conv, va_list& args) {
+    const char c = conv.conversion;
     if (c == 'd' || c == 'i') {
-        switch (spec.size) {
-            case Spec::Size::LongLong:
-                return FormatOne(NarrowSpec(spec, "ll", 'd'), va_arg(args, long long));
-            case Spec::Size::Long:
-                return FormatOne(NarrowSpec(spec, "l", 'd'), va_arg(args, long));
-            case Spec::Size::SizeT:
-                return FormatOne(NarrowSpec(spec, "z", 'd'), va_arg(args, ssize_t));
+        switch (conv.size) {
+            case Conversion::Size::LongLong:
+                return FormatOne(NarrowConversion(conv, "ll", 'd'), va_arg(args, long long));
+            case Conversion::Size::Long:
+                return FormatOne(NarrowConversion(conv, "l", 'd'), va_arg(args, long));
+            case Conversion::Size::SizeT:
+                return FormatOne(NarrowConversion(conv, "z", 'd'), va_arg(args, ssize_t));
             default:
-                return FormatOne(NarrowSpec(spec, "", 'd'), va_arg(args, int));
+                return FormatOne(NarrowConversion(conv, "", 'd'), va_arg(args, int));
         }
     }
     if (c == 'u' || c == 'x' || c == 'X' || c == 'o') {
-        switch (spec.size) {
-            case Spec::Size::LongLong:
-                return FormatOne(NarrowSpec(spec, "ll", c), va_arg(args, unsigned long long));
-            case Spec::Size::Long:
-                return FormatOne(NarrowSpec(spec, "l", c), va_arg(args, unsigned long));
-            case Spec::Size::SizeT:
-                return FormatOne(NarrowSpec(spec, "z", c), va_arg(args, size_t));
+        switch (conv.size) {
+            case Conversion::Size::LongLong:
+                return FormatOne(NarrowConversion(conv, "ll", c), va_arg(args, unsigned long long));
+            case Conversion::Size::Long:
+                return FormatOne(NarrowConversion(conv, "l", c), va_arg(args, unsigned long));
+            case Conversion::Size::SizeT:
+                return FormatOne(NarrowConversion(conv, "z", c), va_arg(args, size_t));
             default:
-                return FormatOne(NarrowSpec(spec, "", c), va_arg(args, unsigned int));
+                return FormatOne(NarrowConversion(conv, "", c), va_arg(args, unsigned int));
         }
     }
     if (c == 'f' || c == 'F' || c == 'e' || c == 'E' || c == 'g' || c == 'G') {
-        return FormatOne(NarrowSpec(spec, "", c), va_arg(args, double));
+        return FormatOne(NarrowConversion(conv, "", c), va_arg(args, double));
     }
     if (c == 'p') {
-        return FormatOne(NarrowSpec(spec, "", 'p'), va_arg(args, void*));
+        return FormatOne(NarrowConversion(conv, "", 'p'), va_arg(args, void*));
     }
     return {};
 }
 
 // Pads or cuts a text conversion by the specification's precision and width.
-std::wstring Fit(std::wstring text, const Spec& spec) {
-    if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) {
-        text.resize(static_cast<size_t>(spec.precision));
+std::wstring Fit(std::wstring text, const Conversion& conv) {
+    if (conv.precision >= 0 && text.size() > static_cast<size_t>(conv.precision)) {
+        text.resize(static_cast<size_t>(conv.precision));
     }
-    if (spec.width > 0 && text.size() < static_cast<size_t>(spec.width)) {
-        const size_t pad = static_cast<size_t>(spec.width) - text.size();
-        if (spec.flags.find('-') != std::string::npos) {
+    if (conv.width > 0 && text.size() < static_cast<size_t>(conv.width)) {
+        const size_t pad = static_cast<size_t>(conv.width) - text.size();
+        if (conv.flags.find('-') != std::string::npos) {
             text.append(pad, L' ');
         } else {
             text.insert(0, pad, L' ');
@@ -198,26 +198,26 @@ std::wstring FormatAny(const Char* format, va_list args, bool wideIsLower) {
             }
             continue;
         }
-        const Char* specStart = p++;
+        const Char* conversionStart = p++;
         if (*p == '%') {
             out += L'%';
             ++p;
             continue;
         }
-        Spec spec;
-        if (!ReadSpec(p, ap, spec)) {
+        Conversion conv;
+        if (!ReadConversion(p, ap, conv)) {
             // An unknown conversion is copied as it stands.
-            for (const Char* q = specStart; q < p; ++q) {
+            for (const Char* q = conversionStart; q < p; ++q) {
                 out += static_cast<wchar_t>(*q);
             }
             continue;
         }
-        switch (spec.conversion) {
+        switch (conv.conversion) {
             case 's':
-                out += Fit(wideIsLower ? WideArg(ap) : NarrowArg(ap), spec);
+                out += Fit(wideIsLower ? WideArg(ap) : NarrowArg(ap), conv);
                 break;
             case 'S':
-                out += Fit(wideIsLower ? NarrowArg(ap) : WideArg(ap), spec);
+                out += Fit(wideIsLower ? NarrowArg(ap) : WideArg(ap), conv);
                 break;
             case 'c': {
                 // Both kinds of character are promoted to int through the varargs.
@@ -225,16 +225,16 @@ std::wstring FormatAny(const Char* format, va_list args, bool wideIsLower) {
                 out += Fit(std::wstring(1, sizeof(Char) == 1
                                                ? static_cast<wchar_t>(static_cast<unsigned char>(c))
                                                : static_cast<wchar_t>(c)),
-                           spec);
+                           conv);
                 break;
             }
             case 'C': {
                 const int c = va_arg(ap, int);
-                out += Fit(std::wstring(1, static_cast<wchar_t>(c)), spec);
+                out += Fit(std::wstring(1, static_cast<wchar_t>(c)), conv);
                 break;
             }
             default: {
-                const std::string number = FormatNumber(spec, ap);
+                const std::string number = FormatNumber(conv, ap);
                 out.append(number.begin(), number.end());
                 break;
             }

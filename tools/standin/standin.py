@@ -71,8 +71,8 @@ class State:
     def __init__(self, args):
         self.lock = threading.Lock()
         self.accounts = {}
-        for spec in args.account or ["demo@example.com:quillet"]:
-            email, _, password = spec.partition(":")
+        for account in args.account or ["demo@example.com:quillet"]:
+            email, _, password = account.partition(":")
             self.accounts[email] = password
         self.sessions = {}
         self.faults = {}
@@ -473,8 +473,8 @@ def main():
     args = parser.parse_args()
 
     state = State(args)
-    for spec in args.fault:
-        answer = command(state, "fault " + spec)
+    for fault in args.fault:
+        answer = command(state, "fault " + fault)
         if answer != "ok":
             parser.error(answer)
 
