@@ -33,6 +33,7 @@ struct InlineRun {
     VerticalAlign verticalAlign = VerticalAlign::Baseline;
     std::uint32_t color = 0;
     float boxWidth = 0, boxHeight = 0;  // > 0 for an image box
+    float letterSpacing = 0;            // px added after each character
 };
 
 // Maps block text to the DOM: from `byte` on, each character of the block is the next

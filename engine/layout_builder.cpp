@@ -185,7 +185,8 @@ private:
             InlineRun& last = block_.runs.back();
             if (last.end == start && last.font == font && last.color == style.color &&
                 last.underline == style.underline && last.lineThrough == style.lineThrough &&
-                last.verticalAlign == style.verticalAlign && last.boxWidth == 0) {
+                last.verticalAlign == style.verticalAlign && last.boxWidth == 0 &&
+                last.letterSpacing == style.letterSpacing) {
                 last.end = end;
                 return;
             }
@@ -200,6 +201,7 @@ private:
         run.verticalAlign = style.verticalAlign;
         run.boxWidth = boxWidth;
         run.boxHeight = boxHeight;
+        run.letterSpacing = boxWidth > 0 ? 0 : style.letterSpacing;
         block_.runs.push_back(run);
     }
 
@@ -221,8 +223,7 @@ private:
             }
             if (needSegment) {
                 if (!out.empty()) {
-                    appendRun(out, style);
-                    block_.text += out;
+                    appendStyledText(out, style);
                     out.clear();
                 }
                 item_.segments.push_back({blockIndex(),
@@ -259,9 +260,69 @@ private:
             i += length;
         }
         if (!out.empty()) {
-            appendRun(out, style);
-            block_.text += out;
+            appendStyledText(out, style);
         }
+    }
+
+    // Appends text in its style, with text-transform and small capitals applied character by
+    // character: each character stays one character, as the map to the DOM needs.
+    void appendStyledText(const std::string& text, const ComputedStyle& style) {
+        if (style.textTransform == TextTransform::None && !style.smallCaps) {
+            appendRun(text, style);
+            block_.text += text;
+            return;
+        }
+        ComputedStyle small = style;
+        small.fontSize = style.fontSize * 0.8f;
+        std::string piece;
+        bool pieceSmall = false;
+        bool afterLetter = false;
+        if (!block_.text.empty()) {
+            const char* end = block_.text.data() + block_.text.size();
+            const char* last = g_utf8_find_prev_char(block_.text.data(), end);
+            afterLetter = last && g_unichar_isalnum(g_utf8_get_char(last));
+        }
+        auto flushPiece = [&] {
+            if (!piece.empty()) {
+                appendRun(piece, pieceSmall ? small : style);
+                block_.text += piece;
+                piece.clear();
+            }
+        };
+        for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p)) {
+            gunichar c = g_utf8_get_char(p);
+            gunichar mapped = c;
+            switch (style.textTransform) {
+                case TextTransform::Uppercase:
+                    mapped = g_unichar_toupper(c);
+                    break;
+                case TextTransform::Lowercase:
+                    mapped = g_unichar_tolower(c);
+                    break;
+                case TextTransform::Capitalize:
+                    mapped = afterLetter ? c : g_unichar_totitle(c);
+                    break;
+                case TextTransform::None:
+                    break;
+            }
+            bool makeSmall = false;
+            if (style.smallCaps && g_unichar_islower(mapped)) {
+                mapped = g_unichar_toupper(mapped);
+                makeSmall = true;
+            }
+            // A mapping that would change the character's UTF-16 length keeps the original.
+            if ((mapped > 0xFFFF) != (c > 0xFFFF) || mapped == 0) {
+                mapped = c;
+            }
+            afterLetter = g_unichar_isalnum(c) || c == '\'' || c == 0x2019;
+            if (makeSmall != pieceSmall) {
+                flushPiece();
+                pieceSmall = makeSmall;
+            }
+            char bytes[6];
+            piece.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(mapped, bytes)));
+        }
+        flushPiece();
     }
 
     void appendImage(std::uint32_t node, const ComputedStyle& style) {
@@ -306,8 +367,8 @@ private:
         height = std::max(1.0f, std::floor(height * fit));
         item_.segments.push_back(
             {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, false});
-        item_.images.push_back({blockIndex(), static_cast<std::uint32_t>(block_.text.size()),
-                                width, height, *src});
+        item_.images.push_back(
+            {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), width, height, *src});
         appendRun("\uFFFC", style, width, height);
         block_.text += "\uFFFC";
         lastSpace_ = false;
@@ -551,6 +612,12 @@ void Paginate(ItemLayout& item, float contentHeight) {
     const auto count = static_cast<std::uint32_t>(item.lines.size());
     Screen screen;
     screen.top = count ? item.lines[0].top : 0;
+    // The space a document opens with (a chapter's top margin) shows on its first screen,
+    // unless it would push the first line off it.
+    if (count && screen.top > 0 &&
+        item.lines[0].top + item.lines[0].height <= contentHeight * 0.5f) {
+        screen.top = 0;
+    }
     for (std::uint32_t i = 0; i < count; ++i) {
         const Line& line = item.lines[i];
         const Block& block = item.blocks[line.block];

@@ -10,7 +10,7 @@ namespace {
 
 // A field added to a layout struct must be written and read here too; these catch it.
 static_assert(sizeof(FontSpec) == sizeof(std::string) + 8, "update the layout serializer");
-static_assert(sizeof(InlineRun) == 28, "update the layout serializer");
+static_assert(sizeof(InlineRun) == 32, "update the layout serializer");
 static_assert(sizeof(Segment) == 20, "update the layout serializer");
 static_assert(sizeof(LinkSpan) == 16, "update the layout serializer");
 static_assert(sizeof(Block) == sizeof(std::string) + sizeof(std::vector<InlineRun>) + 48,
@@ -201,6 +201,7 @@ std::string SerializeLayout(const ItemLayout& item) {
             w.put(run.color);
             w.put(run.boxWidth);
             w.put(run.boxHeight);
+            w.put(run.letterSpacing);
         }
         w.put(block.font);
         w.put(block.color);
@@ -307,6 +308,7 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
             run.color = r.get<std::uint32_t>();
             run.boxWidth = r.real();
             run.boxHeight = r.real();
+            run.letterSpacing = r.real();
         }
         block.font = r.get<std::uint16_t>();
         block.color = r.get<std::uint32_t>();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string>
 
 #include "engine/text_context.h"
 
@@ -16,7 +17,19 @@ namespace {
 
 PangoFontDescription* Describe(const FontSpec& font) {
     PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, font.family.c_str());
+    // Pango takes each name between commas as it stands: " serif" would name no family.
+    std::string families;
+    std::size_t start = 0;
+    while (start <= font.family.size()) {
+        std::size_t comma = std::min(font.family.find(',', start), font.family.size());
+        std::size_t first = font.family.find_first_not_of(" \t", start);
+        std::size_t last = font.family.find_last_not_of(" \t", comma - 1);
+        if (first < comma && last != std::string::npos && last >= first) {
+            families += (families.empty() ? "" : ",") + font.family.substr(first, last - first + 1);
+        }
+        start = comma + 1;
+    }
+    pango_font_description_set_family(description, families.c_str());
     pango_font_description_set_absolute_size(description, font.size * PANGO_SCALE);
     pango_font_description_set_style(description,
                                      font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
@@ -220,6 +233,19 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
 
     // Image boxes take their own width; their character's glyph is not drawn.
     std::vector<const InlineRun*> boxOf(chars, nullptr);
+    std::vector<float> spacingOf;
+    bool spaced = false;
+    for (const InlineRun& run : block.runs) {
+        if (run.letterSpacing != 0) {
+            if (!spaced) {
+                spacingOf.assign(chars, 0.0f);
+                spaced = true;
+            }
+            for (std::uint32_t c = charOfByte[run.start]; c < charOfByte[run.end]; ++c) {
+                spacingOf[c] = run.letterSpacing;
+            }
+        }
+    }
     for (const InlineRun& run : block.runs) {
         if (run.boxWidth > 0) {
             for (std::uint32_t c = charOfByte[run.start]; c < charOfByte[run.end]; ++c) {
@@ -243,6 +269,16 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
         const PangoItem* item = s.item;
         pango_shape_with_flags(text.data() + item->offset, item->length, text.data(), length,
                                &item->analysis, s.glyphs, static_cast<PangoShapeFlags>(flags));
+        if (spaced) {
+            // Letter spacing widens each cluster; widths, breaks and painting all see it.
+            for (int g = 0; g < s.glyphs->num_glyphs; ++g) {
+                PangoGlyphInfo& glyph = s.glyphs->glyphs[g];
+                std::uint32_t c = charOfByte[item->offset + s.glyphs->log_clusters[g]];
+                if (glyph.attr.is_cluster_start && c < spacingOf.size() && spacingOf[c] != 0) {
+                    glyph.geometry.width += static_cast<int>(spacingOf[c] * PANGO_SCALE);
+                }
+            }
+        }
         std::vector<int> logical(item->num_chars);
         pango_glyph_string_get_logical_widths(s.glyphs, text.data() + item->offset, item->length,
                                               item->analysis.level, logical.data());

@@ -1,7 +1,9 @@
 // Renders chosen screens of a book to PNG files so that a person can look at them:
-//   tq_render_book BOOK.epub OUTDIR [--size WxH] [--font PX] [--css FILE] [--screens 0,1,5|all]
+//   tq_render_book BOOK.epub OUTDIR [--size WxH] [--font PX] [--css FILE] [--screens
+//   0,1,5|all|items:N]
 // Screens are 0-based page positions; "last" names the last screen.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +63,27 @@ int main(int argc, char** argv) {
     if (screens == "all") {
         for (int i = 0; i < pages; ++i) {
             chosen.push_back(i);
+        }
+    } else if (screens.rfind("items:", 0) == 0) {
+        // The first N screens of every spine item: a contact sheet of the whole book.
+        int perItem = std::max(1, std::atoi(screens.c_str() + 6));
+        std::string lastItem;
+        int taken = 0;
+        for (int i = 0; i < pages; ++i) {
+            EngineLocation* location = host.document()->getLocationFromPagePosition(i);
+            if (!location) {
+                continue;
+            }
+            std::string bookmark = location->getBookmark().str();
+            location->release();
+            std::string item = bookmark.substr(0, bookmark.find('#'));
+            if (item != lastItem) {
+                lastItem = item;
+                taken = 0;
+            }
+            if (taken++ < perItem) {
+                chosen.push_back(i);
+            }
         }
     } else {
         std::stringstream list(screens);
