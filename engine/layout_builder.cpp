@@ -53,11 +53,17 @@ std::string MarkerText(ListStyle style, int index) {
             return std::to_string(index) + ". ";
         case ListStyle::LowerAlpha:
         case ListStyle::UpperAlpha: {
+            if (index < 1) {
+                return std::to_string(index) + ". ";  // letters and numerals start at one
+            }
             char base = style == ListStyle::LowerAlpha ? 'a' : 'A';
             return std::string(1, static_cast<char>(base + (index - 1) % 26)) + ". ";
         }
         case ListStyle::LowerRoman:
         case ListStyle::UpperRoman: {
+            if (index < 1) {
+                return std::to_string(index) + ". ";
+            }
             std::string text = RomanNumeral(index);
             if (style == ListStyle::UpperRoman) {
                 std::transform(text.begin(), text.end(), text.begin(), ::toupper);
@@ -430,15 +436,23 @@ private:
         stack_.push_back({&style, inner});
         const std::string& name = dom_.name(node);
         if (style.display == Display::ListItem && style.listStyle != ListStyle::None) {
+            // Counted among the list's items from its start (or an item's own value).
             int index = 1;
-            for (std::uint32_t up = dom_.node(node).parent; up != kNoNode;) {
-                for (std::uint32_t sibling = dom_.firstChild(up);
+            std::uint32_t list = dom_.node(node).parent;
+            if (list != kNoNode) {
+                if (const std::string* start = dom_.attribute(list, "start")) {
+                    index = std::atoi(start->c_str());
+                }
+                for (std::uint32_t sibling = dom_.firstChild(list);
                      sibling != node && sibling != kNoNode; sibling = dom_.nextSibling(sibling)) {
                     if (!dom_.node(sibling).isText && dom_.name(sibling) == "li") {
-                        ++index;
+                        const std::string* value = dom_.attribute(sibling, "value");
+                        index = value ? std::atoi(value->c_str()) + 1 : index + 1;
                     }
                 }
-                break;
+            }
+            if (const std::string* value = dom_.attribute(node, "value")) {
+                index = std::atoi(value->c_str());
             }
             pendingMarker_ = {node, style.listStyle, index, &style};
         }

@@ -1,0 +1,267 @@
+// The book's own style sheets: selectors and the cascade as a computed-style dump, sheets a
+// book links, imports and embeds against the user's sheet, list markers and forced breaks.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/css.h"
+#include "engine/dom.h"
+#include "engine/layout_builder.h"
+#include "engine/style.h"
+#include "engine/text_context.h"
+#include "tests/engine/epub_builder.h"
+#include "tools/render/simple_host.h"
+
+namespace {
+
+using engine::ComputedStyle;
+using engine::Dom;
+using engine::StyleOrigin;
+using engine::StyleResolver;
+
+// One line per element in document order: name, colour, weight, italic, size, display.
+std::string DumpStyles(const Dom& dom, const StyleResolver& resolver) {
+    std::vector<ComputedStyle> styles(dom.size());
+    std::string dump;
+    for (std::uint32_t id = 0; id < dom.size(); ++id) {
+        if (dom.node(id).isText) {
+            continue;
+        }
+        std::uint32_t parent = dom.node(id).parent;
+        styles[id] = resolver.compute(
+            dom, id, parent == engine::kNoNode ? resolver.initial() : styles[parent]);
+        const ComputedStyle& s = styles[id];
+        char line[160];
+        std::snprintf(line, sizeof(line), "%s %06X %d%s %.1f %s\n", dom.name(id).c_str(), s.color,
+                      s.weight, s.italic ? " i" : "", s.fontSize,
+                      s.display == engine::Display::Block      ? "block"
+                      : s.display == engine::Display::ListItem ? "list-item"
+                      : s.display == engine::Display::None     ? "none"
+                                                               : "inline");
+        dump += line;
+    }
+    return dump;
+}
+
+TEST(BookStyleTest, SelectorsAndCascade) {
+    auto dom = Dom::Parse(
+        "<html><head><title>t</title></head><body>"
+        "<h1 id=\"t\" class=\"title\">T</h1><p class=\"first\">a</p>"
+        "<p lang=\"en-US\" data-x=\"foo-bar\">b <em>e</em></p><p>c</p>"
+        "<ul><li>1</li><li>2</li><li>3</li></ul>"
+        "<div style=\"color: #0F0F0F; font-size: 1.5em\"><span>d</span></div></body></html>");
+    auto book = engine::ParseStyleSheet(R"css(
+        * { color: #111111 }
+        h1 + p { color: #222222 }
+        h1 ~ p { font-weight: 600 }
+        p[lang|=en] { font-style: italic }
+        p[data-x^="foo"][data-x$=bar] { font-size: 10px }
+        p:first-child { color: #999999 }
+        p:not(.x) { color: #FF0000 }
+        li:first-child { color: #333333 }
+        li:last-child { color: #444444 }
+        li:nth-child(2) { font-weight: bolder }
+        div > span { color: #555555 }
+        body span { font-weight: 900 }
+        .first { color: #666666 !important }
+        #t { color: #777777 }
+        .title { color: #888888 }
+        em { font-weight: lighter }
+        p:last-of-type { color: #000001 !important; font-weight: 300 }
+        @media print { h1 { color: #FF0000 } }
+        @media screen and (min-width: 10px) { ul { font-weight: 800 } }
+        title { display: block }
+    )css");
+    auto user = engine::ParseStyleSheet("p:last-of-type { color: #ABCDEF }");
+    // 20 px the reader's em at 96 per inch: the book's 10px become 12.5.
+    StyleResolver resolver(20, 96, 400);
+    resolver.addSheet(&engine::DefaultStyleSheet(), StyleOrigin::Engine);
+    resolver.addSheet(&book, StyleOrigin::Book);
+    resolver.addSheet(&user, StyleOrigin::User);
+    EXPECT_EQ(DumpStyles(*dom, resolver),
+              "html 111111 400 20.0 block\n"
+              "head 111111 400 20.0 none\n"
+              "title 111111 400 20.0 block\n"
+              "body 111111 400 20.0 block\n"
+              "h1 777777 700 32.0 block\n"
+              "p 666666 600 20.0 block\n"
+              "p 111111 600 i 12.5 block\n"
+              "em 111111 400 i 12.5 inline\n"
+              "p ABCDEF 300 20.0 block\n"
+              "ul 111111 800 20.0 block\n"
+              "li 333333 800 20.0 list-item\n"
+              "li 111111 900 20.0 list-item\n"
+              "li 444444 800 20.0 list-item\n"
+              "div 0F0F0F 400 30.0 block\n"
+              "span 555555 900 30.0 inline\n");
+}
+
+TEST(BookStyleTest, ShorthandsAndUnits) {
+    auto dom = Dom::Parse("<html><body><p>t</p></body></html>");
+    struct Case {
+        const char* css;
+        const char* dump;  // the p line
+    };
+    const Case cases[] = {
+        {"p { font: italic bold 12pt/2 Georgia, serif }", "p 000000 700 i 20.0 block\n"},
+        {"p { font: small-caps 2rem serif; font-weight: 100 }", "p 000000 100 40.0 block\n"},
+        {"p { font-weight: 100; font: 1em serif }", "p 000000 400 20.0 block\n"},
+        {"p { font-size: x-large }", "p 000000 400 30.0 block\n"},
+        {"p { font-size: 50% }", "p 000000 400 10.0 block\n"},
+        {"p { font-size: 0.5in }", "p 000000 400 60.0 block\n"},
+        {"p { font: caption }", "p 000000 400 20.0 block\n"},
+    };
+    for (const Case& c : cases) {
+        auto book = engine::ParseStyleSheet(c.css);
+        StyleResolver resolver(20, 96, 400);
+        resolver.addSheet(&engine::DefaultStyleSheet(), StyleOrigin::Engine);
+        resolver.addSheet(&book, StyleOrigin::Book);
+        std::string dump = DumpStyles(*dom, resolver);
+        EXPECT_EQ(dump.substr(dump.find("\np ") + 1), c.dump) << c.css;
+    }
+    auto book = engine::ParseStyleSheet(
+        "p { border: 2px solid #123456; border-left: none; text-transform: uppercase; "
+        "letter-spacing: 3px; font-variant: small-caps; max-width: 50%; float: right }");
+    StyleResolver resolver(16, 96, 400);
+    resolver.addSheet(&book, StyleOrigin::Book);
+    ComputedStyle p = resolver.compute(*dom, dom->findElement("p"), resolver.initial());
+    EXPECT_FLOAT_EQ(p.border[0], 2);
+    EXPECT_FLOAT_EQ(p.border[3], 0);
+    EXPECT_EQ(p.borderColor[1], 0x123456u);
+    EXPECT_EQ(p.textTransform, engine::TextTransform::Uppercase);
+    EXPECT_FLOAT_EQ(p.letterSpacing, 3);
+    EXPECT_TRUE(p.smallCaps);
+    EXPECT_FLOAT_EQ(p.maxWidthPercent, 50);
+    EXPECT_EQ(p.floating, engine::Float::Right);
+}
+
+TEST(BookStyleTest, ReaderOfSheetsAndFontFaces) {
+    auto sheet = engine::ParseStyleSheet(
+        "@charset \"UTF-8\"; @import url(\"a.css\"); @import 'print.css' print; "
+        "@import \"b.css\" screen; "
+        "@font-face { font-family: 'My Font'; font-weight: bold; font-style: italic; "
+        "src: url(../fonts/f.otf) format('opentype'), url(\"f.woff\") } "
+        "@font-face { src: url(x.otf) } p { color: red }");
+    EXPECT_EQ(sheet.imports, (std::vector<std::string>{"a.css", "b.css"}));
+    ASSERT_EQ(sheet.fontFaces.size(), 1u);  // one without a family is no face
+    EXPECT_EQ(sheet.fontFaces[0].family, "My Font");
+    EXPECT_EQ(sheet.fontFaces[0].weight, 700);
+    EXPECT_TRUE(sheet.fontFaces[0].italic);
+    EXPECT_EQ(sheet.fontFaces[0].sources, (std::vector<std::string>{"../fonts/f.otf", "f.woff"}));
+    EXPECT_TRUE(engine::MediaApplies("only screen and (max-width: 600px)"));
+    EXPECT_TRUE(engine::MediaApplies("print, all"));
+    EXPECT_FALSE(engine::MediaApplies("print"));
+    EXPECT_FALSE(engine::MediaApplies("not screen"));
+    EXPECT_FALSE(engine::MediaApplies("amzn-kf8"));
+}
+
+// Red and blue pixels of the first screen.
+std::pair<int, int> RedAndBlue(tqrender::SimpleHost& host) {
+    tqrender::BgrSurface surface(300, 400);
+    host.renderer()->paint(0, 0, 300, 400, &surface);
+    int red = 0, blue = 0;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const unsigned char* p = surface.pixel(x, y);  // B, G, R
+            red += p[2] > 0xC0 && p[0] < 0x40 && p[1] < 0x40;
+            blue += p[0] > 0xC0 && p[2] < 0x40 && p[1] < 0x40;
+        }
+    }
+    return {red, blue};
+}
+
+std::string StyledBook() {
+    return enginetest::BuildBook(
+        {{"OEBPS/text/c1.xhtml",
+          "<link rel=\"stylesheet\" type=\"text/css\" href=\"../css/main.css\"/>"
+          "<link rel=\"alternate stylesheet\" href=\"../css/night.css\"/>"
+          "<style>p.s { color: #0000FF !important }</style><script>var x;</script>"
+          "<p class=\"m\">" +
+              enginetest::Words(30) + "</p><p class=\"s\">" + enginetest::Words(30) +
+              "</p><p style=\"color: #0000FF !important; bogus-thing: 1\">" +
+              enginetest::Words(30) + "</p>"}},
+        {{"OEBPS/css/main.css", "@import \"base.css\";\np.m { font-weight: bold }"},
+         {"OEBPS/css/base.css", "p { color: #0000FF !important; font-size: 20px }"},
+         {"OEBPS/css/night.css", "p { color: #00FF00 !important }"}});
+}
+
+TEST(BookStyleTest, TheBooksSheetsApplyAndTheUsersOutrankThemAll) {
+    const char kUrl[] = "file:///books/styled.epub";
+    {
+        tqrender::SimpleHost host;
+        host.addResource(kUrl, "application/epub+zip", StyledBook());
+        ASSERT_TRUE(host.open(kUrl));
+        host.renderer()->setFontSize(16);
+        host.renderer()->setViewport(300, 400, true);
+        auto [red, blue] = RedAndBlue(host);
+        EXPECT_EQ(red, 0);
+        EXPECT_GT(blue, 500);  // imported, embedded and inline !important all blue
+        // Left out, and said so, but no failure.
+        std::string errors;
+        for (const std::string& error : host.documentErrors) {
+            errors += error + "\n";
+        }
+        EXPECT_NE(errors.find("W_CONTENT_SCRIPT_IGNORED OEBPS/text/c1.xhtml"), std::string::npos)
+            << errors;
+        EXPECT_NE(errors.find("W_CSS_UNKNOWN_PROPERTY bogus-thing"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("E_"), std::string::npos) << errors;
+    }
+    tqrender::SimpleHost host;
+    host.setUserStyleSheet("p { color: #FF0000 }");
+    host.addResource(kUrl, "application/epub+zip", StyledBook());
+    ASSERT_TRUE(host.open(kUrl));
+    host.renderer()->setFontSize(16);
+    host.renderer()->setViewport(300, 400, true);
+    auto [red, blue] = RedAndBlue(host);
+    EXPECT_GT(red, 500);
+    EXPECT_EQ(blue, 0);
+}
+
+struct LaidOut {
+    explicit LaidOut(const std::string& html, float height = 400)
+        : dom(Dom::Parse(html)), resolver(16, 96, 300) {
+        resolver.addSheet(&engine::DefaultStyleSheet(), StyleOrigin::Engine);
+        engine::LayoutParams params;
+        params.contentWidth = 300;
+        params.contentHeight = height;
+        params.rootFontSize = 16;
+        static engine::TextContext context;
+        layout = engine::LayoutItem(context, *dom, resolver, nullptr, params);
+    }
+    std::unique_ptr<Dom> dom;
+    StyleResolver resolver;
+    engine::ItemLayout layout;
+};
+
+TEST(BookStyleTest, ListItemsGetTheirMarkers) {
+    LaidOut list(
+        "<html><body><ol start=\"3\"><li>a</li><li>b</li><li value=\"10\">c</li><li>d</li></ol>"
+        "<ul style=\"list-style-type: square\"><li>e</li></ul>"
+        "<ol style=\"list-style: upper-roman inside\"><li>f</li><li>g</li></ol>"
+        "<ol type=\"a\" style=\"list-style-type: lower-alpha\"><li>h</li><li>i</li></ol>"
+        "<ul style=\"list-style-type: none\"><li>j</li></ul><ul><li>k</li></ul></body></html>");
+    std::string texts;
+    for (const engine::Block& block : list.layout.blocks) {
+        texts += block.text + "|";
+    }
+    EXPECT_EQ(texts, "3. a|4. b|10. c|11. d|\u25AA e|I. f|II. g|a. h|b. i|j|\u2022 k|");
+}
+
+TEST(BookStyleTest, ForcedBreaksStartScreens) {
+    LaidOut book(
+        "<html><body><p>one</p><h2 style=\"page-break-before: always\">two</h2><p>three</p>"
+        "<p style=\"break-after: page\">four</p><p>five</p>"
+        "<div style=\"page-break-before: auto\"><p>six</p></div></body></html>");
+    const auto& layout = book.layout;
+    ASSERT_EQ(layout.screens.size(), 3u);
+    auto firstText = [&](std::size_t screen) {
+        return layout.blocks[layout.lines[layout.screens[screen].firstLine].block].text;
+    };
+    EXPECT_EQ(firstText(0), "one");
+    EXPECT_EQ(firstText(1), "two");
+    EXPECT_EQ(firstText(2), "five");
+}
+
+}  // namespace
