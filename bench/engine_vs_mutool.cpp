@@ -3,7 +3,10 @@
 // (a) open, lay out, count the pages and paint the first screen (a fresh process each);
 // (b) lay out and paint every screen (a fresh process each);
 // (c) one next-screen paint, against (b)'s time per page minus mutool's layout share;
-// (d) peak memory of (b).
+// (d) peak memory of (b);
+// (e) reopen with a warm layout cache: open, exact page count, paint the middle screen (a fresh
+//     process each), against `mutool draw` of a single page.
+// (a) to (d) run with the layout cache off.
 // Ratios below 1.0 mean the engine is faster or smaller.
 
 #include <fcntl.h>
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/layout_cache.h"
 #include "platform/base/files.h"
 #include "tools/render/simple_host.h"
 
@@ -85,11 +89,17 @@ struct Options {
     int width = 480;
     int height = 800;
     int runs = 3;
+    std::string cache;  // the layout cache's folder; empty: no cache
 };
 
 // The engine's side of a task, run in a child process. "first": open, count, paint the first
 // screen; "all": open, count, paint every screen; "next": prints seconds per next-screen paint.
 int EngineTask(const std::string& task, const Options& options) {
+    if (options.cache.empty()) {
+        engine::SetLayoutCacheLimit(0);
+    } else {
+        engine::SetLayoutCacheFolder(options.cache);
+    }
     tqrender::SimpleHost host;
     if (!host.openFile(options.book)) {
         return 1;
@@ -99,6 +109,13 @@ int EngineTask(const std::string& task, const Options& options) {
     renderer->setViewport(options.width, options.height, true);
     int pages = static_cast<int>(host.document()->getPageCount());
     tqrender::BgrSurface surface(options.width, options.height);
+    if (task == "middle") {
+        EngineLocation* middle = host.document()->getLocationFromPagePosition(pages / 2);
+        if (!middle || !renderer->navigateToLocation(middle)) {
+            return 1;
+        }
+        middle->release();
+    }
     renderer->paint(0, 0, options.width, options.height, &surface);
     if (task == "all") {
         while (renderer->nextScreen()) {
@@ -184,6 +201,8 @@ int main(int argc, char** argv) {
             options.height = std::atoi(argv[++i]);
         } else if (arg == "--runs" && i + 1 < argc) {
             options.runs = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--cache" && i + 1 < argc) {
+            options.cache = argv[++i];
         } else if (arg == "--task" && i + 1 < argc) {
             task = argv[++i];
         } else {
@@ -218,9 +237,17 @@ int main(int argc, char** argv) {
                          options.runs);
     int pages = 0;
     double engineNext = NextScreenSeconds(self, options, pages);
+    // A warm cache: the first reopen fills it.
+    std::vector<std::string> warm = engine("middle");
+    warm.insert(warm.begin() + 1, {"--cache", folder + "/LayoutCache"});
+    Spawn(warm);
+    Run engineWarm = Best(warm, options.runs);
+    Run mutoolOne = Best({"mutool", "draw", "-W", size[0], "-H", size[1], "-S", em, "-F", "ppm",
+                          "-o", "/dev/null", options.book, "1"},
+                         options.runs);
     std::filesystem::remove_all(folder);
     if (!engineFirst.ok || !mutoolFirst.ok || !engineAll.ok || !mutoolAll.ok || !mutoolLayout.ok ||
-        engineNext <= 0 || mutoolPages <= 0) {
+        engineNext <= 0 || mutoolPages <= 0 || !engineWarm.ok || !mutoolOne.ok) {
         std::printf("a run failed (is mutool installed, is the book there?)\n");
         return 1;
     }
@@ -239,6 +266,8 @@ int main(int argc, char** argv) {
     std::printf("%-44s %8.1fMB %8.1fMB %7.2f\n", "(d) peak memory of (b)",
                 engineAll.peakKb / 1024.0, mutoolAll.peakKb / 1024.0,
                 static_cast<double>(engineAll.peakKb) / mutoolAll.peakKb);
+    std::printf("%-44s %9.3fs %9.3fs %7.2f\n", "(e) warm-cache reopen, middle screen painted",
+                engineWarm.seconds, mutoolOne.seconds, engineWarm.seconds / mutoolOne.seconds);
     std::printf("(mutool's layout share: %.3fs)\n", mutoolLayout.seconds);
     return 0;
 }

@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -136,19 +138,36 @@ std::optional<ItemLayout> LoadCachedLayout(const std::string& key) {
         return std::nullopt;
     }
     std::string path = PathOf(key);
-    std::string bytes;
-    if (!platform::ReadWholeFile(path, bytes)) {
+    // Mapped, not read: a book's layouts are megabytes, and copying them into a buffer first
+    // was a third of a warm reopen.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return std::nullopt;
+    }
+    struct stat info {};
+    void* mapped = MAP_FAILED;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        mapped =
+            mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    }
+    close(fd);
+    std::string_view bytes;
+    if (mapped != MAP_FAILED) {
+        bytes = std::string_view(static_cast<const char*>(mapped),
+                                 static_cast<std::size_t>(info.st_size));
     }
     std::optional<ItemLayout> item;
     constexpr std::size_t kHeader = sizeof(kMagic) + 8;
     if (bytes.size() >= kHeader && std::equal(kMagic, kMagic + 8, bytes.data())) {
         std::uint64_t stored = 0;
         std::memcpy(&stored, bytes.data() + 8, 8);
-        std::string_view payload = std::string_view(bytes).substr(kHeader);
+        std::string_view payload = bytes.substr(kHeader);
         if (stored == Checksum(key, payload)) {
             item = DeserializeLayout(payload);
         }
+    }
+    if (mapped != MAP_FAILED) {
+        munmap(mapped, bytes.size());
     }
     if (!item) {
         platform::DeleteFile(path);

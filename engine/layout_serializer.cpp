@@ -19,6 +19,7 @@ static_assert(sizeof(Line) == 36, "update the layout serializer");
 static_assert(sizeof(Glyph) == 4, "update the layout serializer");
 static_assert(sizeof(GlyphRun) == 28, "update the layout serializer");
 static_assert(sizeof(Screen) == 12, "update the layout serializer");
+static_assert(sizeof(BoxDecoration) == 56, "update the layout serializer");
 static_assert(sizeof(ImageBox) == 16 + sizeof(std::string), "update the layout serializer");
 
 class Writer {
@@ -104,7 +105,7 @@ private:
     bool ok_ = true;
 };
 
-constexpr std::uint32_t kFormat = 1;
+constexpr std::uint32_t kFormat = 2;
 
 bool Within(std::uint32_t first, std::uint32_t count, std::size_t size) {
     return first <= size && count <= size - first;
@@ -275,6 +276,18 @@ std::string SerializeLayout(const ItemLayout& item) {
         w.put(image.height);
         w.text(image.source);
     }
+    w.count(item.boxes.size());
+    for (const BoxDecoration& box : item.boxes) {
+        for (float value : {box.top, box.bottom, box.x, box.width}) {
+            w.put(value);
+        }
+        for (int side = 0; side < 4; ++side) {
+            w.put(box.border[side]);
+            w.put(box.borderColor[side]);
+        }
+        w.put(box.background);
+        w.put(box.hasBackground);
+    }
     w.put(item.hasBackground);
     w.put(item.background);
     return std::move(w.out);
@@ -372,8 +385,14 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
         run.x1 = r.real();
     }
     // A book holds a million glyphs: copied as they lie (any bits are a valid glyph).
-    item.glyphs.resize(r.count(4));
-    r.copy(item.glyphs.data(), item.glyphs.size() * sizeof(Glyph));
+    // Reserved, not resized: zeroing them first would touch every page twice.
+    std::uint32_t glyphs = r.count(4);
+    item.glyphs.reserve(glyphs);
+    for (std::uint32_t i = 0; i < glyphs; ++i) {
+        Glyph glyph;
+        r.copy(&glyph, sizeof(glyph));
+        item.glyphs.push_back(glyph);
+    }
     item.images.resize(r.count(20));
     for (ImageBox& image : item.images) {
         image.block = r.get<std::uint32_t>();
@@ -381,6 +400,18 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
         image.width = r.real();
         image.height = r.real();
         image.source = r.text();
+    }
+    item.boxes.resize(r.count(53));
+    for (BoxDecoration& box : item.boxes) {
+        for (float* value : {&box.top, &box.bottom, &box.x, &box.width}) {
+            *value = r.real();
+        }
+        for (int side = 0; side < 4; ++side) {
+            box.border[side] = r.real();
+            box.borderColor[side] = r.get<std::uint32_t>();
+        }
+        box.background = r.get<std::uint32_t>();
+        box.hasBackground = r.flag();
     }
     item.hasBackground = r.flag();
     item.background = r.get<std::uint32_t>();

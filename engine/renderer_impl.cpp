@@ -141,9 +141,9 @@ bool RendererImpl::ensureLayout() {
     // Layouts kept on disk: everything a layout depends on is part of its key.
     ContentHash layoutKey;
     layoutKey.field(core_->contentIdentity).field(core_->userSheetText);
-    for (double value : {viewportWidth_, viewportHeight_, fontSize_, dpi, margins_[0], margins_[1],
-                         margins_[2], margins_[3], contentLeft_, contentTop_, contentWidth_,
-                         contentHeight_}) {
+    for (double value :
+         {viewportWidth_, viewportHeight_, fontSize_, dpi, margins_[0], margins_[1], margins_[2],
+          margins_[3], contentLeft_, contentTop_, contentWidth_, contentHeight_}) {
         layoutKey.field(value);
     }
     layoutKey.field(EngineBuildIdentity()).field(InstalledFontSetIdentity());
@@ -190,12 +190,13 @@ bool RendererImpl::ensureLayout() {
         client_->reportRenderError("E_LAYOUT_OUT_OF_MEMORY laying out the book ran out of memory");
         return false;
     }
+    items_ = std::move(items);
     if (stored) {
         TrimLayoutCache();
+        // The layout threads shaped and freed far more than they kept; give those pages back.
+        // (Layouts read from the cache leave nothing behind: no need.)
+        malloc_trim(0);
     }
-    items_ = std::move(items);
-    // The layout threads shaped and freed far more than they kept; give those pages back.
-    malloc_trim(0);
     firstPage_.assign(items_.size(), 0);
     pages_ = 0;
     for (std::size_t i = 0; i < items_.size(); ++i) {

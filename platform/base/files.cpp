@@ -82,10 +82,19 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
     if (fd < 0) {
         return false;
     }
-    std::string data;
+    // Read straight into a buffer of the file's size: large files (books, cached layouts)
+    // are neither copied through a small buffer nor grown step by step.
+    struct stat info {};
+    const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+    std::string data(sized ? static_cast<size_t>(info.st_size) : 0, '\0');
+    size_t used = 0;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        // Once the expected bytes are in (or the size is unknown), read on through the small
+        // buffer until the end.
+        const bool inPlace = used < data.size();
+        const ssize_t n = inPlace ? ::read(fd, data.data() + used, data.size() - used)
+                                  : ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -96,9 +105,13 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
         if (n == 0) {
             break;
         }
-        data.append(buffer, static_cast<size_t>(n));
+        if (!inPlace) {
+            data.append(buffer, static_cast<size_t>(n));
+        }
+        used += static_cast<size_t>(n);
     }
     ::close(fd);
+    data.resize(used);
     contents.swap(data);
     return true;
 }
