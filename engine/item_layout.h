@@ -108,6 +108,17 @@ struct ImageBox {
     std::string source;
 };
 
+// A block's background and solid borders, in the document's flow: painted under the text on
+// every screen the block reaches.
+struct BoxDecoration {
+    float top = 0, bottom = 0;       // the border box
+    float x = 0, width = 0;          // within the page's content box
+    float border[4] = {0, 0, 0, 0};  // top, right, bottom, left
+    std::uint32_t borderColor[4] = {0, 0, 0, 0};
+    std::uint32_t background = 0;
+    bool hasBackground = false;
+};
+
 struct Screen {
     std::uint32_t firstLine = 0, endLine = 0;
     float top = 0;  // flow position shown at the top of the content box
@@ -124,6 +135,7 @@ struct ItemLayout {
     std::vector<GlyphRun> glyphRuns;
     std::vector<Glyph> glyphs;
     std::vector<ImageBox> images;
+    std::vector<BoxDecoration> boxes;  // in document order of their blocks' starts
     bool hasBackground = false;
     std::uint32_t background = 0xFFFFFF;
 };

@@ -122,6 +122,7 @@ public:
         item_.lines.shrink_to_fit();
         item_.segments.shrink_to_fit();
         item_.blocks.shrink_to_fit();
+        item_.boxes.shrink_to_fit();
         for (Block& block : item_.blocks) {
             block.text.shrink_to_fit();
             block.runs.shrink_to_fit();
@@ -426,10 +427,29 @@ private:
         flush();
         pendingMargin_ = std::max(pendingMargin_, style.margin[0]);
         pendingBreak_ = pendingBreak_ || style.breakBefore;
-        float left = style.margin[3] + style.padding[3];
-        float right = style.margin[1] + style.padding[1];
+        float left = style.margin[3] + style.border[3] + style.padding[3];
+        float right = style.margin[1] + style.border[1] + style.padding[1];
         Container inner{outer.x + left, std::max(outer.width - left - right, style.fontSize * 2)};
-        if (style.padding[0] > 0) {
+        // The body's background is the whole screen's; other blocks paint their own box.
+        bool decorated =
+            !stack_.empty() && (style.hasBackground || style.border[0] > 0 || style.border[1] > 0 ||
+                                style.border[2] > 0 || style.border[3] > 0);
+        std::size_t boxIndex = item_.boxes.size();
+        if (decorated) {
+            BoxDecoration box;
+            box.x = outer.x + style.margin[3];
+            box.width = std::max(outer.width - style.margin[3] - style.margin[1], 1.0f);
+            std::copy(std::begin(style.border), std::end(style.border), std::begin(box.border));
+            std::copy(std::begin(style.borderColor), std::end(style.borderColor),
+                      std::begin(box.borderColor));
+            box.hasBackground = style.hasBackground;
+            box.background = style.background;
+            cursor_ += pendingMargin_;
+            pendingMargin_ = 0;
+            box.top = cursor_;
+            cursor_ += style.border[0] + style.padding[0];
+            item_.boxes.push_back(box);
+        } else if (style.padding[0] > 0) {
             cursor_ += pendingMargin_ + style.padding[0];
             pendingMargin_ = 0;
         }
@@ -471,7 +491,11 @@ private:
             pendingMarker_.node = kNoNode;
         }
         stack_.pop_back();
-        if (style.padding[2] > 0) {
+        if (decorated) {
+            cursor_ += pendingMargin_ + style.padding[2] + style.border[2];
+            pendingMargin_ = 0;
+            item_.boxes[boxIndex].bottom = cursor_;
+        } else if (style.padding[2] > 0) {
             cursor_ += pendingMargin_ + style.padding[2];
             pendingMargin_ = 0;
         }

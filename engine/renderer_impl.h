@@ -80,6 +80,7 @@ private:
     double screenY(double flowY) const;
     double blockLeft(const Block& block) const { return contentLeft_ + block.x; }
     void paintScreen(void* cairo);
+    void paintBoxes(void* cairo);
     // The renderer's own font for a description recorded at layout (its glyph indexes are
     // those of the font the layout used: the same description finds the same face).
     cairo_scaled_font_t* scaledFont(const std::string& description);

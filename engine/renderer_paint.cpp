@@ -85,6 +85,47 @@ cairo_scaled_font_t* RendererImpl::scaledFont(const std::string& description) {
     return it->second ? pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(it->second)) : nullptr;
 }
 
+// Backgrounds and borders of the blocks on the screen, cut at its edges: a block that goes on
+// to the next screen has no bottom border here.
+void RendererImpl::paintBoxes(void* cairo) {
+    auto* cr = static_cast<cairo_t*>(cairo);
+    const ItemLayout& item = items_[current_.item];
+    const Screen& screen = item.screens[current_.screen];
+    double from = screen.top;
+    double to = screen.top + contentHeight_;
+    if (current_.screen + 1 < item.screens.size()) {
+        to = std::min(to, static_cast<double>(item.screens[current_.screen + 1].top));
+    }
+    for (const BoxDecoration& box : item.boxes) {
+        if (box.bottom <= from || box.top >= to) {
+            continue;
+        }
+        double top = std::max<double>(box.top, from), bottom = std::min<double>(box.bottom, to);
+        double left = contentLeft_ + box.x, width = box.width;
+        double y = screenY(top), height = bottom - top;
+        if (box.hasBackground) {
+            SetColor(cr, box.background);
+            cairo_rectangle(cr, left, y, width, height);
+            cairo_fill(cr);
+        }
+        auto edge = [&](std::uint32_t color, double x, double ey, double w, double h) {
+            if (w > 0 && h > 0) {
+                SetColor(cr, color);
+                cairo_rectangle(cr, x, ey, w, h);
+                cairo_fill(cr);
+            }
+        };
+        if (box.top >= from) {
+            edge(box.borderColor[0], left, y, width, box.border[0]);
+        }
+        if (box.bottom <= to) {
+            edge(box.borderColor[2], left, y + height - box.border[2], width, box.border[2]);
+        }
+        edge(box.borderColor[3], left, y, box.border[3], height);
+        edge(box.borderColor[1], left + width - box.border[1], y, box.border[1], height);
+    }
+}
+
 void RendererImpl::paintScreen(void* cairo) {
     auto* cr = static_cast<cairo_t*>(cairo);
     const ItemLayout& item = items_[current_.item];
@@ -93,6 +134,9 @@ void RendererImpl::paintScreen(void* cairo) {
     std::vector<cairo_scaled_font_t*> fonts(item.glyphFonts.size(), nullptr);
     for (std::size_t i = 0; i < fonts.size(); ++i) {
         fonts[i] = scaledFont(item.glyphFonts[i]);
+    }
+    if (!item.boxes.empty()) {
+        paintBoxes(cr);
     }
     for (std::uint32_t l = screen.firstLine; l < screen.endLine; ++l) {
         const Line& line = item.lines[l];

@@ -219,6 +219,35 @@ TEST(BookStyleTest, TheBooksSheetsApplyAndTheUsersOutrankThemAll) {
     EXPECT_EQ(blue, 0);
 }
 
+TEST(BookStyleTest, BlockBackgroundsAndBordersArePainted) {
+    const char kUrl[] = "file:///books/boxes.epub";
+    tqrender::SimpleHost host;
+    host.addResource(
+        kUrl, "application/epub+zip",
+        enginetest::BuildBook({{"OEBPS/c1.xhtml",
+                                "<p>before</p><div style=\"background: #00FF00; border: 4px solid "
+                                "#FF0000; margin: 0 20px; padding: 10px\"><p>inside</p></div>"}}));
+    ASSERT_TRUE(host.open(kUrl));
+    host.renderer()->setFontSize(16);
+    host.renderer()->setViewport(300, 400, true);
+    tqrender::BgrSurface surface(300, 400);
+    host.renderer()->paint(0, 0, 300, 400, &surface);
+    int firstRedRow = -1, greenRows = 0;
+    for (int y = 0; y < 400; ++y) {
+        const unsigned char* border = surface.pixel(150, y);
+        const unsigned char* inside = surface.pixel(280 - 8, y);
+        if (firstRedRow < 0 && border[2] > 0xC0 && border[1] < 0x40) {
+            firstRedRow = y;
+        }
+        greenRows += inside[1] > 0xC0 && inside[2] < 0x40;
+    }
+    EXPECT_GT(firstRedRow, 10);                               // under the first paragraph
+    EXPECT_GT(greenRows, 20);                                 // padding, a line and padding
+    EXPECT_EQ(surface.pixel(10, firstRedRow + 10)[1], 0xFF);  // the margin stays white
+    const unsigned char* left = surface.pixel(21, firstRedRow + 10);
+    EXPECT_TRUE(left[2] > 0xC0 && left[1] < 0x40);  // the left border
+}
+
 struct LaidOut {
     explicit LaidOut(const std::string& html, float height = 400)
         : dom(Dom::Parse(html)), resolver(16, 96, 300) {
