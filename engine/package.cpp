@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "engine/font_obfuscation.h"
 #include "engine/url_text.h"
 
 namespace engine {
@@ -54,11 +55,6 @@ bool IsContentType(const std::string& type) {
            type == "application/x-dtbook+xml";
 }
 
-bool IsFontObfuscation(const std::string& algorithm) {
-    return algorithm == "http://www.idpf.org/2008/embedding" ||
-           algorithm == "http://ns.adobe.com/pdf/enc#RC";
-}
-
 }  // namespace
 
 Package::~Package() {
@@ -93,7 +89,19 @@ bool Package::readLocked(const std::string& path, std::string& out) const {
 
 bool Package::readEntry(const std::string& path, std::string& out) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return readLocked(path, out);
+    if (!readLocked(path, out)) {
+        return false;
+    }
+    auto obfuscated = obfuscated_.find(path);
+    if (obfuscated != obfuscated_.end()) {
+        const std::string& key =
+            obfuscated->second == kAdobeObfuscation ? adobeIdentifier_ : uniqueIdentifier_;
+        if (!Deobfuscate(out, obfuscated->second, key)) {
+            out.clear();
+            return false;  // no key: the font cannot be read
+        }
+    }
+    return true;
 }
 
 bool Package::hasEntry(const std::string& path) const {
@@ -167,6 +175,28 @@ std::unique_ptr<Package> Package::Open(std::string bytes, std::string& error) {
         XmlDocument doc(encryption);
         bool encrypted = !doc.doc;
         if (doc.doc) {
+            // Each EncryptedData names its method and the entry it applies to (relative to the
+            // container's root).
+            xmlNodePtr root = xmlDocGetRootElement(doc.doc);
+            for (xmlNodePtr data = root ? root->children : nullptr; data; data = data->next) {
+                if (data->type != XML_ELEMENT_NODE || LocalName(data) != "EncryptedData") {
+                    continue;
+                }
+                std::string algorithm, uri;
+                ForEachElement(data->children, [&](xmlNodePtr node) {
+                    if (LocalName(node) == "EncryptionMethod") {
+                        algorithm = Attribute(node, "Algorithm");
+                    } else if (LocalName(node) == "CipherReference") {
+                        uri = Attribute(node, "URI");
+                    }
+                });
+                auto resolved = ResolveReference("", uri);
+                if (!IsFontObfuscation(algorithm)) {
+                    encrypted = true;
+                } else if (resolved && !resolved->path.empty()) {
+                    package->obfuscated_[resolved->path] = algorithm;
+                }
+            }
             ForEachElement(xmlDocGetRootElement(doc.doc), [&](xmlNodePtr node) {
                 if (LocalName(node) == "EncryptionMethod" &&
                     !IsFontObfuscation(Attribute(node, "Algorithm"))) {
@@ -192,9 +222,24 @@ std::unique_ptr<Package> Package::Open(std::string bytes, std::string& error) {
     };
     std::map<std::string, Manifest> manifest;
     std::vector<std::string> spineIds;
+    std::string uniqueId = Attribute(xmlDocGetRootElement(opf.doc), "unique-identifier");
     ForEachElement(xmlDocGetRootElement(opf.doc), [&](xmlNodePtr node) {
         std::string name = LocalName(node);
-        if (name == "item") {
+        if (name == "identifier") {
+            xmlChar* value = xmlNodeGetContent(node);
+            std::string text = value ? reinterpret_cast<const char*>(value) : "";
+            xmlFree(value);
+            if (!uniqueId.empty() && Attribute(node, "id") == uniqueId &&
+                package->uniqueIdentifier_.empty()) {
+                package->uniqueIdentifier_ = text;
+            }
+            // Adobe's scheme keys on the book's UUID: the unique identifier when it is one,
+            // else the first identifier that is.
+            if (UuidBytes(text) && (package->adobeIdentifier_.empty() ||
+                                    (!uniqueId.empty() && Attribute(node, "id") == uniqueId))) {
+                package->adobeIdentifier_ = text;
+            }
+        } else if (name == "item") {
             auto resolved = ResolveReference(folder, Attribute(node, "href"));
             if (resolved && !resolved->path.empty()) {
                 manifest[Attribute(node, "id")] = {resolved->path, Attribute(node, "media-type")};

@@ -3,6 +3,7 @@
 // The EPUB container: the zip over the book's bytes, container.xml, the package document's
 // manifest and spine.
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,9 @@ private:
     mutable std::mutex mutex_;
     std::string packagePath_;
     std::vector<SpineItem> spine_;
+    std::map<std::string, std::string> obfuscated_;  // container path -> obfuscation scheme
+    std::string uniqueIdentifier_;                   // the package's unique identifier
+    std::string adobeIdentifier_;                    // the identifier that is a UUID
 };
 
 }  // namespace engine

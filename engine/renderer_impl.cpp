@@ -151,10 +151,17 @@ bool RendererImpl::ensureLayout() {
     std::atomic<bool> stored{false};
 
     std::vector<ItemLayout> items(book.itemCount());
-    try {
+    // Fonts the book embeds are known once the sheets naming them are read: those of the first
+    // document now, the others after the layout, which is then made again where it was new.
+    registerBookFonts();
+    std::vector<char> laidOut(items.size(), 0);
+    auto layOut = [&](bool again) {
         LayoutPool::Instance().run(
             items.size(),
             [&](std::size_t index, TextContext& context) {
+                if (again && !laidOut[index]) {
+                    return;
+                }
                 auto item = static_cast<std::uint32_t>(index);
                 std::string cacheKey;
                 if (useCache) {
@@ -162,7 +169,7 @@ bool RendererImpl::ensureLayout() {
                                    .field(static_cast<std::uint64_t>(index))
                                    .field(book.itemPath(item))
                                    .hex();
-                    if (auto cached = LoadCachedLayout(cacheKey)) {
+                    if (auto cached = again ? std::nullopt : LoadCachedLayout(cacheKey)) {
                         items[index] = std::move(*cached);
                         return;
                     }
@@ -179,12 +186,19 @@ bool RendererImpl::ensureLayout() {
                 }
                 resolver.addSheet(userSheet, StyleOrigin::User);
                 items[index] = LayoutItem(context, dom, resolver, sizer, params);
+                laidOut[index] = 1;
                 if (useCache) {
                     StoreCachedLayout(cacheKey, items[index]);
                     stored = true;
                 }
             },
             text_);
+    };
+    try {
+        layOut(false);
+        if (registerBookFonts() && std::find(laidOut.begin(), laidOut.end(), 1) != laidOut.end()) {
+            layOut(true);
+        }
     } catch (const std::bad_alloc&) {
         // Calls into the engine never throw: without memory for the layout nothing shows.
         client_->reportRenderError("E_LAYOUT_OUT_OF_MEMORY laying out the book ran out of memory");

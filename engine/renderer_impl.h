@@ -84,6 +84,11 @@ private:
     // The renderer's own font for a description recorded at layout (its glyph indexes are
     // those of the font the layout used: the same description finds the same face).
     cairo_scaled_font_t* scaledFont(const std::string& description);
+    // Registers the fonts of the book's sheets read so far; true when one was new (the fonts
+    // the renderer keeps for painting are then dropped).
+    bool registerBookFonts();
+    // Reads the sheets of an item before it is painted (a layout from the cache read none).
+    void ensureItemFonts(std::uint32_t item);
     // The pictures of a line of the current screen, decoded on first paint.
     void paintImages(void* cairo, std::uint32_t line);
 
@@ -112,6 +117,7 @@ private:
     cairo_surface_t* canvas_ = nullptr;
     std::map<std::string, PangoFont*> fonts_;
     std::unique_ptr<ImageCache> images_;
+    std::vector<bool> fontsChecked_;  // per item
 };
 
 }  // namespace engine

@@ -209,6 +209,9 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
             }
         }
         bool laidOut = ensureScreen();
+        if (laidOut) {
+            ensureItemFonts(current_.item);
+        }
         cairo_t* cr = cairo_create(canvas_);
         std::uint32_t background = 0xFFFFFF;
         if (laidOut && items_[current_.item].hasBackground) {

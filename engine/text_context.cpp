@@ -1,6 +1,9 @@
 #include "engine/text_context.h"
 
 #include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include "engine/embedded_fonts.h"
 
 namespace engine {
 
@@ -15,6 +18,16 @@ TextContext::TextContext() {
     pango_cairo_context_set_font_options(context_, options);
     cairo_font_options_destroy(options);
     pango_cairo_context_set_resolution(context_, 96.0);
+    fontGeneration_ = EmbeddedFontGeneration();
+}
+
+PangoContext* TextContext::pango() const {
+    std::uint64_t generation = EmbeddedFontGeneration();
+    if (generation != fontGeneration_) {
+        fontGeneration_ = generation;
+        pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap_));
+    }
+    return context_;
 }
 
 TextContext::~TextContext() {

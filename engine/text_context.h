@@ -4,6 +4,8 @@
 // every thread that lays out text has its own; all are set up alike, so the same text breaks
 // into the same lines whichever context measured it.
 
+#include <cstdint>
+
 typedef struct _PangoContext PangoContext;
 typedef struct _PangoFontMap PangoFontMap;
 
@@ -16,11 +18,13 @@ public:
     TextContext(const TextContext&) = delete;
     TextContext& operator=(const TextContext&) = delete;
 
-    PangoContext* pango() const { return context_; }
+    // Fonts a book embedded since the last call are seen from here on.
+    PangoContext* pango() const;
 
 private:
     PangoFontMap* fontMap_;
     PangoContext* context_;
+    mutable std::uint64_t fontGeneration_ = 0;
 };
 
 }  // namespace engine

@@ -1,0 +1,140 @@
+#include "engine/embedded_fonts.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+#include "engine/book.h"
+#include "engine/content_hash.h"
+#include "engine/url_text.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+
+namespace engine {
+
+namespace {
+
+// Larger "fonts" are not worth handing to the font stack.
+constexpr std::size_t kMaxFontBytes = 32u << 20;
+
+std::mutex g_mutex;
+std::set<std::string> g_registered;
+std::atomic<std::uint64_t> g_generation{0};
+std::string g_folder;
+
+void RemoveFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(g_folder, error);
+}
+
+// The process's private folder (mode 0700), made on first use.
+const std::string& FontFolder() {
+    if (g_folder.empty()) {
+        std::error_code error;
+        std::string base = std::filesystem::temp_directory_path(error).string();
+        std::string pattern = platform::JoinPath(error ? "/tmp" : base, "tq-fonts-XXXXXX");
+        if (mkdtemp(pattern.data())) {
+            g_folder = pattern;
+            std::atexit(RemoveFolder);
+        }
+    }
+    return g_folder;
+}
+
+bool ReadSource(const Book& book, const std::string& source, std::string& bytes) {
+    if (source.rfind("data:", 0) == 0) {
+        auto data = ParseDataUrl(source);
+        if (!data) {
+            return false;
+        }
+        bytes = std::move(data->second);
+        return true;
+    }
+    return book.entryBytes(source, bytes);
+}
+
+bool AddFace(const CssFontFace& face, const std::string& file) {
+    int count = 0;
+    FcPattern* pattern =
+        FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()), 0, nullptr, &count);
+    if (!pattern) {
+        return false;
+    }
+    // The application set exists only once a file was added to it.
+    if (!FcConfigGetFonts(nullptr, FcSetApplication) &&
+        !FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file.c_str()))) {
+        FcPatternDestroy(pattern);
+        return false;
+    }
+    FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
+    // The book's name for the face, and its weight and style as the rule declares them.
+    FcPatternDel(pattern, FC_FAMILY);
+    FcPatternDel(pattern, FC_FAMILYLANG);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.family.c_str()));
+    FcPatternDel(pattern, FC_WEIGHT);
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(face.weight));
+    FcPatternDel(pattern, FC_SLANT);
+    FcPatternAddInteger(pattern, FC_SLANT, face.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (!set || !FcFontSetAdd(set, pattern)) {
+        FcPatternDestroy(pattern);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RegisterEmbeddedFonts(const Book& book, const std::vector<CssFontFace>& faces,
+                           std::vector<std::string>* warnings) {
+    bool added = false;
+    std::lock_guard lock(g_mutex);
+    for (const CssFontFace& face : faces) {
+        if (face.family.empty()) {
+            continue;
+        }
+        bool loaded = false;
+        for (const std::string& source : face.sources) {
+            std::string bytes;
+            if (!ReadSource(book, source, bytes) || bytes.empty() || bytes.size() > kMaxFontBytes) {
+                continue;
+            }
+            std::string contentKey = ContentHash().add(bytes).hex();
+            std::string key = face.family + '\n' + std::to_string(face.weight) + '\n' +
+                              (face.italic ? "i" : "n") + '\n' + contentKey;
+            if (g_registered.count(key)) {
+                loaded = true;
+                break;
+            }
+            if (FontFolder().empty()) {
+                break;
+            }
+            std::string file = platform::JoinPath(FontFolder(), contentKey + ".font");
+            if (!platform::FileExists(file) && !platform::WriteFileAtomically(file, bytes, 0600)) {
+                break;
+            }
+            if (AddFace(face, file)) {
+                g_registered.insert(key);
+                loaded = added = true;
+                break;
+            }
+        }
+        if (!loaded && warnings) {
+            warnings->push_back("W_FONT_UNREADABLE the embedded font \"" + face.family +
+                                "\" could not be read");
+        }
+    }
+    if (added) {
+        ++g_generation;
+    }
+    return added;
+}
+
+std::uint64_t EmbeddedFontGeneration() {
+    return g_generation.load();
+}
+
+}  // namespace engine

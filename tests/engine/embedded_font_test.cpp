@@ -1,0 +1,161 @@
+// Fonts a book embeds: @font-face sources read from the container with either obfuscation
+// scheme undone, registered under the book's family name and used for its text; a font whose
+// key does not match is a warning, never a load error.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/font_obfuscation.h"
+#include "engine/layout_cache.h"
+#include "platform/base/files.h"
+#include "tests/engine/epub_builder.h"
+#include "tests/support/temp_folder.h"
+#include "tools/render/simple_host.h"
+
+namespace {
+
+const char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+const char kIdentifier[] = " urn:uuid:0C2A2B4E-5D6F-4A1B-9C8D-7E6F5A4B3C2D\n";
+
+std::string Book(const std::string& family, const std::string& algorithm, const std::string& font) {
+    std::string opf =
+        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
+        "unique-identifier=\"bookid\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+        "<dc:identifier id=\"bookid\">" +
+        std::string(kIdentifier) +
+        "</dc:identifier><dc:title>Fonts</dc:title></metadata><manifest>"
+        "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"f\" href=\"fonts/face.ttf\" media-type=\"font/ttf\"/>"
+        "</manifest><spine><itemref idref=\"c1\"/></spine></package>";
+    std::string chapter =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">"
+        "<head><title>t</title><style>@font-face { font-family: \"" +
+        family + "\"; src: url(fonts/face.ttf); } p { font-family: \"" + family +
+        "\", serif; }</style></head><body><p>Embedded text in a face of the book's own.</p>"
+        "</body></html>";
+    std::string encryption =
+        "<?xml version=\"1.0\"?><encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:"
+        "container\" xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
+        "<enc:EncryptionMethod Algorithm=\"" +
+        algorithm +
+        "\"/><enc:CipherData><enc:CipherReference URI=\"OEBPS/fonts/face.ttf\"/>"
+        "</enc:CipherData></enc:EncryptedData></encryption>";
+    return enginetest::BuildZip(
+        {{"mimetype", "application/epub+zip"},
+         {"META-INF/container.xml",
+          "<?xml version=\"1.0\"?><container version=\"1.0\" xmlns=\"urn:oasis:names:tc:"
+          "opendocument:xmlns:container\"><rootfiles><rootfile full-path=\"OEBPS/content.opf\" "
+          "media-type=\"application/oebps-package+xml\"/></rootfiles></container>"},
+         {"META-INF/encryption.xml", encryption},
+         {"OEBPS/content.opf", opf},
+         {"OEBPS/c1.xhtml", chapter},
+         {"OEBPS/fonts/face.ttf", font}});
+}
+
+struct Result {
+    bool opened = false;
+    std::vector<std::string> glyphFonts;  // as the layout recorded them
+    std::vector<std::string> errors;
+};
+
+Result OpenAndLayOut(const std::string& bytes, const std::string& cacheFolder) {
+    engine::SetLayoutCacheFolder(cacheFolder);
+    Result result;
+    tqrender::SimpleHost host;
+    host.addResource("file:///books/fonts.epub", "application/epub+zip", bytes);
+    result.opened = host.open("file:///books/fonts.epub");
+    if (!result.opened) {
+        return result;
+    }
+    host.renderer()->setFontSize(16);
+    host.renderer()->setViewport(300, 400, true);
+    EXPECT_EQ(host.document()->getPageCount(), 1.0);
+    tqrender::BgrSurface surface(300, 400);
+    host.renderer()->paint(0, 0, 300, 400, &surface);
+    result.errors = host.documentErrors;
+    for (const auto& entry : std::filesystem::directory_iterator(cacheFolder)) {
+        if (auto item = engine::LoadCachedLayout(entry.path().stem().string())) {
+            result.glyphFonts.insert(result.glyphFonts.end(), item->glyphFonts.begin(),
+                                     item->glyphFonts.end());
+        }
+    }
+    engine::SetLayoutCacheFolder("");
+    return result;
+}
+
+bool Mentions(const std::vector<std::string>& texts, const std::string& part) {
+    for (const std::string& text : texts) {
+        if (text.find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(EmbeddedFontTest, ObfuscatedFontsAreDecodedAndUsed) {
+    std::string font;
+    if (!platform::ReadWholeFile(kFontFile, font)) {
+        GTEST_SKIP() << "no " << kFontFile;
+    }
+    struct Case {
+        const char* name;
+        std::string algorithm;
+        bool obfuscate;
+    };
+    const std::vector<Case> cases = {
+        {"IDPF", engine::kIdpfObfuscation, true},
+        {"Adobe", engine::kAdobeObfuscation, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string obfuscated = font;
+        ASSERT_TRUE(engine::Deobfuscate(obfuscated, c.algorithm, kIdentifier));
+        ASSERT_NE(obfuscated.substr(0, 1024), font.substr(0, 1024));
+        EXPECT_EQ(obfuscated.substr(1040), font.substr(1040));
+        // A family name no installed font has: only the embedded face can answer to it.
+        std::string family = "Quillet Embedded " + std::to_string(++n);
+        tqtest::TempFolder folder;
+        Result result = OpenAndLayOut(Book(family, c.algorithm, obfuscated), folder.path());
+        ASSERT_TRUE(result.opened);
+        EXPECT_TRUE(Mentions(result.glyphFonts, family)) << "the text used another font";
+        EXPECT_FALSE(Mentions(result.errors, "W_FONT"));
+    }
+}
+
+TEST(EmbeddedFontTest, AFontObfuscatedWithAnotherKeyIsAWarningNotALoadError) {
+    std::string font;
+    if (!platform::ReadWholeFile(kFontFile, font)) {
+        GTEST_SKIP() << "no " << kFontFile;
+    }
+    std::string wrong = font;
+    ASSERT_TRUE(engine::Deobfuscate(wrong, engine::kIdpfObfuscation, "urn:uuid:another-book"));
+    tqtest::TempFolder folder;
+    Result result =
+        OpenAndLayOut(Book("Quillet Wrong Key", engine::kIdpfObfuscation, wrong), folder.path());
+    ASSERT_TRUE(result.opened);
+    EXPECT_FALSE(Mentions(result.glyphFonts, "Quillet Wrong Key"));
+    EXPECT_TRUE(Mentions(result.errors, "W_FONT_UNREADABLE"));
+
+    // Any other encryption stays a load error.
+    EXPECT_FALSE(
+        OpenAndLayOut(Book("Quillet Locked", "http://www.w3.org/2001/04/xmlenc#aes128-cbc", font),
+                      folder.path())
+            .opened);
+}
+
+TEST(EmbeddedFontTest, UuidsAreReadInTheirUsualForms) {
+    EXPECT_EQ(engine::UuidBytes("urn:uuid:00112233-4455-6677-8899-AABBCCDDEEFF"),
+              std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xAA\xBB\xCC\xDD\xEE\xFF", 16));
+    EXPECT_TRUE(engine::UuidBytes(" 00112233445566778899aabbccddeeff "));
+    EXPECT_FALSE(engine::UuidBytes("urn:isbn:9780000000000"));
+    EXPECT_FALSE(engine::UuidBytes("urn:uuid:0011"));
+    std::string bytes = "abc";
+    EXPECT_FALSE(engine::Deobfuscate(bytes, engine::kAdobeObfuscation, "urn:isbn:1"));
+    EXPECT_FALSE(engine::Deobfuscate(bytes, "http://example.com/other", "x"));
+}
+
+}  // namespace
