@@ -21,6 +21,9 @@ static_assert(sizeof(GlyphRun) == 28, "update the layout serializer");
 static_assert(sizeof(Screen) == 12, "update the layout serializer");
 static_assert(sizeof(BoxDecoration) == 56, "update the layout serializer");
 static_assert(sizeof(ImageBox) == 16 + sizeof(std::string), "update the layout serializer");
+static_assert(sizeof(BoxDecoration) == 56, "update the layout serializer");
+static_assert(sizeof(ItemLayout) == 11 * sizeof(std::vector<int>) + 8,
+              "update the layout serializer");
 
 class Writer {
 public:
@@ -105,7 +108,7 @@ private:
     bool ok_ = true;
 };
 
-constexpr std::uint32_t kFormat = 2;
+constexpr std::uint32_t kFormat = 3;
 
 bool Within(std::uint32_t first, std::uint32_t count, std::size_t size) {
     return first <= size && count <= size - first;
@@ -288,6 +291,19 @@ std::string SerializeLayout(const ItemLayout& item) {
         w.put(box.background);
         w.put(box.hasBackground);
     }
+    w.count(item.boxes.size());
+    for (const BoxDecoration& box : item.boxes) {
+        w.put(box.top);
+        w.put(box.bottom);
+        w.put(box.x);
+        w.put(box.width);
+        for (int side = 0; side < 4; ++side) {
+            w.put(box.border[side]);
+            w.put(box.borderColor[side]);
+        }
+        w.put(box.background);
+        w.put(box.hasBackground);
+    }
     w.put(item.hasBackground);
     w.put(item.background);
     return std::move(w.out);
@@ -406,6 +422,19 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
         for (float* value : {&box.top, &box.bottom, &box.x, &box.width}) {
             *value = r.real();
         }
+        for (int side = 0; side < 4; ++side) {
+            box.border[side] = r.real();
+            box.borderColor[side] = r.get<std::uint32_t>();
+        }
+        box.background = r.get<std::uint32_t>();
+        box.hasBackground = r.flag();
+    }
+    item.boxes.resize(r.count(53));
+    for (BoxDecoration& box : item.boxes) {
+        box.top = r.real();
+        box.bottom = r.real();
+        box.x = r.real();
+        box.width = r.real();
         for (int side = 0; side < 4; ++side) {
             box.border[side] = r.real();
             box.borderColor[side] = r.get<std::uint32_t>();
