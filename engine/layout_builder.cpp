@@ -356,17 +356,43 @@ private:
         }
         float scale = params_.dpi / 96.0f;
         float width = size->first * scale, height = size->second * scale;
-        if (style.width > 0 && style.height > 0) {
-            width = style.width;
+        const float container = stack_.back().container.width;
+        float styleWidth = style.width > 0          ? style.width
+                           : style.widthPercent > 0 ? container * style.widthPercent / 100
+                                                    : -1;
+        if (styleWidth > 0 && style.height > 0) {
+            width = styleWidth;
             height = style.height;
-        } else if (style.width > 0) {
-            height *= style.width / width;
-            width = style.width;
+        } else if (styleWidth > 0) {
+            height *= styleWidth / width;
+            width = styleWidth;
         } else if (style.height > 0) {
             width *= style.height / height;
             height = style.height;
         }
+        // max-width and max-height scale the picture down, keeping its shape.
+        float maxStyleWidth = style.maxWidth > 0          ? style.maxWidth
+                              : style.maxWidthPercent > 0 ? container * style.maxWidthPercent / 100
+                                                          : width;
+        float maxStyleHeight = style.maxHeight > 0 ? style.maxHeight
+                               : style.maxHeightPercent > 0
+                                   ? params_.contentHeight * style.maxHeightPercent / 100
+                                   : height;
+        float limit = std::min(
+            {1.0f, std::max(maxStyleWidth, 1.0f) / width, std::max(maxStyleHeight, 1.0f) / height});
+        width *= limit;
+        height *= limit;
+        // A floated picture becomes a block of its own, at the side it floats to.
+        const bool floated = style.floating != Float::None;
+        if (floated) {
+            flush();
+        }
         beginContent();
+        if (floated) {
+            block_.align = style.floating == Float::Left ? TextAlign::Start : TextAlign::Right;
+            block_.textIndent = 0;
+        }
+        // Never larger than the screen's content box: a picture is never split between screens.
         float maxWidth = std::max(block_.width - 1, 1.0f);
         float maxHeight = std::max(params_.contentHeight - style.fontSize, 1.0f);
         float fit = std::min({1.0f, maxWidth / width, maxHeight / height});
@@ -379,6 +405,9 @@ private:
         appendRun("\uFFFC", style, width, height);
         block_.text += "\uFFFC";
         lastSpace_ = false;
+        if (floated) {
+            flush();
+        }
     }
 
     void walkNode(std::uint32_t node, const ComputedStyle& parent) {

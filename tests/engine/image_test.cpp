@@ -156,6 +156,45 @@ TEST(ImageTest, PicturesArePaintedAtTheirSizeOrScaledToFit) {
     }
 }
 
+Box PaintBook(const std::string& body,
+              const std::vector<std::pair<std::string, std::string>>& files, std::uint32_t color) {
+    tqrender::SimpleHost host;
+    host.addResource(kUrl, "application/epub+zip",
+                     enginetest::BuildBook({{"OEBPS/c1.xhtml", body}}, files));
+    EXPECT_TRUE(host.open(kUrl));
+    host.renderer()->setFontSize(16);
+    host.renderer()->setViewport(kWidth, kHeight, true);
+    return PaintedBox(host, color);
+}
+
+TEST(ImageTest, TheBooksSizesAndFloatsPlaceThePicture) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"OEBPS/small.png", SolidPng(40, 20, 0xFF0000)},
+        {"OEBPS/wide.png", SolidPng(1000, 500, 0xFF0000)}};
+    Box sized = PaintBook("<p><img src=\"small.png\" style=\"width: 60px\"/></p>", files, 0xFF0000);
+    EXPECT_EQ(sized.width(), 60);
+    EXPECT_EQ(sized.height(), 30);
+    Box capped =
+        PaintBook("<p><img src=\"small.png\" style=\"max-height: 10px\"/></p>", files, 0xFF0000);
+    EXPECT_EQ(capped.width(), 20);
+    EXPECT_EQ(capped.height(), 10);
+    Box full = PaintBook("<div><img src=\"wide.png\"/></div>", files, 0xFF0000);
+    Box half = PaintBook("<style>img { max-width: 50% }</style><div><img src=\"wide.png\"/></div>",
+                         files, 0xFF0000);
+    EXPECT_NEAR(half.width(), full.width() / 2.0, 2.0);
+    Box right =
+        PaintBook("<p>Some words <img src=\"small.png\" style=\"float: right\"/> and more.</p>",
+                  files, 0xFF0000);
+    Box left =
+        PaintBook("<p>Some words <img src=\"small.png\" style=\"float: left\"/> and more.</p>",
+                  files, 0xFF0000);
+    EXPECT_EQ(right.width(), 40);
+    EXPECT_GT(right.left, kWidth / 2);
+    EXPECT_LT(left.left, kWidth / 4);
+    EXPECT_GT(right.top, left.top - 2);  // each on a line of its own, below the words
+    EXPECT_GT(left.top, 10);
+}
+
 TEST(ImageTest, BrokenAndForgedPicturesLeaveTheRestOfThePage) {
     std::string forged = SolidPng(10, 10, 0xFF0000);
     // A header claiming 60000 x 60000 pixels: never decoded.
