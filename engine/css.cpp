@@ -699,6 +699,9 @@ section, article, aside, header, footer, nav, figure, figcaption, main, center, 
 fieldset, legend, details, summary, table, caption, thead, tbody, tfoot, tr, td, th,
 hgroup, dialog { display: block }
 li { display: list-item }
+tr { display: table-row }
+td, th { padding: 0.1em 0.2em }
+th { text-align: center }
 head, script, style, title, meta, link, template, noscript, base { display: none }
 body { font-family: serif; color: #000000; }
 p { margin-top: 0.5em; margin-bottom: 0.5em }

@@ -115,7 +115,17 @@ public:
             }
         }
         flush();
-        Paginate(item_, params_.contentHeight);
+        // Rows of a table inside a cell lie within their outer row's range.
+        std::sort(rows_.begin(), rows_.end());
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> rows;
+        for (const auto& row : rows_) {
+            if (rows.empty() || row.first >= rows.back().second) {
+                rows.push_back(row);
+            } else {
+                rows.back().second = std::max(rows.back().second, row.second);
+            }
+        }
+        Paginate(item_, params_.contentHeight, rows);
         // A whole book's layouts stay in memory: no growth slack.
         item_.glyphs.shrink_to_fit();
         item_.glyphRuns.shrink_to_fit();
@@ -505,7 +515,9 @@ private:
             }
             pendingMarker_ = {node, style.listStyle, index, &style};
         }
-        if (name == "hr") {
+        if (style.display == Display::TableRow && layRow(node, style, inner)) {
+            // cells side by side
+        } else if (name == "hr") {
             addRule(node, style, inner);
         } else if (name == "img" || name == "image") {
             appendImage(node, style);
@@ -530,6 +542,89 @@ private:
         }
         pendingMargin_ = std::max(pendingMargin_, style.margin[2]);
         pendingBreak_ = pendingBreak_ || style.breakAfter;
+    }
+
+    // Lays a table row's cells side by side in equal columns, all starting at the row's top.
+    // False, with nothing laid out, when the row has one cell, the columns would be too narrow
+    // or the row would not fit on a screen: the cells are then stacked as blocks.
+    bool layRow(std::uint32_t node, const ComputedStyle& style, Container inner) {
+        std::vector<std::uint32_t> cells;
+        std::vector<ComputedStyle> cellStyles;
+        for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
+             child = dom_.nextSibling(child)) {
+            if (dom_.node(child).isText) {
+                continue;
+            }
+            ComputedStyle cellStyle = resolver_.compute(dom_, child, style);
+            if (cellStyle.display != Display::None) {
+                cells.push_back(child);
+                cellStyles.push_back(cellStyle);
+            }
+        }
+        const auto count = static_cast<float>(cells.size());
+        // Bordered cells meet as in a table with collapsed borders; others keep apart.
+        bool bordered =
+            cellStyles.empty() || cellStyles[0].border[1] > 0 || cellStyles[0].border[3] > 0;
+        float gap = bordered ? 0 : style.fontSize * 0.5f;
+        float width = (inner.width - gap * (count - 1)) / count;
+        if (cells.size() < 2 || width < style.fontSize * 3) {
+            return false;
+        }
+        flush();
+        struct Sizes {
+            std::size_t blocks, lines, segments, links, images, boxes, runs, glyphs;
+        } sizes{item_.blocks.size(),    item_.lines.size(),  item_.segments.size(),
+                item_.links.size(),     item_.images.size(), item_.boxes.size(),
+                item_.glyphRuns.size(), item_.glyphs.size()};
+        std::size_t rowCount = rows_.size();
+        float cursor = cursor_, margin = pendingMargin_;
+        bool pendingBreak = pendingBreak_;
+        cursor_ += pendingMargin_;
+        pendingMargin_ = 0;
+        float top = cursor_, bottom = top;
+        std::vector<std::size_t> cellBoxes;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (cellStyles[i].hasBackground || cellStyles[i].border[0] > 0 ||
+                cellStyles[i].border[2] > 0 || cellStyles[i].border[1] > 0 ||
+                cellStyles[i].border[3] > 0) {
+                cellBoxes.push_back(item_.boxes.size());  // the box the cell is about to open
+            }
+            cursor_ = top;
+            pendingMargin_ = 0;
+            pendingBreak_ = i == 0 && pendingBreak;
+            walkBlock(cells[i], cellStyles[i],
+                      {inner.x + static_cast<float>(i) * (width + gap), width});
+            flush();
+            bottom = std::max(bottom, cursor_);
+        }
+        pendingMargin_ = 0;
+        pendingBreak_ = false;
+        cursor_ = bottom;
+        if (bottom - top <= params_.contentHeight * 0.8f) {
+            if (item_.lines.size() > sizes.lines) {
+                rows_.emplace_back(static_cast<std::uint32_t>(sizes.lines),
+                                   static_cast<std::uint32_t>(item_.lines.size()));
+            }
+            for (std::size_t box : cellBoxes) {
+                if (box < item_.boxes.size()) {
+                    item_.boxes[box].bottom = bottom;  // every cell as tall as its row
+                }
+            }
+            return true;
+        }
+        item_.blocks.resize(sizes.blocks);
+        item_.lines.resize(sizes.lines);
+        item_.segments.resize(sizes.segments);
+        item_.links.resize(sizes.links);
+        item_.images.resize(sizes.images);
+        item_.boxes.resize(sizes.boxes);
+        item_.glyphRuns.resize(sizes.runs);
+        item_.glyphs.resize(sizes.glyphs);
+        rows_.resize(rowCount);
+        cursor_ = cursor;
+        pendingMargin_ = margin;
+        pendingBreak_ = pendingBreak;
+        return false;
     }
 
     void addRule(std::uint32_t node, const ComputedStyle& style, Container inner) {
@@ -670,13 +765,43 @@ private:
     PendingMarker pendingMarker_;
     std::map<PangoFont*, std::uint16_t> glyphFontIds_;
     std::vector<BrokenLine> brokenLines_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> rows_;  // lines of table rows
 };
 
 }  // namespace
 
-void Paginate(ItemLayout& item, float contentHeight) {
+void Paginate(ItemLayout& item, float contentHeight,
+              const std::vector<std::pair<std::uint32_t, std::uint32_t>>& keepTogether) {
     item.screens.clear();
     const auto count = static_cast<std::uint32_t>(item.lines.size());
+    // Bands of lines that stand beside each other (the cells of a table row) go to one screen
+    // together; in running text every line is a band of its own.
+    struct Band {
+        std::uint32_t first, end;
+        float top, bottom;
+    };
+    std::vector<Band> bands;
+    std::size_t group = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Line& line = item.lines[i];
+        Band band{i, i + 1, line.top, line.top + line.height};
+        while (group < keepTogether.size() && keepTogether[group].second <= i) {
+            ++group;
+        }
+        std::uint32_t groupStart = group < keepTogether.size() && keepTogether[group].first <= i
+                                       ? keepTogether[group].first
+                                       : i;
+        // Running text starts each line at the last one's bottom; a line that starts higher
+        // stands beside the lines it overlaps.
+        while (!bands.empty() &&
+               (line.top < bands.back().bottom - 0.01f || bands.back().end > groupStart)) {
+            band.first = bands.back().first;
+            band.top = std::min(band.top, bands.back().top);
+            band.bottom = std::max(band.bottom, bands.back().bottom);
+            bands.pop_back();
+        }
+        bands.push_back(band);
+    }
     Screen screen;
     screen.top = count ? item.lines[0].top : 0;
     // The space a document opens with (a chapter's top margin) shows on its first screen,
@@ -685,16 +810,23 @@ void Paginate(ItemLayout& item, float contentHeight) {
         item.lines[0].top + item.lines[0].height <= contentHeight * 0.5f) {
         screen.top = 0;
     }
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const Line& line = item.lines[i];
-        const Block& block = item.blocks[line.block];
-        bool forced = block.breakBefore && i == block.firstLine;
-        bool overflows = line.top + line.height - screen.top > contentHeight + 0.01f;
-        if (i != screen.firstLine && (forced || overflows)) {
-            screen.endLine = i;
+    for (const Band& band : bands) {
+        const Block& block = item.blocks[item.lines[band.first].block];
+        bool forced = block.breakBefore && band.first == block.firstLine;
+        bool overflows = band.bottom - screen.top > contentHeight + 0.01f;
+        if (band.first != screen.firstLine && (forced || overflows)) {
+            screen.endLine = band.first;
             item.screens.push_back(screen);
-            screen.firstLine = i;
-            screen.top = line.top;
+            screen.firstLine = band.first;
+            screen.top = band.top;
+            // A box that opens between the last screen's text and this one's (a bordered
+            // block's top edge and padding) opens this screen.
+            const Line& previous = item.lines[band.first - 1];
+            for (const BoxDecoration& box : item.boxes) {
+                if (box.top >= previous.top + previous.height - 0.01f && box.top < screen.top) {
+                    screen.top = box.top;
+                }
+            }
         }
     }
     screen.endLine = count;

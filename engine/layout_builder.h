@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/dom.h"
 #include "engine/item_layout.h"
@@ -30,7 +31,9 @@ ItemLayout LayoutItem(TextContext& context, const Dom& dom, const StyleResolver&
                       const ImageSizer& imageSizer, const LayoutParams& params);
 
 // Splits the lines into screens of `contentHeight`; a line is never cut, a block that asks for
-// a break starts a new screen.
-void Paginate(ItemLayout& item, float contentHeight);
+// a break starts a new screen. The line ranges [first, end) of `keepTogether` (table rows, in
+// order) never start a screen inside.
+void Paginate(ItemLayout& item, float contentHeight,
+              const std::vector<std::pair<std::uint32_t, std::uint32_t>>& keepTogether = {});
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/bookmark.h"
@@ -144,6 +145,11 @@ int RendererImpl::hitTest(double x, double y, unsigned flags, EngineLocation** l
             continue;
         }
         const Block& block = item.blocks[line.block];
+        // Cells of a table row share their lines' heights: the tap belongs to its column.
+        double slack = std::abs(block.textIndent) + 1;
+        if (x < blockLeft(block) - slack || x >= blockLeft(block) + block.width + slack) {
+            continue;
+        }
         if (block.kind != BlockKind::Text) {
             return dpdoc::HK_NONE;
         }

@@ -490,6 +490,8 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
             style.display = Display::None;
         } else if (value == "list-item") {
             style.display = Display::ListItem;
+        } else if (value == "table-row") {
+            style.display = Display::TableRow;
         } else if (value == "inline" || value == "inline-block") {
             style.display = Display::Inline;
         } else {

@@ -13,7 +13,8 @@
 
 namespace engine {
 
-enum class Display : std::uint8_t { Inline, Block, ListItem, None };
+// Table rows lay their cells side by side; every other table part is a block.
+enum class Display : std::uint8_t { Inline, Block, ListItem, None, TableRow };
 enum class TextAlign : std::uint8_t { Start, Right, Center, Justify };
 enum class WhiteSpace : std::uint8_t { Normal, Pre, NoWrap, PreWrap, PreLine };
 enum class ListStyle : std::uint8_t {

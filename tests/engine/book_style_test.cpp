@@ -293,4 +293,35 @@ TEST(BookStyleTest, ForcedBreaksStartScreens) {
     EXPECT_EQ(firstText(2), "five");
 }
 
+TEST(BookStyleTest, TableRowsLayTheirCellsSideBySideAndStayWhole) {
+    std::string rows;
+    for (int i = 0; i < 12; ++i) {
+        rows += "<tr><td>r" + std::to_string(i) + "a</td><td>r" + std::to_string(i) +
+                "b long enough to wrap onto a second line</td></tr>";
+    }
+    LaidOut table(
+        "<html><body><table>" + rows + "<tr><td>only cell</td></tr></table></body></html>", 200);
+    const auto& layout = table.layout;
+    auto lineOf = [&](const std::string& text) -> const engine::Line* {
+        for (const engine::Line& line : layout.lines) {
+            if (layout.blocks[line.block].text.rfind(text, 0) == 0 && line.startByte == 0) {
+                return &line;
+            }
+        }
+        return nullptr;
+    };
+    const engine::Line* a = lineOf("r3a");
+    const engine::Line* b = lineOf("r3b");
+    ASSERT_TRUE(a && b);
+    EXPECT_FLOAT_EQ(a->top, b->top);
+    EXPECT_LT(layout.blocks[a->block].x + layout.blocks[a->block].width,
+              layout.blocks[b->block].x + 1);
+    // No screen begins inside a row: every screen's first line is a row's first cell.
+    ASSERT_GT(layout.screens.size(), 1u);
+    for (const engine::Screen& screen : layout.screens) {
+        const std::string& text = layout.blocks[layout.lines[screen.firstLine].block].text;
+        EXPECT_TRUE(text.back() == 'a' || text == "only cell") << text;
+    }
+}
+
 }  // namespace
