@@ -74,6 +74,8 @@ std::string MarkerText(ListStyle style, int index) {
     return "";
 }
 
+constexpr float kMaxSideInsets = 0.25f;
+
 class LayoutBuilder {
 public:
     LayoutBuilder(TextContext& context, const Dom& dom, const StyleResolver& resolver,
@@ -447,6 +449,15 @@ private:
             lastSpace_ = true;
             return;
         }
+        if (style.floating != Float::None && open_ && !lastSpace_) {
+            // Floated text (a poem's line numbers, a side note) stays in its line, set apart
+            // from the text before it by an em space.
+            item_.segments.push_back(
+                {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, true});
+            appendRun("\u2003", style);
+            block_.text += "\u2003";
+            lastSpace_ = true;
+        }
         const std::string* href = name == "a" ? dom_.attribute(node, "href") : nullptr;
         std::uint32_t linkBlock = blockIndex();
         auto linkStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
@@ -466,8 +477,20 @@ private:
         flush();
         pendingMargin_ = std::max(pendingMargin_, style.margin[0]);
         pendingBreak_ = pendingBreak_ || style.breakBefore;
-        float left = style.margin[3] + style.border[3] + style.padding[3];
-        float right = style.margin[1] + style.border[1] + style.padding[1];
+        // Side margins and padding meant for a page or a desktop window take at most a quarter
+        // of a phone's width, in their proportions.
+        float marginLeft = style.margin[3], marginRight = style.margin[1];
+        float paddingLeft = style.padding[3], paddingRight = style.padding[1];
+        float insets = marginLeft + marginRight + paddingLeft + paddingRight;
+        if (insets > outer.width * kMaxSideInsets) {
+            float scale = outer.width * kMaxSideInsets / insets;
+            marginLeft *= scale;
+            marginRight *= scale;
+            paddingLeft *= scale;
+            paddingRight *= scale;
+        }
+        float left = marginLeft + style.border[3] + paddingLeft;
+        float right = marginRight + style.border[1] + paddingRight;
         Container inner{outer.x + left, std::max(outer.width - left - right, style.fontSize * 2)};
         // The body's background is the whole screen's; other blocks paint their own box.
         bool decorated =
@@ -476,8 +499,8 @@ private:
         std::size_t boxIndex = item_.boxes.size();
         if (decorated) {
             BoxDecoration box;
-            box.x = outer.x + style.margin[3];
-            box.width = std::max(outer.width - style.margin[3] - style.margin[1], 1.0f);
+            box.x = outer.x + marginLeft;
+            box.width = std::max(outer.width - marginLeft - marginRight, 1.0f);
             std::copy(std::begin(style.border), std::end(style.border), std::begin(box.border));
             std::copy(std::begin(style.borderColor), std::end(style.borderColor),
                       std::begin(box.borderColor));
