@@ -401,14 +401,9 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
         run.x1 = r.real();
     }
     // A book holds a million glyphs: copied as they lie (any bits are a valid glyph).
-    // Reserved, not resized: zeroing them first would touch every page twice.
-    std::uint32_t glyphs = r.count(4);
-    item.glyphs.reserve(glyphs);
-    for (std::uint32_t i = 0; i < glyphs; ++i) {
-        Glyph glyph;
-        r.copy(&glyph, sizeof(glyph));
-        item.glyphs.push_back(glyph);
-    }
+    // A book holds a million glyphs: copied as they lie (any bits are a valid glyph).
+    item.glyphs.resize(r.count(4));
+    r.copy(item.glyphs.data(), item.glyphs.size() * sizeof(Glyph));
     item.images.resize(r.count(20));
     for (ImageBox& image : item.images) {
         image.block = r.get<std::uint32_t>();

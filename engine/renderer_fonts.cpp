@@ -9,10 +9,39 @@
 
 namespace engine {
 
-bool RendererImpl::registerBookFonts() {
+namespace {
+
+std::string Lower(const std::string& text) {
+    gchar* lower = g_ascii_strdown(text.c_str(), -1);
+    std::string out = lower;
+    g_free(lower);
+    return out;
+}
+
+}  // namespace
+
+bool RendererImpl::registerBookFonts(const std::set<std::string>* families) {
     const Book& book = *core_->book;
+    // Each rule once per document: reading a font out of the container is not free.
+    std::vector<CssFontFace> faces;
+    for (CssFontFace& face : book.styles().fontFaces()) {
+        if (families && !families->count(Lower(face.family))) {
+            continue;
+        }
+        std::string key =
+            face.family + '\n' + std::to_string(face.weight) + '\n' + (face.italic ? "i" : "n");
+        for (const std::string& source : face.sources) {
+            key += '\n' + source;
+        }
+        if (facesSeen_.insert(key).second) {
+            faces.push_back(std::move(face));
+        }
+    }
+    if (faces.empty()) {
+        return false;
+    }
     std::vector<std::string> warnings;
-    bool added = RegisterEmbeddedFonts(book, book.styles().fontFaces(), &warnings);
+    bool added = RegisterEmbeddedFonts(book, faces, &warnings);
     for (const std::string& warning : warnings) {
         if (std::find(core_->errors.begin(), core_->errors.end(), warning) == core_->errors.end()) {
             core_->reportError(warning);
@@ -38,8 +67,20 @@ void RendererImpl::ensureItemFonts(std::uint32_t item) {
         return;
     }
     fontsChecked_[item] = true;
+    // A layout from the cache read no sheets: read this item's, and register the faces its
+    // glyphs were laid out with (the others wait until an item uses them).
     book.styles().sheetsFor(book.itemPath(item), book.dom(item));
-    registerBookFonts();
+    std::set<std::string> families;
+    if (item < items_.size()) {
+        for (const std::string& description : items_[item].glyphFonts) {
+            PangoFontDescription* parsed = pango_font_description_from_string(description.c_str());
+            if (const char* family = pango_font_description_get_family(parsed)) {
+                families.insert(Lower(family));
+            }
+            pango_font_description_free(parsed);
+        }
+    }
+    registerBookFonts(&families);
 }
 
 }  // namespace engine

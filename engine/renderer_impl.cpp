@@ -151,29 +151,17 @@ bool RendererImpl::ensureLayout() {
     std::atomic<bool> stored{false};
 
     std::vector<ItemLayout> items(book.itemCount());
-    // Fonts the book embeds are known once the sheets naming them are read: those of the first
-    // document now, the others after the layout, which is then made again where it was new.
-    registerBookFonts();
-    std::vector<char> laidOut(items.size(), 0);
-    auto layOut = [&](bool again) {
+    std::vector<std::string> cacheKeys(items.size());
+    // 1: still to lay out (not in the cache); 2: laid out in this pass.
+    std::vector<char> state(items.size(), 1);
+    auto layOut = [&](char which) {
         LayoutPool::Instance().run(
             items.size(),
             [&](std::size_t index, TextContext& context) {
-                if (again && !laidOut[index]) {
+                if (state[index] != which) {
                     return;
                 }
                 auto item = static_cast<std::uint32_t>(index);
-                std::string cacheKey;
-                if (useCache) {
-                    cacheKey = ContentHash(layoutKey)
-                                   .field(static_cast<std::uint64_t>(index))
-                                   .field(book.itemPath(item))
-                                   .hex();
-                    if (auto cached = again ? std::nullopt : LoadCachedLayout(cacheKey)) {
-                        items[index] = std::move(*cached);
-                        return;
-                    }
-                }
                 ImageSizer sizer = [&book, item](const std::string& src) {
                     return book.imageSize(item, src);
                 };
@@ -186,18 +174,39 @@ bool RendererImpl::ensureLayout() {
                 }
                 resolver.addSheet(userSheet, StyleOrigin::User);
                 items[index] = LayoutItem(context, dom, resolver, sizer, params);
-                laidOut[index] = 1;
+                state[index] = 2;
                 if (useCache) {
-                    StoreCachedLayout(cacheKey, items[index]);
+                    StoreCachedLayout(cacheKeys[index], items[index]);
                     stored = true;
                 }
             },
             text_);
     };
     try {
-        layOut(false);
-        if (registerBookFonts() && std::find(laidOut.begin(), laidOut.end(), 1) != laidOut.end()) {
-            layOut(true);
+        if (useCache) {
+            LayoutPool::Instance().run(
+                items.size(),
+                [&](std::size_t index, TextContext&) {
+                    cacheKeys[index] = ContentHash(layoutKey)
+                                           .field(static_cast<std::uint64_t>(index))
+                                           .field(book.itemPath(static_cast<std::uint32_t>(index)))
+                                           .hex();
+                    if (auto cached = LoadCachedLayout(cacheKeys[index])) {
+                        items[index] = std::move(*cached);
+                        state[index] = 0;
+                    }
+                },
+                text_);
+        }
+        if (std::find(state.begin(), state.end(), 1) != state.end()) {
+            // Fonts the book embeds are known once the sheets naming them are read: those of
+            // the first document now, the others after the layout, which is then made again.
+            // (Layouts from the cache need them only when painted.)
+            registerBookFonts();
+            layOut(1);
+            if (registerBookFonts()) {
+                layOut(2);
+            }
         }
     } catch (const std::bad_alloc&) {
         // Calls into the engine never throw: without memory for the layout nothing shows.
@@ -218,6 +227,7 @@ bool RendererImpl::ensureLayout() {
         pages_ += static_cast<std::uint32_t>(items_[i].screens.size());
     }
     layoutValid_ = true;
+    fontsChecked_.clear();  // the new layout may name other faces
     screenValid_ = false;
     // What the engine leaves out of the book is worth a note, never a failure.
     for (const std::string& warning : book.styles().takeWarnings()) {

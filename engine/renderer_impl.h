@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,8 @@ private:
     cairo_scaled_font_t* scaledFont(const std::string& description);
     // Registers the fonts of the book's sheets read so far; true when one was new (the fonts
     // the renderer keeps for painting are then dropped).
-    bool registerBookFonts();
+    // Only the faces of those families (lower-case) when given.
+    bool registerBookFonts(const std::set<std::string>* families = nullptr);
     // Reads the sheets of an item before it is painted (a layout from the cache read none).
     void ensureItemFonts(std::uint32_t item);
     // The pictures of a line of the current screen, decoded on first paint.
@@ -117,7 +119,8 @@ private:
     cairo_surface_t* canvas_ = nullptr;
     std::map<std::string, PangoFont*> fonts_;
     std::unique_ptr<ImageCache> images_;
-    std::vector<bool> fontsChecked_;  // per item
+    std::vector<bool> fontsChecked_;   // per item
+    std::set<std::string> facesSeen_;  // @font-face rules handled
 };
 
 }  // namespace engine
