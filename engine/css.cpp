@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <optional>
 
 namespace engine {
@@ -376,9 +377,10 @@ CssFontFace ParseFontFace(std::string_view body) {
     return face;
 }
 
-void ParseBlock(std::string_view text, StyleSheet& sheet, bool topLevel);
+void ParseBlock(std::string_view text, StyleSheet& sheet, bool topLevel, std::uint16_t media);
 
-void ParseStatement(std::string_view text, std::size_t& i, StyleSheet& sheet, bool topLevel) {
+void ParseStatement(std::string_view text, std::size_t& i, StyleSheet& sheet, bool topLevel,
+                    std::uint16_t media) {
     std::size_t open = text.find('{', i);
     std::size_t semicolon = text.find(';', i);
     if (text[i] == '@' && semicolon != std::string_view::npos &&
@@ -419,7 +421,12 @@ void ParseStatement(std::string_view text, std::size_t& i, StyleSheet& sheet, bo
                 sheet.fontFaces.push_back(std::move(face));
             }
         } else if (lower.rfind("@media", 0) == 0 && MediaApplies(prelude.substr(6))) {
-            ParseBlock(body, sheet, false);
+            std::uint16_t inner = media;
+            if (prelude.find('(') != std::string::npos && sheet.media.size() < 0xFFFF) {
+                sheet.media.push_back(Trim(std::string_view(prelude).substr(6)));
+                inner = static_cast<std::uint16_t>(sheet.media.size());
+            }
+            ParseBlock(body, sheet, false, inner);
         }
         return;  // @keyframes, @supports ...
     }
@@ -430,6 +437,7 @@ void ParseStatement(std::string_view text, std::size_t& i, StyleSheet& sheet, bo
             if (auto rule =
                     ParseSelector(Trim(std::string_view(prelude).substr(start, j - start)))) {
                 rule->declarations = declarations;
+                rule->media = media;
                 sheet.rules.push_back(std::move(*rule));
             }
             start = j + 1;
@@ -437,7 +445,7 @@ void ParseStatement(std::string_view text, std::size_t& i, StyleSheet& sheet, bo
     }
 }
 
-void ParseBlock(std::string_view text, StyleSheet& sheet, bool topLevel) {
+void ParseBlock(std::string_view text, StyleSheet& sheet, bool topLevel, std::uint16_t media) {
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && (IsSpace(text[i]) || text[i] == ';' || text[i] == '}')) {
@@ -446,7 +454,7 @@ void ParseBlock(std::string_view text, StyleSheet& sheet, bool topLevel) {
         if (i >= text.size()) {
             break;
         }
-        ParseStatement(text, i, sheet, topLevel);
+        ParseStatement(text, i, sheet, topLevel, media);
     }
 }
 
@@ -498,7 +506,7 @@ std::vector<CssDeclaration> ParseDeclarations(std::string_view text) {
 StyleSheet ParseStyleSheet(std::string_view input) {
     StyleSheet sheet;
     std::string text = StripComments(input);
-    ParseBlock(text, sheet, true);
+    ParseBlock(text, sheet, true, 0);
     sheet.index();
     return sheet;
 }
@@ -558,6 +566,90 @@ bool MediaApplies(std::string_view queries) {
         }
         bool matches = type == "all" || type == "screen" || type == "handheld";
         if (matches != negated) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// One "(feature: value)" condition against the screen.
+bool ConditionHolds(std::string condition, float width, float height) {
+    std::size_t colon = condition.find(':');
+    std::string feature = Trim(std::string_view(condition).substr(0, colon));
+    std::string value =
+        colon == std::string::npos ? "" : Trim(std::string_view(condition).substr(colon + 1));
+    if (feature == "orientation") {
+        return value == "portrait" ? height >= width : value == "landscape" ? width > height : true;
+    }
+    int bound = 0;  // -1 max, 1 min
+    if (feature.rfind("min-", 0) == 0) {
+        bound = 1;
+        feature = feature.substr(4);
+    } else if (feature.rfind("max-", 0) == 0) {
+        bound = -1;
+        feature = feature.substr(4);
+    }
+    if (feature.rfind("device-", 0) == 0) {
+        feature = feature.substr(7);
+    }
+    double actual;
+    double wanted;
+    char* end = nullptr;
+    if (feature == "aspect-ratio") {
+        actual = height > 0 ? width / height : 1;
+        double a = std::strtod(value.c_str(), &end);
+        std::size_t slash = value.find('/');
+        double b = slash == std::string::npos ? 1 : std::atof(value.c_str() + slash + 1);
+        if (end == value.c_str() || b <= 0) {
+            return true;
+        }
+        wanted = a / b;
+    } else if (feature == "width" || feature == "height") {
+        actual = feature == "width" ? width : height;
+        wanted = std::strtod(value.c_str(), &end);
+        if (end == value.c_str()) {
+            return true;
+        }
+        std::string unit = Lower(Trim(end));
+        wanted *= unit == "em" || unit == "rem" ? 16
+                  : unit == "pt"                ? 96.0 / 72
+                  : unit == "in"                ? 96
+                                                : 1;
+    } else {
+        return true;  // resolution, color, monochrome ...: taken as met
+    }
+    return bound > 0 ? actual >= wanted : bound < 0 ? actual <= wanted : actual == wanted;
+}
+
+}  // namespace
+
+bool MediaMatches(std::string_view queries, float width, float height) {
+    std::string text = Lower(std::string(queries));
+    std::size_t start = 0;
+    for (std::size_t j = 0; j <= text.size(); ++j) {
+        if (j != text.size() && text[j] != ',') {
+            continue;
+        }
+        std::string query = text.substr(start, j - start);
+        start = j + 1;
+        if (!MediaApplies(query)) {
+            continue;
+        }
+        bool negated = Trim(query).rfind("not", 0) == 0;
+        bool holds = true;
+        for (std::size_t open = query.find('('); open != std::string::npos;
+             open = query.find('(', open + 1)) {
+            std::size_t close = query.find(')', open);
+            if (close == std::string::npos) {
+                break;
+            }
+            holds =
+                holds && ConditionHolds(query.substr(open + 1, close - open - 1), width, height);
+        }
+        // "not TYPE ..." passed MediaApplies only with another type: it holds whatever follows.
+        if (holds || negated) {
             return true;
         }
     }

@@ -70,6 +70,9 @@ struct CssRule {
     std::vector<CssCompound> selector;  // left to right
     std::uint32_t specificity = 0;
     std::vector<CssDeclaration> declarations;
+    // 1-based index into StyleSheet::media of the @media conditions the rule stands under; 0
+    // when it always applies.
+    std::uint16_t media = 0;
 };
 
 // An @font-face rule as the font loader needs it.
@@ -85,6 +88,7 @@ struct StyleSheet {
     std::vector<CssDeclaration> page;  // @page
     std::vector<CssFontFace> fontFaces;
     std::vector<std::string> imports;  // @import references in order, unresolved
+    std::vector<std::string> media;    // @media query lists with conditions (width, orientation)
     // Rules by the key of their rightmost compound (its id, else a class, else its tag), so that
     // an element looks only at rules that can match it. Filled by ParseStyleSheet.
     std::unordered_map<std::string, std::vector<std::uint32_t>> byId, byClass, byTag;
@@ -99,6 +103,11 @@ std::vector<CssDeclaration> ParseDeclarations(std::string_view text);
 // screen: empty, "all" or "screen", with any conditions ignored; "not"/"only" forms honoured
 // roughly.
 bool MediaApplies(std::string_view queries);
+
+// True when a media query list applies to a screen of that size in CSS pixels: its types as
+// MediaApplies has them, and the conditions width, height, aspect-ratio and orientation (with
+// min-/max-, device- forms alike); conditions the engine does not know are taken as met.
+bool MediaMatches(std::string_view queries, float width, float height);
 
 // True for the properties the engine knows (applied or knowingly ignored); other properties
 // are reported as warnings.

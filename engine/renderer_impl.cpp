@@ -108,6 +108,8 @@ bool RendererImpl::ensureLayout() {
     const StyleSheet* userSheet = core_->userStyleSheet();
     auto em = static_cast<float>(fontSize_);
     StyleResolver pageResolver(em, static_cast<float>(dpi), static_cast<float>(viewportWidth_));
+    pageResolver.setViewport(static_cast<float>(viewportWidth_),
+                             static_cast<float>(viewportHeight_));
     pageResolver.addSheet(&DefaultStyleSheet(), StyleOrigin::Engine);
     // The book's @page rules as its first document's sheets give them.
     if (book.itemCount() > 0) {
@@ -152,6 +154,24 @@ bool RendererImpl::ensureLayout() {
 
     std::vector<ItemLayout> items(book.itemCount());
     std::vector<std::string> cacheKeys(items.size());
+    for (std::size_t index = 0; useCache && index < items.size(); ++index) {
+        cacheKeys[index] = ContentHash(layoutKey)
+                               .field(static_cast<std::uint64_t>(index))
+                               .field(book.itemPath(static_cast<std::uint32_t>(index)))
+                               .hex();
+    }
+    // A book opened again knows its pages from one small file and reads each item's layout
+    // when it is first needed.
+    const std::string countsKey =
+        useCache ? ContentHash(layoutKey).field(std::string_view("screen counts")).hex() : "";
+    std::optional<std::vector<std::uint32_t>> counts;
+    if (useCache && !readAllLayouts_) {
+        counts = LoadCachedScreenCounts(countsKey);
+        if (counts && counts->size() != items.size()) {
+            counts.reset();
+        }
+    }
+    readAllLayouts_ = false;
     // 1: still to lay out (not in the cache); 2: laid out in this pass.
     std::vector<char> state(items.size(), 1);
     auto layOut = [&](char which) {
@@ -168,6 +188,8 @@ bool RendererImpl::ensureLayout() {
                 const Dom& dom = book.dom(item);
                 StyleResolver resolver(em, static_cast<float>(dpi),
                                        static_cast<float>(contentWidth_));
+                resolver.setViewport(static_cast<float>(viewportWidth_),
+                                     static_cast<float>(viewportHeight_));
                 resolver.addSheet(&DefaultStyleSheet(), StyleOrigin::Engine);
                 for (const StyleSheet* sheet : book.styles().sheetsFor(book.itemPath(item), dom)) {
                     resolver.addSheet(sheet, StyleOrigin::Book);
@@ -183,14 +205,12 @@ bool RendererImpl::ensureLayout() {
             text_);
     };
     try {
-        if (useCache) {
+        if (counts) {
+            std::fill(state.begin(), state.end(), 0);
+        } else if (useCache) {
             LayoutPool::Instance().run(
                 items.size(),
                 [&](std::size_t index, TextContext&) {
-                    cacheKeys[index] = ContentHash(layoutKey)
-                                           .field(static_cast<std::uint64_t>(index))
-                                           .field(book.itemPath(static_cast<std::uint32_t>(index)))
-                                           .hex();
                     if (auto cached = LoadCachedLayout(cacheKeys[index])) {
                         items[index] = std::move(*cached);
                         state[index] = 0;
@@ -214,6 +234,19 @@ bool RendererImpl::ensureLayout() {
         return false;
     }
     items_ = std::move(items);
+    if (counts) {
+        pendingLayouts_ = std::move(cacheKeys);
+        screenCounts_ = std::move(*counts);
+    } else {
+        pendingLayouts_.assign(items_.size(), std::string());
+        screenCounts_.resize(items_.size());
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            screenCounts_[i] = static_cast<std::uint32_t>(items_[i].screens.size());
+        }
+        if (useCache) {
+            StoreCachedScreenCounts(countsKey, screenCounts_);
+        }
+    }
     if (stored) {
         TrimLayoutCache();
         // The layout threads shaped and freed far more than they kept; give those pages back.
@@ -224,7 +257,7 @@ bool RendererImpl::ensureLayout() {
     pages_ = 0;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         firstPage_[i] = pages_;
-        pages_ += static_cast<std::uint32_t>(items_[i].screens.size());
+        pages_ += screenCounts_[i];
     }
     layoutValid_ = true;
     fontsChecked_.clear();  // the new layout may name other faces
@@ -235,6 +268,32 @@ bool RendererImpl::ensureLayout() {
     }
     client_->reportPageCountChange();
     return true;
+}
+
+const ItemLayout& RendererImpl::layout(std::uint32_t index) {
+    if (index < pendingLayouts_.size() && !pendingLayouts_[index].empty()) {
+        std::string key = std::move(pendingLayouts_[index]);
+        pendingLayouts_[index].clear();
+        auto cached = LoadCachedLayout(key);
+        if (cached && cached->screens.size() == screenCounts_[index]) {
+            items_[index] = std::move(*cached);
+        } else {
+            // The item's file is gone or unsound: lay the book out as if nothing were cached
+            // but the items still there. The reader's place is kept.
+            readAllLayouts_ = true;
+            layoutValid_ = false;
+            screenValid_ = false;
+            if (!ensureLayout()) {
+                static const ItemLayout kEmpty = [] {
+                    ItemLayout empty;
+                    empty.screens.push_back({});
+                    return empty;
+                }();
+                return kEmpty;
+            }
+        }
+    }
+    return items_[index];
 }
 
 bool RendererImpl::ensureScreen() {

@@ -312,11 +312,27 @@ bool ParseCssColor(const std::string& input, std::uint32_t& color) {
 }
 
 StyleResolver::StyleResolver(float rootFontSize, float dpi, float containerWidth)
-    : rootFontSize_(rootFontSize), dpi_(dpi), containerWidth_(containerWidth) {}
+    : rootFontSize_(rootFontSize),
+      dpi_(dpi),
+      containerWidth_(containerWidth),
+      viewportWidth_(containerWidth),
+      viewportHeight_(containerWidth * 1.6f) {}
+
+void StyleResolver::setViewport(float width, float height) {
+    viewportWidth_ = width;
+    viewportHeight_ = height;
+}
 
 void StyleResolver::addSheet(const StyleSheet* sheet, StyleOrigin origin) {
     if (sheet) {
-        sheets_.push_back({sheet, origin});
+        Sheet entry{sheet, origin, {}};
+        // Media conditions speak CSS pixels.
+        float toCss = dpi_ > 0 ? 96.0f / dpi_ : 1.0f;
+        for (const std::string& queries : sheet->media) {
+            entry.media.push_back(
+                MediaMatches(queries, viewportWidth_ * toCss, viewportHeight_ * toCss));
+        }
+        sheets_.push_back(std::move(entry));
     }
 }
 
@@ -796,6 +812,9 @@ ComputedStyle StyleResolver::compute(const Dom& dom, std::uint32_t element,
         candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
         for (std::uint32_t index : candidates) {
             const CssRule& rule = rules.rules[index];
+            if (rule.media != 0 && !sheet.media[rule.media - 1]) {
+                continue;
+            }
             if (!Matches(dom, element, rule.selector, static_cast<int>(rule.selector.size()) - 1)) {
                 continue;
             }

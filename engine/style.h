@@ -80,6 +80,9 @@ class StyleResolver {
 public:
     // `rootFontSize` is 1em at the root in surface pixels; `dpi` the screen resolution.
     StyleResolver(float rootFontSize, float dpi, float containerWidth);
+    // The screen @media conditions are tested against, in surface pixels; until set, the
+    // container's width and a portrait screen. Set before adding sheets.
+    void setViewport(float width, float height);
     void addSheet(const StyleSheet* sheet, StyleOrigin origin);
 
     // The style of the root element's parent (the initial values).
@@ -92,6 +95,7 @@ private:
     struct Sheet {
         const StyleSheet* sheet;
         StyleOrigin origin;
+        std::vector<bool> media;  // whether each of the sheet's @media lists applies
     };
     // `fromBook`: absolute font sizes and line heights the book sets follow the reader's font
     // size (16 CSS pixels are the reader's em).
@@ -103,6 +107,7 @@ private:
     float rootFontSize_;
     float dpi_;
     float containerWidth_;
+    float viewportWidth_, viewportHeight_;
 };
 
 // A CSS colour value to 0xRRGGBB; false when not a colour.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 
 #include "engine/css.h"
 #include "engine/dom.h"
@@ -155,6 +156,25 @@ TEST(BookStyleTest, ReaderOfSheetsAndFontFaces) {
     EXPECT_FALSE(engine::MediaApplies("print"));
     EXPECT_FALSE(engine::MediaApplies("not screen"));
     EXPECT_FALSE(engine::MediaApplies("amzn-kf8"));
+    EXPECT_TRUE(engine::MediaMatches("all and (orientation:portrait)", 320, 480));
+    EXPECT_FALSE(engine::MediaMatches("all and (orientation: landscape)", 320, 480));
+    EXPECT_TRUE(engine::MediaMatches("screen and (max-width: 600px)", 320, 480));
+    EXPECT_FALSE(engine::MediaMatches("screen and (min-width: 40em)", 320, 480));
+    EXPECT_TRUE(engine::MediaMatches("print, (min-device-width: 300px)", 320, 480));
+    EXPECT_TRUE(engine::MediaMatches("not print and (min-width: 9999px)", 320, 480));
+
+    // Rules under conditions apply by the screen the resolver is given.
+    auto dom = Dom::Parse("<html><body><p>t</p></body></html>");
+    auto book = engine::ParseStyleSheet(
+        "@media all and (orientation:portrait) { p { color: #000011 } }"
+        "@media all and (orientation:landscape) { p { color: #001100 } }");
+    for (auto [width, height, color] :
+         {std::tuple{300.0f, 500.0f, 0x000011u}, std::tuple{500.0f, 300.0f, 0x001100u}}) {
+        StyleResolver resolver(16, 96, width);
+        resolver.setViewport(width, height);
+        resolver.addSheet(&book, StyleOrigin::Book);
+        EXPECT_EQ(resolver.compute(*dom, dom->findElement("p"), resolver.initial()).color, color);
+    }
 }
 
 // Red and blue pixels of the first screen.
