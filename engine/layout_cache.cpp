@@ -133,7 +133,11 @@ void OverrideInstalledFontSetIdentity(std::optional<std::string> identity) {
     g_fontOverride = std::move(identity);
 }
 
-std::optional<ItemLayout> LoadCachedLayout(const std::string& key) {
+namespace {
+
+// Reads the payload of a cache file through `parse`; a file that fails any check is removed.
+template <typename T, typename Parse>
+std::optional<T> LoadFile(const std::string& key, const Parse& parse) {
     if (!IsKey(key) || LayoutCacheLimit() == 0) {
         return std::nullopt;
     }
@@ -156,29 +160,29 @@ std::optional<ItemLayout> LoadCachedLayout(const std::string& key) {
         bytes = std::string_view(static_cast<const char*>(mapped),
                                  static_cast<std::size_t>(info.st_size));
     }
-    std::optional<ItemLayout> item;
+    std::optional<T> value;
     constexpr std::size_t kHeader = sizeof(kMagic) + 8;
     if (bytes.size() >= kHeader && std::equal(kMagic, kMagic + 8, bytes.data())) {
         std::uint64_t stored = 0;
         std::memcpy(&stored, bytes.data() + 8, 8);
         std::string_view payload = bytes.substr(kHeader);
         if (stored == Checksum(key, payload)) {
-            item = DeserializeLayout(payload);
+            value = parse(payload);
         }
     }
     if (mapped != MAP_FAILED) {
         munmap(mapped, bytes.size());
     }
-    if (!item) {
+    if (!value) {
         platform::DeleteFile(path);
         return std::nullopt;
     }
     // Recently used files are the last to go.
     utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
-    return item;
+    return value;
 }
 
-void StoreCachedLayout(const std::string& key, const ItemLayout& item) {
+void StoreFile(const std::string& key, const std::string& payload) {
     if (!IsKey(key) || LayoutCacheLimit() == 0) {
         return;
     }
@@ -187,13 +191,48 @@ void StoreCachedLayout(const std::string& key, const ItemLayout& item) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
     }
-    std::string payload = SerializeLayout(item);
     std::string bytes(kMagic, sizeof(kMagic));
     std::uint64_t checksum = Checksum(key, payload);
     bytes.append(reinterpret_cast<const char*>(&checksum), 8);
     bytes += payload;
     // A failed write only costs a layout next time.
     platform::WriteFileAtomically(PathOf(key), bytes);
+}
+
+constexpr char kCountsTag[4] = {'S', 'C', 'R', '1'};
+
+}  // namespace
+
+std::optional<ItemLayout> LoadCachedLayout(const std::string& key) {
+    return LoadFile<ItemLayout>(
+        key, [](std::string_view payload) { return DeserializeLayout(payload); });
+}
+
+void StoreCachedLayout(const std::string& key, const ItemLayout& item) {
+    StoreFile(key, SerializeLayout(item));
+}
+
+std::optional<std::vector<std::uint32_t>> LoadCachedScreenCounts(const std::string& key) {
+    return LoadFile<std::vector<std::uint32_t>>(
+        key, [](std::string_view payload) -> std::optional<std::vector<std::uint32_t>> {
+            if (payload.size() < 4 || payload.substr(0, 4) != std::string_view(kCountsTag, 4) ||
+                (payload.size() - 4) % 4 != 0) {
+                return std::nullopt;
+            }
+            std::vector<std::uint32_t> counts((payload.size() - 4) / 4);
+            std::memcpy(counts.data(), payload.data() + 4, counts.size() * 4);
+            // Every item has at least one screen.
+            if (std::find(counts.begin(), counts.end(), 0u) != counts.end()) {
+                return std::nullopt;
+            }
+            return counts;
+        });
+}
+
+void StoreCachedScreenCounts(const std::string& key, const std::vector<std::uint32_t>& counts) {
+    std::string payload(kCountsTag, 4);
+    payload.append(reinterpret_cast<const char*>(counts.data()), counts.size() * 4);
+    StoreFile(key, payload);
 }
 
 void TrimLayoutCache() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/item_layout.h"
 
@@ -33,6 +34,10 @@ void OverrideInstalledFontSetIdentity(std::optional<std::string> identity);
 // The cached layout for `key` (32 hex digits), or nullopt.
 std::optional<ItemLayout> LoadCachedLayout(const std::string& key);
 void StoreCachedLayout(const std::string& key, const ItemLayout& item);
+// The screen count of every item of a book for one set of layout parameters: a reopened book
+// knows its pages from this one small file and reads each item's layout when it is shown.
+std::optional<std::vector<std::uint32_t>> LoadCachedScreenCounts(const std::string& key);
+void StoreCachedScreenCounts(const std::string& key, const std::vector<std::uint32_t>& counts);
 // Removes the least recently used files until the folder is within its bound.
 void TrimLayoutCache();
 

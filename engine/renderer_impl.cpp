@@ -307,7 +307,7 @@ bool RendererImpl::ensureScreen() {
         if (anchor.item != item) {
             anchor = Position::End(item);
         }
-        current_ = {item, ScreenOf(items_[item], core_->book->dom(item), anchor)};
+        current_ = {item, ScreenOf(layout(item), core_->book->dom(item), anchor)};
         screenValid_ = true;
     }
     return true;
@@ -315,7 +315,7 @@ bool RendererImpl::ensureScreen() {
 
 void RendererImpl::moveTo(std::uint32_t item, std::uint32_t screen) {
     current_ = {item, screen};
-    anchor_ = ScreenStart(items_[item], core_->book->dom(item), item, screen);
+    anchor_ = ScreenStart(layout(item), core_->book->dom(item), item, screen);
     screenValid_ = true;
     client_->reportNavigation();
 }
@@ -324,7 +324,7 @@ bool RendererImpl::nextScreen() {
     if (!ensureScreen()) {
         return false;
     }
-    if (current_.screen + 1 < items_[current_.item].screens.size()) {
+    if (current_.screen + 1 < screenCounts_[current_.item]) {
         moveTo(current_.item, current_.screen + 1);
         return true;
     }
@@ -345,7 +345,7 @@ bool RendererImpl::previousScreen() {
     }
     if (current_.item > 0) {
         std::uint32_t item = current_.item - 1;
-        moveTo(item, static_cast<std::uint32_t>(items_[item].screens.size() - 1));
+        moveTo(item, screenCounts_[item] - 1);
         return true;
     }
     return false;
@@ -359,7 +359,7 @@ EngineLocation* RendererImpl::getCurrentLocation() {
         return new LocationImpl(core_, anchor_);
     }
     return new LocationImpl(
-        core_, ScreenStart(items_[current_.item], core_->book->dom(current_.item), current_.item,
+        core_, ScreenStart(layout(current_.item), core_->book->dom(current_.item), current_.item,
                            current_.screen));
 }
 
@@ -382,8 +382,9 @@ double RendererImpl::pagePositionOf(const Position& position) {
     if (!ensureLayout() || position.item >= items_.size()) {
         return 0.0;
     }
-    const ItemLayout& layout = items_[position.item];
-    return firstPage_[position.item] + ScreenOf(layout, core_->book->dom(position.item), position);
+    const ItemLayout& itemLayout = layout(position.item);
+    return firstPage_[position.item] +
+           ScreenOf(itemLayout, core_->book->dom(position.item), position);
 }
 
 EngineLocation* RendererImpl::locationForPage(double page) {
@@ -394,7 +395,7 @@ EngineLocation* RendererImpl::locationForPage(double page) {
     auto it = std::upper_bound(firstPage_.begin(), firstPage_.end(), index);
     auto item = static_cast<std::uint32_t>(it - firstPage_.begin() - 1);
     return new LocationImpl(
-        core_, ScreenStart(items_[item], core_->book->dom(item), item, index - firstPage_[item]));
+        core_, ScreenStart(layout(item), core_->book->dom(item), item, index - firstPage_[item]));
 }
 
 const RendererImpl::ShapedBlock& RendererImpl::shaped(std::uint32_t index) {

@@ -70,6 +70,8 @@ private:
     };
 
     void invalidateLayout();
+    // An item's layout, read from the cache when first needed.
+    const ItemLayout& layout(std::uint32_t item);
     // False when nothing can be laid out (no viewport yet).
     bool ensureLayout();
     bool ensureScreen();
@@ -107,6 +109,10 @@ private:
     TextContext text_;
     bool layoutValid_ = false;
     std::vector<ItemLayout> items_;
+    // Keys of item layouts still on disk (empty once read), and every item's screen count.
+    std::vector<std::string> pendingLayouts_;
+    std::vector<std::uint32_t> screenCounts_;
+    bool readAllLayouts_ = false;  // the next layout reads every item, not the counts alone
     std::vector<std::uint32_t> firstPage_;
     std::uint32_t pages_ = 0;
     double contentLeft_ = 0, contentTop_ = 0, contentWidth_ = 0, contentHeight_ = 0;

@@ -30,10 +30,24 @@ std::string Book(const std::string& extra = "") {
     return enginetest::BuildBook({{"OEBPS/c1.xhtml", body}, {"OEBPS/c2.xhtml", "<p>Two</p>"}});
 }
 
-std::vector<std::string> CacheKeys(const std::string& folder) {
+// The screen-count file of a book (its payload starts with its tag after the 16-byte header).
+bool IsCountsFile(const std::filesystem::path& path) {
+    std::string bytes;
+    return platform::ReadWholeFile(path.string(), bytes) && bytes.compare(16, 4, "SCR1") == 0;
+}
+
+// Keys of the item layouts in the folder; the screen-count files are removed when asked.
+std::vector<std::string> CacheKeys(const std::string& folder, bool removeCounts = false) {
     std::vector<std::string> keys;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() == ".layout") {
+        if (entry.path().extension() != ".layout") {
+            continue;
+        }
+        if (IsCountsFile(entry.path())) {
+            if (removeCounts) {
+                std::filesystem::remove(entry.path());
+            }
+        } else {
             keys.push_back(entry.path().stem().string());
         }
     }
@@ -75,10 +89,11 @@ protected:
     std::string cacheFolder() const { return folder.path() + "/LayoutCache"; }
 
     // Rewrites every cached layout with one screen per line: a reopen that shows that many
-    // pages read its layouts from the cache.
+    // pages read its layouts from the cache. (The screen counts go: the next open reads every
+    // layout and writes them again.)
     double PlantOneLinePerScreen() {
         double pages = 0;
-        for (const std::string& key : CacheKeys(cacheFolder())) {
+        for (const std::string& key : CacheKeys(cacheFolder(), true)) {
             auto item = engine::LoadCachedLayout(key);
             EXPECT_TRUE(item);
             item->screens.clear();
@@ -105,6 +120,7 @@ TEST_F(LayoutCacheTest, ReopeningUsesTheCacheAndEveryKeyInvalidatesIt) {
     const double planted = PlantOneLinePerScreen();
     ASSERT_GT(planted, pages);
     EXPECT_EQ(PageCount(base), planted);
+    EXPECT_EQ(PageCount(base), planted);  // from the screen counts, layouts read when shown
 
     Open otherPath = base;  // the same bytes under another name
     otherPath.url = "file:///books/copy.epub";
@@ -168,9 +184,40 @@ TEST_F(LayoutCacheTest, DamagedFilesAreRemovedAndLaidOutAgain) {
     }
 }
 
+TEST_F(LayoutCacheTest, ALayoutLostBehindTheScreenCountsIsMadeAgain) {
+    const Open base;
+    const double pages = PageCount(base);
+    ASSERT_EQ(PageCount(base), pages);  // the screen counts are there now
+    for (const std::string& key : CacheKeys(cacheFolder())) {
+        std::string path = cacheFolder() + "/" + key + ".layout";
+        std::string bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
+        bytes[bytes.size() / 2] ^= 0x01;
+        ASSERT_TRUE(platform::WriteFileAtomically(path, bytes));
+    }
+    tqrender::SimpleHost host;
+    host.addResource(base.url, "application/epub+zip", base.bytes);
+    ASSERT_TRUE(host.open(base.url));
+    host.renderer()->setFontSize(base.fontSize);
+    host.renderer()->setViewport(base.width, base.height, true);
+    EXPECT_EQ(host.document()->getPageCount(), pages);
+    // The last page: its item's layout is read now, found damaged, and made again.
+    EngineLocation* last = host.document()->getLocationFromPagePosition(pages - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(host.renderer()->navigateToLocation(last));
+    last->release();
+    tqrender::BgrSurface surface(300, 400);
+    host.renderer()->paint(0, 0, 300, 400, &surface);
+    EXPECT_EQ(host.document()->getPageCount(), pages);
+    EXPECT_TRUE(host.renderErrors.empty());
+    for (const std::string& key : CacheKeys(cacheFolder())) {
+        EXPECT_TRUE(engine::LoadCachedLayout(key));
+    }
+}
+
 TEST_F(LayoutCacheTest, TheFolderKeepsToItsBoundDroppingTheLeastRecentlyUsed) {
     PageCount(Open{});
-    std::vector<std::string> keys = CacheKeys(cacheFolder());
+    std::vector<std::string> keys = CacheKeys(cacheFolder(), true);
     ASSERT_EQ(keys.size(), 2u);
     auto item = engine::LoadCachedLayout(keys[0]);
     ASSERT_TRUE(item);
