@@ -9,6 +9,12 @@ Book::Book(std::unique_ptr<Package> package) : package_(std::move(package)) {
     styles_ = std::make_unique<BookStyles>([this](const std::string& path, std::string& out) {
         return package_->readEntry(path, out);
     });
+    // Fixed-layout books are laid out as reflowable text, and the error list says so.
+    std::string opf;
+    if (package_->readEntry(package_->packagePath(), opf) &&
+        opf.find("pre-paginated") != std::string::npos) {
+        styles_->note("W_PKG_FIXED_LAYOUT_AS_REFLOWABLE " + package_->packagePath());
+    }
     for (const SpineItem& spine : package_->spine()) {
         if (spine.isContent) {
             auto item = std::make_unique<Item>();

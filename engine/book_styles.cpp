@@ -163,6 +163,11 @@ void BookStyles::warn(const std::string& message) {
     }
 }
 
+void BookStyles::note(const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    warn(message);
+}
+
 std::vector<std::string> BookStyles::takeWarnings() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> out;

@@ -34,6 +34,8 @@ public:
     // The @font-face rules of every sheet read so far, their sources resolved to container
     // paths (data URLs kept as they are); references leaving the container are dropped.
     std::vector<CssFontFace> fontFaces() const;
+    // Adds a warning of the book's own (each once per book).
+    void note(const std::string& message);
 
 private:
     void addFile(const std::string& path, int depth, std::set<std::string>& seen,

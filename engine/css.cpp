@@ -794,7 +794,10 @@ li { display: list-item }
 tr { display: table-row }
 td, th { padding: 0.1em 0.2em }
 th { text-align: center }
-head, script, style, title, meta, link, template, noscript, base { display: none }
+head, script, style, title, meta, link, template, base { display: none }
+noscript { display: block }
+annotation, annotation-xml, rp { display: none }
+math[display=block] { display: block; text-align: center }
 body { font-family: serif; color: #000000; }
 p { margin-top: 0.5em; margin-bottom: 0.5em }
 h1 { font-size: 1.6em; font-weight: bold; margin: 0.67em 0 }

@@ -298,6 +298,18 @@ TEST(BookStyleTest, ListItemsGetTheirMarkers) {
     EXPECT_EQ(texts, "3. a|4. b|10. c|11. d|\u25AA e|I. f|II. g|a. h|b. i|j|\u2022 k|");
 }
 
+TEST(BookStyleTest, WhatIsLeftOutDegradesToItsText) {
+    LaidOut page(
+        "<html><body><p>a <script>code()</script><noscript>fallback</noscript> "
+        "<math><mi>x</mi><mo>+</mo><mn>1</mn><annotation encoding=\"TeX\">x+1</annotation>"
+        "</math> <video src=\"v.mp4\">no video</video></p></body></html>");
+    std::string texts;
+    for (const engine::Block& block : page.layout.blocks) {
+        texts += block.text + "|";
+    }
+    EXPECT_EQ(texts, "a|fallback|x+1 no video|");
+}
+
 TEST(BookStyleTest, ForcedBreaksStartScreens) {
     LaidOut book(
         "<html><body><p>one</p><h2 style=\"page-break-before: always\">two</h2><p>three</p>"
