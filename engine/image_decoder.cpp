@@ -1,10 +1,12 @@
 #include "engine/image_decoder.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/image_size.h"
 #include "platform/gdi/image_codec.h"
@@ -15,6 +17,39 @@ namespace {
 
 // Screens are small: a box larger than this is a layout fault, not something to allocate.
 constexpr int kMaxBoxSide = 8192;
+
+// librsvg is loaded when the first SVG is met: linked in, it added 25 ms to the start of every
+// process that uses the engine, for pictures few books have.
+struct Rsvg {
+    decltype(&rsvg_handle_new_from_data) newFromData;
+    decltype(&rsvg_handle_set_dpi) setDpi;
+    decltype(&rsvg_handle_get_intrinsic_size_in_pixels) sizeInPixels;
+    decltype(&rsvg_handle_get_intrinsic_dimensions) dimensions;
+    decltype(&rsvg_handle_render_document) renderDocument;
+};
+
+const Rsvg* LoadRsvg() {
+    static const Rsvg* loaded = []() -> const Rsvg* {
+        void* library = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            return nullptr;
+        }
+        static Rsvg api;
+        bool ok = true;
+        auto bind = [&](auto& function, const char* name) {
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            ok = ok && function;
+        };
+        bind(api.newFromData, "rsvg_handle_new_from_data");
+        bind(api.setDpi, "rsvg_handle_set_dpi");
+        bind(api.sizeInPixels, "rsvg_handle_get_intrinsic_size_in_pixels");
+        bind(api.dimensions, "rsvg_handle_get_intrinsic_dimensions");
+        bind(api.renderDocument, "rsvg_handle_render_document");
+        return ok ? &api : nullptr;
+    }();
+    return loaded;
+}
 
 std::string_view SkipSpaceAndMarkup(std::string_view bytes) {
     std::size_t i = 0;
@@ -39,10 +74,17 @@ std::string_view SkipSpaceAndMarkup(std::string_view bytes) {
 }
 
 RsvgHandle* OpenSvg(std::string_view bytes, std::string* error) {
+    const Rsvg* rsvg = LoadRsvg();
+    if (!rsvg) {
+        if (error) {
+            *error = "SVG pictures cannot be read here (librsvg is missing)";
+        }
+        return nullptr;
+    }
     GError* gerror = nullptr;
     // No base file: references to other files inside the picture are never followed.
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()),
-                                                   bytes.size(), &gerror);
+    RsvgHandle* handle =
+        rsvg->newFromData(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &gerror);
     if (!handle) {
         if (error) {
             *error = gerror ? gerror->message : "unreadable SVG";
@@ -59,18 +101,16 @@ std::optional<std::pair<float, float>> SvgSize(std::string_view bytes) {
     if (!handle) {
         return std::nullopt;
     }
-    rsvg_handle_set_dpi(handle, 96.0);
+    LoadRsvg()->setDpi(handle, 96.0);
     std::optional<std::pair<float, float>> size;
     gdouble width = 0, height = 0;
-    if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) && width > 0 &&
-        height > 0) {
+    if (LoadRsvg()->sizeInPixels(handle, &width, &height) && width > 0 && height > 0) {
         size = std::make_pair(static_cast<float>(width), static_cast<float>(height));
     } else {
         gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
         RsvgLength w, h;
         RsvgRectangle box;
-        rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &w, &hasHeight, &h, &hasViewBox,
-                                             &box);
+        LoadRsvg()->dimensions(handle, &hasWidth, &w, &hasHeight, &h, &hasViewBox, &box);
         if (hasViewBox && box.width > 0 && box.height > 0) {
             size = std::make_pair(static_cast<float>(box.width), static_cast<float>(box.height));
         }
@@ -98,7 +138,7 @@ cairo_surface_t* RenderSvg(std::string_view bytes, int width, int height, std::s
     if (!handle) {
         return nullptr;
     }
-    rsvg_handle_set_dpi(handle, 96.0);
+    LoadRsvg()->setDpi(handle, 96.0);
     cairo_surface_t* surface = NewSurface(width, height);
     if (!surface) {
         g_object_unref(handle);
@@ -108,7 +148,7 @@ cairo_surface_t* RenderSvg(std::string_view bytes, int width, int height, std::s
     cairo_t* cr = cairo_create(surface);
     RsvgRectangle viewport{0, 0, static_cast<double>(width), static_cast<double>(height)};
     GError* gerror = nullptr;
-    bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &gerror);
+    bool drawn = LoadRsvg()->renderDocument(handle, cr, &viewport, &gerror);
     cairo_destroy(cr);
     g_object_unref(handle);
     if (!drawn) {
