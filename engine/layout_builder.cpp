@@ -173,6 +173,7 @@ private:
         }
         open_ = true;
         block_ = Block();
+        markerEnd_ = 0;
         const BlockContext& context = stack_.back();
         const ComputedStyle& style = *context.style;
         block_.font = fontOf(style);
@@ -190,6 +191,7 @@ private:
                 item_.segments.push_back({blockIndex(), 0, pendingMarker_.node, 0, true});
                 appendRun(marker, *pendingMarker_.computed);
                 block_.text += marker;
+                markerEnd_ = static_cast<std::uint32_t>(block_.text.size());
             }
             pendingMarker_.node = kNoNode;
         }
@@ -725,6 +727,9 @@ private:
         sink.fontIndex = [this](PangoFont* font) { return glyphFont(font); };
         sink.runs = &item_.glyphRuns;
         sink.glyphs = &item_.glyphs;
+        if (markerEnd_ > 0) {
+            hangMarker();
+        }
         BreakBlock(context_, item_, block_, brokenLines_, &sink, nullptr);
         for (const BrokenLine& broken : brokenLines_) {
             float natural = broken.ascent + broken.descent;
@@ -748,6 +753,32 @@ private:
         block_.lineCount = static_cast<std::uint32_t>(item_.lines.size()) - block_.firstLine;
         cursor_ = top;
         item_.blocks.push_back(std::move(block_));
+    }
+
+    // A list marker hangs left of its item's text, in the list's padding, so that wrapped
+    // lines align with the first line's text.
+    void hangMarker() {
+        std::uint32_t end = markerEnd_;
+        markerEnd_ = 0;
+        if (block_.align != TextAlign::Start && block_.align != TextAlign::Justify) {
+            return;
+        }
+        std::vector<std::vector<CharBox>> carets;
+        BreakBlock(context_, item_, block_, brokenLines_, nullptr, &carets);
+        if (carets.empty() || carets[0].empty()) {
+            return;
+        }
+        float start = carets[0].front().x0, text = start;
+        for (const CharBox& box : carets[0]) {
+            if (box.byte >= end) {
+                text = box.x0;
+                break;
+            }
+        }
+        float width = std::min(text - start, block_.x);
+        if (width > 0) {
+            block_.textIndent -= width;
+        }
     }
 
     std::uint16_t glyphFont(PangoFont* font) {
@@ -788,6 +819,7 @@ private:
     PendingMarker pendingMarker_;
     std::map<PangoFont*, std::uint16_t> glyphFontIds_;
     std::vector<BrokenLine> brokenLines_;
+    std::uint32_t markerEnd_ = 0;  // bytes of the open block's list marker
     std::vector<std::pair<std::uint32_t, std::uint32_t>> rows_;  // lines of table rows
 };
 

@@ -296,6 +296,10 @@ TEST(BookStyleTest, ListItemsGetTheirMarkers) {
         texts += block.text + "|";
     }
     EXPECT_EQ(texts, "3. a|4. b|10. c|11. d|\u25AA e|I. f|II. g|a. h|b. i|j|\u2022 k|");
+    // Markers hang in the list's padding: the item's text lines up with its wrapped lines.
+    EXPECT_LT(list.layout.blocks[0].textIndent, 0);
+    EXPECT_GE(list.layout.blocks[0].x + list.layout.blocks[0].textIndent, 0);
+    EXPECT_EQ(list.layout.blocks[9].textIndent, 0);  // no marker, nothing hangs
 }
 
 TEST(BookStyleTest, WhatIsLeftOutDegradesToItsText) {
