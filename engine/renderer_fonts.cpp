@@ -18,14 +18,20 @@ std::string Lower(const std::string& text) {
     return out;
 }
 
+// A face as a lower-case family, a weight rounded to hundreds and i(talic) or n(ormal).
+std::string FaceKey(const std::string& family, int weight, bool italic) {
+    return Lower(family) + '\n' + std::to_string((weight + 50) / 100) + (italic ? "i" : "n");
+}
+
 }  // namespace
 
-bool RendererImpl::registerBookFonts(const std::set<std::string>* families) {
+bool RendererImpl::registerBookFonts(const std::set<std::string>* wanted) {
     const Book& book = *core_->book;
     // Each rule once per document: reading a font out of the container is not free.
     std::vector<CssFontFace> faces;
     for (CssFontFace& face : book.styles().fontFaces()) {
-        if (families && !families->count(Lower(face.family))) {
+        if (wanted && !wanted->count(FaceKey(face.family, face.weight, face.italic)) &&
+            !wanted->count(Lower(face.family))) {
             continue;
         }
         std::string key =
@@ -68,19 +74,25 @@ void RendererImpl::ensureItemFonts(std::uint32_t item) {
     }
     fontsChecked_[item] = true;
     // A layout from the cache read no sheets: read this item's, and register the faces its
-    // glyphs were laid out with (the others wait until an item uses them).
+    // glyphs were laid out with (the others wait until an item uses them). A face the layout
+    // names by family alone (an unusual weight) brings every face of its family.
     book.styles().sheetsFor(book.itemPath(item), book.dom(item));
-    std::set<std::string> families;
+    std::set<std::string> wanted;
     if (item < items_.size()) {
         for (const std::string& description : items_[item].glyphFonts) {
             PangoFontDescription* parsed = pango_font_description_from_string(description.c_str());
             if (const char* family = pango_font_description_get_family(parsed)) {
-                families.insert(Lower(family));
+                int weight = pango_font_description_get_weight(parsed);
+                bool italic = pango_font_description_get_style(parsed) != PANGO_STYLE_NORMAL;
+                wanted.insert(FaceKey(family, weight, italic));
+                if (weight % 100 != 0) {
+                    wanted.insert(Lower(family));
+                }
             }
             pango_font_description_free(parsed);
         }
     }
-    registerBookFonts(&families);
+    registerBookFonts(&wanted);
 }
 
 }  // namespace engine

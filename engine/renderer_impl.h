@@ -89,8 +89,8 @@ private:
     cairo_scaled_font_t* scaledFont(const std::string& description);
     // Registers the fonts of the book's sheets read so far; true when one was new (the fonts
     // the renderer keeps for painting are then dropped).
-    // Only the faces of those families (lower-case) when given.
-    bool registerBookFonts(const std::set<std::string>* families = nullptr);
+    // Only the faces wanted (keys of renderer_fonts.cpp) when given.
+    bool registerBookFonts(const std::set<std::string>* wanted = nullptr);
     // Reads the sheets of an item before it is painted (a layout from the cache read none).
     void ensureItemFonts(std::uint32_t item);
     // The pictures of a line of the current screen, decoded on first paint.
