@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/content_hash.h"
 #include "engine/image_cache.h"
 #include "engine/image_decoder.h"
 #include "engine/renderer_impl.h"
@@ -44,8 +45,11 @@ void RendererImpl::paintImages(void* cairo, std::uint32_t lineIndex) {
             images_ = std::make_unique<ImageCache>();
         }
         std::uint32_t itemIndex = current_.item;
-        std::string key = std::to_string(itemIndex) + ':' + std::to_string(width) + 'x' +
-                          std::to_string(height) + ':' + image.source;
+        // A data URL can be megabytes: long references are keyed by their hash.
+        std::string key =
+            std::to_string(itemIndex) + ':' + std::to_string(width) + 'x' + std::to_string(height) +
+            ':' +
+            (image.source.size() > 256 ? ContentHash().add(image.source).hex() : image.source);
         cairo_surface_t* picture = images_->get(key, [&]() -> cairo_surface_t* {
             std::string bytes, error;
             if (!core_->book->imageBytes(itemIndex, image.source, bytes)) {
