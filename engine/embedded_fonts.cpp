@@ -26,7 +26,12 @@ std::set<std::string> g_registered;
 std::atomic<std::uint64_t> g_generation{0};
 std::string g_folder;
 
-void RemoveFolder() {
+// At exit: the application fonts go with their files (which also lets a leak checker see
+// fontconfig's records of them freed).
+void RemoveFonts() {
+    if (!g_registered.empty()) {
+        FcConfigAppFontClear(nullptr);
+    }
     std::error_code error;
     std::filesystem::remove_all(g_folder, error);
 }
@@ -39,7 +44,7 @@ const std::string& FontFolder() {
         std::string pattern = platform::JoinPath(error ? "/tmp" : base, "tq-fonts-XXXXXX");
         if (mkdtemp(pattern.data())) {
             g_folder = pattern;
-            std::atexit(RemoveFolder);
+            std::atexit(RemoveFonts);
         }
     }
     return g_folder;
