@@ -479,6 +479,7 @@ private:
         flush();
         pendingMargin_ = std::max(pendingMargin_, style.margin[0]);
         pendingBreak_ = pendingBreak_ || style.breakBefore;
+        const std::size_t linesBefore = item_.lines.size();
         // Side margins and padding meant for a page or a desktop window take at most a quarter
         // of a phone's width, in their proportions.
         float marginLeft = style.margin[3], marginRight = style.margin[1];
@@ -553,6 +554,12 @@ private:
             }
         }
         flush();
+        // An empty block of a set height is a spacer the book placed on purpose.
+        if (style.height > 0 && item_.lines.size() == linesBefore && name != "img" &&
+            name != "image") {
+            cursor_ += pendingMargin_ + std::min(style.height, params_.contentHeight);
+            pendingMargin_ = 0;
+        }
         if (pendingMarker_.node == node) {
             pendingMarker_.node = kNoNode;
         }

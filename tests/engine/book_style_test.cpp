@@ -314,6 +314,15 @@ TEST(BookStyleTest, WhatIsLeftOutDegradesToItsText) {
     EXPECT_EQ(texts, "a|fallback|x+1 no video|");
 }
 
+TEST(BookStyleTest, AnEmptyBlockOfSetHeightKeepsItsSpace) {
+    LaidOut page(
+        "<html><body><p style=\"margin: 0\">a</p><div style=\"height: 50px\"></div>"
+        "<p style=\"margin: 0\">b</p></body></html>");
+    const auto& lines = page.layout.lines;
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_FLOAT_EQ(lines[1].top - (lines[0].top + lines[0].height), 50);
+}
+
 TEST(BookStyleTest, ForcedBreaksStartScreens) {
     LaidOut book(
         "<html><body><p>one</p><h2 style=\"page-break-before: always\">two</h2><p>three</p>"
