@@ -62,12 +62,14 @@ struct Result {
 };
 
 Result OpenAndLayOut(const std::string& bytes, const std::string& cacheFolder) {
+    const std::string previousFolder = engine::LayoutCacheFolder();
     engine::SetLayoutCacheFolder(cacheFolder);
     Result result;
     tqrender::SimpleHost host;
     host.addResource("file:///books/fonts.epub", "application/epub+zip", bytes);
     result.opened = host.open("file:///books/fonts.epub");
     if (!result.opened) {
+        engine::SetLayoutCacheFolder(previousFolder);
         return result;
     }
     host.renderer()->setFontSize(16);
@@ -82,7 +84,7 @@ Result OpenAndLayOut(const std::string& bytes, const std::string& cacheFolder) {
                                      item->glyphFonts.end());
         }
     }
-    engine::SetLayoutCacheFolder("");
+    engine::SetLayoutCacheFolder(previousFolder);
     return result;
 }
 

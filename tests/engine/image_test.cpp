@@ -7,11 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "engine/layout_cache.h"
 #include "platform/gdi/image_codec.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/support/temp_folder.h"
 #include "tools/render/simple_host.h"
 
 namespace {
+
+// The layouts these tests make are kept in a folder of their own, not in the data home.
+class PrivateLayoutCache : public testing::Environment {
+public:
+    void SetUp() override { engine::SetLayoutCacheFolder(folder_.path()); }
+    void TearDown() override { engine::SetLayoutCacheFolder(""); }
+
+private:
+    tqtest::TempFolder folder_;
+};
+testing::Environment* const kPrivateLayoutCache =
+    testing::AddGlobalTestEnvironment(new PrivateLayoutCache);
 
 const char kUrl[] = "file:///books/images.epub";
 constexpr int kWidth = 300, kHeight = 400;

@@ -80,9 +80,12 @@ double PageCount(const Open& open) {
 
 class LayoutCacheTest : public testing::Test {
 protected:
-    void SetUp() override { engine::SetLayoutCacheFolder(folder.path() + "/LayoutCache"); }
+    void SetUp() override {
+        previousFolder = engine::LayoutCacheFolder();
+        engine::SetLayoutCacheFolder(folder.path() + "/LayoutCache");
+    }
     void TearDown() override {
-        engine::SetLayoutCacheFolder("");
+        engine::SetLayoutCacheFolder(previousFolder);
         engine::SetLayoutCacheLimit(64ull << 20);
         engine::OverrideInstalledFontSetIdentity(std::nullopt);
     }
@@ -110,6 +113,7 @@ protected:
     }
 
     tqtest::TempFolder folder;
+    std::string previousFolder;
 };
 
 TEST_F(LayoutCacheTest, ReopeningUsesTheCacheAndEveryKeyInvalidatesIt) {
