@@ -21,8 +21,13 @@ function(tq_test name)
     target_link_libraries(${name} PRIVATE tq_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL})
+    # A data home of the test's own, so nothing a test leaves (settings, caches) reaches the
+    # user's.
+    set(test_home "${CMAKE_BINARY_DIR}/test-home/${name}")
+    file(MAKE_DIRECTORY "${test_home}")
     set_property(TEST ${name} PROPERTY ENVIRONMENT
-        "TQ_CORPUS_DIR=${TQ_CORPUS_DIR}" "TQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+        "TQ_CORPUS_DIR=${TQ_CORPUS_DIR}" "TQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+        "TQ_HOME=${test_home}" "XDG_DATA_HOME=${test_home}/xdg")
     if(ARG_TIMEOUT)
         set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
     endif()
