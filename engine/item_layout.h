@@ -24,6 +24,9 @@ struct FontSpec {
     }
 };
 
+// The color of text that keeps its place but is not drawn (visibility: hidden).
+inline constexpr std::uint32_t kInvisibleColor = 0xFF000000;
+
 // A span of a block's text with one look. Images are U+FFFC with a box size.
 struct InlineRun {
     std::uint32_t start = 0, end = 0;  // bytes of the block's text
@@ -31,7 +34,7 @@ struct InlineRun {
     bool underline = false;
     bool lineThrough = false;
     VerticalAlign verticalAlign = VerticalAlign::Baseline;
-    std::uint32_t color = 0;
+    std::uint32_t color = 0;            // 0xRRGGBB, or kInvisibleColor
     float boxWidth = 0, boxHeight = 0;  // > 0 for an image box
     float letterSpacing = 0;            // px added after each character
 };

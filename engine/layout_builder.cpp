@@ -202,9 +202,11 @@ private:
         auto start = static_cast<std::uint32_t>(block_.text.size());
         auto end = static_cast<std::uint32_t>(start + text.size());
         std::uint16_t font = fontOf(style);
+        // Hidden text keeps its place on the line; it is only not drawn.
+        const std::uint32_t color = style.hidden ? kInvisibleColor : style.color;
         if (boxWidth == 0 && !block_.runs.empty()) {
             InlineRun& last = block_.runs.back();
-            if (last.end == start && last.font == font && last.color == style.color &&
+            if (last.end == start && last.font == font && last.color == color &&
                 last.underline == style.underline && last.lineThrough == style.lineThrough &&
                 last.verticalAlign == style.verticalAlign && last.boxWidth == 0 &&
                 last.letterSpacing == style.letterSpacing) {
@@ -216,7 +218,7 @@ private:
         run.start = start;
         run.end = end;
         run.font = font;
-        run.color = style.color;
+        run.color = color;
         run.underline = style.underline;
         run.lineThrough = style.lineThrough;
         run.verticalAlign = style.verticalAlign;
@@ -228,9 +230,6 @@ private:
 
     void appendText(std::uint32_t node, const ComputedStyle& style) {
         std::string_view text = dom_.text(node);
-        if (style.hidden) {
-            return;
-        }
         WhiteSpace space = style.whiteSpace;
         bool collapse = space == WhiteSpace::Normal || space == WhiteSpace::NoWrap ||
                         space == WhiteSpace::PreLine;

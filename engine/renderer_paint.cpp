@@ -157,7 +157,8 @@ void RendererImpl::paintScreen(void* cairo) {
         for (std::uint32_t r = line.firstRun; r < line.firstRun + line.runCount; ++r) {
             const GlyphRun& run = item.glyphRuns[r];
             cairo_scaled_font_t* font = fonts[run.font];
-            if (!font || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
+            if (run.color == kInvisibleColor || !font ||
+                cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
                 continue;
             }
             double y = baseline - run.rise;

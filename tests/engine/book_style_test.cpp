@@ -323,6 +323,21 @@ TEST(BookStyleTest, AnEmptyBlockOfSetHeightKeepsItsSpace) {
     EXPECT_FLOAT_EQ(lines[1].top - (lines[0].top + lines[0].height), 50);
 }
 
+TEST(BookStyleTest, HiddenTextKeepsItsPlaceButIsNotDrawn) {
+    LaidOut page(
+        "<html><body><p>a <span style=\"visibility: hidden\">gone</span> b</p></body></html>");
+    ASSERT_EQ(page.layout.blocks.size(), 1u);
+    const engine::Block& block = page.layout.blocks[0];
+    EXPECT_EQ(block.text, "a gone b");
+    bool invisible = false;
+    for (const engine::InlineRun& run : block.runs) {
+        if (block.text.substr(run.start, run.end - run.start) == "gone") {
+            invisible = run.color == engine::kInvisibleColor;
+        }
+    }
+    EXPECT_TRUE(invisible);
+}
+
 TEST(BookStyleTest, ForcedBreaksStartScreens) {
     LaidOut book(
         "<html><body><p>one</p><h2 style=\"page-break-before: always\">two</h2><p>three</p>"
