@@ -180,7 +180,9 @@ private:
         block_.color = style.color;
         block_.x = context.container.x;
         block_.width = std::max(context.container.width, 1.0f);
-        block_.textIndent = style.textIndent;
+        block_.textIndent = style.percentMask & (1u << 8)
+                                ? context.container.width * style.percent[8] / 100
+                                : style.textIndent;
         block_.lineHeight = style.lineHeight;
         block_.align = style.align;
         block_.whiteSpace = style.whiteSpace;
@@ -476,13 +478,22 @@ private:
 
     void walkBlock(std::uint32_t node, const ComputedStyle& style, Container outer) {
         flush();
-        pendingMargin_ = std::max(pendingMargin_, style.margin[0]);
+        // Percentages are of the containing block's width.
+        float margin[4], padding[4];
+        for (int i = 0; i < 4; ++i) {
+            margin[i] = style.percentMask & (1u << i) ? outer.width * style.percent[i] / 100
+                                                      : style.margin[i];
+            padding[i] = style.percentMask & (1u << (4 + i))
+                             ? outer.width * style.percent[4 + i] / 100
+                             : style.padding[i];
+        }
+        pendingMargin_ = std::max(pendingMargin_, margin[0]);
         pendingBreak_ = pendingBreak_ || style.breakBefore;
         const std::size_t linesBefore = item_.lines.size();
         // Side margins and padding meant for a page or a desktop window take at most a quarter
         // of a phone's width, in their proportions.
-        float marginLeft = style.margin[3], marginRight = style.margin[1];
-        float paddingLeft = style.padding[3], paddingRight = style.padding[1];
+        float marginLeft = margin[3], marginRight = margin[1];
+        float paddingLeft = padding[3], paddingRight = padding[1];
         float insets = marginLeft + marginRight + paddingLeft + paddingRight;
         if (insets > outer.width * kMaxSideInsets) {
             float scale = outer.width * kMaxSideInsets / insets;
@@ -511,10 +522,10 @@ private:
             cursor_ += pendingMargin_;
             pendingMargin_ = 0;
             box.top = cursor_;
-            cursor_ += style.border[0] + style.padding[0];
+            cursor_ += style.border[0] + padding[0];
             item_.boxes.push_back(box);
-        } else if (style.padding[0] > 0) {
-            cursor_ += pendingMargin_ + style.padding[0];
+        } else if (padding[0] > 0) {
+            cursor_ += pendingMargin_ + padding[0];
             pendingMargin_ = 0;
         }
         stack_.push_back({&style, inner});
@@ -564,14 +575,14 @@ private:
         }
         stack_.pop_back();
         if (decorated) {
-            cursor_ += pendingMargin_ + style.padding[2] + style.border[2];
+            cursor_ += pendingMargin_ + padding[2] + style.border[2];
             pendingMargin_ = 0;
             item_.boxes[boxIndex].bottom = cursor_;
-        } else if (style.padding[2] > 0) {
-            cursor_ += pendingMargin_ + style.padding[2];
+        } else if (padding[2] > 0) {
+            cursor_ += pendingMargin_ + padding[2];
             pendingMargin_ = 0;
         }
-        pendingMargin_ = std::max(pendingMargin_, style.margin[2]);
+        pendingMargin_ = std::max(pendingMargin_, margin[2]);
         pendingBreak_ = pendingBreak_ || style.breakAfter;
     }
 

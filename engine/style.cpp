@@ -478,23 +478,43 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
     auto length = [&](const std::string& text, float percentBase, float& out) {
         return ParseLength(text, em, rootFontSize_, percentBase, dpi_, out);
     };
+    auto percentOf = [](const std::string& text, float& out) {
+        char* end = nullptr;
+        double number = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() || std::string(end) != "%") {
+            return false;
+        }
+        out = static_cast<float>(number);
+        return true;
+    };
+    auto setPercent = [&](int bit, bool isPercent, float number) {
+        style.percentMask = static_cast<std::uint16_t>(
+            isPercent ? style.percentMask | (1u << bit) : style.percentMask & ~(1u << bit));
+        style.percent[bit] = isPercent ? number : 0;
+    };
     auto boxSides = [&](float* sides) {
         auto words = Words(value);
         if (words.empty() || words.size() > 4) {
             return;
         }
         float v[4];
+        float pct[4] = {0, 0, 0, 0};
+        bool isPercent[4] = {false, false, false, false};
         for (std::size_t i = 0; i < words.size(); ++i) {
             if (words[i] == "auto") {
                 v[i] = 0;
             } else if (!length(words[i], containerWidth_, v[i])) {
                 return;
             }
+            isPercent[i] = percentOf(words[i], pct[i]);
         }
         static const int kMap[5][4] = {
             {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+        const int first = sides == style.margin ? 0 : 4;
         for (int side = 0; side < 4; ++side) {
-            sides[side] = v[kMap[words.size()][side]];
+            int word = kMap[words.size()][side];
+            sides[side] = v[word];
+            setPercent(first + side, isPercent[word], pct[word]);
         }
     };
     auto side = [&](const std::string& suffix) {
@@ -589,7 +609,11 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
             style.align = TextAlign::Start;
         }
     } else if (property == "text-indent") {
-        length(value, containerWidth_, style.textIndent);
+        float pct = 0;
+        if (length(value, containerWidth_, style.textIndent)) {
+            bool isPercent = percentOf(value, pct);
+            setPercent(8, isPercent, pct);
+        }
     } else if (property == "white-space") {
         style.whiteSpace = value == "pre"        ? WhiteSpace::Pre
                            : value == "nowrap"   ? WhiteSpace::NoWrap
@@ -605,7 +629,11 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
         float* sides = margin ? style.margin : style.padding;
         float v = 0;
         if (value == "auto" || length(value, containerWidth_, v)) {
-            sides[side(property.substr(margin ? 7 : 8))] = v;
+            int which = side(property.substr(margin ? 7 : 8));
+            sides[which] = v;
+            float pct = 0;
+            bool isPercent = percentOf(value, pct);
+            setPercent((margin ? 0 : 4) + which, isPercent, pct);
         }
     } else if (property == "text-decoration" || property == "text-decoration-line") {
         if (value.find("none") != std::string::npos) {
@@ -753,6 +781,7 @@ ComputedStyle StyleResolver::compute(const Dom& dom, std::uint32_t element,
     std::fill(std::begin(style.margin), std::end(style.margin), 0.0f);
     std::fill(std::begin(style.padding), std::end(style.padding), 0.0f);
     std::fill(std::begin(style.border), std::end(style.border), 0.0f);
+    style.percentMask &= 0x100;  // only the text indent inherits
     style.verticalAlign = VerticalAlign::Baseline;
     style.breakBefore = style.breakAfter = false;
     style.width = style.height = -1;

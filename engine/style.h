@@ -44,10 +44,14 @@ struct ComputedStyle {
     float lineHeight = -1;       // px; -1 for normal
     float lineHeightFactor = 0;  // a unitless line-height, kept as a factor for descendants
     TextAlign align = TextAlign::Start;
-    float textIndent = 0;
+    float textIndent = 0;  // px against the page's width; see percent below
     WhiteSpace whiteSpace = WhiteSpace::Normal;
     float margin[4] = {0, 0, 0, 0};  // top, right, bottom, left
     float padding[4] = {0, 0, 0, 0};
+    // Percentages of the containing block's width, which only layout knows: bits 0-3 mark the
+    // margins given as one, 4-7 the paddings, 8 the text indent (inherited as a percentage).
+    std::uint16_t percentMask = 0;
+    float percent[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     bool underline = false;
     bool lineThrough = false;
     VerticalAlign verticalAlign = VerticalAlign::Baseline;

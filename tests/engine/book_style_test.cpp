@@ -338,6 +338,16 @@ TEST(BookStyleTest, HiddenTextKeepsItsPlaceButIsNotDrawn) {
     EXPECT_TRUE(invisible);
 }
 
+TEST(BookStyleTest, PercentagesAreOfTheContainingBlocksWidth) {
+    // The page is 300px wide; the div's content 240px.
+    LaidOut page(
+        "<html><body><div style=\"margin: 0 30px\"><p style=\"text-indent: 10%\">a</p>"
+        "<p style=\"margin-left: 10%; padding: 0 0 0 5%\">b</p></div></body></html>");
+    ASSERT_EQ(page.layout.blocks.size(), 2u);
+    EXPECT_FLOAT_EQ(page.layout.blocks[0].textIndent, 24);
+    EXPECT_FLOAT_EQ(page.layout.blocks[1].x, 30 + 24 + 12);
+}
+
 TEST(BookStyleTest, ForcedBreaksStartScreens) {
     LaidOut book(
         "<html><body><p>one</p><h2 style=\"page-break-before: always\">two</h2><p>three</p>"
