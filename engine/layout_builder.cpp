@@ -678,6 +678,7 @@ private:
         rule.font = fontOf(style);
         rule.breakBefore = pendingBreak_;
         pendingBreak_ = false;
+        markerRun_ = kNoBlock;
         float thickness = std::max(1.0f, std::round(params_.dpi / 96.0f));
         Line line;
         line.top = cursor_ + pendingMargin_;
@@ -736,6 +737,15 @@ private:
         }
         block_.breakBefore = pendingBreak_;
         pendingBreak_ = false;
+        // A page-number marker of the printed book that stands in a block of its own just
+        // before a forced break belongs to what follows: the break moves before it, so the
+        // marker does not make a screen of its own.
+        const bool markerOnly = holdsOnlyPageMarkers(index);
+        if (block_.breakBefore && !markerOnly && markerRun_ != kNoBlock) {
+            item_.blocks[markerRun_].breakBefore = true;
+            block_.breakBefore = false;
+        }
+        markerRun_ = markerOnly ? (markerRun_ == kNoBlock ? index : markerRun_) : kNoBlock;
         float top = cursor_ + pendingMargin_;
         pendingMargin_ = 0;
         block_.firstLine = static_cast<std::uint32_t>(item_.lines.size());
@@ -770,6 +780,39 @@ private:
         block_.lineCount = static_cast<std::uint32_t>(item_.lines.size()) - block_.firstLine;
         cursor_ = top;
         item_.blocks.push_back(std::move(block_));
+    }
+
+    // True when every character of block `index` comes from a page-break marker
+    // (epub:type="pagebreak" or role="doc-pagebreak").
+    bool holdsOnlyPageMarkers(std::uint32_t index) const {
+        bool any = false;
+        for (auto it = item_.segments.rbegin(); it != item_.segments.rend() && it->block == index;
+             ++it) {
+            if (!insidePageMarker(it->node)) {
+                return false;
+            }
+            any = true;
+        }
+        return any;
+    }
+
+    bool insidePageMarker(std::uint32_t node) const {
+        for (int depth = 0; node != kNoNode && depth < 4; ++depth, node = dom_.node(node).parent) {
+            if (dom_.node(node).isText) {
+                continue;
+            }
+            for (const char* name : {"type", "epub:type"}) {
+                const std::string* type = dom_.attribute(node, name);
+                if (type && type->find("pagebreak") != std::string::npos) {
+                    return true;
+                }
+            }
+            const std::string* role = dom_.attribute(node, "role");
+            if (role && *role == "doc-pagebreak") {
+                return true;
+            }
+        }
+        return false;
     }
 
     // A list marker hangs left of its item's text, in the list's padding, so that wrapped
@@ -837,6 +880,8 @@ private:
     std::map<PangoFont*, std::uint16_t> glyphFontIds_;
     std::vector<BrokenLine> brokenLines_;
     std::uint32_t markerEnd_ = 0;  // bytes of the open block's list marker
+    static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
+    std::uint32_t markerRun_ = kNoBlock;  // first of the page-marker blocks just laid out
     std::vector<std::pair<std::uint32_t, std::uint32_t>> rows_;  // lines of table rows
 };
 

@@ -363,6 +363,23 @@ TEST(BookStyleTest, ForcedBreaksStartScreens) {
     EXPECT_EQ(firstText(2), "five");
 }
 
+TEST(BookStyleTest, APageNumberMarkerBeforeABreakGoesWithWhatFollows) {
+    LaidOut book(
+        "<html xmlns:epub=\"http://www.idpf.org/2007/ops\"><body><p>one</p>"
+        "<div><span epub:type=\"pagebreak\" title=\"2\">2</span></div>"
+        "<h2 style=\"page-break-before: always\">two</h2>"
+        "<p>three <span epub:type=\"pagebreak\">3</span> more</p>"
+        "<h2 style=\"page-break-before: always\">four</h2></body></html>");
+    const auto& layout = book.layout;
+    ASSERT_EQ(layout.screens.size(), 3u);
+    auto firstText = [&](std::size_t screen) {
+        return layout.blocks[layout.lines[layout.screens[screen].firstLine].block].text;
+    };
+    EXPECT_EQ(firstText(0), "one");
+    EXPECT_EQ(firstText(1), "2");  // the marker opens the section's screen
+    EXPECT_EQ(firstText(2), "four");
+}
+
 TEST(BookStyleTest, TableRowsLayTheirCellsSideBySideAndStayWhole) {
     std::string rows;
     for (int i = 0; i < 12; ++i) {
