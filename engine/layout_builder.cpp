@@ -173,6 +173,7 @@ private:
         }
         open_ = true;
         block_ = Block();
+        rightTail_ = {0, 0};
         markerEnd_ = 0;
         const BlockContext& context = stack_.back();
         const ComputedStyle& style = *context.style;
@@ -452,6 +453,9 @@ private:
             lastSpace_ = true;
             return;
         }
+        const bool floatsRight = style.floating == Float::Right && open_;
+        const std::uint32_t floatBlock = blockIndex();
+        const auto floatStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
         if (style.floating != Float::None && open_ && !lastSpace_) {
             // Floated text (a poem's line numbers, a side note) stays in its line, set apart
             // from the text before it by an em space.
@@ -467,6 +471,9 @@ private:
         for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
              child = dom_.nextSibling(child)) {
             walkNode(child, style);
+        }
+        if (floatsRight && open_ && blockIndex() == floatBlock) {
+            rightTail_ = {floatStart, static_cast<std::uint32_t>(block_.text.size())};
         }
         if (href && open_ && blockIndex() == linkBlock) {
             auto end = static_cast<std::uint32_t>(block_.text.size());
@@ -758,6 +765,10 @@ private:
             hangMarker();
         }
         BreakBlock(context_, item_, block_, brokenLines_, &sink, nullptr);
+        if (rightTail_.second >= size && rightTail_.first < size && rightTail_.first > 0) {
+            floatTailRight(rightTail_.first);
+        }
+        rightTail_ = {0, 0};
         for (const BrokenLine& broken : brokenLines_) {
             float natural = broken.ascent + broken.descent;
             float height = natural;
@@ -780,6 +791,45 @@ private:
         block_.lineCount = static_cast<std::uint32_t>(item_.lines.size()) - block_.firstLine;
         cursor_ = top;
         item_.blocks.push_back(std::move(block_));
+    }
+
+    // Text floated right at the end of a block (a poem's line number) moves to the right edge
+    // of its line, where the book meant it.
+    void floatTailRight(std::uint32_t tailStart) {
+        if (brokenLines_.empty() || brokenLines_.back().startByte > tailStart) {
+            return;  // the tail wrapped onto a line of its own start: leave it
+        }
+        std::vector<std::vector<CharBox>> carets;
+        std::vector<BrokenLine> lines;
+        BreakBlock(context_, item_, block_, lines, nullptr, &carets);
+        if (carets.empty()) {
+            return;
+        }
+        float tailX = -1;
+        for (const CharBox& box : carets.back()) {
+            if (box.byte == tailStart) {
+                tailX = box.x0;
+            }
+        }
+        const BrokenLine& last = brokenLines_.back();
+        if (tailX < 0 || last.runCount == 0) {
+            return;
+        }
+        float right = 0;
+        for (std::uint32_t r = last.firstRun; r < last.firstRun + last.runCount; ++r) {
+            right = std::max(right, item_.glyphRuns[r].x1);
+        }
+        const float shift = block_.width - right;
+        if (shift <= 0) {
+            return;
+        }
+        for (std::uint32_t r = last.firstRun; r < last.firstRun + last.runCount; ++r) {
+            GlyphRun& run = item_.glyphRuns[r];
+            if (run.x0 >= tailX - 0.5f) {
+                run.x0 += shift;
+                run.x1 += shift;
+            }
+        }
     }
 
     // True when every character of block `index` comes from a page-break marker
@@ -882,6 +932,7 @@ private:
     std::uint32_t markerEnd_ = 0;  // bytes of the open block's list marker
     static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
     std::uint32_t markerRun_ = kNoBlock;  // first of the page-marker blocks just laid out
+    std::pair<std::uint32_t, std::uint32_t> rightTail_{0, 0};    // bytes of a right-floated tail
     std::vector<std::pair<std::uint32_t, std::uint32_t>> rows_;  // lines of table rows
 };
 

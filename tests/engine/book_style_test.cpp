@@ -380,6 +380,22 @@ TEST(BookStyleTest, APageNumberMarkerBeforeABreakGoesWithWhatFollows) {
     EXPECT_EQ(firstText(2), "four");
 }
 
+TEST(BookStyleTest, TextFloatedRightAtALinesEndSitsAtTheRightEdge) {
+    LaidOut poem(
+        "<html><body><p style=\"margin: 0\">And went on<span style=\"float: right; color: "
+        "gray\">10</span></p></body></html>");
+    const auto& layout = poem.layout;
+    ASSERT_EQ(layout.lines.size(), 1u);
+    const engine::Line& line = layout.lines[0];
+    float left = 1e9f, right = 0;
+    for (std::uint32_t r = line.firstRun; r < line.firstRun + line.runCount; ++r) {
+        left = std::min(left, layout.glyphRuns[r].x0);
+        right = std::max(right, layout.glyphRuns[r].x1);
+    }
+    EXPECT_FLOAT_EQ(left, 0);
+    EXPECT_NEAR(right, 300, 0.5);
+}
+
 TEST(BookStyleTest, TableRowsLayTheirCellsSideBySideAndStayWhole) {
     std::string rows;
     for (int i = 0; i < 12; ++i) {
