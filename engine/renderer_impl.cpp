@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cmath>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "engine/bookmark.h"
 #include "engine/content_hash.h"
@@ -274,7 +276,23 @@ const ItemLayout& RendererImpl::layout(std::uint32_t index) {
     if (index < pendingLayouts_.size() && !pendingLayouts_[index].empty()) {
         std::string key = std::move(pendingLayouts_[index]);
         pendingLayouts_[index].clear();
+        // Whatever shows the item next needs its DOM as well (a long chapter takes
+        // milliseconds to parse): it is parsed beside the reading of the layout.
+        std::thread parser;
+        try {
+            parser = std::thread([book = core_->book, index] {
+                try {
+                    book->dom(index);
+                } catch (...) {
+                    // Parsed again, on this thread, when first needed.
+                }
+            });
+        } catch (const std::system_error&) {
+        }
         auto cached = LoadCachedLayout(key);
+        if (parser.joinable()) {
+            parser.join();
+        }
         if (cached && cached->screens.size() == screenCounts_[index]) {
             items_[index] = std::move(*cached);
         } else {
@@ -307,7 +325,8 @@ bool RendererImpl::ensureScreen() {
         if (anchor.item != item) {
             anchor = Position::End(item);
         }
-        current_ = {item, ScreenOf(layout(item), core_->book->dom(item), anchor)};
+        const ItemLayout& itemLayout = layout(item);  // first: it parses the DOM on the side
+        current_ = {item, ScreenOf(itemLayout, core_->book->dom(item), anchor)};
         screenValid_ = true;
     }
     return true;
@@ -315,7 +334,8 @@ bool RendererImpl::ensureScreen() {
 
 void RendererImpl::moveTo(std::uint32_t item, std::uint32_t screen) {
     current_ = {item, screen};
-    anchor_ = ScreenStart(layout(item), core_->book->dom(item), item, screen);
+    const ItemLayout& itemLayout = layout(item);  // first: it parses the DOM on the side
+    anchor_ = ScreenStart(itemLayout, core_->book->dom(item), item, screen);
     screenValid_ = true;
     client_->reportNavigation();
 }
@@ -394,8 +414,10 @@ EngineLocation* RendererImpl::locationForPage(double page) {
     auto index = static_cast<std::uint32_t>(page);
     auto it = std::upper_bound(firstPage_.begin(), firstPage_.end(), index);
     auto item = static_cast<std::uint32_t>(it - firstPage_.begin() - 1);
+    // The layout first: read from the cache, it parses the DOM on the side.
+    const ItemLayout& itemLayout = layout(item);
     return new LocationImpl(
-        core_, ScreenStart(layout(item), core_->book->dom(item), item, index - firstPage_[item]));
+        core_, ScreenStart(itemLayout, core_->book->dom(item), item, index - firstPage_[item]));
 }
 
 const RendererImpl::ShapedBlock& RendererImpl::shaped(std::uint32_t index) {
