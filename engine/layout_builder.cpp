@@ -143,6 +143,15 @@ public:
     }
 
 private:
+    struct CellPlace {
+        int column = 0;
+        int span = 1;
+    };
+    struct TableGrid {
+        int columns = 0;
+        std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, CellPlace>>> cells;  // by row
+    };
+
     struct Container {
         float x;
         float width;
@@ -599,6 +608,9 @@ private:
     bool layRow(std::uint32_t node, const ComputedStyle& style, Container inner) {
         std::vector<std::uint32_t> cells;
         std::vector<ComputedStyle> cellStyles;
+        std::vector<CellPlace> places;
+        const TableGrid& grid = tableGrid(node);
+        auto placed = grid.cells.find(node);
         for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
              child = dom_.nextSibling(child)) {
             if (dom_.node(child).isText) {
@@ -608,15 +620,28 @@ private:
             if (cellStyle.display != Display::None) {
                 cells.push_back(child);
                 cellStyles.push_back(cellStyle);
+                CellPlace place{static_cast<int>(places.size()), 1};
+                if (placed != grid.cells.end()) {
+                    for (const auto& [cell, where] : placed->second) {
+                        if (cell == child) {
+                            place = where;
+                        }
+                    }
+                }
+                places.push_back(place);
             }
         }
-        const auto count = static_cast<float>(cells.size());
+        int columns = std::max(grid.columns, static_cast<int>(cells.size()));
+        for (const CellPlace& place : places) {
+            columns = std::max(columns, place.column + place.span);
+        }
+        const auto count = static_cast<float>(columns);
         // Bordered cells meet as in a table with collapsed borders; others keep apart.
         bool bordered =
             cellStyles.empty() || cellStyles[0].border[1] > 0 || cellStyles[0].border[3] > 0;
         float gap = bordered ? 0 : style.fontSize * 0.5f;
         float width = (inner.width - gap * (count - 1)) / count;
-        if (cells.size() < 2 || width < style.fontSize * 3) {
+        if (cells.empty() || columns < 2 || width < style.fontSize * 3) {
             return false;
         }
         flush();
@@ -641,8 +666,10 @@ private:
             cursor_ = top;
             pendingMargin_ = 0;
             pendingBreak_ = i == 0 && pendingBreak;
+            const auto span = static_cast<float>(places[i].span);
             walkBlock(cells[i], cellStyles[i],
-                      {inner.x + static_cast<float>(i) * (width + gap), width});
+                      {inner.x + static_cast<float>(places[i].column) * (width + gap),
+                       span * width + (span - 1) * gap});
             flush();
             bottom = std::max(bottom, cursor_);
         }
@@ -674,6 +701,77 @@ private:
         pendingMargin_ = margin;
         pendingBreak_ = pendingBreak;
         return false;
+    }
+
+    // Where each cell of a table's rows stands: its first column and the columns it spans,
+    // the columns taken by cells spanning rows from above left free.
+    const TableGrid& tableGrid(std::uint32_t row) {
+        std::uint32_t table = dom_.node(row).parent;
+        while (table != kNoNode && dom_.name(table) != "table") {
+            std::uint32_t parent = dom_.node(table).parent;
+            if (parent == kNoNode || dom_.name(table) == "tr") {
+                table = kNoNode;
+                break;
+            }
+            table = parent;
+        }
+        auto found = grids_.find(table);
+        if (found != grids_.end()) {
+            return found->second;
+        }
+        TableGrid& grid = grids_[table];
+        if (table == kNoNode) {
+            return grid;
+        }
+        auto span = [&](std::uint32_t cell, const char* name) {
+            const std::string* text = dom_.attribute(cell, name);
+            return text ? std::clamp(std::atoi(text->c_str()), 1, 64) : 1;
+        };
+        std::vector<int> coveredRows;  // rows still covered in each column, from above
+        auto placeRow = [&](std::uint32_t tr) {
+            auto& places = grid.cells[tr];
+            int column = 0;
+            for (std::uint32_t cell = dom_.firstChild(tr); cell != kNoNode;
+                 cell = dom_.nextSibling(cell)) {
+                if (dom_.node(cell).isText ||
+                    (dom_.name(cell) != "td" && dom_.name(cell) != "th")) {
+                    continue;
+                }
+                while (column < static_cast<int>(coveredRows.size()) && coveredRows[column] > 0) {
+                    ++column;
+                }
+                int columns = span(cell, "colspan"), rows = span(cell, "rowspan");
+                places.emplace_back(cell, CellPlace{column, columns});
+                if (static_cast<int>(coveredRows.size()) < column + columns) {
+                    coveredRows.resize(static_cast<std::size_t>(column + columns), 0);
+                }
+                for (int c = column; c < column + columns; ++c) {
+                    coveredRows[c] = std::max(coveredRows[c], rows);
+                }
+                column += columns;
+            }
+            grid.columns = std::max(grid.columns, static_cast<int>(coveredRows.size()));
+            for (int& covered : coveredRows) {
+                covered = std::max(covered - 1, 0);
+            }
+        };
+        for (std::uint32_t child = dom_.firstChild(table); child != kNoNode;
+             child = dom_.nextSibling(child)) {
+            if (dom_.node(child).isText) {
+                continue;
+            }
+            if (dom_.name(child) == "tr") {
+                placeRow(child);
+                continue;
+            }
+            for (std::uint32_t tr = dom_.firstChild(child); tr != kNoNode;
+                 tr = dom_.nextSibling(tr)) {
+                if (!dom_.node(tr).isText && dom_.name(tr) == "tr") {
+                    placeRow(tr);
+                }
+            }
+        }
+        return grid;
     }
 
     void addRule(std::uint32_t node, const ComputedStyle& style, Container inner) {
@@ -934,6 +1032,7 @@ private:
     std::uint32_t markerRun_ = kNoBlock;  // first of the page-marker blocks just laid out
     std::pair<std::uint32_t, std::uint32_t> rightTail_{0, 0};    // bytes of a right-floated tail
     std::vector<std::pair<std::uint32_t, std::uint32_t>> rows_;  // lines of table rows
+    std::map<std::uint32_t, TableGrid> grids_;                   // by table element
 };
 
 }  // namespace

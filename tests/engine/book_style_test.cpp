@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <tuple>
 
@@ -425,6 +426,23 @@ TEST(BookStyleTest, TableRowsLayTheirCellsSideBySideAndStayWhole) {
         const std::string& text = layout.blocks[layout.lines[screen.firstLine].block].text;
         EXPECT_TRUE(text.back() == 'a' || text == "only cell") << text;
     }
+}
+
+TEST(BookStyleTest, CellsSpanningRowsAndColumnsKeepTheirColumns) {
+    // Four columns of 75px; the second row's one cell stands under the third.
+    LaidOut table(
+        "<html><body><table style=\"margin: 0\"><tr><th rowspan=\"2\">a</th>"
+        "<th rowspan=\"2\">b</th><th>c</th><th rowspan=\"2\">d</th></tr><tr><th>e</th></tr>"
+        "<tr><td colspan=\"2\">f</td><td>g</td><td>h</td></tr></table></body></html>");
+    std::map<std::string, std::pair<float, float>> cells;  // text: x, width
+    for (const engine::Block& block : table.layout.blocks) {
+        cells[block.text] = {block.x, block.width};
+    }
+    ASSERT_EQ(cells.size(), 8u);
+    EXPECT_NEAR(cells["e"].first, cells["c"].first, 0.5);
+    EXPECT_GT(cells["e"].first, 140);
+    EXPECT_NEAR(cells["g"].first, cells["c"].first, 0.5);
+    EXPECT_GT(cells["f"].second, cells["g"].second * 1.8f);  // two columns wide
 }
 
 }  // namespace
