@@ -149,6 +149,7 @@ private:
     };
     struct TableGrid {
         int columns = 0;
+        std::vector<float> minEms;  // by column: its longest word, in ems
         std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, CellPlace>>> cells;  // by row
     };
 
@@ -644,6 +645,28 @@ private:
         if (cells.empty() || columns < 2 || width < style.fontSize * 3) {
             return false;
         }
+        // Columns as wide as their longest words where the row has room for them all, the
+        // rest shared equally; in the proportions of those words otherwise.
+        std::vector<float> widths(static_cast<std::size_t>(columns), width);
+        float needed = 0;
+        for (int c = 0; c < columns; ++c) {
+            float ems = c < static_cast<int>(grid.minEms.size()) ? grid.minEms[c] : 0;
+            widths[c] = (ems + 1) * style.fontSize;  // and an em for the cell's padding
+            needed += widths[c];
+        }
+        const float available = inner.width - gap * (count - 1);
+        for (float& column : widths) {
+            column = needed <= available ? column + (available - needed) / count
+                     : needed > 0        ? available * column / needed
+                                         : width;
+        }
+        auto columnX = [&](int column) {
+            float x = inner.x;
+            for (int c = 0; c < column; ++c) {
+                x += widths[c] + gap;
+            }
+            return x;
+        };
         flush();
         struct Sizes {
             std::size_t blocks, lines, segments, links, images, boxes, runs, glyphs;
@@ -666,10 +689,10 @@ private:
             cursor_ = top;
             pendingMargin_ = 0;
             pendingBreak_ = i == 0 && pendingBreak;
-            const auto span = static_cast<float>(places[i].span);
+            const int first = std::min(places[i].column, columns - 1);
+            const int last = std::min(first + places[i].span, columns);
             walkBlock(cells[i], cellStyles[i],
-                      {inner.x + static_cast<float>(places[i].column) * (width + gap),
-                       span * width + (span - 1) * gap});
+                      {columnX(first), columnX(last) - gap - columnX(first)});
             flush();
             bottom = std::max(bottom, cursor_);
         }
@@ -742,6 +765,12 @@ private:
                 }
                 int columns = span(cell, "colspan"), rows = span(cell, "rowspan");
                 places.emplace_back(cell, CellPlace{column, columns});
+                if (columns == 1) {
+                    if (static_cast<int>(grid.minEms.size()) <= column) {
+                        grid.minEms.resize(static_cast<std::size_t>(column + 1), 0);
+                    }
+                    grid.minEms[column] = std::max(grid.minEms[column], longestWordEms(cell));
+                }
                 if (static_cast<int>(coveredRows.size()) < column + columns) {
                     coveredRows.resize(static_cast<std::size_t>(column + columns), 0);
                 }
@@ -772,6 +801,35 @@ private:
             }
         }
         return grid;
+    }
+
+    // A rough width of a cell's longest unbreakable word, in ems: words of alphabetic scripts
+    // do not break, ideographs break between any two.
+    float longestWordEms(std::uint32_t cell) const {
+        int longest = 0, current = 0;
+        // Nodes are numbered in document order: the cell's subtree ends where the next node
+        // outside it begins.
+        std::uint32_t end = kNoNode;
+        for (std::uint32_t up = cell; up != kNoNode && end == kNoNode; up = dom_.node(up).parent) {
+            end = dom_.nextSibling(up);
+        }
+        for (std::uint32_t id = cell + 1; id < dom_.size() && id != end; ++id) {
+            if (!dom_.node(id).isText) {
+                continue;
+            }
+            std::string_view text = dom_.text(id);
+            for (std::size_t i = 0; i < text.size();) {
+                auto lead = static_cast<unsigned char>(text[i]);
+                std::size_t length = CharLength(lead);
+                bool wordChar = length == 2 || (length == 1 && !IsCollapsibleSpace(text[i]) &&
+                                                text[i] != '-' && text[i] != '/');
+                current = wordChar ? current + 1 : 0;
+                longest = std::max(longest, current);
+                i += length;
+            }
+            current = 0;
+        }
+        return static_cast<float>(longest) * 0.65f;
     }
 
     void addRule(std::uint32_t node, const ComputedStyle& style, Container inner) {

@@ -443,6 +443,13 @@ TEST(BookStyleTest, CellsSpanningRowsAndColumnsKeepTheirColumns) {
     EXPECT_GT(cells["e"].first, 140);
     EXPECT_NEAR(cells["g"].first, cells["c"].first, 0.5);
     EXPECT_GT(cells["f"].second, cells["g"].second * 1.8f);  // two columns wide
+    // A column's longest word widens it, so that narrow columns do not break words.
+    LaidOut words(
+        "<html><body><table><tr><td>a b c</td><td>Incomprehensibilities</td><td>d e</td>"
+        "</tr></table></body></html>");
+    ASSERT_EQ(words.layout.blocks.size(), 3u);
+    EXPECT_EQ(words.layout.blocks[1].lineCount, 1u);
+    EXPECT_GT(words.layout.blocks[1].width, words.layout.blocks[0].width * 1.5f);
 }
 
 }  // namespace
