@@ -1,11 +1,14 @@
 #include "engine/epub_document.h"
 
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "engine/bookmark.h"
-#include "engine/content_hash.h"
 #include "engine/byte_stream.h"
+#include "engine/content_hash.h"
 #include "engine/document_core.h"
+#include "engine/layout_cache.h"
 #include "engine/location_impl.h"
 #include "engine/package.h"
 #include "engine/renderer_impl.h"
@@ -13,6 +16,38 @@
 namespace engine {
 
 namespace {
+
+// The installed font set is part of the layout cache's key, and reading it (fontconfig's
+// start-up) took as long as the rest of a warm reopen before the first screen's layout: it is
+// read on another thread while the book is read and opened.
+class FontSetWarmUp {
+public:
+    FontSetWarmUp() {
+        if (LayoutCacheLimit() == 0) {
+            return;
+        }
+        try {
+            thread_ = std::thread([] {
+                try {
+                    InstalledFontSetIdentity();
+                } catch (...) {
+                    // Read again, on the layout's thread, when the key is made.
+                }
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~FontSetWarmUp() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    FontSetWarmUp(const FontSetWarmUp&) = delete;
+    FontSetWarmUp& operator=(const FontSetWarmUp&) = delete;
+
+private:
+    std::thread thread_;
+};
 
 class EpubDocument : public EngineDocument {
 public:
@@ -25,6 +60,7 @@ public:
         core_->url = url.str();
         core_->book.reset();
         client->reportLoadState(dpdoc::LS_INCOMPLETE);
+        FontSetWarmUp warmUp;
         EngineStream* stream = client->getResourceStream(url, 0);
         if (!stream) {
             fail("E_IO_NO_STREAM " + core_->url);
