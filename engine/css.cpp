@@ -187,7 +187,15 @@ bool ParseAttribute(std::string_view text, std::size_t& i, CssCompound& compound
     std::string_view inside = text.substr(i + 1, close - i - 1);
     i = close + 1;
     CssAttributeTest test;
-    std::size_t op = inside.find_first_of("=~|^$*");
+    // The operator: "=" or one of "~|^$*" before "="; a bar before a name is a namespace's.
+    std::size_t op = std::string_view::npos;
+    for (std::size_t j = 0; j < inside.size() && op == std::string_view::npos; ++j) {
+        if (inside[j] == '=' ||
+            (std::string_view("~|^$*").find(inside[j]) != std::string_view::npos &&
+             j + 1 < inside.size() && inside[j + 1] == '=')) {
+            op = j;
+        }
+    }
     std::string name = Trim(inside.substr(0, op));
     if (std::size_t bar = name.find('|'); bar != std::string::npos) {
         name = name.substr(bar + 1);  // a namespace prefix

@@ -475,12 +475,29 @@ private:
             block_.text += "\u2003";
             lastSpace_ = true;
         }
+        // Borders and backgrounds of inline elements (a page-number marker's frame) are
+        // drawn around their text on each line it takes.
+        std::size_t decoration = inlineDecorations_.size();
+        const bool decorated = style.hasBackground || style.border[0] > 0 || style.border[1] > 0 ||
+                               style.border[2] > 0 || style.border[3] > 0;
+        if (decorated) {
+            inlineDecorations_.push_back(
+                {blockIndex(), static_cast<std::uint32_t>(open_ ? block_.text.size() : 0), 0, false,
+                 style});
+        }
         const std::string* href = name == "a" ? dom_.attribute(node, "href") : nullptr;
         std::uint32_t linkBlock = blockIndex();
         auto linkStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
         for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
              child = dom_.nextSibling(child)) {
             walkNode(child, style);
+        }
+        if (decorated) {
+            InlineDecoration& entry = inlineDecorations_[decoration];
+            if (open_ && blockIndex() == entry.block) {
+                entry.end = static_cast<std::uint32_t>(block_.text.size());
+                entry.closed = true;
+            }
         }
         if (floatsRight && open_ && blockIndex() == floatBlock) {
             rightTail_ = {floatStart, static_cast<std::uint32_t>(block_.text.size())};
@@ -945,8 +962,70 @@ private:
             item_.lines.push_back(line);
         }
         block_.lineCount = static_cast<std::uint32_t>(item_.lines.size()) - block_.firstLine;
+        decorateInlines(index, size);
         cursor_ = top;
         item_.blocks.push_back(std::move(block_));
+    }
+
+    // Places the boxes of the inline elements of block `index` around their text, one box for
+    // each line the text takes, open at the sides where the element goes on.
+    void decorateInlines(std::uint32_t index, std::uint32_t size) {
+        std::vector<InlineDecoration> spans;
+        for (const InlineDecoration& entry : inlineDecorations_) {
+            if (entry.block == index && entry.closed && entry.end > entry.start &&
+                entry.start < size) {
+                spans.push_back(entry);
+            }
+        }
+        inlineDecorations_.erase(
+            std::remove_if(inlineDecorations_.begin(), inlineDecorations_.end(),
+                           [&](const InlineDecoration& entry) { return entry.block <= index; }),
+            inlineDecorations_.end());
+        if (spans.empty()) {
+            return;
+        }
+        std::vector<std::vector<CharBox>> carets;
+        std::vector<BrokenLine> lines;
+        BreakBlock(context_, item_, block_, lines, nullptr, &carets);
+        const Block& block = block_;
+        for (const InlineDecoration& span : spans) {
+            const ComputedStyle& style = span.style;
+            for (std::uint32_t l = 0; l < block.lineCount && l < carets.size(); ++l) {
+                float x0 = 1e9f, x1 = -1e9f;
+                for (const CharBox& box : carets[l]) {
+                    if (box.byte >= span.start && box.byte < std::min(span.end, size)) {
+                        x0 = std::min(x0, box.x0);
+                        x1 = std::max(x1, box.x1);
+                    }
+                }
+                if (x1 < x0 || carets[l].empty()) {
+                    continue;
+                }
+                const Line& line = item_.lines[block.firstLine + l];
+                const bool first = carets[l].front().byte <= span.start;
+                const bool last = line.endByte >= std::min(span.end, size);
+                BoxDecoration box;
+                std::copy(std::begin(style.border), std::end(style.border), std::begin(box.border));
+                std::copy(std::begin(style.borderColor), std::end(style.borderColor),
+                          std::begin(box.borderColor));
+                box.hasBackground = style.hasBackground;
+                box.background = style.background;
+                const float baseline = line.top + line.baseline;
+                box.top = baseline - style.fontSize * 0.8f - style.padding[0] - box.border[0];
+                box.bottom = baseline + style.fontSize * 0.2f + style.padding[2] + box.border[2];
+                const float padLeft = first ? style.padding[3] + box.border[3] : 0;
+                const float padRight = last ? style.padding[1] + box.border[1] : 0;
+                box.x = block.x + x0 - padLeft;
+                box.width = x1 - x0 + padLeft + padRight;
+                if (!first) {
+                    box.border[3] = 0;
+                }
+                if (!last) {
+                    box.border[1] = 0;
+                }
+                item_.boxes.push_back(box);
+            }
+        }
     }
 
     // Text floated right at the end of a block (a poem's line number) moves to the right edge
@@ -1062,6 +1141,13 @@ private:
         return id;
     }
 
+    struct InlineDecoration {
+        std::uint32_t block;
+        std::uint32_t start, end;  // bytes of the block's text
+        bool closed;               // the element's end was met in the same block
+        ComputedStyle style;
+    };
+
     struct PendingMarker {
         std::uint32_t node = kNoNode;
         ListStyle style = ListStyle::Disc;
@@ -1090,7 +1176,8 @@ private:
     std::uint32_t markerRun_ = kNoBlock;  // first of the page-marker blocks just laid out
     std::pair<std::uint32_t, std::uint32_t> rightTail_{0, 0};    // bytes of a right-floated tail
     std::vector<std::pair<std::uint32_t, std::uint32_t>> rows_;  // lines of table rows
-    std::map<std::uint32_t, TableGrid> grids_;                   // by table element
+    std::vector<InlineDecoration> inlineDecorations_;
+    std::map<std::uint32_t, TableGrid> grids_;  // by table element
 };
 
 }  // namespace

@@ -49,11 +49,12 @@ std::string DumpStyles(const Dom& dom, const StyleResolver& resolver) {
 
 TEST(BookStyleTest, SelectorsAndCascade) {
     auto dom = Dom::Parse(
-        "<html><head><title>t</title></head><body>"
+        "<html xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>t</title></head><body>"
         "<h1 id=\"t\" class=\"title\">T</h1><p class=\"first\">a</p>"
         "<p lang=\"en-US\" data-x=\"foo-bar\">b <em>e</em></p><p>c</p>"
         "<ul><li>1</li><li>2</li><li>3</li></ul>"
-        "<div style=\"color: #0F0F0F; font-size: 1.5em\"><span>d</span></div></body></html>");
+        "<div epub:type=\"z y\" style=\"color: #0F0F0F; font-size: 1.5em\"><span>d</span></div>"
+        "</body></html>");
     auto book = engine::ParseStyleSheet(R"css(
         * { color: #111111 }
         h1 + p { color: #222222 }
@@ -66,6 +67,7 @@ TEST(BookStyleTest, SelectorsAndCascade) {
         li:last-child { color: #444444 }
         li:nth-child(2) { font-weight: bolder }
         div > span { color: #555555 }
+        div[epub|type~='y'] { font-weight: 500 }
         body span { font-weight: 900 }
         .first { color: #666666 !important }
         #t { color: #777777 }
@@ -96,7 +98,7 @@ TEST(BookStyleTest, SelectorsAndCascade) {
               "li 333333 800 20.0 list-item\n"
               "li 111111 900 20.0 list-item\n"
               "li 444444 800 20.0 list-item\n"
-              "div 0F0F0F 400 30.0 block\n"
+              "div 0F0F0F 500 30.0 block\n"
               "span 555555 900 30.0 inline\n");
 }
 
@@ -347,6 +349,24 @@ TEST(BookStyleTest, PercentagesAreOfTheContainingBlocksWidth) {
     ASSERT_EQ(page.layout.blocks.size(), 2u);
     EXPECT_FLOAT_EQ(page.layout.blocks[0].textIndent, 24);
     EXPECT_FLOAT_EQ(page.layout.blocks[1].x, 30 + 24 + 12);
+}
+
+TEST(BookStyleTest, InlineBordersFrameTheirTextOnEachLine) {
+    LaidOut page(
+        "<html><body><p style=\"margin: 0\">before <span style=\"border: 1px solid #FF0000; "
+        "padding: 0 4px\">169</span> after</p><p style=\"margin: 0\">x <span "
+        "style=\"background: #00FF00\">" +
+        enginetest::Words(40) + "</span></p></body></html>");
+    const auto& boxes = page.layout.boxes;
+    ASSERT_GE(boxes.size(), 3u);  // one frame, a background on each of several lines
+    const engine::Line& line = page.layout.lines[0];
+    EXPECT_LT(boxes[0].top, line.top + line.baseline);
+    EXPECT_GT(boxes[0].bottom, line.top + line.baseline);
+    EXPECT_GT(boxes[0].x, 20);  // after "before "
+    EXPECT_LT(boxes[0].width, 60);
+    EXPECT_FLOAT_EQ(boxes[0].border[3], 1);
+    EXPECT_TRUE(boxes[1].hasBackground);
+    EXPECT_GT(boxes[2].top, boxes[1].top);  // the text's next line
 }
 
 TEST(BookStyleTest, ForcedBreaksStartScreens) {
