@@ -133,6 +133,8 @@ bool ParseNth(std::string text, int& a, int& b) {
     return true;
 }
 
+std::optional<CssRule> ParseSelector(std::string_view text);
+
 bool ParsePseudo(std::string_view text, std::size_t& i, CssCompound& compound) {
     if (i < text.size() && text[i] == ':') {
         return false;  // pseudo-elements generate content the engine does not make
@@ -163,6 +165,15 @@ bool ParsePseudo(std::string_view text, std::size_t& i, CssCompound& compound) {
                 {"nth-last-child", CssPseudo::NthLastChild},
                 {"nth-of-type", CssPseudo::NthOfType},
                 {"nth-last-of-type", CssPseudo::NthLastOfType}};
+    if (name == "not") {
+        // Simple selectors only, each its own :not(); a list or a combinator drops the rule.
+        std::optional<CssRule> inner = ParseSelector(argument);
+        if (!inner || inner->selector.size() != 1 || argument.find(',') != std::string::npos) {
+            return false;
+        }
+        compound.negations.push_back(std::move(inner->selector[0]));
+        return true;
+    }
     for (const auto& entry : kSimple) {
         if (name == entry.name && argument.empty()) {
             compound.pseudos.push_back({entry.kind, 0, 1});

@@ -61,6 +61,7 @@ struct CssCompound {
     std::vector<std::string> classes;
     std::vector<CssAttributeTest> attributes;
     std::vector<CssPseudoTest> pseudos;
+    std::vector<CssCompound> negations;  // :not() of simple selectors: none may match
     // To the compound on its left: ' ' descendant, '>' child, '+' adjacent sibling, '~' general
     // sibling; 0 for the first.
     char combinator = 0;

@@ -186,6 +186,11 @@ bool MatchesCompound(const Dom& dom, std::uint32_t element, const CssCompound& c
             return false;
         }
     }
+    for (const CssCompound& negation : compound.negations) {
+        if (MatchesCompound(dom, element, negation)) {
+            return false;
+        }
+    }
     return true;
 }
 

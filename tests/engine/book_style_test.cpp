@@ -63,6 +63,8 @@ TEST(BookStyleTest, SelectorsAndCascade) {
         p[data-x^="foo"][data-x$=bar] { font-size: 10px }
         p:first-child { color: #999999 }
         p:not(.x) { color: #FF0000 }
+        p:not(:last-of-type):not([lang]) { font-weight: 200 }
+        li:not(li) { color: #00FF00 }
         li:first-child { color: #333333 }
         li:last-child { color: #444444 }
         li:nth-child(2) { font-weight: bolder }
@@ -90,8 +92,8 @@ TEST(BookStyleTest, SelectorsAndCascade) {
               "title 111111 400 20.0 block\n"
               "body 111111 400 20.0 block\n"
               "h1 777777 700 32.0 block\n"
-              "p 666666 600 20.0 block\n"
-              "p 111111 600 i 12.5 block\n"
+              "p 666666 200 20.0 block\n"
+              "p FF0000 600 i 12.5 block\n"
               "em 111111 400 i 12.5 inline\n"
               "p ABCDEF 300 20.0 block\n"
               "ul 111111 800 20.0 block\n"
