@@ -1031,23 +1031,29 @@ private:
     // Text floated right at the end of a block (a poem's line number) moves to the right edge
     // of its line, where the book meant it.
     void floatTailRight(std::uint32_t tailStart) {
-        if (brokenLines_.empty() || brokenLines_.back().startByte > tailStart) {
-            return;  // the tail wrapped onto a line of its own start: leave it
-        }
-        std::vector<std::vector<CharBox>> carets;
-        std::vector<BrokenLine> lines;
-        BreakBlock(context_, item_, block_, lines, nullptr, &carets);
-        if (carets.empty()) {
+        if (brokenLines_.empty()) {
             return;
         }
-        float tailX = -1;
-        for (const CharBox& box : carets.back()) {
-            if (box.byte == tailStart) {
-                tailX = box.x0;
+        // A tail that wrapped takes its own line and moves whole.
+        const bool ownLine = brokenLines_.back().startByte >= tailStart;
+        bool found = ownLine;
+        float tailX = -1e9f;
+        if (!ownLine) {
+            std::vector<std::vector<CharBox>> carets;
+            std::vector<BrokenLine> lines;
+            BreakBlock(context_, item_, block_, lines, nullptr, &carets);
+            if (carets.empty()) {
+                return;
+            }
+            for (const CharBox& box : carets.back()) {
+                if (box.byte == tailStart) {
+                    tailX = box.x0;
+                    found = true;
+                }
             }
         }
         const BrokenLine& last = brokenLines_.back();
-        if (tailX < 0 || last.runCount == 0) {
+        if (!found || last.runCount == 0) {
             return;
         }
         float right = 0;

@@ -417,6 +417,18 @@ TEST(BookStyleTest, TextFloatedRightAtALinesEndSitsAtTheRightEdge) {
     }
     EXPECT_FLOAT_EQ(left, 0);
     EXPECT_NEAR(right, 300, 0.5);
+    // Wherever the text wraps, the number ends the last line at the right, a line of its own
+    // included.
+    for (int words = 4; words < 16; ++words) {
+        LaidOut wrapped("<html><body><p style=\"margin: 0\">" + enginetest::Words(words) +
+                        "<span style=\"float: right; color: gray\">20</span></p></body></html>");
+        const engine::Line& last = wrapped.layout.lines.back();
+        float lastRight = 0;
+        for (std::uint32_t r = last.firstRun; r < last.firstRun + last.runCount; ++r) {
+            lastRight = std::max(lastRight, wrapped.layout.glyphRuns[r].x1);
+        }
+        EXPECT_NEAR(lastRight, 300, 0.5) << words;
+    }
 }
 
 TEST(BookStyleTest, TableRowsLayTheirCellsSideBySideAndStayWhole) {
