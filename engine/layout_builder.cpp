@@ -426,8 +426,10 @@ private:
         height = std::max(1.0f, std::floor(height * fit));
         item_.segments.push_back(
             {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, false});
-        item_.images.push_back(
-            {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), width, height, *src});
+        if (!style.hidden) {  // a hidden picture keeps its box
+            item_.images.push_back({blockIndex(), static_cast<std::uint32_t>(block_.text.size()),
+                                    width, height, *src});
+        }
         appendRun("\uFFFC", style, width, height);
         block_.text += "\uFFFC";
         lastSpace_ = false;

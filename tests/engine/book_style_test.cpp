@@ -330,8 +330,12 @@ TEST(BookStyleTest, AnEmptyBlockOfSetHeightKeepsItsSpace) {
 
 TEST(BookStyleTest, HiddenTextKeepsItsPlaceButIsNotDrawn) {
     LaidOut page(
-        "<html><body><p>a <span style=\"visibility: hidden\">gone</span> b</p></body></html>");
-    ASSERT_EQ(page.layout.blocks.size(), 1u);
+        "<html><body><p>a <span style=\"visibility: hidden\">gone</span> b</p>"
+        "<p><img src=\"x.png\" width=\"20\" height=\"10\" style=\"visibility: hidden\"/></p>"
+        "</body></html>");
+    EXPECT_TRUE(page.layout.images.empty());  // its box kept, nothing to paint
+    ASSERT_EQ(page.layout.blocks.size(), 2u);
+    EXPECT_EQ(page.layout.blocks[1].text, "\uFFFC");
     const engine::Block& block = page.layout.blocks[0];
     EXPECT_EQ(block.text, "a gone b");
     bool invisible = false;
