@@ -7,11 +7,26 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "engine/text_context.h"
 
 namespace engine {
+
+namespace {
+
+// Pango measures a font's metrics by laying out sample text, which asks cairo for glyph
+// extents; cairo 1.16's glyph caches are not safe when layout threads do that at once (it
+// crashed now and then in the corpus tests). Pango keeps the metrics per font afterwards, so
+// one lock around this call costs little.
+PangoFontMetrics* FontMetrics(PangoFont* font) {
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    return pango_font_get_metrics(font, nullptr);
+}
+
+}  // namespace
 
 namespace {
 
@@ -289,7 +304,7 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
         }
         auto it = metrics.find(item->analysis.font);
         if (it == metrics.end()) {
-            PangoFontMetrics* m = pango_font_get_metrics(item->analysis.font, nullptr);
+            PangoFontMetrics* m = FontMetrics(item->analysis.font);
             it = metrics
                      .emplace(
                          item->analysis.font,
