@@ -163,13 +163,13 @@ private:
     };
 
     std::uint16_t fontOf(const ComputedStyle& style) {
-        FontSpec spec{style.fontFamily, style.fontSize, style.italic, style.weight};
+        FontSpec wanted{style.fontFamily, style.fontSize, style.italic, style.weight};
         for (std::size_t i = 0; i < item_.fonts.size(); ++i) {
-            if (item_.fonts[i] == spec) {
+            if (item_.fonts[i] == wanted) {
                 return static_cast<std::uint16_t>(i);
             }
         }
-        item_.fonts.push_back(spec);
+        item_.fonts.push_back(wanted);
         return static_cast<std::uint16_t>(item_.fonts.size() - 1);
     }
 
