@@ -1,5 +1,6 @@
 #include "controls/segment_selector.h"
 
+#include "controls/buffered_paint.h"
 #include "controls/control_messages.h"
 #include "controls/drawing.h"
 #include "controls/font_table.h"
@@ -110,20 +111,11 @@ void CSegmentSelector::Notify(int index) {
 
 bool CSegmentSelector::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                             LRESULT& result) {
+    if (HandleBufferedPaintMessage(hwnd, msg, m_buffer, result)) {
+        return true;
+    }
     result = 0;
     switch (msg) {
-        case WM_CREATE:
-            return true;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            m_buffer.Draw(dc, 0, 0);
-            EndPaint(hwnd, &ps);
-            return true;
-        }
-        case WM_ERASEBKGND:
-            result = 1;
-            return true;
         case WM_LBUTTONUP: {
             const POINT pt{GET_X_LPARAM(lParam), static_cast<LONG>(HIWORD(lParam))};
             for (int i = 0; i < kSegments; ++i) {

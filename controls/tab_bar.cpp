@@ -1,5 +1,6 @@
 #include "controls/tab_bar.h"
 
+#include "controls/buffered_paint.h"
 #include "controls/control_messages.h"
 #include "controls/drawing.h"
 #include "controls/font_table.h"
@@ -144,20 +145,11 @@ void CTabBar::PaintTab(int index, bool selected) {
 
 bool CTabBar::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                    LRESULT& result) {
+    if (HandleBufferedPaintMessage(hwnd, msg, m_buffer, result)) {
+        return true;
+    }
     result = 0;
     switch (msg) {
-        case WM_CREATE:
-            return true;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            m_buffer.Draw(dc, 0, 0);
-            EndPaint(hwnd, &ps);
-            return true;
-        }
-        case WM_ERASEBKGND:
-            result = 1;
-            return true;
         case WM_LBUTTONUP: {
             // Before the first layout there is no tab width to divide by: the tap is ignored.
             if (m_nTabWidth <= 0) {
