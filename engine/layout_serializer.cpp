@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 namespace engine {
@@ -39,6 +40,40 @@ public:
     }
     void count(std::size_t n) { put<std::uint32_t>(static_cast<std::uint32_t>(n)); }
     std::string out;
+};
+
+// Glyphs as they lie in a mapped file, at any alignment, read one by one.
+class UnalignedGlyphs {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Glyph;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Glyph*;
+    using reference = Glyph;
+
+    explicit UnalignedGlyphs(const void* at) : at_(static_cast<const char*>(at)) {}
+    Glyph operator*() const {
+        Glyph glyph;
+        std::memcpy(&glyph, at_, sizeof glyph);
+        return glyph;
+    }
+    UnalignedGlyphs& operator++() {
+        at_ += sizeof(Glyph);
+        return *this;
+    }
+    UnalignedGlyphs operator++(int) {
+        UnalignedGlyphs before = *this;
+        at_ += sizeof(Glyph);
+        return before;
+    }
+    UnalignedGlyphs operator+(std::size_t n) const {
+        return UnalignedGlyphs(at_ + n * sizeof(Glyph));
+    }
+    bool operator==(const UnalignedGlyphs& other) const { return at_ == other.at_; }
+    bool operator!=(const UnalignedGlyphs& other) const { return at_ != other.at_; }
+
+private:
+    const char* at_;
 };
 
 class Reader {
@@ -87,13 +122,15 @@ public:
         }
         return n;
     }
-    void copy(void* to, std::size_t n) {
+    // The next `n` bytes as they lie (unaligned: only for byte-wise copies), or null.
+    const void* take(std::size_t n) {
         if (static_cast<std::size_t>(end_ - p_) < n) {
             ok_ = false;
-            return;
+            return nullptr;
         }
-        std::memcpy(to, p_, n);
+        const char* at = p_;
         p_ += n;
+        return at;
     }
     std::string text() {
         std::uint32_t n = count(1);
@@ -108,7 +145,7 @@ private:
     bool ok_ = true;
 };
 
-constexpr std::uint32_t kFormat = 3;
+constexpr std::uint32_t kFormat = 4;
 
 bool Within(std::uint32_t first, std::uint32_t count, std::size_t size) {
     return first <= size && count <= size - first;
@@ -291,19 +328,6 @@ std::string SerializeLayout(const ItemLayout& item) {
         w.put(box.background);
         w.put(box.hasBackground);
     }
-    w.count(item.boxes.size());
-    for (const BoxDecoration& box : item.boxes) {
-        w.put(box.top);
-        w.put(box.bottom);
-        w.put(box.x);
-        w.put(box.width);
-        for (int side = 0; side < 4; ++side) {
-            w.put(box.border[side]);
-            w.put(box.borderColor[side]);
-        }
-        w.put(box.background);
-        w.put(box.hasBackground);
-    }
     w.put(item.hasBackground);
     w.put(item.background);
     return std::move(w.out);
@@ -400,10 +424,12 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
         run.x0 = r.real();
         run.x1 = r.real();
     }
-    // A book holds a million glyphs: copied as they lie (any bits are a valid glyph).
-    // A book holds a million glyphs: copied as they lie (any bits are a valid glyph).
-    item.glyphs.resize(r.count(4));
-    r.copy(item.glyphs.data(), item.glyphs.size() * sizeof(Glyph));
+    // A book holds a million glyphs: copied as they lie (any bits are a valid glyph), once,
+    // with no zero-fill before.
+    const std::uint32_t glyphCount = r.count(4);
+    if (const void* glyphs = r.take(glyphCount * sizeof(Glyph))) {
+        item.glyphs.assign(UnalignedGlyphs(glyphs), UnalignedGlyphs(glyphs) + glyphCount);
+    }
     item.images.resize(r.count(20));
     for (ImageBox& image : item.images) {
         image.block = r.get<std::uint32_t>();
@@ -417,19 +443,6 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
         for (float* value : {&box.top, &box.bottom, &box.x, &box.width}) {
             *value = r.real();
         }
-        for (int side = 0; side < 4; ++side) {
-            box.border[side] = r.real();
-            box.borderColor[side] = r.get<std::uint32_t>();
-        }
-        box.background = r.get<std::uint32_t>();
-        box.hasBackground = r.flag();
-    }
-    item.boxes.resize(r.count(53));
-    for (BoxDecoration& box : item.boxes) {
-        box.top = r.real();
-        box.bottom = r.real();
-        box.x = r.real();
-        box.width = r.real();
         for (int side = 0; side < 4; ++side) {
             box.border[side] = r.real();
             box.borderColor[side] = r.get<std::uint32_t>();
