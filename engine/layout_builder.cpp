@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/generated_content.h"
 #include "engine/line_breaker.h"
 #include "engine/text_context.h"
 
@@ -22,56 +23,17 @@ bool IsCollapsibleSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-std::string RomanNumeral(int value) {
-    static const struct {
-        int value;
-        const char* text;
-    } kDigits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
-                   {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
-                   {5, "v"},    {4, "iv"},   {1, "i"}};
-    std::string out;
-    for (const auto& digit : kDigits) {
-        while (value >= digit.value) {
-            out += digit.text;
-            value -= digit.value;
-        }
-    }
-    return out;
-}
-
 std::string MarkerText(ListStyle style, int index) {
     switch (style) {
         case ListStyle::None:
             return "";
         case ListStyle::Disc:
-            return "\u2022 ";
         case ListStyle::Circle:
-            return "\u25E6 ";
         case ListStyle::Square:
-            return "\u25AA ";
-        case ListStyle::Decimal:
-            return std::to_string(index) + ". ";
-        case ListStyle::LowerAlpha:
-        case ListStyle::UpperAlpha: {
-            if (index < 1) {
-                return std::to_string(index) + ". ";  // letters and numerals start at one
-            }
-            char base = style == ListStyle::LowerAlpha ? 'a' : 'A';
-            return std::string(1, static_cast<char>(base + (index - 1) % 26)) + ". ";
-        }
-        case ListStyle::LowerRoman:
-        case ListStyle::UpperRoman: {
-            if (index < 1) {
-                return std::to_string(index) + ". ";
-            }
-            std::string text = RomanNumeral(index);
-            if (style == ListStyle::UpperRoman) {
-                std::transform(text.begin(), text.end(), text.begin(), ::toupper);
-            }
-            return text + ". ";
-        }
+            return CounterText(style, index) + " ";
+        default:
+            return CounterText(style, index) + ". ";
     }
-    return "";
 }
 
 constexpr float kMaxSideInsets = 0.25f;
@@ -358,6 +320,78 @@ private:
         flushPiece();
     }
 
+    // The text a pseudo-element generates, in its style. It is not the book's text: it maps to
+    // the place of its element (::before to the element, ::after to the end of its last node),
+    // so locations, taps and ranges keep to the DOM.
+    void generate(std::uint32_t node, const ComputedStyle& style, PseudoElement which) {
+        if (!style.hasPseudo(which)) {
+            return;
+        }
+        ComputedStyle pseudo = resolver_.computePseudo(dom_, node, which, style);
+        if (pseudo.display == Display::None || pseudo.content.empty()) {
+            return;
+        }
+        generated_.enter(pseudo, node);
+        std::string text = generated_.text(dom_, node, pseudo);
+        std::uint32_t mapNode = node, offset = 0;
+        if (which == PseudoElement::After) {
+            // Nodes are numbered in document order: the subtree ends before the next node
+            // outside it.
+            std::uint32_t end = kNoNode;
+            for (std::uint32_t up = node; up != kNoNode && end == kNoNode;
+                 up = dom_.node(up).parent) {
+                end = dom_.nextSibling(up);
+            }
+            mapNode = (end == kNoNode ? static_cast<std::uint32_t>(dom_.size()) : end) - 1;
+            offset = dom_.node(mapNode).isText ? dom_.node(mapNode).utf16Length : 0;
+        }
+        appendGenerated(text, pseudo, mapNode, offset);
+    }
+
+    void appendGenerated(const std::string& text, const ComputedStyle& style, std::uint32_t node,
+                         std::uint32_t offset) {
+        const WhiteSpace space = style.whiteSpace;
+        const bool collapse = space == WhiteSpace::Normal || space == WhiteSpace::NoWrap ||
+                              space == WhiteSpace::PreLine;
+        const bool newlines = space != WhiteSpace::Normal && space != WhiteSpace::NoWrap;
+        bool visible = false;
+        for (char c : text) {
+            visible = visible || !IsCollapsibleSpace(c) || (c == '\n' && newlines);
+        }
+        if (!visible) {
+            if (open_ && !lastSpace_ && !text.empty() && collapse) {
+                item_.segments.push_back({blockIndex(),
+                                          static_cast<std::uint32_t>(block_.text.size()), node,
+                                          offset, true});
+                appendStyledText(" ", style);
+                lastSpace_ = true;
+            }
+            return;
+        }
+        beginContent();
+        std::string out;
+        for (char c : text) {
+            if (c == '\n' && newlines) {
+                out += "\u2028";
+                lastSpace_ = true;
+            } else if (collapse && IsCollapsibleSpace(c)) {
+                if (!lastSpace_) {
+                    out.push_back(' ');
+                }
+                lastSpace_ = true;
+            } else {
+                out.push_back(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
+                lastSpace_ = false;
+            }
+        }
+        if (out.empty()) {
+            return;
+        }
+        item_.segments.push_back(
+            {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, offset, true});
+        appendStyledText(out, style);
+    }
+
     void appendImage(std::uint32_t node, const ComputedStyle& style) {
         const std::string* src = dom_.attribute(node, "src");
         if (!src && dom_.name(node) == "image") {
@@ -452,6 +486,7 @@ private:
             return;
         }
         const std::string& name = dom_.name(node);
+        generated_.enter(style, dom_.node(node).parent);
         if (name == "img" || name == "image") {
             appendImage(node, style);
             return;
@@ -490,10 +525,13 @@ private:
         const std::string* href = name == "a" ? dom_.attribute(node, "href") : nullptr;
         std::uint32_t linkBlock = blockIndex();
         auto linkStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
+        generate(node, style, PseudoElement::Before);
         for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
              child = dom_.nextSibling(child)) {
             walkNode(child, style);
         }
+        generate(node, style, PseudoElement::After);
+        generated_.leaveChildren(node);
         if (decorated) {
             InlineDecoration& entry = inlineDecorations_[decoration];
             if (open_ && blockIndex() == entry.block) {
@@ -514,6 +552,7 @@ private:
 
     void walkBlock(std::uint32_t node, const ComputedStyle& style, Container outer) {
         flush();
+        generated_.enter(style, dom_.node(node).parent);
         // Percentages are of the containing block's width.
         float margin[4], padding[4];
         for (int i = 0; i < 4; ++i) {
@@ -587,6 +626,9 @@ private:
             }
             pendingMarker_ = {node, style.listStyle, index, &style};
         }
+        // A row laid out and then stacked counts its cells once.
+        const GeneratedContent countersBefore =
+            style.display == Display::TableRow ? generated_ : GeneratedContent();
         if (style.display == Display::TableRow && layRow(node, style, inner)) {
             // cells side by side
         } else if (name == "hr") {
@@ -594,12 +636,18 @@ private:
         } else if (name == "img" || name == "image") {
             appendImage(node, style);
         } else {
+            if (style.display == Display::TableRow) {
+                generated_ = countersBefore;
+            }
+            generate(node, style, PseudoElement::Before);
             for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
                  child = dom_.nextSibling(child)) {
                 walkNode(child, style);
             }
+            generate(node, style, PseudoElement::After);
         }
         flush();
+        generated_.leaveChildren(node);
         // An empty block of a set height is a spacer the book placed on purpose.
         if (style.height > 0 && item_.lines.size() == linesBefore && name != "img" &&
             name != "image") {
@@ -1177,6 +1225,7 @@ private:
     float pendingMargin_ = 0;
     bool pendingBreak_ = false;
     PendingMarker pendingMarker_;
+    GeneratedContent generated_;
     std::map<PangoFont*, std::uint16_t> glyphFontIds_;
     std::vector<BrokenLine> brokenLines_;
     std::uint32_t markerEnd_ = 0;  // bytes of the open block's list marker
