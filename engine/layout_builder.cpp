@@ -8,6 +8,7 @@
 #include <map>
 
 #include "engine/line_breaker.h"
+#include "engine/table_layout.h"
 #include "engine/text_context.h"
 
 namespace engine {
@@ -143,16 +144,6 @@ public:
     }
 
 private:
-    struct CellPlace {
-        int column = 0;
-        int span = 1;
-    };
-    struct TableGrid {
-        int columns = 0;
-        std::vector<float> minEms;  // by column: its longest word, in ems
-        std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, CellPlace>>> cells;  // by row
-    };
-
     struct Container {
         float x;
         float width;
@@ -664,21 +655,8 @@ private:
         if (cells.empty() || columns < 2 || width < style.fontSize * 3) {
             return false;
         }
-        // Columns as wide as their longest words where the row has room for them all, the
-        // rest shared equally; in the proportions of those words otherwise.
-        std::vector<float> widths(static_cast<std::size_t>(columns), width);
-        float needed = 0;
-        for (int c = 0; c < columns; ++c) {
-            float ems = c < static_cast<int>(grid.minEms.size()) ? grid.minEms[c] : 0;
-            widths[c] = (ems + 1) * style.fontSize;  // and an em for the cell's padding
-            needed += widths[c];
-        }
         const float available = inner.width - gap * (count - 1);
-        for (float& column : widths) {
-            column = needed <= available ? column + (available - needed) / count
-                     : needed > 0        ? available * column / needed
-                                         : width;
-        }
+        const std::vector<float> widths = ColumnWidths(grid, columns, available, style.fontSize);
         auto columnX = [&](int column) {
             float x = inner.x;
             for (int c = 0; c < column; ++c) {
@@ -745,110 +723,13 @@ private:
         return false;
     }
 
-    // Where each cell of a table's rows stands: its first column and the columns it spans,
-    // the columns taken by cells spanning rows from above left free.
     const TableGrid& tableGrid(std::uint32_t row) {
-        std::uint32_t table = dom_.node(row).parent;
-        while (table != kNoNode && dom_.name(table) != "table") {
-            std::uint32_t parent = dom_.node(table).parent;
-            if (parent == kNoNode || dom_.name(table) == "tr") {
-                table = kNoNode;
-                break;
-            }
-            table = parent;
-        }
+        const std::uint32_t table = TableOf(dom_, row);
         auto found = grids_.find(table);
-        if (found != grids_.end()) {
-            return found->second;
+        if (found == grids_.end()) {
+            found = grids_.emplace(table, PlaceCells(dom_, table)).first;
         }
-        TableGrid& grid = grids_[table];
-        if (table == kNoNode) {
-            return grid;
-        }
-        auto span = [&](std::uint32_t cell, const char* name) {
-            const std::string* text = dom_.attribute(cell, name);
-            return text ? std::clamp(std::atoi(text->c_str()), 1, 64) : 1;
-        };
-        std::vector<int> coveredRows;  // rows still covered in each column, from above
-        auto placeRow = [&](std::uint32_t tr) {
-            auto& places = grid.cells[tr];
-            int column = 0;
-            for (std::uint32_t cell = dom_.firstChild(tr); cell != kNoNode;
-                 cell = dom_.nextSibling(cell)) {
-                if (dom_.node(cell).isText ||
-                    (dom_.name(cell) != "td" && dom_.name(cell) != "th")) {
-                    continue;
-                }
-                while (column < static_cast<int>(coveredRows.size()) && coveredRows[column] > 0) {
-                    ++column;
-                }
-                int columns = span(cell, "colspan"), rows = span(cell, "rowspan");
-                places.emplace_back(cell, CellPlace{column, columns});
-                if (columns == 1) {
-                    if (static_cast<int>(grid.minEms.size()) <= column) {
-                        grid.minEms.resize(static_cast<std::size_t>(column + 1), 0);
-                    }
-                    grid.minEms[column] = std::max(grid.minEms[column], longestWordEms(cell));
-                }
-                if (static_cast<int>(coveredRows.size()) < column + columns) {
-                    coveredRows.resize(static_cast<std::size_t>(column + columns), 0);
-                }
-                for (int c = column; c < column + columns; ++c) {
-                    coveredRows[c] = std::max(coveredRows[c], rows);
-                }
-                column += columns;
-            }
-            grid.columns = std::max(grid.columns, static_cast<int>(coveredRows.size()));
-            for (int& covered : coveredRows) {
-                covered = std::max(covered - 1, 0);
-            }
-        };
-        for (std::uint32_t child = dom_.firstChild(table); child != kNoNode;
-             child = dom_.nextSibling(child)) {
-            if (dom_.node(child).isText) {
-                continue;
-            }
-            if (dom_.name(child) == "tr") {
-                placeRow(child);
-                continue;
-            }
-            for (std::uint32_t tr = dom_.firstChild(child); tr != kNoNode;
-                 tr = dom_.nextSibling(tr)) {
-                if (!dom_.node(tr).isText && dom_.name(tr) == "tr") {
-                    placeRow(tr);
-                }
-            }
-        }
-        return grid;
-    }
-
-    // A rough width of a cell's longest unbreakable word, in ems: words of alphabetic scripts
-    // do not break, ideographs break between any two.
-    float longestWordEms(std::uint32_t cell) const {
-        int longest = 0, current = 0;
-        // Nodes are numbered in document order: the cell's subtree ends where the next node
-        // outside it begins.
-        std::uint32_t end = kNoNode;
-        for (std::uint32_t up = cell; up != kNoNode && end == kNoNode; up = dom_.node(up).parent) {
-            end = dom_.nextSibling(up);
-        }
-        for (std::uint32_t id = cell + 1; id < dom_.size() && id != end; ++id) {
-            if (!dom_.node(id).isText) {
-                continue;
-            }
-            std::string_view text = dom_.text(id);
-            for (std::size_t i = 0; i < text.size();) {
-                auto lead = static_cast<unsigned char>(text[i]);
-                std::size_t length = CharLength(lead);
-                bool wordChar = length == 2 || (length == 1 && !IsCollapsibleSpace(text[i]) &&
-                                                text[i] != '-' && text[i] != '/');
-                current = wordChar ? current + 1 : 0;
-                longest = std::max(longest, current);
-                i += length;
-            }
-            current = 0;
-        }
-        return static_cast<float>(longest) * 0.65f;
+        return found->second;
     }
 
     void addRule(std::uint32_t node, const ComputedStyle& style, Container inner) {
