@@ -11,6 +11,7 @@
 #include "engine/line_breaker.h"
 #include "engine/table_layout.h"
 #include "engine/text_context.h"
+#include "engine/text_direction.h"
 
 namespace engine {
 
@@ -59,6 +60,9 @@ public:
         }
         if (root != kNoNode) {
             ComputedStyle rootStyle = resolver_.compute(dom_, root, resolver_.initial());
+            if (rootStyle.direction == Direction::Auto && WritesRightToLeft(dom_, root)) {
+                rootStyle.direction = Direction::Rtl;
+            }
             std::uint32_t body = kNoNode;
             for (std::uint32_t id = dom_.firstChild(root); id != kNoNode;
                  id = dom_.nextSibling(id)) {
@@ -151,6 +155,7 @@ private:
         block_.lineHeight = style.lineHeight;
         block_.align = style.align;
         block_.whiteSpace = style.whiteSpace;
+        blockDirection_ = style.direction;
         lastSpace_ = true;
         if (pendingMarker_.node != kNoNode) {
             std::string marker = MarkerText(pendingMarker_.style, pendingMarker_.index);
@@ -176,7 +181,8 @@ private:
             if (last.end == start && last.font == font && last.color == color &&
                 last.underline == style.underline && last.lineThrough == style.lineThrough &&
                 last.verticalAlign == style.verticalAlign && last.boxWidth == 0 &&
-                last.letterSpacing == style.letterSpacing) {
+                last.letterSpacing == style.letterSpacing &&
+                last.hyphensNone == style.hyphensNone) {
                 last.end = end;
                 return;
             }
@@ -192,6 +198,7 @@ private:
         run.boxWidth = boxWidth;
         run.boxHeight = boxHeight;
         run.letterSpacing = boxWidth > 0 ? 0 : style.letterSpacing;
+        run.hyphensNone = style.hyphensNone;
         block_.runs.push_back(run);
     }
 
@@ -441,7 +448,7 @@ private:
         }
         beginContent();
         if (floated) {
-            block_.align = style.floating == Float::Left ? TextAlign::Start : TextAlign::Right;
+            block_.align = style.floating == Float::Left ? TextAlign::Left : TextAlign::Right;
             block_.textIndent = 0;
         }
         // Never larger than the screen's content box: a picture is never split between screens.
@@ -1026,6 +1033,9 @@ private:
         sink.fontIndex = [this](PangoFont* font) { return glyphFont(font); };
         sink.runs = &item_.glyphRuns;
         sink.glyphs = &item_.glyphs;
+        block_.rtl =
+            blockDirection_ == Direction::Rtl ||
+            (blockDirection_ == Direction::Auto && StartsRightToLeft(block_.text, markerEnd_));
         if (markerEnd_ > 0) {
             hangMarker();
         }
@@ -1131,7 +1141,7 @@ private:
     // Text floated right at the end of a block (a poem's line number) moves to the right edge
     // of its line, where the book meant it.
     void floatTailRight(std::uint32_t tailStart) {
-        if (brokenLines_.empty()) {
+        if (brokenLines_.empty() || block_.rtl) {
             return;
         }
         // A tail that wrapped takes its own line and moves whole.
@@ -1206,12 +1216,13 @@ private:
         return false;
     }
 
-    // A list marker hangs left of its item's text, in the list's padding, so that wrapped
-    // lines align with the first line's text.
+    // A list marker hangs at the start side of its item's text (left, or right in a
+    // right-to-left paragraph), in the list's padding, so that wrapped lines align with the
+    // first line's text.
     void hangMarker() {
         std::uint32_t end = markerEnd_;
         markerEnd_ = 0;
-        if (block_.align != TextAlign::Start && block_.align != TextAlign::Justify) {
+        if (!AlignsToStart(block_)) {
             return;
         }
         std::vector<std::vector<CharBox>> carets;
@@ -1219,14 +1230,14 @@ private:
         if (carets.empty() || carets[0].empty()) {
             return;
         }
-        float start = carets[0].front().x0, text = start;
+        float markerWidth = 0;
         for (const CharBox& box : carets[0]) {
-            if (box.byte >= end) {
-                text = box.x0;
-                break;
+            if (box.byte < end) {
+                markerWidth += box.x1 - box.x0;
             }
         }
-        float width = std::min(text - start, block_.x);
+        const float room = block_.rtl ? params_.contentWidth - (block_.x + block_.width) : block_.x;
+        float width = std::min(markerWidth, room);
         if (width > 0) {
             block_.textIndent -= width;
         }
@@ -1346,7 +1357,8 @@ private:
     GeneratedContent generated_;
     std::map<PangoFont*, std::uint16_t> glyphFontIds_;
     std::vector<BrokenLine> brokenLines_;
-    std::uint32_t markerEnd_ = 0;  // bytes of the open block's list marker
+    std::uint32_t markerEnd_ = 0;                 // bytes of the open block's list marker
+    Direction blockDirection_ = Direction::Auto;  // of the open block
     static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
     std::uint32_t markerRun_ = kNoBlock;  // first of the page-marker blocks just laid out
     std::pair<std::uint32_t, std::uint32_t> rightTail_{0, 0};    // bytes of a right-floated tail

@@ -108,7 +108,7 @@ private:
     bool ok_ = true;
 };
 
-constexpr std::uint32_t kFormat = 3;
+constexpr std::uint32_t kFormat = 4;
 
 bool Within(std::uint32_t first, std::uint32_t count, std::size_t size) {
     return first <= size && count <= size - first;
@@ -206,6 +206,7 @@ std::string SerializeLayout(const ItemLayout& item) {
             w.put(run.boxWidth);
             w.put(run.boxHeight);
             w.put(run.letterSpacing);
+            w.put(run.hyphensNone);
         }
         w.put(block.font);
         w.put(block.color);
@@ -216,6 +217,7 @@ std::string SerializeLayout(const ItemLayout& item) {
         w.put(static_cast<std::uint8_t>(block.align));
         w.put(static_cast<std::uint8_t>(block.whiteSpace));
         w.put(block.breakBefore);
+        w.put(block.rtl);
         w.put(block.firstLine);
         w.put(block.lineCount);
     }
@@ -338,6 +340,7 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
             run.boxWidth = r.real();
             run.boxHeight = r.real();
             run.letterSpacing = r.real();
+            run.hyphensNone = r.flag();
         }
         block.font = r.get<std::uint16_t>();
         block.color = r.get<std::uint32_t>();
@@ -345,9 +348,10 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
         block.width = r.real();
         block.textIndent = r.real();
         block.lineHeight = r.real();
-        block.align = r.choice(TextAlign::Justify);
+        block.align = r.choice(TextAlign::End);
         block.whiteSpace = r.choice(WhiteSpace::PreLine);
         block.breakBefore = r.flag();
+        block.rtl = r.flag();
         block.firstLine = r.get<std::uint32_t>();
         block.lineCount = r.get<std::uint32_t>();
     }
