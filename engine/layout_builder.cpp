@@ -551,6 +551,11 @@ private:
         if (pseudo.display == Display::None || pseudo.content.empty()) {
             return;
         }
+        // Positioned out of the flow (a decoration in a corner): its place is not one the
+        // engine lays out, and in the flow it would add lines the book never meant.
+        if (pseudo.outOfFlow) {
+            return;
+        }
         generated_.enter(pseudo, node);
         std::string text = generated_.text(dom_, node, pseudo);
         std::uint32_t mapNode = node, offset = 0;

@@ -82,6 +82,7 @@ TEST(PseudoElementTest, BeforeAndAfterGenerateTheirContent) {
         {"p::before { content: none } p::after { content: normal } p:before { content: '' }",
          "<p>a</p>", "a"},
         {"p::before { content: 'x'; display: none }", "<p>a</p>", "a"},
+        {"p::before { content: 'x'; position: absolute }", "<p>a</p>", "a"},
         {"body { counter-reset: chapter } h2 { counter-increment: chapter } "
          "h2::before { content: 'Chapter ' counter(chapter) '. ' }",
          "<h2>One</h2><p>x</p><h2>Two</h2>", "Chapter 1. One|x|Chapter 2. Two"},
