@@ -297,6 +297,9 @@ private:
         take(out.lineThrough, block.lineThrough, line.lineThrough);
         if (block.fontSize > 0 && line.fontSize != block.fontSize) {
             out.fontSize = style.fontSize * line.fontSize / block.fontSize;
+            if (out.lineHeightFactor > 0) {
+                out.lineHeight = out.fontSize * out.lineHeightFactor;
+            }
         }
         return out;
     }
@@ -323,6 +326,10 @@ private:
                 cap = found && !open_ && firstLetter_.style.floating == Float::Left &&
                       pendingMarker_.node == kNoNode;
                 if (cap) {
+                    // The letter belongs to the first line: it takes what ::first-line sets.
+                    if (pendingFirstLine_) {
+                        firstLetter_.style = firstLineStyleOf(firstLetter_.style);
+                    }
                     beginCap();
                 }
             }

@@ -298,6 +298,23 @@ TEST(PseudoElementTest, LocationsRoundTripAcrossGeneratedText) {
     renderer->setViewport(300, 400, true);
     const int pages = static_cast<int>(document->getPageCount());
     ASSERT_GT(pages, 3);
+    // A selection over the heading leaves its generated "Chapter 1. " out: its first box
+    // starts at "Part".
+    {
+        EngineLocation* begin = document->getLocationFromPagePosition(0);
+        EngineLocation* end = document->getLocationFromPagePosition(1);
+        ASSERT_TRUE(begin && end);
+        renderer->navigateToLocation(begin);
+        EngineRange* range = renderer->createRange(begin, end);
+        ASSERT_GT(range->getBoxCount(), 2);
+        double x0, y0, x1, y1;
+        ASSERT_TRUE(range->getBox(0, &x0, &y0, &x1, &y1, nullptr));
+        EXPECT_GT(x0, 40);       // past the generated text
+        EXPECT_LT(x1 - x0, 60);  // "Part" alone
+        range->release();
+        begin->release();
+        end->release();
+    }
     int hits = 0;
     for (int page = 0; page < pages; ++page) {
         EngineLocation* location = document->getLocationFromPagePosition(page);
