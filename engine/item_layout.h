@@ -73,6 +73,15 @@ struct Block {
     bool breakBefore = false;
     bool rtl = false;  // the paragraph's direction
     std::uint32_t firstLine = 0, lineCount = 0;
+    // The first line as ::first-line styles it: the block's text up to that line's end, with
+    // runs of its own (small capitals and case change characters, never their bytes); empty
+    // when nothing styles it. The rest of the block breaks after it in its own style.
+    std::string firstLineText;
+    std::vector<InlineRun> firstLineRuns;
+    // A floated initial (a drop cap, a block of its own) stands beside the first `floatLines`
+    // lines, which are `floatWidth` narrower and start that much to the right.
+    float floatWidth = 0;
+    std::uint16_t floatLines = 0;
 };
 
 struct Line {

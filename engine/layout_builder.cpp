@@ -25,6 +25,58 @@ bool IsCollapsibleSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
+// The bytes ::first-letter takes at the start of a text: leading spaces, punctuation, the
+// letter (or digit) and the punctuation right after it. `found` tells whether the letter is
+// there; without it, the punctuation alone (the letter follows in the next text).
+std::size_t FirstLetterEnd(std::string_view text, bool& found) {
+    auto punctuation = [](gunichar c) {
+        switch (g_unichar_type(c)) {
+            case G_UNICODE_OPEN_PUNCTUATION:
+            case G_UNICODE_CLOSE_PUNCTUATION:
+            case G_UNICODE_INITIAL_PUNCTUATION:
+            case G_UNICODE_FINAL_PUNCTUATION:
+            case G_UNICODE_OTHER_PUNCTUATION:
+                return true;
+            default:
+                return false;
+        }
+    };
+    found = false;
+    std::size_t i = 0, end = 0;
+    while (i < text.size()) {
+        const std::size_t length =
+            std::min(CharLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        const gunichar c = g_utf8_get_char_validated(text.data() + i, static_cast<gssize>(length));
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+            break;
+        }
+        if (IsCollapsibleSpace(text[i])) {
+            if (found || end > 0) {
+                break;
+            }
+        } else if (punctuation(c)) {
+            end = i + length;
+        } else if (!found) {
+            found = true;
+            end = i + length;
+        } else {
+            break;
+        }
+        i += length;
+    }
+    return end;
+}
+
+// Ends the runs at `size` bytes, dropping those left empty.
+void ClipRuns(std::vector<InlineRun>& runs, std::uint32_t size) {
+    for (InlineRun& run : runs) {
+        run.end = std::min(run.end, size);
+    }
+    runs.erase(std::remove_if(runs.begin(), runs.end(),
+                              [](const InlineRun& run) { return run.start >= run.end; }),
+               runs.end());
+}
+
 std::string MarkerText(ListStyle style, int index) {
     switch (style) {
         case ListStyle::None:
@@ -157,27 +209,34 @@ private:
         block_.whiteSpace = style.whiteSpace;
         blockDirection_ = style.direction;
         lastSpace_ = true;
+        firstLineOn_ = pendingFirstLine_;
+        pendingFirstLine_ = false;
+        if (capWidth_ > 0) {
+            block_.floatWidth = std::min(capWidth_, block_.width * 0.5f);
+            block_.floatLines = 1;  // until the lines it reaches are known
+            capWidth_ = 0;
+        }
         if (pendingMarker_.node != kNoNode) {
             std::string marker = MarkerText(pendingMarker_.style, pendingMarker_.index);
             if (!marker.empty()) {
                 item_.segments.push_back({blockIndex(), 0, pendingMarker_.node, 0, true});
-                appendRun(marker, *pendingMarker_.computed);
-                block_.text += marker;
+                appendPiece(marker, *pendingMarker_.computed);
                 markerEnd_ = static_cast<std::uint32_t>(block_.text.size());
             }
             pendingMarker_.node = kNoNode;
         }
     }
 
-    void appendRun(const std::string& text, const ComputedStyle& style, float boxWidth = 0,
-                   float boxHeight = 0) {
-        auto start = static_cast<std::uint32_t>(block_.text.size());
-        auto end = static_cast<std::uint32_t>(start + text.size());
+    // Appends a run of `length` bytes ending the text of `runs`' owner in `style`, merged with
+    // the run before it when they look alike.
+    void appendRunTo(std::vector<InlineRun>& runs, std::size_t start, std::size_t length,
+                     const ComputedStyle& style, float boxWidth, float boxHeight) {
+        const auto end = static_cast<std::uint32_t>(start + length);
         std::uint16_t font = fontOf(style);
         // Hidden text keeps its place on the line; it is only not drawn.
         const std::uint32_t color = style.hidden ? kInvisibleColor : style.color;
-        if (boxWidth == 0 && !block_.runs.empty()) {
-            InlineRun& last = block_.runs.back();
+        if (boxWidth == 0 && !runs.empty()) {
+            InlineRun& last = runs.back();
             if (last.end == start && last.font == font && last.color == color &&
                 last.underline == style.underline && last.lineThrough == style.lineThrough &&
                 last.verticalAlign == style.verticalAlign && last.boxWidth == 0 &&
@@ -188,7 +247,7 @@ private:
             }
         }
         InlineRun run;
-        run.start = start;
+        run.start = static_cast<std::uint32_t>(start);
         run.end = end;
         run.font = font;
         run.color = color;
@@ -199,7 +258,49 @@ private:
         run.boxHeight = boxHeight;
         run.letterSpacing = boxWidth > 0 ? 0 : style.letterSpacing;
         run.hyphensNone = style.hyphensNone;
-        block_.runs.push_back(run);
+        runs.push_back(run);
+    }
+
+    // Appends text as it stands (markers, separators, picture boxes) to the open block, and to
+    // its first line's own text while ::first-line styles it.
+    void appendPiece(const std::string& text, const ComputedStyle& style, float boxWidth = 0,
+                     float boxHeight = 0) {
+        appendRunTo(block_.runs, block_.text.size(), text.size(), style, boxWidth, boxHeight);
+        block_.text += text;
+        if (firstLineOn_) {
+            appendRunTo(block_.firstLineRuns, block_.firstLineText.size(), text.size(),
+                        firstLineStyleOf(style), boxWidth, boxHeight);
+            block_.firstLineText += text;
+        }
+    }
+
+    // The style text in `style` takes on the block's first line: what ::first-line sets, where
+    // the text's own element did not set it otherwise.
+    ComputedStyle firstLineStyleOf(const ComputedStyle& style) const {
+        const ComputedStyle& block = firstLine_.block;
+        const ComputedStyle& line = firstLine_.line;
+        ComputedStyle out = style;
+        auto take = [](auto& value, const auto& blockValue, const auto& lineValue) {
+            if (value == blockValue && blockValue != lineValue) {
+                value = lineValue;
+            }
+        };
+        take(out.fontFamily, block.fontFamily, line.fontFamily);
+        take(out.italic, block.italic, line.italic);
+        take(out.weight, block.weight, line.weight);
+        take(out.smallCaps, block.smallCaps, line.smallCaps);
+        take(out.textTransform, block.textTransform, line.textTransform);
+        take(out.color, block.color, line.color);
+        take(out.letterSpacing, block.letterSpacing, line.letterSpacing);
+        take(out.underline, block.underline, line.underline);
+        take(out.lineThrough, block.lineThrough, line.lineThrough);
+        if (block.fontSize > 0 && line.fontSize != block.fontSize) {
+            out.fontSize = style.fontSize * line.fontSize / block.fontSize;
+            if (out.lineHeightFactor > 0) {
+                out.lineHeight = out.fontSize * out.lineHeightFactor;
+            }
+        }
+        return out;
     }
 
     void appendText(std::uint32_t node, const ComputedStyle& style) {
@@ -210,6 +311,28 @@ private:
         std::string out;
         std::uint32_t offset = 0;
         bool needSegment = true;
+        // ::first-letter: the first letter with the punctuation around it takes its style, as a
+        // drop cap of its own when it floats.
+        const ComputedStyle* current = &style;
+        std::size_t letterEnd = 0;
+        bool cap = false;
+        if (pendingFirstLetter_) {
+            bool found = false;
+            letterEnd = FirstLetterEnd(text, found);
+            if (letterEnd > 0) {
+                current = &firstLetter_.style;
+                pendingFirstLetter_ = !found;
+                cap = found && !open_ && firstLetter_.style.floating == Float::Left &&
+                      pendingMarker_.node == kNoNode;
+                if (cap) {
+                    // The letter belongs to the first line: it takes what ::first-line sets.
+                    if (pendingFirstLine_) {
+                        firstLetter_.style = firstLineStyleOf(firstLetter_.style);
+                    }
+                    beginCap();
+                }
+            }
+        }
         auto emit = [&](std::string_view piece, std::uint32_t domOffset) {
             if (!open_) {
                 beginContent();
@@ -217,7 +340,7 @@ private:
             }
             if (needSegment) {
                 if (!out.empty()) {
-                    appendStyledText(out, style);
+                    appendStyledText(out, *current);
                     out.clear();
                 }
                 item_.segments.push_back({blockIndex(),
@@ -228,6 +351,17 @@ private:
             out.append(piece);
         };
         for (std::size_t i = 0; i < text.size();) {
+            if (i == letterEnd && current != &style) {
+                if (!out.empty()) {
+                    appendStyledText(out, *current);
+                    out.clear();
+                }
+                current = &style;
+                if (cap) {
+                    finishCap();
+                    needSegment = true;
+                }
+            }
             std::size_t length =
                 std::min(CharLength(static_cast<unsigned char>(text[i])), text.size() - i);
             char c = text[i];
@@ -254,16 +388,106 @@ private:
             i += length;
         }
         if (!out.empty()) {
-            appendStyledText(out, style);
+            appendStyledText(out, *current);
+        }
+        if (cap && current != &style) {
+            finishCap();  // the text held only the letter
         }
     }
 
+    // Opens a block of its own for a floated first letter.
+    void beginCap() {
+        open_ = true;
+        block_ = Block();
+        const BlockContext& context = stack_.back();
+        const ComputedStyle& letter = firstLetter_.style;
+        block_.font = fontOf(letter);
+        block_.color = letter.color;
+        block_.x = context.container.x;
+        block_.width = std::max(context.container.width, 1.0f);
+        block_.lineHeight = letter.lineHeight;
+        lastSpace_ = true;
+    }
+
+    // Places the floated first letter at the top left of its paragraph, which makes way for it
+    // beside as many lines as it is tall.
+    void finishCap() {
+        open_ = false;
+        const std::uint32_t index = blockIndex();
+        if (block_.text.empty()) {
+            while (!item_.segments.empty() && item_.segments.back().block == index) {
+                item_.segments.pop_back();
+            }
+            return;
+        }
+        const float top = cursor_ + pendingMargin_;  // the paragraph's top: its margin stays
+        block_.breakBefore = pendingBreak_;
+        pendingBreak_ = false;
+        markerRun_ = kNoBlock;
+        block_.firstLine = static_cast<std::uint32_t>(item_.lines.size());
+        GlyphSink sink;
+        sink.fontIndex = [this](PangoFont* font) { return glyphFont(font); };
+        sink.runs = &item_.glyphRuns;
+        sink.glyphs = &item_.glyphs;
+        std::vector<std::vector<CharBox>> carets;
+        BreakBlock(context_, item_, block_, brokenLines_, &sink, &carets);
+        float right = 0;
+        for (const auto& line : carets) {
+            for (const CharBox& box : line) {
+                right = std::max(right, box.x1);
+            }
+        }
+        float y = top;
+        for (const BrokenLine& broken : brokenLines_) {
+            Line line;
+            line.block = index;
+            line.startByte = broken.startByte;
+            line.endByte = broken.endByte;
+            line.top = y;
+            line.height = lineHeightOf(broken, block_.lineHeight);
+            y += line.height;
+            line.baseline = (line.height - broken.ascent - broken.descent) / 2 + broken.ascent;
+            line.x = broken.x;
+            line.firstRun = broken.firstRun;
+            line.runCount = broken.runCount;
+            item_.lines.push_back(line);
+        }
+        block_.lineCount = static_cast<std::uint32_t>(item_.lines.size()) - block_.firstLine;
+        const ComputedStyle& letter = firstLetter_.style;
+        const float container = block_.width;
+        block_.width = std::max(right, 1.0f);
+        capWidth_ = std::min(right + std::max(letter.margin[1], 0.0f) + letter.padding[1],
+                             container * 0.5f);
+        capBottom_ = item_.lines.back().top + item_.lines.back().height;
+        item_.blocks.push_back(std::move(block_));
+    }
+
+    static float lineHeightOf(const BrokenLine& broken, float lineHeight) {
+        const float natural = broken.ascent + broken.descent;
+        if (lineHeight > 0) {
+            return broken.hasBox ? std::max(lineHeight, natural) : lineHeight;
+        }
+        return natural;
+    }
+
     // Appends text in its style, with text-transform and small capitals applied character by
-    // character: each character stays one character, as the map to the DOM needs.
+    // character, to the open block and to its first line's own text while ::first-line styles
+    // it.
     void appendStyledText(const std::string& text, const ComputedStyle& style) {
+        appendStyledTo(block_.text, block_.runs, text, style);
+        if (firstLineOn_) {
+            appendStyledTo(block_.firstLineText, block_.firstLineRuns, text,
+                           firstLineStyleOf(style));
+        }
+    }
+
+    // Each character stays one character of as many bytes, as the map to the DOM and the first
+    // line's own text need.
+    void appendStyledTo(std::string& target, std::vector<InlineRun>& runs, const std::string& text,
+                        const ComputedStyle& style) {
         if (style.textTransform == TextTransform::None && !style.smallCaps) {
-            appendRun(text, style);
-            block_.text += text;
+            appendRunTo(runs, target.size(), text.size(), style, 0, 0);
+            target += text;
             return;
         }
         ComputedStyle small = style;
@@ -271,15 +495,15 @@ private:
         std::string piece;
         bool pieceSmall = false;
         bool afterLetter = false;
-        if (!block_.text.empty()) {
-            const char* end = block_.text.data() + block_.text.size();
-            const char* last = g_utf8_find_prev_char(block_.text.data(), end);
+        if (!target.empty()) {
+            const char* end = target.data() + target.size();
+            const char* last = g_utf8_find_prev_char(target.data(), end);
             afterLetter = last && g_unichar_isalnum(g_utf8_get_char(last));
         }
         auto flushPiece = [&] {
             if (!piece.empty()) {
-                appendRun(piece, pieceSmall ? small : style);
-                block_.text += piece;
+                appendRunTo(runs, target.size(), piece.size(), pieceSmall ? small : style, 0, 0);
+                target += piece;
                 piece.clear();
             }
         };
@@ -304,17 +528,20 @@ private:
                 mapped = g_unichar_toupper(mapped);
                 makeSmall = true;
             }
-            // A mapping that would change the character's UTF-16 length keeps the original.
-            if ((mapped > 0xFFFF) != (c > 0xFFFF) || mapped == 0) {
-                mapped = c;
+            // A mapping that would change the character's length keeps the original.
+            char bytes[6];
+            const int size = g_unichar_to_utf8(mapped, bytes);
+            if (mapped == 0 || size != g_utf8_skip[static_cast<unsigned char>(*p)]) {
+                g_unichar_to_utf8(c, bytes);
+                makeSmall = false;
             }
             afterLetter = g_unichar_isalnum(c) || c == '\'' || c == 0x2019;
             if (makeSmall != pieceSmall) {
                 flushPiece();
                 pieceSmall = makeSmall;
             }
-            char bytes[6];
-            piece.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(mapped, bytes)));
+            piece.append(bytes,
+                         static_cast<std::size_t>(g_utf8_skip[static_cast<unsigned char>(*p)]));
         }
         flushPiece();
     }
@@ -328,6 +555,11 @@ private:
         }
         ComputedStyle pseudo = resolver_.computePseudo(dom_, node, which, style);
         if (pseudo.display == Display::None || pseudo.content.empty()) {
+            return;
+        }
+        // Positioned out of the flow (a decoration in a corner): its place is not one the
+        // engine lays out, and in the flow it would add lines the book never meant.
+        if (pseudo.outOfFlow) {
             return;
         }
         generated_.enter(pseudo, node);
@@ -463,8 +695,7 @@ private:
             item_.images.push_back({blockIndex(), static_cast<std::uint32_t>(block_.text.size()),
                                     width, height, *src});
         }
-        appendRun("\uFFFC", style, width, height);
-        block_.text += "\uFFFC";
+        appendPiece("\uFFFC", style, width, height);
         lastSpace_ = false;
         if (floated) {
             flush();
@@ -494,8 +725,7 @@ private:
             beginContent();
             item_.segments.push_back(
                 {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, true});
-            appendRun("\u2028", style);
-            block_.text += "\u2028";
+            appendPiece("\u2028", style);
             lastSpace_ = true;
             return;
         }
@@ -507,8 +737,7 @@ private:
             // from the text before it by an em space.
             item_.segments.push_back(
                 {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, true});
-            appendRun("\u2003", style);
-            block_.text += "\u2003";
+            appendPiece("\u2003", style);
             lastSpace_ = true;
         }
         // Borders and backgrounds of inline elements (a page-number marker's frame) are
@@ -606,6 +835,17 @@ private:
         }
         stack_.push_back({&style, inner, node});
         const std::string& name = dom_.name(node);
+        // The element's first line and first letter: the first text laid out inside it.
+        if (style.hasPseudo(PseudoElement::FirstLine)) {
+            firstLine_ = {resolver_.computePseudo(dom_, node, PseudoElement::FirstLine, style),
+                          style, node};
+            pendingFirstLine_ = true;
+        }
+        if (style.hasPseudo(PseudoElement::FirstLetter)) {
+            firstLetter_ = {resolver_.computePseudo(dom_, node, PseudoElement::FirstLetter, style),
+                            node};
+            pendingFirstLetter_ = true;
+        }
         if (style.display == Display::ListItem && style.listStyle != ListStyle::None) {
             // Counted among the list's items from its start (or an item's own value).
             int index = 1;
@@ -649,6 +889,19 @@ private:
         }
         flush();
         generated_.leaveChildren(node);
+        if (firstLine_.owner == node) {
+            pendingFirstLine_ = false;
+        }
+        if (firstLetter_.owner == node) {
+            pendingFirstLetter_ = false;
+        }
+        if (capBottom_ >= 0) {
+            // A drop cap taller than its paragraph: what follows starts below it.
+            cursor_ = std::max(cursor_ + pendingMargin_, capBottom_);
+            pendingMargin_ = 0;
+            capBottom_ = -1;
+            capWidth_ = 0;
+        }
         // An empty block of a set height is a spacer the book placed on purpose.
         if (style.height > 0 && item_.lines.size() == linesBefore && name != "img" &&
             name != "image") {
@@ -979,6 +1232,8 @@ private:
             return;
         }
         open_ = false;
+        const bool styledFirstLine = firstLineOn_;
+        firstLineOn_ = false;
         std::uint32_t index = blockIndex();
         if (block_.whiteSpace == WhiteSpace::Normal || block_.whiteSpace == WhiteSpace::NoWrap) {
             while (!block_.text.empty() && block_.text.back() == ' ') {
@@ -986,12 +1241,11 @@ private:
             }
         }
         auto size = static_cast<std::uint32_t>(block_.text.size());
-        for (InlineRun& run : block_.runs) {
-            run.end = std::min(run.end, size);
+        ClipRuns(block_.runs, size);
+        if (!styledFirstLine) {
+            block_.firstLineText.clear();
+            block_.firstLineRuns.clear();
         }
-        block_.runs.erase(std::remove_if(block_.runs.begin(), block_.runs.end(),
-                                         [](const InlineRun& run) { return run.start >= run.end; }),
-                          block_.runs.end());
         while (!item_.images.empty() && item_.images.back().block == index &&
                item_.images.back().byte >= size) {
             item_.images.pop_back();
@@ -1039,6 +1293,20 @@ private:
         if (markerEnd_ > 0) {
             hangMarker();
         }
+        if (styledFirstLine) {
+            settleFirstLine(size);
+        }
+        if (block_.floatWidth > 0 && capBottom_ >= 0) {
+            // Beside how many lines the drop cap reaches.
+            BreakBlock(context_, item_, block_, brokenLines_, nullptr, nullptr);
+            int reached = 0;
+            for (float y = top; reached < static_cast<int>(brokenLines_.size()) &&
+                                y < capBottom_ - 0.5f && reached < 16;
+                 ++reached) {
+                y += lineHeightOf(brokenLines_[reached], block_.lineHeight);
+            }
+            block_.floatLines = static_cast<std::uint16_t>(std::max(reached, 1));
+        }
         if (measuring_) {
             const IntrinsicWidths widths = MeasureBlock(context_, item_, block_);
             const float start = block_.x - measuring_->origin;
@@ -1053,11 +1321,8 @@ private:
         }
         rightTail_ = {0, 0};
         for (const BrokenLine& broken : brokenLines_) {
-            float natural = broken.ascent + broken.descent;
-            float height = natural;
-            if (block_.lineHeight > 0) {
-                height = broken.hasBox ? std::max(block_.lineHeight, natural) : block_.lineHeight;
-            }
+            const float natural = broken.ascent + broken.descent;
+            const float height = lineHeightOf(broken, block_.lineHeight);
             Line line;
             line.block = index;
             line.startByte = broken.startByte;
@@ -1074,7 +1339,41 @@ private:
         block_.lineCount = static_cast<std::uint32_t>(item_.lines.size()) - block_.firstLine;
         decorateInlines(index, size);
         cursor_ = top;
+        if (capBottom_ >= 0) {
+            cursor_ = std::max(cursor_, capBottom_);
+            capBottom_ = -1;
+        }
         item_.blocks.push_back(std::move(block_));
+    }
+
+    // Keeps of the first line's own text only that line: where it ends in its own style.
+    void settleFirstLine(std::uint32_t size) {
+        std::string& text = block_.firstLineText;
+        text.resize(std::min<std::size_t>(text.size(), size));
+        ClipRuns(block_.firstLineRuns, static_cast<std::uint32_t>(text.size()));
+        if (text.empty()) {
+            block_.firstLineRuns.clear();
+            return;
+        }
+        Block probe;
+        probe.text = text;
+        probe.runs = block_.firstLineRuns;
+        probe.font = block_.font;
+        probe.color = block_.color;
+        probe.width = block_.width;
+        probe.textIndent = block_.textIndent;
+        probe.align = block_.align;
+        probe.whiteSpace = block_.whiteSpace;
+        probe.floatWidth = block_.floatWidth;
+        probe.floatLines = block_.floatLines;
+        std::vector<BrokenLine> lines;
+        BreakBlock(context_, item_, probe, lines, nullptr, nullptr);
+        if (!lines.empty() && lines[0].endByte < text.size()) {
+            text.resize(lines[0].endByte);
+            ClipRuns(block_.firstLineRuns, lines[0].endByte);
+        }
+        text.shrink_to_fit();
+        block_.firstLineRuns.shrink_to_fit();
     }
 
     // Places the boxes of the inline elements of block `index` around their text, one box for
@@ -1355,6 +1654,20 @@ private:
     bool pendingBreak_ = false;
     PendingMarker pendingMarker_;
     GeneratedContent generated_;
+    struct FirstLine {
+        ComputedStyle line;   // the ::first-line style
+        ComputedStyle block;  // of the element it belongs to
+        std::uint32_t owner = kNoNode;
+    } firstLine_;
+    bool pendingFirstLine_ = false;  // the next block opened takes firstLine_
+    bool firstLineOn_ = false;       // the open block's first line has its own text and runs
+    struct FirstLetter {
+        ComputedStyle style;
+        std::uint32_t owner = kNoNode;
+    } firstLetter_;
+    bool pendingFirstLetter_ = false;  // the next text laid out starts with the first letter
+    float capWidth_ = 0;               // a drop cap just placed: the room its paragraph leaves it
+    float capBottom_ = -1;             // and where it ends in the flow
     std::map<PangoFont*, std::uint16_t> glyphFontIds_;
     std::vector<BrokenLine> brokenLines_;
     std::uint32_t markerEnd_ = 0;                 // bytes of the open block's list marker

@@ -284,9 +284,11 @@ void ReorderVisually(std::vector<Slice>& slices) {
     }
 }
 
-}  // namespace
-
-void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& block,
+// Breaks the block's text from byte `from` on; `firstIndex` is the index in the block of the
+// first line made (indent and a floated initial depend on it). `onlyOne` stops after one line;
+// `continues` says the paragraph goes on after the text (its last line is not its end).
+void BreakLines(TextContext& context, const ItemLayout& layout, const Block& block,
+                std::uint32_t from, std::uint32_t firstIndex, bool onlyOne, bool continues,
                 std::vector<BrokenLine>& lines, GlyphSink* sink,
                 std::vector<std::vector<CharBox>>* carets) {
     const std::string& text = block.text;
@@ -463,9 +465,16 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
     // word longer than the line is cut where it overflows.
     const bool wraps =
         block.whiteSpace != WhiteSpace::Pre && block.whiteSpace != WhiteSpace::NoWrap;
+    // Room on the block's line `index`: the first takes the indent, the first few make way for
+    // a floated initial.
+    auto insetOf = [&](std::size_t index) {
+        return (index == 0 ? block.textIndent : 0) +
+               (index < block.floatLines ? block.floatWidth : 0);
+    };
     std::vector<std::pair<int, int>> ranges;
-    for (int start = 0; start < chars;) {
-        float available = block.width - (ranges.empty() ? block.textIndent : 0);
+    for (int start = static_cast<int>(charOfByte[std::min<std::size_t>(from, text.size())]);
+         start < chars && !(onlyOne && !ranges.empty());) {
+        float available = block.width - insetOf(firstIndex + ranges.size());
         if (!wraps) {
             available = std::numeric_limits<float>::infinity();
         }
@@ -497,10 +506,12 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
         while (trimmed > cs && breaks[trimmed - 1].is_white) {
             --trimmed;
         }
-        // The indent is at the start side: the right in a right-to-left paragraph.
-        float indent = index == 0 ? block.textIndent : 0;
+        // The indent and a floated initial's room are at the start side: the right in a
+        // right-to-left paragraph.
+        float indent = insetOf(firstIndex + index);
         float available = block.width - indent;
-        bool lastOfParagraph = index + 1 == ranges.size() || breaks[ce].is_mandatory_break;
+        // The end of the text is a forced break unless the paragraph goes on after it.
+        bool lastOfParagraph = ce == chars ? !continues : breaks[ce].is_mandatory_break != 0;
         // A line broken at a soft hyphen shows a hyphen in its place.
         const int hyphenChar =
             !lastOfParagraph && trimmed == ce && IsSoftHyphen(text, charByte[ce - 1]) ? ce - 1 : -1;
@@ -702,6 +713,37 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
     }
     g_list_free(items);
     pango_attr_list_unref(attributes);
+}
+
+}  // namespace
+
+void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& block,
+                std::vector<BrokenLine>& lines, GlyphSink* sink,
+                std::vector<std::vector<CharBox>>* carets) {
+    if (block.firstLineText.empty()) {
+        BreakLines(context, layout, block, 0, 0, false, false, lines, sink, carets);
+        return;
+    }
+    // The first line in its own style, then the rest from where it ends in the block's.
+    // A copy keeps every setting of the block (direction, alignment, a floated initial).
+    Block first = block;
+    first.text = block.firstLineText;
+    first.runs = block.firstLineRuns;
+    const bool continues = first.text.size() < block.text.size();
+    BreakLines(context, layout, first, 0, 0, true, continues, lines, sink, carets);
+    if (lines.empty() || !continues) {
+        return;
+    }
+    std::vector<BrokenLine> rest;
+    std::vector<std::vector<CharBox>> restCarets;
+    BreakLines(context, layout, block, lines[0].endByte, 1, false, false, rest, sink,
+               carets ? &restCarets : nullptr);
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    if (carets) {
+        for (auto& boxes : restCarets) {
+            carets->push_back(std::move(boxes));
+        }
+    }
 }
 
 }  // namespace engine

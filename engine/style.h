@@ -82,6 +82,8 @@ struct ComputedStyle {
     std::string counterReset;
     std::string counterIncrement;
     std::string quotes;
+    // position: absolute or fixed: out of the flow, which the engine does not lay out.
+    bool outOfFlow = false;
     // The pseudo-elements some rule styles for this element (bits by PseudoElement).
     std::uint8_t pseudoElements = 0;
     bool hasPseudo(PseudoElement which) const {
