@@ -111,19 +111,39 @@ EngineRange* RendererImpl::createRange(EngineLocation* begin, EngineLocation* en
         if (lineInBlock >= shape.carets.size()) {
             continue;
         }
+        // Generated text (markers, ::before and ::after) is not the book's: it splits the
+        // selection's boxes and is never inside them.
+        const auto generated = GeneratedSpans(item, line.block);
+        auto isGenerated = [&](std::uint32_t byte) {
+            for (const auto& [from, to] : generated) {
+                if (byte >= from && byte < to) {
+                    return true;
+                }
+            }
+            return false;
+        };
         double a = std::numeric_limits<double>::infinity();
         double b = -a;
+        const double left = blockLeft(block);
+        auto close = [&] {
+            if (a < b) {
+                boxes.push_back(
+                    {left + a, screenY(line.top), left + b, screenY(line.top + line.height)});
+            }
+            a = std::numeric_limits<double>::infinity();
+            b = -a;
+        };
         for (const CharBox& box : shape.carets[lineInBlock]) {
             if (box.byte >= s.byte && box.byte < e.byte) {
+                if (isGenerated(box.byte)) {
+                    close();
+                    continue;
+                }
                 a = std::min<double>(a, box.x0);
                 b = std::max<double>(b, box.x1);
             }
         }
-        if (a < b) {
-            double left = blockLeft(block);
-            boxes.push_back(
-                {left + a, screenY(line.top), left + b, screenY(line.top + line.height)});
-        }
+        close();
     }
     return new RangeImpl(boxes);
 }
