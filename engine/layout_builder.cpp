@@ -139,6 +139,7 @@ public:
         for (Block& block : item_.blocks) {
             block.text.shrink_to_fit();
             block.runs.shrink_to_fit();
+            block.edges.shrink_to_fit();
         }
         return std::move(item_);
     }
@@ -479,6 +480,8 @@ private:
                 {blockIndex(), static_cast<std::uint32_t>(open_ ? block_.text.size() : 0), 0, false,
                  style});
         }
+        const std::uint32_t edgeBlock = blockIndex();
+        const auto edgeStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
         const std::string* href = name == "a" ? dom_.attribute(node, "href") : nullptr;
         std::uint32_t linkBlock = blockIndex();
         auto linkStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
@@ -493,6 +496,9 @@ private:
                 entry.closed = true;
             }
         }
+        if (open_ && blockIndex() == edgeBlock) {
+            addInlineEdges(style, edgeStart);
+        }
         if (floatsRight && open_ && blockIndex() == floatBlock) {
             rightTail_ = {floatStart, static_cast<std::uint32_t>(block_.text.size())};
         }
@@ -501,6 +507,53 @@ private:
             if (end > linkStart) {
                 item_.links.push_back({linkBlock, linkStart, end, node});
             }
+        }
+    }
+
+    // An inline element's margin, border and padding at the left and right: the room they
+    // take beside its text, and the margins alone (outside its border).
+    struct InlineSides {
+        float before = 0, after = 0;
+        float marginBefore = 0, marginAfter = 0;
+    };
+    InlineSides inlineSides(const ComputedStyle& style) const {
+        const float width = stack_.back().container.width;
+        auto part = [&](int index, const float* values) {
+            // Negative margins would pull text over its neighbours: kept at zero.
+            const float value = style.percentMask & (1u << index)
+                                    ? width * style.percent[index] / 100
+                                    : values[index % 4];
+            return std::max(value, 0.0f);
+        };
+        InlineSides sides;
+        sides.marginBefore = part(3, style.margin);
+        sides.marginAfter = part(1, style.margin);
+        sides.before = sides.marginBefore + style.border[3] + part(7, style.padding);
+        sides.after = sides.marginAfter + style.border[1] + part(5, style.padding);
+        return sides;
+    }
+
+    // Gives the room of an inline element's sides to its first and last characters, spaces
+    // left out, in the open block from byte `start` on.
+    void addInlineEdges(const ComputedStyle& style, std::uint32_t start) {
+        const InlineSides sides = inlineSides(style);
+        if (sides.before <= 0 && sides.after <= 0) {
+            return;
+        }
+        const std::string& text = block_.text;
+        auto first = static_cast<std::uint32_t>(text.find_first_not_of(' ', start));
+        std::size_t last = text.find_last_not_of(' ');
+        if (first >= text.size() || last == std::string::npos || last < first) {
+            return;
+        }
+        while (last > first && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) {
+            --last;  // the start of the last character
+        }
+        if (sides.before > 0) {
+            block_.edges.push_back({first, sides.before, 0});
+        }
+        if (sides.after > 0) {
+            block_.edges.push_back({static_cast<std::uint32_t>(last), 0, sides.after});
         }
     }
 
@@ -937,6 +990,10 @@ private:
         block_.runs.erase(std::remove_if(block_.runs.begin(), block_.runs.end(),
                                          [](const InlineRun& run) { return run.start >= run.end; }),
                           block_.runs.end());
+        block_.edges.erase(
+            std::remove_if(block_.edges.begin(), block_.edges.end(),
+                           [&](const InlineEdge& edge) { return edge.byte >= size; }),
+            block_.edges.end());
         while (!item_.images.empty() && item_.images.back().block == index &&
                item_.images.back().byte >= size) {
             item_.images.pop_back();
@@ -978,6 +1035,10 @@ private:
         sink.fontIndex = [this](PangoFont* font) { return glyphFont(font); };
         sink.runs = &item_.glyphRuns;
         sink.glyphs = &item_.glyphs;
+        if (rightTail_.second >= size && rightTail_.first < size && rightTail_.first > 0) {
+            block_.floatRight = rightTail_.first;
+        }
+        rightTail_ = {0, 0};
         if (markerEnd_ > 0) {
             hangMarker();
         }
@@ -990,10 +1051,6 @@ private:
                 std::max(measuring_->widths.max, start + widths.max + measuring_->rightInset);
         }
         BreakBlock(context_, item_, block_, brokenLines_, &sink, nullptr);
-        if (rightTail_.second >= size && rightTail_.first < size && rightTail_.first > 0) {
-            floatTailRight(rightTail_.first);
-        }
-        rightTail_ = {0, 0};
         for (const BrokenLine& broken : brokenLines_) {
             float natural = broken.ascent + broken.descent;
             float height = natural;
@@ -1065,10 +1122,13 @@ private:
                 const float baseline = line.top + line.baseline;
                 box.top = baseline - style.fontSize * 0.8f - style.padding[0] - box.border[0];
                 box.bottom = baseline + style.fontSize * 0.2f + style.padding[2] + box.border[2];
-                const float padLeft = first ? style.padding[3] + box.border[3] : 0;
-                const float padRight = last ? style.padding[1] + box.border[1] : 0;
-                box.x = block.x + x0 - padLeft;
-                box.width = x1 - x0 + padLeft + padRight;
+                // The first and last characters' boxes hold the element's sides (its margin
+                // outside the border).
+                const InlineSides sides = inlineSides(style);
+                const float left = x0 + (first ? sides.marginBefore : 0);
+                const float right = x1 - (last ? sides.marginAfter : 0);
+                box.x = block.x + left;
+                box.width = std::max(right - left, 0.0f);
                 if (!first) {
                     box.border[3] = 0;
                 }
@@ -1076,51 +1136,6 @@ private:
                     box.border[1] = 0;
                 }
                 item_.boxes.push_back(box);
-            }
-        }
-    }
-
-    // Text floated right at the end of a block (a poem's line number) moves to the right edge
-    // of its line, where the book meant it.
-    void floatTailRight(std::uint32_t tailStart) {
-        if (brokenLines_.empty()) {
-            return;
-        }
-        // A tail that wrapped takes its own line and moves whole.
-        const bool ownLine = brokenLines_.back().startByte >= tailStart;
-        bool found = ownLine;
-        float tailX = -1e9f;
-        if (!ownLine) {
-            std::vector<std::vector<CharBox>> carets;
-            std::vector<BrokenLine> lines;
-            BreakBlock(context_, item_, block_, lines, nullptr, &carets);
-            if (carets.empty()) {
-                return;
-            }
-            for (const CharBox& box : carets.back()) {
-                if (box.byte == tailStart) {
-                    tailX = box.x0;
-                    found = true;
-                }
-            }
-        }
-        const BrokenLine& last = brokenLines_.back();
-        if (!found || last.runCount == 0) {
-            return;
-        }
-        float right = 0;
-        for (std::uint32_t r = last.firstRun; r < last.firstRun + last.runCount; ++r) {
-            right = std::max(right, item_.glyphRuns[r].x1);
-        }
-        const float shift = block_.width - right;
-        if (shift <= 0) {
-            return;
-        }
-        for (std::uint32_t r = last.firstRun; r < last.firstRun + last.runCount; ++r) {
-            GlyphRun& run = item_.glyphRuns[r];
-            if (run.x0 >= tailX - 0.5f) {
-                run.x0 += shift;
-                run.x1 += shift;
             }
         }
     }

@@ -100,6 +100,7 @@ IntrinsicWidths MeasureBlock(TextContext& context, const ItemLayout& item, const
     Block unbroken = block;
     unbroken.width = 1e7f;  // only forced breaks end a line
     unbroken.align = TextAlign::Start;
+    unbroken.floatRight = 0;  // floated text stands beside the rest
     std::vector<BrokenLine> lines;
     std::vector<std::vector<CharBox>> carets;
     BreakBlock(context, item, unbroken, lines, nullptr, &carets);
