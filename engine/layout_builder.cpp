@@ -77,6 +77,14 @@ std::string MarkerText(ListStyle style, int index) {
 
 constexpr float kMaxSideInsets = 0.25f;
 
+// How text sits on its line: raised, lowered or on the baseline (top, middle and bottom place
+// cells, not text).
+VerticalAlign RunAlign(const ComputedStyle& style) {
+    return style.verticalAlign == VerticalAlign::Super || style.verticalAlign == VerticalAlign::Sub
+               ? style.verticalAlign
+               : VerticalAlign::Baseline;
+}
+
 class LayoutBuilder {
 public:
     LayoutBuilder(TextContext& context, const Dom& dom, const StyleResolver& resolver,
@@ -155,6 +163,33 @@ private:
         std::uint32_t node;
     };
 
+    // A cell laid out in a row: its lines, the boxes inside it (its own left out), how far
+    // down it reaches, and where its content goes in a taller row.
+    struct PlacedCell {
+        std::uint32_t firstLine = 0, endLine = 0;
+        std::size_t firstBox = 0, endBox = 0;
+        float contentBottom = 0;
+        VerticalAlign align = VerticalAlign::Top;
+    };
+    // A cell spanning rows, until the last row it spans is laid out.
+    struct SpanningCell {
+        std::uint32_t endRow;  // in its table's rows
+        float top;             // of its first row
+        std::size_t box;       // its background and borders, or kNoBox
+        PlacedCell cell;
+    };
+    static constexpr std::size_t kNoBox = static_cast<std::size_t>(-1);
+
+    // Where the blocks of a cell being measured are gathered.
+    struct Measure {
+        float origin;
+        float rightInset;  // the cell's own, which its blocks' widths do not show
+        IntrinsicWidths widths;
+    };
+    // Measured widths are sums of the same advances the line breaker adds up; this keeps
+    // rounding from breaking a word that was measured to fit.
+    static constexpr float kMeasureSlack = 0.5f;
+
     std::uint16_t fontOf(const ComputedStyle& style) {
         FontSpec wanted{style.fontFamily, style.fontSize, style.italic, style.weight};
         for (std::size_t i = 0; i < item_.fonts.size(); ++i) {
@@ -214,7 +249,7 @@ private:
             InlineRun& last = block_.runs.back();
             if (last.end == start && last.font == font && last.color == color &&
                 last.underline == style.underline && last.lineThrough == style.lineThrough &&
-                last.verticalAlign == style.verticalAlign && last.boxWidth == 0 &&
+                last.verticalAlign == RunAlign(style) && last.boxWidth == 0 &&
                 last.letterSpacing == style.letterSpacing) {
                 last.end = end;
                 return;
@@ -227,7 +262,7 @@ private:
         run.color = color;
         run.underline = style.underline;
         run.lineThrough = style.lineThrough;
-        run.verticalAlign = style.verticalAlign;
+        run.verticalAlign = RunAlign(style);
         run.boxWidth = boxWidth;
         run.boxHeight = boxHeight;
         run.letterSpacing = boxWidth > 0 ? 0 : style.letterSpacing;
@@ -723,7 +758,7 @@ private:
         pendingMargin_ = 0;
         const float top = cursor_;
         float bottom = top;
-        std::vector<std::size_t> cellBoxes;
+        std::vector<std::pair<std::size_t, PlacedCell>> rowCells;  // with their boxes
         std::vector<SpanningCell> spans;
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const ComputedStyle& cellStyle = cellStyles[i];
@@ -731,7 +766,10 @@ private:
                                    cellStyle.border[2] > 0 || cellStyle.border[1] > 0 ||
                                    cellStyle.border[3] > 0;
             const std::size_t box = decorated ? item_.boxes.size() : kNoBox;  // about to open
-            const auto firstLine = static_cast<std::uint32_t>(item_.lines.size());
+            PlacedCell placed;
+            placed.firstLine = static_cast<std::uint32_t>(item_.lines.size());
+            placed.firstBox = item_.boxes.size() + (decorated ? 1 : 0);
+            placed.align = cellStyle.verticalAlign;
             cursor_ = top;
             pendingMargin_ = 0;
             pendingBreak_ = i == 0 && before.pendingBreak;
@@ -739,21 +777,22 @@ private:
             const int last = std::min(first + places[i].span, columns);
             walkBlock(cells[i], cellStyle, {columnX(first), columnX(last) - gap - columnX(first)});
             flush();
+            placed.endLine = static_cast<std::uint32_t>(item_.lines.size());
+            placed.endBox = item_.boxes.size();
+            placed.contentBottom = cursor_;
             if (places[i].rowSpan > 1 && table != kNoNode) {
                 // Its content stands in the rows it spans: it does not make this one taller.
                 spans.push_back({rowIndex + static_cast<std::uint32_t>(places[i].rowSpan) - 1, top,
-                                 cursor_, box, firstLine});
+                                 box, placed});
             } else {
                 bottom = std::max(bottom, cursor_);
-                if (box != kNoBox) {
-                    cellBoxes.push_back(box);
-                }
+                rowCells.emplace_back(box, placed);
             }
         }
         std::vector<SpanningCell>& open = spanning_[table];
         float contentBottom = bottom;
         for (const SpanningCell& span : spans) {
-            contentBottom = std::max(contentBottom, span.contentBottom);
+            contentBottom = std::max(contentBottom, span.cell.contentBottom);
         }
         pendingMargin_ = 0;
         pendingBreak_ = false;
@@ -765,7 +804,7 @@ private:
         // A row ending cells that span rows is as tall as they need.
         for (const SpanningCell& span : open) {
             if (span.endRow <= rowIndex) {
-                bottom = std::max(bottom, span.contentBottom);
+                bottom = std::max(bottom, span.cell.contentBottom);
             }
         }
         for (const SpanningCell& span : spans) {
@@ -775,8 +814,11 @@ private:
             rows_.emplace_back(static_cast<std::uint32_t>(before.lines),
                                static_cast<std::uint32_t>(item_.lines.size()));
         }
-        for (std::size_t box : cellBoxes) {
-            item_.boxes[box].bottom = bottom;  // every cell as tall as its row
+        for (const auto& [box, cell] : rowCells) {
+            if (box != kNoBox) {
+                item_.boxes[box].bottom = bottom;  // every cell as tall as its row
+            }
+            alignInRow(cell, bottom);
         }
         const auto endLine = static_cast<std::uint32_t>(item_.lines.size());
         for (auto it = open.begin(); it != open.end();) {
@@ -788,13 +830,31 @@ private:
                 continue;
             }
             // The rows a cell spans go to one screen when they fit on one.
-            if (bottom - it->top <= params_.contentHeight * 0.8f && endLine > it->firstLine) {
-                rows_.emplace_back(it->firstLine, endLine);
+            if (bottom - it->top <= params_.contentHeight * 0.8f && endLine > it->cell.firstLine) {
+                rows_.emplace_back(it->cell.firstLine, endLine);
             }
+            alignInRow(it->cell, bottom);
             it = open.erase(it);
         }
         cursor_ = bottom;
         return true;
+    }
+
+    // Moves a cell's content down in a taller row, as its vertical-align asks (top stays).
+    void alignInRow(const PlacedCell& cell, float bottom) {
+        const float room = bottom - cell.contentBottom;
+        if (room <= 0.01f ||
+            (cell.align != VerticalAlign::Middle && cell.align != VerticalAlign::Bottom)) {
+            return;
+        }
+        const float shift = cell.align == VerticalAlign::Middle ? room / 2 : room;
+        for (std::uint32_t l = cell.firstLine; l < cell.endLine && l < item_.lines.size(); ++l) {
+            item_.lines[l].top += shift;
+        }
+        for (std::size_t b = cell.firstBox; b < cell.endBox && b < item_.boxes.size(); ++b) {
+            item_.boxes[b].top += shift;
+            item_.boxes[b].bottom += shift;
+        }
     }
 
     // The cells of a row: their elements, styles and places in the table's grid.
@@ -1222,24 +1282,6 @@ private:
     };
 
     // A cell spanning rows, until the last row it spans is laid out.
-    struct SpanningCell {
-        std::uint32_t endRow;  // in its table's rows
-        float top;             // of its first row
-        float contentBottom;
-        std::size_t box;  // its background and borders, or kNoBox
-        std::uint32_t firstLine;
-    };
-    static constexpr std::size_t kNoBox = static_cast<std::size_t>(-1);
-
-    // Where the blocks of a cell being measured are gathered.
-    struct Measure {
-        float origin;
-        float rightInset;  // the cell's own, which its blocks' widths do not show
-        IntrinsicWidths widths;
-    };
-    // Measured widths are sums of the same advances the line breaker adds up; this keeps
-    // rounding from breaking a word that was measured to fit.
-    static constexpr float kMeasureSlack = 0.5f;
 
     struct PendingMarker {
         std::uint32_t node = kNoNode;

@@ -268,4 +268,21 @@ TEST(TableLayoutTest, CellsSpanningRowsReachTheBottomOfTheirLastRow) {
     EXPECT_EQ(screenOf(span->firstLine), screenOf(below->firstLine));
 }
 
+TEST(TableLayoutTest, CellsSitInTallerRowsAsVerticalAlignAsks) {
+    Laid row(
+        "<table style=\"width: 100%\"><tr><td>one two three four five six seven eight nine ten "
+        "eleven twelve thirteen</td><td>up</td><td style=\"vertical-align: middle\">mid</td>"
+        "<td style=\"vertical-align: bottom\">low</td></tr></table>",
+        300);
+    const engine::Block* tall = row.block("one");
+    ASSERT_TRUE(tall && row.block("up") && row.block("mid") && row.block("low"));
+    ASSERT_GT(tall->lineCount, 3u);
+    auto top = [&](const char* text) { return row.layout.lines[row.block(text)->firstLine].top; };
+    const engine::Line& last = row.layout.lines[tall->firstLine + tall->lineCount - 1];
+    const engine::Line& low = row.layout.lines[row.block("low")->firstLine];
+    EXPECT_FLOAT_EQ(top("up"), top("one"));  // top, as cells start unless asked otherwise
+    EXPECT_NEAR(low.top + low.height, last.top + last.height, 0.5);
+    EXPECT_NEAR(top("mid") - top("one"), (low.top - top("one")) / 2, 0.5);
+}
+
 }  // namespace
