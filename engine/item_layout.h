@@ -34,6 +34,7 @@ struct InlineRun {
     bool underline = false;
     bool lineThrough = false;
     VerticalAlign verticalAlign = VerticalAlign::Baseline;
+    bool hyphensNone = false;           // its soft hyphens are no break opportunities
     std::uint32_t color = 0;            // 0xRRGGBB, or kInvisibleColor
     float boxWidth = 0, boxHeight = 0;  // > 0 for an image box
     float letterSpacing = 0;            // px added after each character
@@ -77,6 +78,7 @@ struct Block {
     TextAlign align = TextAlign::Start;
     WhiteSpace whiteSpace = WhiteSpace::Normal;
     bool breakBefore = false;
+    bool rtl = false;  // the paragraph's direction
     std::uint32_t firstLine = 0, lineCount = 0;
     std::vector<InlineEdge> edges;  // in byte order
     // Where text floated right at the end of the block begins (a poem's line number): on the

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/generated_content.h"
 #include "engine/line_breaker.h"
 #include "engine/table_layout.h"
 #include "engine/text_context.h"
+#include "engine/text_direction.h"
 
 namespace engine {
 
@@ -23,56 +25,17 @@ bool IsCollapsibleSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-std::string RomanNumeral(int value) {
-    static const struct {
-        int value;
-        const char* text;
-    } kDigits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
-                   {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
-                   {5, "v"},    {4, "iv"},   {1, "i"}};
-    std::string out;
-    for (const auto& digit : kDigits) {
-        while (value >= digit.value) {
-            out += digit.text;
-            value -= digit.value;
-        }
-    }
-    return out;
-}
-
 std::string MarkerText(ListStyle style, int index) {
     switch (style) {
         case ListStyle::None:
             return "";
         case ListStyle::Disc:
-            return "\u2022 ";
         case ListStyle::Circle:
-            return "\u25E6 ";
         case ListStyle::Square:
-            return "\u25AA ";
-        case ListStyle::Decimal:
-            return std::to_string(index) + ". ";
-        case ListStyle::LowerAlpha:
-        case ListStyle::UpperAlpha: {
-            if (index < 1) {
-                return std::to_string(index) + ". ";  // letters and numerals start at one
-            }
-            char base = style == ListStyle::LowerAlpha ? 'a' : 'A';
-            return std::string(1, static_cast<char>(base + (index - 1) % 26)) + ". ";
-        }
-        case ListStyle::LowerRoman:
-        case ListStyle::UpperRoman: {
-            if (index < 1) {
-                return std::to_string(index) + ". ";
-            }
-            std::string text = RomanNumeral(index);
-            if (style == ListStyle::UpperRoman) {
-                std::transform(text.begin(), text.end(), text.begin(), ::toupper);
-            }
-            return text + ". ";
-        }
+            return CounterText(style, index) + " ";
+        default:
+            return CounterText(style, index) + ". ";
     }
-    return "";
 }
 
 constexpr float kMaxSideInsets = 0.25f;
@@ -105,6 +68,9 @@ public:
         }
         if (root != kNoNode) {
             ComputedStyle rootStyle = resolver_.compute(dom_, root, resolver_.initial());
+            if (rootStyle.direction == Direction::Auto && WritesRightToLeft(dom_, root)) {
+                rootStyle.direction = Direction::Rtl;
+            }
             std::uint32_t body = kNoNode;
             for (std::uint32_t id = dom_.firstChild(root); id != kNoNode;
                  id = dom_.nextSibling(id)) {
@@ -225,6 +191,7 @@ private:
         block_.lineHeight = style.lineHeight;
         block_.align = style.align;
         block_.whiteSpace = style.whiteSpace;
+        blockDirection_ = style.direction;
         lastSpace_ = true;
         if (pendingMarker_.node != kNoNode) {
             std::string marker = MarkerText(pendingMarker_.style, pendingMarker_.index);
@@ -250,7 +217,8 @@ private:
             if (last.end == start && last.font == font && last.color == color &&
                 last.underline == style.underline && last.lineThrough == style.lineThrough &&
                 last.verticalAlign == RunAlign(style) && last.boxWidth == 0 &&
-                last.letterSpacing == style.letterSpacing) {
+                last.letterSpacing == style.letterSpacing &&
+                last.hyphensNone == style.hyphensNone) {
                 last.end = end;
                 return;
             }
@@ -266,6 +234,7 @@ private:
         run.boxWidth = boxWidth;
         run.boxHeight = boxHeight;
         run.letterSpacing = boxWidth > 0 ? 0 : style.letterSpacing;
+        run.hyphensNone = style.hyphensNone;
         block_.runs.push_back(run);
     }
 
@@ -386,6 +355,78 @@ private:
         flushPiece();
     }
 
+    // The text a pseudo-element generates, in its style. It is not the book's text: it maps to
+    // the place of its element (::before to the element, ::after to the end of its last node),
+    // so locations, taps and ranges keep to the DOM.
+    void generate(std::uint32_t node, const ComputedStyle& style, PseudoElement which) {
+        if (!style.hasPseudo(which)) {
+            return;
+        }
+        ComputedStyle pseudo = resolver_.computePseudo(dom_, node, which, style);
+        if (pseudo.display == Display::None || pseudo.content.empty()) {
+            return;
+        }
+        generated_.enter(pseudo, node);
+        std::string text = generated_.text(dom_, node, pseudo);
+        std::uint32_t mapNode = node, offset = 0;
+        if (which == PseudoElement::After) {
+            // Nodes are numbered in document order: the subtree ends before the next node
+            // outside it.
+            std::uint32_t end = kNoNode;
+            for (std::uint32_t up = node; up != kNoNode && end == kNoNode;
+                 up = dom_.node(up).parent) {
+                end = dom_.nextSibling(up);
+            }
+            mapNode = (end == kNoNode ? static_cast<std::uint32_t>(dom_.size()) : end) - 1;
+            offset = dom_.node(mapNode).isText ? dom_.node(mapNode).utf16Length : 0;
+        }
+        appendGenerated(text, pseudo, mapNode, offset);
+    }
+
+    void appendGenerated(const std::string& text, const ComputedStyle& style, std::uint32_t node,
+                         std::uint32_t offset) {
+        const WhiteSpace space = style.whiteSpace;
+        const bool collapse = space == WhiteSpace::Normal || space == WhiteSpace::NoWrap ||
+                              space == WhiteSpace::PreLine;
+        const bool newlines = space != WhiteSpace::Normal && space != WhiteSpace::NoWrap;
+        bool visible = false;
+        for (char c : text) {
+            visible = visible || !IsCollapsibleSpace(c) || (c == '\n' && newlines);
+        }
+        if (!visible) {
+            if (open_ && !lastSpace_ && !text.empty() && collapse) {
+                item_.segments.push_back({blockIndex(),
+                                          static_cast<std::uint32_t>(block_.text.size()), node,
+                                          offset, true});
+                appendStyledText(" ", style);
+                lastSpace_ = true;
+            }
+            return;
+        }
+        beginContent();
+        std::string out;
+        for (char c : text) {
+            if (c == '\n' && newlines) {
+                out += "\u2028";
+                lastSpace_ = true;
+            } else if (collapse && IsCollapsibleSpace(c)) {
+                if (!lastSpace_) {
+                    out.push_back(' ');
+                }
+                lastSpace_ = true;
+            } else {
+                out.push_back(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
+                lastSpace_ = false;
+            }
+        }
+        if (out.empty()) {
+            return;
+        }
+        item_.segments.push_back(
+            {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, offset, true});
+        appendStyledText(out, style);
+    }
+
     void appendImage(std::uint32_t node, const ComputedStyle& style) {
         const std::string* src = dom_.attribute(node, "src");
         if (!src && dom_.name(node) == "image") {
@@ -443,7 +484,7 @@ private:
         }
         beginContent();
         if (floated) {
-            block_.align = style.floating == Float::Left ? TextAlign::Start : TextAlign::Right;
+            block_.align = style.floating == Float::Left ? TextAlign::Left : TextAlign::Right;
             block_.textIndent = 0;
         }
         // Never larger than the screen's content box: a picture is never split between screens.
@@ -480,6 +521,7 @@ private:
             return;
         }
         const std::string& name = dom_.name(node);
+        generated_.enter(style, dom_.node(node).parent);
         if (name == "img" || name == "image") {
             appendImage(node, style);
             return;
@@ -520,10 +562,13 @@ private:
         const std::string* href = name == "a" ? dom_.attribute(node, "href") : nullptr;
         std::uint32_t linkBlock = blockIndex();
         auto linkStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
+        generate(node, style, PseudoElement::Before);
         for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
              child = dom_.nextSibling(child)) {
             walkNode(child, style);
         }
+        generate(node, style, PseudoElement::After);
+        generated_.leaveChildren(node);
         if (decorated) {
             InlineDecoration& entry = inlineDecorations_[decoration];
             if (open_ && blockIndex() == entry.block) {
@@ -594,6 +639,7 @@ private:
 
     void walkBlock(std::uint32_t node, const ComputedStyle& style, Container outer) {
         flush();
+        generated_.enter(style, dom_.node(node).parent);
         // Percentages are of the containing block's width.
         float margin[4], padding[4];
         for (int i = 0; i < 4; ++i) {
@@ -669,6 +715,9 @@ private:
             }
             pendingMarker_ = {node, style.listStyle, index, &style};
         }
+        // A row laid out and then stacked counts its cells once.
+        const GeneratedContent countersBefore =
+            style.display == Display::TableRow ? generated_ : GeneratedContent();
         if (style.display == Display::TableRow && layRow(node, style, inner)) {
             // cells side by side
         } else if (name == "hr") {
@@ -676,12 +725,18 @@ private:
         } else if (name == "img" || name == "image") {
             appendImage(node, style);
         } else {
+            if (style.display == Display::TableRow) {
+                generated_ = countersBefore;
+            }
+            generate(node, style, PseudoElement::Before);
             for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
                  child = dom_.nextSibling(child)) {
                 walkNode(child, style);
             }
+            generate(node, style, PseudoElement::After);
         }
         flush();
+        generated_.leaveChildren(node);
         // An empty block of a set height is a spacer the book placed on purpose.
         if (style.height > 0 && item_.lines.size() == linesBefore && name != "img" &&
             name != "image") {
@@ -1095,7 +1150,11 @@ private:
         sink.fontIndex = [this](PangoFont* font) { return glyphFont(font); };
         sink.runs = &item_.glyphRuns;
         sink.glyphs = &item_.glyphs;
-        if (rightTail_.second >= size && rightTail_.first < size && rightTail_.first > 0) {
+        block_.rtl =
+            blockDirection_ == Direction::Rtl ||
+            (blockDirection_ == Direction::Auto && StartsRightToLeft(block_.text, markerEnd_));
+        if (rightTail_.second >= size && rightTail_.first < size && rightTail_.first > 0 &&
+            !block_.rtl) {
             block_.floatRight = rightTail_.first;
         }
         rightTail_ = {0, 0};
@@ -1233,12 +1292,13 @@ private:
         return false;
     }
 
-    // A list marker hangs left of its item's text, in the list's padding, so that wrapped
-    // lines align with the first line's text.
+    // A list marker hangs at the start side of its item's text (left, or right in a
+    // right-to-left paragraph), in the list's padding, so that wrapped lines align with the
+    // first line's text.
     void hangMarker() {
         std::uint32_t end = markerEnd_;
         markerEnd_ = 0;
-        if (block_.align != TextAlign::Start && block_.align != TextAlign::Justify) {
+        if (!AlignsToStart(block_)) {
             return;
         }
         std::vector<std::vector<CharBox>> carets;
@@ -1246,14 +1306,14 @@ private:
         if (carets.empty() || carets[0].empty()) {
             return;
         }
-        float start = carets[0].front().x0, text = start;
+        float markerWidth = 0;
         for (const CharBox& box : carets[0]) {
-            if (box.byte >= end) {
-                text = box.x0;
-                break;
+            if (box.byte < end) {
+                markerWidth += box.x1 - box.x0;
             }
         }
-        float width = std::min(text - start, block_.x);
+        const float room = block_.rtl ? params_.contentWidth - (block_.x + block_.width) : block_.x;
+        float width = std::min(markerWidth, room);
         if (width > 0) {
             block_.textIndent -= width;
         }
@@ -1352,9 +1412,11 @@ private:
     float pendingMargin_ = 0;
     bool pendingBreak_ = false;
     PendingMarker pendingMarker_;
+    GeneratedContent generated_;
     std::map<PangoFont*, std::uint16_t> glyphFontIds_;
     std::vector<BrokenLine> brokenLines_;
-    std::uint32_t markerEnd_ = 0;  // bytes of the open block's list marker
+    std::uint32_t markerEnd_ = 0;                 // bytes of the open block's list marker
+    Direction blockDirection_ = Direction::Auto;  // of the open block
     static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
     std::uint32_t markerRun_ = kNoBlock;  // first of the page-marker blocks just laid out
     std::pair<std::uint32_t, std::uint32_t> rightTail_{0, 0};    // bytes of a right-floated tail

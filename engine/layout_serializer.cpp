@@ -109,7 +109,7 @@ private:
     bool ok_ = true;
 };
 
-constexpr std::uint32_t kFormat = 4;
+constexpr std::uint32_t kFormat = 5;
 
 bool Within(std::uint32_t first, std::uint32_t count, std::size_t size) {
     return first <= size && count <= size - first;
@@ -216,6 +216,7 @@ std::string SerializeLayout(const ItemLayout& item) {
             w.put(run.boxWidth);
             w.put(run.boxHeight);
             w.put(run.letterSpacing);
+            w.put(run.hyphensNone);
         }
         w.put(block.font);
         w.put(block.color);
@@ -226,6 +227,7 @@ std::string SerializeLayout(const ItemLayout& item) {
         w.put(static_cast<std::uint8_t>(block.align));
         w.put(static_cast<std::uint8_t>(block.whiteSpace));
         w.put(block.breakBefore);
+        w.put(block.rtl);
         w.put(block.firstLine);
         w.put(block.lineCount);
         w.count(block.edges.size());
@@ -355,6 +357,7 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
             run.boxWidth = r.real();
             run.boxHeight = r.real();
             run.letterSpacing = r.real();
+            run.hyphensNone = r.flag();
         }
         block.font = r.get<std::uint16_t>();
         block.color = r.get<std::uint32_t>();
@@ -362,9 +365,10 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
         block.width = r.real();
         block.textIndent = r.real();
         block.lineHeight = r.real();
-        block.align = r.choice(TextAlign::Justify);
+        block.align = r.choice(TextAlign::End);
         block.whiteSpace = r.choice(WhiteSpace::PreLine);
         block.breakBefore = r.flag();
+        block.rtl = r.flag();
         block.firstLine = r.get<std::uint32_t>();
         block.lineCount = r.get<std::uint32_t>();
         block.edges.resize(r.count(12));
