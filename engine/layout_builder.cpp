@@ -1004,7 +1004,55 @@ private:
                 grid.columns = std::max(grid.columns, places[i].column + places[i].span);
             }
         }
+        if (tableStyle) {
+            columnWidths(table, *tableStyle, needs);
+        }
         grid.needs = ColumnNeeds(grid.columns, needs);
+    }
+
+    // The widths a table's col elements (alone or in colgroups) give their columns.
+    void columnWidths(std::uint32_t table, const ComputedStyle& tableStyle,
+                      std::vector<std::pair<CellPlace, WidthNeed>>& needs) const {
+        int column = 0;
+        auto addColumns = [&](std::uint32_t element, const ComputedStyle& style) {
+            const std::string* spanText = dom_.attribute(element, "span");
+            const int span = spanText ? std::clamp(std::atoi(spanText->c_str()), 1, 64) : 1;
+            WidthNeed need;
+            if (style.width > 0) {
+                need.fixed = style.width;
+            } else if (style.widthPercent > 0) {
+                need.percent = style.widthPercent;
+            } else {
+                presentationalWidth(element, need.fixed, need.percent);
+            }
+            for (int c = 0; c < span; ++c, ++column) {
+                if (need.fixed > 0 || need.percent > 0) {
+                    needs.emplace_back(CellPlace{column, 1, 1}, need);
+                }
+            }
+        };
+        for (std::uint32_t child = dom_.firstChild(table); child != kNoNode;
+             child = dom_.nextSibling(child)) {
+            if (dom_.node(child).isText) {
+                continue;
+            }
+            const std::string& name = dom_.name(child);
+            if (name != "col" && name != "colgroup") {
+                continue;
+            }
+            const ComputedStyle style = resolver_.compute(dom_, child, tableStyle);
+            bool hasColumns = false;
+            for (std::uint32_t col = dom_.firstChild(child); col != kNoNode && name == "colgroup";
+                 col = dom_.nextSibling(col)) {
+                if (!dom_.node(col).isText && dom_.name(col) == "col") {
+                    addColumns(col, resolver_.compute(dom_, col, style));
+                    hasColumns = true;
+                }
+            }
+            if (!hasColumns) {
+                addColumns(child, style);  // a col, or a colgroup standing for its span
+            }
+        }
     }
 
     // What a cell needs across: its content's min- and max-content widths with its own

@@ -193,6 +193,18 @@ TEST(TableLayoutTest, WidthsTheBookGivesAreHonoured) {
     ASSERT_TRUE(a && b);
     EXPECT_NEAR(b->x - a->x, 200 + 2 * 3.2 + 2, 0.5);
     EXPECT_LT(b->x + b->width, 310);
+    // Widths given to columns: a col in a colgroup, and a col's width attribute.
+    for (const std::string& columns :
+         {std::string("<colgroup><col style=\"width: 25%\"/><col/></colgroup>"),
+          std::string("<col width=\"100\"/>")}) {
+        Laid cols("<table style=\"width: 100%\">" + columns + "<tr><td style=\"" + border +
+                      "\">a</td><td style=\"" + border + "\">b</td></tr></table>",
+                  400);
+        a = cols.block("a");
+        b = cols.block("b");
+        ASSERT_TRUE(a && b) << columns;
+        EXPECT_NEAR(b->x - a->x, 100, 0.5) << columns;
+    }
     // More columns than can hold their words: stacked, each cell a block across the page.
     std::string row;
     for (int i = 0; i < 8; ++i) {
