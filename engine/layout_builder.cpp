@@ -1216,6 +1216,9 @@ private:
                 std::max(measuring_->widths.min, start + widths.min + measuring_->rightInset);
             measuring_->widths.max =
                 std::max(measuring_->widths.max, start + widths.max + measuring_->rightInset);
+            // What is measured is taken back: its lines are never needed.
+            item_.blocks.push_back(std::move(block_));
+            return;
         }
         BreakBlock(context_, item_, block_, brokenLines_, &sink, nullptr);
         for (const BrokenLine& broken : brokenLines_) {
