@@ -57,6 +57,13 @@ struct LinkSpan {
     std::uint32_t element = 0;  // the a element
 };
 
+// The room an inline element's margin, border and padding take beside its text: before the
+// character at `byte` (its first) and after it (its last).
+struct InlineEdge {
+    std::uint32_t byte = 0;
+    float before = 0, after = 0;
+};
+
 enum class BlockKind : std::uint8_t { Text, Rule };
 
 struct Block {
@@ -82,6 +89,10 @@ struct Block {
     // lines, which are `floatWidth` narrower and start that much to the right.
     float floatWidth = 0;
     std::uint16_t floatLines = 0;
+    std::vector<InlineEdge> edges;  // in byte order
+    // Where text floated right at the end of the block begins (a poem's line number): on the
+    // last line it stands at the right edge. 0 for none.
+    std::uint32_t floatRight = 0;
 };
 
 struct Line {

@@ -92,6 +92,14 @@ std::string MarkerText(ListStyle style, int index) {
 
 constexpr float kMaxSideInsets = 0.25f;
 
+// How text sits on its line: raised, lowered or on the baseline (top, middle and bottom place
+// cells, not text).
+VerticalAlign RunAlign(const ComputedStyle& style) {
+    return style.verticalAlign == VerticalAlign::Super || style.verticalAlign == VerticalAlign::Sub
+               ? style.verticalAlign
+               : VerticalAlign::Baseline;
+}
+
 class LayoutBuilder {
 public:
     LayoutBuilder(TextContext& context, const Dom& dom, const StyleResolver& resolver,
@@ -157,6 +165,7 @@ public:
         for (Block& block : item_.blocks) {
             block.text.shrink_to_fit();
             block.runs.shrink_to_fit();
+            block.edges.shrink_to_fit();
         }
         return std::move(item_);
     }
@@ -171,6 +180,33 @@ private:
         Container container;
         std::uint32_t node;
     };
+
+    // A cell laid out in a row: its lines, the boxes inside it (its own left out), how far
+    // down it reaches, and where its content goes in a taller row.
+    struct PlacedCell {
+        std::uint32_t firstLine = 0, endLine = 0;
+        std::size_t firstBox = 0, endBox = 0;
+        float contentBottom = 0;
+        VerticalAlign align = VerticalAlign::Top;
+    };
+    // A cell spanning rows, until the last row it spans is laid out.
+    struct SpanningCell {
+        std::uint32_t endRow;  // in its table's rows
+        float top;             // of its first row
+        std::size_t box;       // its background and borders, or kNoBox
+        PlacedCell cell;
+    };
+    static constexpr std::size_t kNoBox = static_cast<std::size_t>(-1);
+
+    // Where the blocks of a cell being measured are gathered.
+    struct Measure {
+        float origin;
+        float rightInset;  // the cell's own, which its blocks' widths do not show
+        IntrinsicWidths widths;
+    };
+    // Measured widths are sums of the same advances the line breaker adds up; this keeps
+    // rounding from breaking a word that was measured to fit.
+    static constexpr float kMeasureSlack = 0.5f;
 
     std::uint16_t fontOf(const ComputedStyle& style) {
         FontSpec wanted{style.fontFamily, style.fontSize, style.italic, style.weight};
@@ -239,7 +275,7 @@ private:
             InlineRun& last = runs.back();
             if (last.end == start && last.font == font && last.color == color &&
                 last.underline == style.underline && last.lineThrough == style.lineThrough &&
-                last.verticalAlign == style.verticalAlign && last.boxWidth == 0 &&
+                last.verticalAlign == RunAlign(style) && last.boxWidth == 0 &&
                 last.letterSpacing == style.letterSpacing &&
                 last.hyphensNone == style.hyphensNone) {
                 last.end = end;
@@ -253,7 +289,7 @@ private:
         run.color = color;
         run.underline = style.underline;
         run.lineThrough = style.lineThrough;
-        run.verticalAlign = style.verticalAlign;
+        run.verticalAlign = RunAlign(style);
         run.boxWidth = boxWidth;
         run.boxHeight = boxHeight;
         run.letterSpacing = boxWidth > 0 ? 0 : style.letterSpacing;
@@ -750,6 +786,8 @@ private:
                 {blockIndex(), static_cast<std::uint32_t>(open_ ? block_.text.size() : 0), 0, false,
                  style});
         }
+        const std::uint32_t edgeBlock = blockIndex();
+        const auto edgeStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
         const std::string* href = name == "a" ? dom_.attribute(node, "href") : nullptr;
         std::uint32_t linkBlock = blockIndex();
         auto linkStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
@@ -767,6 +805,9 @@ private:
                 entry.closed = true;
             }
         }
+        if (open_ && blockIndex() == edgeBlock) {
+            addInlineEdges(style, edgeStart);
+        }
         if (floatsRight && open_ && blockIndex() == floatBlock) {
             rightTail_ = {floatStart, static_cast<std::uint32_t>(block_.text.size())};
         }
@@ -775,6 +816,53 @@ private:
             if (end > linkStart) {
                 item_.links.push_back({linkBlock, linkStart, end, node});
             }
+        }
+    }
+
+    // An inline element's margin, border and padding at the left and right: the room they
+    // take beside its text, and the margins alone (outside its border).
+    struct InlineSides {
+        float before = 0, after = 0;
+        float marginBefore = 0, marginAfter = 0;
+    };
+    InlineSides inlineSides(const ComputedStyle& style) const {
+        const float width = stack_.back().container.width;
+        auto part = [&](int index, const float* values) {
+            // Negative margins would pull text over its neighbours: kept at zero.
+            const float value = style.percentMask & (1u << index)
+                                    ? width * style.percent[index] / 100
+                                    : values[index % 4];
+            return std::max(value, 0.0f);
+        };
+        InlineSides sides;
+        sides.marginBefore = part(3, style.margin);
+        sides.marginAfter = part(1, style.margin);
+        sides.before = sides.marginBefore + style.border[3] + part(7, style.padding);
+        sides.after = sides.marginAfter + style.border[1] + part(5, style.padding);
+        return sides;
+    }
+
+    // Gives the room of an inline element's sides to its first and last characters, spaces
+    // left out, in the open block from byte `start` on.
+    void addInlineEdges(const ComputedStyle& style, std::uint32_t start) {
+        const InlineSides sides = inlineSides(style);
+        if (sides.before <= 0 && sides.after <= 0) {
+            return;
+        }
+        const std::string& text = block_.text;
+        auto first = static_cast<std::uint32_t>(text.find_first_not_of(' ', start));
+        std::size_t last = text.find_last_not_of(' ');
+        if (first >= text.size() || last == std::string::npos || last < first) {
+            return;
+        }
+        while (last > first && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) {
+            --last;  // the start of the last character
+        }
+        if (sides.before > 0) {
+            block_.edges.push_back({first, sides.before, 0});
+        }
+        if (sides.after > 0) {
+            block_.edges.push_back({static_cast<std::uint32_t>(last), 0, sides.after});
         }
     }
 
@@ -978,7 +1066,7 @@ private:
         pendingMargin_ = 0;
         const float top = cursor_;
         float bottom = top;
-        std::vector<std::size_t> cellBoxes;
+        std::vector<std::pair<std::size_t, PlacedCell>> rowCells;  // with their boxes
         std::vector<SpanningCell> spans;
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const ComputedStyle& cellStyle = cellStyles[i];
@@ -986,7 +1074,10 @@ private:
                                    cellStyle.border[2] > 0 || cellStyle.border[1] > 0 ||
                                    cellStyle.border[3] > 0;
             const std::size_t box = decorated ? item_.boxes.size() : kNoBox;  // about to open
-            const auto firstLine = static_cast<std::uint32_t>(item_.lines.size());
+            PlacedCell placed;
+            placed.firstLine = static_cast<std::uint32_t>(item_.lines.size());
+            placed.firstBox = item_.boxes.size() + (decorated ? 1 : 0);
+            placed.align = cellStyle.verticalAlign;
             cursor_ = top;
             pendingMargin_ = 0;
             pendingBreak_ = i == 0 && before.pendingBreak;
@@ -994,21 +1085,22 @@ private:
             const int last = std::min(first + places[i].span, columns);
             walkBlock(cells[i], cellStyle, {columnX(first), columnX(last) - gap - columnX(first)});
             flush();
+            placed.endLine = static_cast<std::uint32_t>(item_.lines.size());
+            placed.endBox = item_.boxes.size();
+            placed.contentBottom = cursor_;
             if (places[i].rowSpan > 1 && table != kNoNode) {
                 // Its content stands in the rows it spans: it does not make this one taller.
                 spans.push_back({rowIndex + static_cast<std::uint32_t>(places[i].rowSpan) - 1, top,
-                                 cursor_, box, firstLine});
+                                 box, placed});
             } else {
                 bottom = std::max(bottom, cursor_);
-                if (box != kNoBox) {
-                    cellBoxes.push_back(box);
-                }
+                rowCells.emplace_back(box, placed);
             }
         }
         std::vector<SpanningCell>& open = spanning_[table];
         float contentBottom = bottom;
         for (const SpanningCell& span : spans) {
-            contentBottom = std::max(contentBottom, span.contentBottom);
+            contentBottom = std::max(contentBottom, span.cell.contentBottom);
         }
         pendingMargin_ = 0;
         pendingBreak_ = false;
@@ -1020,7 +1112,7 @@ private:
         // A row ending cells that span rows is as tall as they need.
         for (const SpanningCell& span : open) {
             if (span.endRow <= rowIndex) {
-                bottom = std::max(bottom, span.contentBottom);
+                bottom = std::max(bottom, span.cell.contentBottom);
             }
         }
         for (const SpanningCell& span : spans) {
@@ -1030,8 +1122,11 @@ private:
             rows_.emplace_back(static_cast<std::uint32_t>(before.lines),
                                static_cast<std::uint32_t>(item_.lines.size()));
         }
-        for (std::size_t box : cellBoxes) {
-            item_.boxes[box].bottom = bottom;  // every cell as tall as its row
+        for (const auto& [box, cell] : rowCells) {
+            if (box != kNoBox) {
+                item_.boxes[box].bottom = bottom;  // every cell as tall as its row
+            }
+            alignInRow(cell, bottom);
         }
         const auto endLine = static_cast<std::uint32_t>(item_.lines.size());
         for (auto it = open.begin(); it != open.end();) {
@@ -1043,13 +1138,31 @@ private:
                 continue;
             }
             // The rows a cell spans go to one screen when they fit on one.
-            if (bottom - it->top <= params_.contentHeight * 0.8f && endLine > it->firstLine) {
-                rows_.emplace_back(it->firstLine, endLine);
+            if (bottom - it->top <= params_.contentHeight * 0.8f && endLine > it->cell.firstLine) {
+                rows_.emplace_back(it->cell.firstLine, endLine);
             }
+            alignInRow(it->cell, bottom);
             it = open.erase(it);
         }
         cursor_ = bottom;
         return true;
+    }
+
+    // Moves a cell's content down in a taller row, as its vertical-align asks (top stays).
+    void alignInRow(const PlacedCell& cell, float bottom) {
+        const float room = bottom - cell.contentBottom;
+        if (room <= 0.01f ||
+            (cell.align != VerticalAlign::Middle && cell.align != VerticalAlign::Bottom)) {
+            return;
+        }
+        const float shift = cell.align == VerticalAlign::Middle ? room / 2 : room;
+        for (std::uint32_t l = cell.firstLine; l < cell.endLine && l < item_.lines.size(); ++l) {
+            item_.lines[l].top += shift;
+        }
+        for (std::size_t b = cell.firstBox; b < cell.endBox && b < item_.boxes.size(); ++b) {
+            item_.boxes[b].top += shift;
+            item_.boxes[b].bottom += shift;
+        }
     }
 
     // The cells of a row: their elements, styles and places in the table's grid.
@@ -1144,7 +1257,55 @@ private:
                 grid.columns = std::max(grid.columns, places[i].column + places[i].span);
             }
         }
+        if (tableStyle) {
+            columnWidths(table, *tableStyle, needs);
+        }
         grid.needs = ColumnNeeds(grid.columns, needs);
+    }
+
+    // The widths a table's col elements (alone or in colgroups) give their columns.
+    void columnWidths(std::uint32_t table, const ComputedStyle& tableStyle,
+                      std::vector<std::pair<CellPlace, WidthNeed>>& needs) const {
+        int column = 0;
+        auto addColumns = [&](std::uint32_t element, const ComputedStyle& style) {
+            const std::string* spanText = dom_.attribute(element, "span");
+            const int span = spanText ? std::clamp(std::atoi(spanText->c_str()), 1, 64) : 1;
+            WidthNeed need;
+            if (style.width > 0) {
+                need.fixed = style.width;
+            } else if (style.widthPercent > 0) {
+                need.percent = style.widthPercent;
+            } else {
+                presentationalWidth(element, need.fixed, need.percent);
+            }
+            for (int c = 0; c < span; ++c, ++column) {
+                if (need.fixed > 0 || need.percent > 0) {
+                    needs.emplace_back(CellPlace{column, 1, 1}, need);
+                }
+            }
+        };
+        for (std::uint32_t child = dom_.firstChild(table); child != kNoNode;
+             child = dom_.nextSibling(child)) {
+            if (dom_.node(child).isText) {
+                continue;
+            }
+            const std::string& name = dom_.name(child);
+            if (name != "col" && name != "colgroup") {
+                continue;
+            }
+            const ComputedStyle style = resolver_.compute(dom_, child, tableStyle);
+            bool hasColumns = false;
+            for (std::uint32_t col = dom_.firstChild(child); col != kNoNode && name == "colgroup";
+                 col = dom_.nextSibling(col)) {
+                if (!dom_.node(col).isText && dom_.name(col) == "col") {
+                    addColumns(col, resolver_.compute(dom_, col, style));
+                    hasColumns = true;
+                }
+            }
+            if (!hasColumns) {
+                addColumns(child, style);  // a col, or a colgroup standing for its span
+            }
+        }
     }
 
     // What a cell needs across: its content's min- and max-content widths with its own
@@ -1246,6 +1407,13 @@ private:
             block_.firstLineText.clear();
             block_.firstLineRuns.clear();
         }
+        block_.runs.erase(std::remove_if(block_.runs.begin(), block_.runs.end(),
+                                         [](const InlineRun& run) { return run.start >= run.end; }),
+                          block_.runs.end());
+        block_.edges.erase(
+            std::remove_if(block_.edges.begin(), block_.edges.end(),
+                           [&](const InlineEdge& edge) { return edge.byte >= size; }),
+            block_.edges.end());
         while (!item_.images.empty() && item_.images.back().block == index &&
                item_.images.back().byte >= size) {
             item_.images.pop_back();
@@ -1290,6 +1458,11 @@ private:
         block_.rtl =
             blockDirection_ == Direction::Rtl ||
             (blockDirection_ == Direction::Auto && StartsRightToLeft(block_.text, markerEnd_));
+        if (rightTail_.second >= size && rightTail_.first < size && rightTail_.first > 0 &&
+            !block_.rtl) {
+            block_.floatRight = rightTail_.first;
+        }
+        rightTail_ = {0, 0};
         if (markerEnd_ > 0) {
             hangMarker();
         }
@@ -1314,12 +1487,11 @@ private:
                 std::max(measuring_->widths.min, start + widths.min + measuring_->rightInset);
             measuring_->widths.max =
                 std::max(measuring_->widths.max, start + widths.max + measuring_->rightInset);
+            // What is measured is taken back: its lines are never needed.
+            item_.blocks.push_back(std::move(block_));
+            return;
         }
         BreakBlock(context_, item_, block_, brokenLines_, &sink, nullptr);
-        if (rightTail_.second >= size && rightTail_.first < size && rightTail_.first > 0) {
-            floatTailRight(rightTail_.first);
-        }
-        rightTail_ = {0, 0};
         for (const BrokenLine& broken : brokenLines_) {
             const float natural = broken.ascent + broken.descent;
             const float height = lineHeightOf(broken, block_.lineHeight);
@@ -1422,10 +1594,13 @@ private:
                 const float baseline = line.top + line.baseline;
                 box.top = baseline - style.fontSize * 0.8f - style.padding[0] - box.border[0];
                 box.bottom = baseline + style.fontSize * 0.2f + style.padding[2] + box.border[2];
-                const float padLeft = first ? style.padding[3] + box.border[3] : 0;
-                const float padRight = last ? style.padding[1] + box.border[1] : 0;
-                box.x = block.x + x0 - padLeft;
-                box.width = x1 - x0 + padLeft + padRight;
+                // The first and last characters' boxes hold the element's sides (its margin
+                // outside the border).
+                const InlineSides sides = inlineSides(style);
+                const float left = x0 + (first ? sides.marginBefore : 0);
+                const float right = x1 - (last ? sides.marginAfter : 0);
+                box.x = block.x + left;
+                box.width = std::max(right - left, 0.0f);
                 if (!first) {
                     box.border[3] = 0;
                 }
@@ -1433,51 +1608,6 @@ private:
                     box.border[1] = 0;
                 }
                 item_.boxes.push_back(box);
-            }
-        }
-    }
-
-    // Text floated right at the end of a block (a poem's line number) moves to the right edge
-    // of its line, where the book meant it.
-    void floatTailRight(std::uint32_t tailStart) {
-        if (brokenLines_.empty() || block_.rtl) {
-            return;
-        }
-        // A tail that wrapped takes its own line and moves whole.
-        const bool ownLine = brokenLines_.back().startByte >= tailStart;
-        bool found = ownLine;
-        float tailX = -1e9f;
-        if (!ownLine) {
-            std::vector<std::vector<CharBox>> carets;
-            std::vector<BrokenLine> lines;
-            BreakBlock(context_, item_, block_, lines, nullptr, &carets);
-            if (carets.empty()) {
-                return;
-            }
-            for (const CharBox& box : carets.back()) {
-                if (box.byte == tailStart) {
-                    tailX = box.x0;
-                    found = true;
-                }
-            }
-        }
-        const BrokenLine& last = brokenLines_.back();
-        if (!found || last.runCount == 0) {
-            return;
-        }
-        float right = 0;
-        for (std::uint32_t r = last.firstRun; r < last.firstRun + last.runCount; ++r) {
-            right = std::max(right, item_.glyphRuns[r].x1);
-        }
-        const float shift = block_.width - right;
-        if (shift <= 0) {
-            return;
-        }
-        for (std::uint32_t r = last.firstRun; r < last.firstRun + last.runCount; ++r) {
-            GlyphRun& run = item_.glyphRuns[r];
-            if (run.x0 >= tailX - 0.5f) {
-                run.x0 += shift;
-                run.x1 += shift;
             }
         }
     }
@@ -1565,24 +1695,6 @@ private:
     };
 
     // A cell spanning rows, until the last row it spans is laid out.
-    struct SpanningCell {
-        std::uint32_t endRow;  // in its table's rows
-        float top;             // of its first row
-        float contentBottom;
-        std::size_t box;  // its background and borders, or kNoBox
-        std::uint32_t firstLine;
-    };
-    static constexpr std::size_t kNoBox = static_cast<std::size_t>(-1);
-
-    // Where the blocks of a cell being measured are gathered.
-    struct Measure {
-        float origin;
-        float rightInset;  // the cell's own, which its blocks' widths do not show
-        IntrinsicWidths widths;
-    };
-    // Measured widths are sums of the same advances the line breaker adds up; this keeps
-    // rounding from breaking a word that was measured to fit.
-    static constexpr float kMeasureSlack = 0.5f;
 
     struct PendingMarker {
         std::uint32_t node = kNoNode;

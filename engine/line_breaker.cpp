@@ -348,6 +348,19 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
             }
         }
     }
+    // The room inline boxes' margins, borders and padding take beside their first and last
+    // characters: the line breaker counts it like the characters' own width.
+    std::vector<float> leadOf, trailOf;
+    if (!block.edges.empty()) {
+        leadOf.assign(chars, 0.0f);
+        trailOf.assign(chars, 0.0f);
+        for (const InlineEdge& edge : block.edges) {
+            if (edge.byte < text.size()) {
+                leadOf[charOfByte[edge.byte]] += edge.before;
+                trailOf[charOfByte[edge.byte]] += edge.after;
+            }
+        }
+    }
     for (const InlineRun& run : block.runs) {
         if (run.boxWidth > 0) {
             for (std::uint32_t c = charOfByte[run.start]; c < charOfByte[run.end]; ++c) {
@@ -380,6 +393,22 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                 std::uint32_t c = charOfByte[item->offset + s.glyphs->log_clusters[g]];
                 if (glyph.attr.is_cluster_start && c < spacingOf.size() && spacingOf[c] != 0) {
                     glyph.geometry.width += static_cast<int>(spacingOf[c] * PANGO_SCALE);
+                }
+            }
+        }
+        if (!leadOf.empty()) {
+            for (int g = 0; g < s.glyphs->num_glyphs; ++g) {
+                PangoGlyphInfo& glyph = s.glyphs->glyphs[g];
+                std::uint32_t c = charOfByte[item->offset + s.glyphs->log_clusters[g]];
+                if (glyph.attr.is_cluster_start && leadOf[c] != 0) {
+                    const int lead = static_cast<int>(leadOf[c] * PANGO_SCALE);
+                    glyph.geometry.x_offset += lead;
+                    glyph.geometry.width += lead;
+                }
+                const bool lastOfCluster =
+                    g + 1 == s.glyphs->num_glyphs || s.glyphs->glyphs[g + 1].attr.is_cluster_start;
+                if (lastOfCluster && trailOf[c] != 0) {
+                    glyph.geometry.width += static_cast<int>(trailOf[c] * PANGO_SCALE);
                 }
             }
         }
@@ -541,6 +570,17 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
         line.startByte = charByte[cs];
         line.endByte = charByte[ce];
         line.x = (block.rtl ? 0 : indent) + std::max(offset, 0.0f);
+        // Text floated right at the end of the block stands at the right edge of the last line;
+        // when it wrapped onto a line of its own, the whole line moves.
+        float tailShift = 0;
+        if (index + 1 == ranges.size() && block.floatRight > 0 && block.floatRight < text.size()) {
+            const float shift = block.width - (line.x + width);
+            if (shift > 0 && block.floatRight <= line.startByte) {
+                line.x += shift;
+            } else if (shift > 0 && block.floatRight < line.endByte) {
+                tailShift = shift;
+            }
+        }
 
         // The shaped items on the line, in visual order.
         std::vector<Slice> slices;
@@ -551,6 +591,17 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                 slices.push_back({&s, begin, stop});
                 line.ascent = std::max(line.ascent, s.ascent);
                 line.descent = std::max(line.descent, s.descent);
+            }
+        }
+        if (tailShift > 0) {
+            for (std::size_t i = 0; i < slices.size(); ++i) {
+                if (slices[i].start < block.floatRight && block.floatRight < slices[i].end) {
+                    Slice tail = slices[i];
+                    tail.start = block.floatRight;
+                    slices[i].end = block.floatRight;
+                    slices.insert(slices.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
+                    break;
+                }
             }
         }
         ReorderVisually(slices);
@@ -570,6 +621,9 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
         float x = line.x;
         bool hyphenDrawn = false;
         for (const Slice& slice : slices) {
+            if (tailShift > 0 && slice.start == block.floatRight) {
+                x += tailShift;
+            }
             const Shaped& s = *slice.shaped;
             const PangoGlyphString* glyphs = s.glyphs;
             GlyphRun run;
@@ -730,6 +784,9 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
     first.text = block.firstLineText;
     first.runs = block.firstLineRuns;
     const bool continues = first.text.size() < block.text.size();
+    if (continues) {
+        first.floatRight = 0;  // a right-floated tail belongs to the last line
+    }
     BreakLines(context, layout, first, 0, 0, true, continues, lines, sink, carets);
     if (lines.empty() || !continues) {
         return;

@@ -661,9 +661,12 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
             style.lineThrough = true;
         }
     } else if (property == "vertical-align") {
-        style.verticalAlign = value == "super" ? VerticalAlign::Super
-                              : value == "sub" ? VerticalAlign::Sub
-                                               : VerticalAlign::Baseline;
+        style.verticalAlign = value == "super"    ? VerticalAlign::Super
+                              : value == "sub"    ? VerticalAlign::Sub
+                              : value == "top"    ? VerticalAlign::Top
+                              : value == "middle" ? VerticalAlign::Middle
+                              : value == "bottom" ? VerticalAlign::Bottom
+                                                  : VerticalAlign::Baseline;
     } else if (property == "list-style-type" || property == "list-style") {
         static const struct {
             const char* name;
