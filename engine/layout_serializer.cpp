@@ -12,11 +12,11 @@ namespace {
 // A field added to a layout struct must be written and read here too; these catch it.
 static_assert(sizeof(FontSpec) == sizeof(std::string) + 8, "update the layout serializer");
 static_assert(sizeof(InlineRun) == 32, "update the layout serializer");
-static_assert(sizeof(Segment) == 20, "update the layout serializer");
+static_assert(sizeof(Segment) == 24, "update the layout serializer");
 static_assert(sizeof(LinkSpan) == 16, "update the layout serializer");
 static_assert(sizeof(InlineEdge) == 12, "update the layout serializer");
 static_assert(sizeof(Block) == 2 * sizeof(std::string) + 2 * sizeof(std::vector<InlineRun>) +
-                                    sizeof(std::vector<InlineEdge>) + 64,
+                                   sizeof(std::vector<InlineEdge>) + 64,
               "update the layout serializer");
 static_assert(sizeof(Line) == 36, "update the layout serializer");
 static_assert(sizeof(Glyph) == 4, "update the layout serializer");
@@ -147,7 +147,7 @@ private:
     bool ok_ = true;
 };
 
-constexpr std::uint32_t kFormat = 5;
+constexpr std::uint32_t kFormat = 6;
 
 bool Within(std::uint32_t first, std::uint32_t count, std::size_t size) {
     return first <= size && count <= size - first;
@@ -318,6 +318,8 @@ std::string SerializeLayout(const ItemLayout& item) {
         w.put(segment.node);
         w.put(segment.domOffset);
         w.put(segment.generated);
+        w.put(segment.textNode);
+        w.put(segment.nodeUnits);
     }
     w.count(item.links.size());
     for (const LinkSpan& link : item.links) {
@@ -366,6 +368,7 @@ std::string SerializeLayout(const ItemLayout& item) {
         w.put(box.hasBackground);
     }
     w.put(item.hasBackground);
+    w.put(item.bookFontFaces);
     w.put(item.background);
     return std::move(w.out);
 }
@@ -446,13 +449,15 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
         screen.endLine = r.get<std::uint32_t>();
         screen.top = r.real();
     }
-    item.segments.resize(r.count(17));
+    item.segments.resize(r.count(22));
     for (Segment& segment : item.segments) {
         segment.block = r.get<std::uint32_t>();
         segment.byte = r.get<std::uint32_t>();
         segment.node = r.get<std::uint32_t>();
         segment.domOffset = r.get<std::uint32_t>();
         segment.generated = r.flag();
+        segment.textNode = r.flag();
+        segment.nodeUnits = r.get<std::uint32_t>();
     }
     item.links.resize(r.count(16));
     for (LinkSpan& link : item.links) {
@@ -504,6 +509,7 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
         box.hasBackground = r.flag();
     }
     item.hasBackground = r.flag();
+    item.bookFontFaces = r.flag();
     item.background = r.get<std::uint32_t>();
     if (!r.ok() || !r.atEnd() || !Validate(item)) {
         return std::nullopt;

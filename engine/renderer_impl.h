@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/document_core.h"
@@ -127,6 +128,7 @@ private:
     std::unique_ptr<ImageCache> images_;
     std::vector<bool> fontsChecked_;   // per item
     std::set<std::string> facesSeen_;  // @font-face rules handled
+    std::thread parser_;               // parses the DOM of an item read from the cache
 };
 
 }  // namespace engine
