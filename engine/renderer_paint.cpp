@@ -234,6 +234,7 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
         if (images_) {
             images_->dropUnused();
         }
+        releaseLayoutsNotShown();
         cairo_status_t status = cairo_status(cr);
         cairo_destroy(cr);
         if (status != CAIRO_STATUS_SUCCESS) {
