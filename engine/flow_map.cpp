@@ -72,7 +72,9 @@ Position PositionOf(const ItemLayout& layout, const Dom& dom, std::uint32_t item
     --it;
     if (it->generated || it->node >= dom.size() || !dom.node(it->node).isText ||
         it->block != point.block) {
-        return Position::At(item, it->node, it->block == point.block ? 0 : 0);
+        // Generated text stands at its element's place (::after at the end of its last node).
+        return Position::At(item, it->node,
+                            it->generated && it->block == point.block ? it->domOffset : 0);
     }
     std::size_t index = static_cast<std::size_t>(it - segments.begin());
     const std::string& text = layout.blocks[it->block].text;

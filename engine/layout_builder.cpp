@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/generated_content.h"
 #include "engine/line_breaker.h"
 #include "engine/svg_markup.h"
+#include "engine/table_layout.h"
 #include "engine/text_context.h"
 #include "engine/text_direction.h"
 
@@ -24,56 +26,17 @@ bool IsCollapsibleSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-std::string RomanNumeral(int value) {
-    static const struct {
-        int value;
-        const char* text;
-    } kDigits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
-                   {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
-                   {5, "v"},    {4, "iv"},   {1, "i"}};
-    std::string out;
-    for (const auto& digit : kDigits) {
-        while (value >= digit.value) {
-            out += digit.text;
-            value -= digit.value;
-        }
-    }
-    return out;
-}
-
 std::string MarkerText(ListStyle style, int index) {
     switch (style) {
         case ListStyle::None:
             return "";
         case ListStyle::Disc:
-            return "\u2022 ";
         case ListStyle::Circle:
-            return "\u25E6 ";
         case ListStyle::Square:
-            return "\u25AA ";
-        case ListStyle::Decimal:
-            return std::to_string(index) + ". ";
-        case ListStyle::LowerAlpha:
-        case ListStyle::UpperAlpha: {
-            if (index < 1) {
-                return std::to_string(index) + ". ";  // letters and numerals start at one
-            }
-            char base = style == ListStyle::LowerAlpha ? 'a' : 'A';
-            return std::string(1, static_cast<char>(base + (index - 1) % 26)) + ". ";
-        }
-        case ListStyle::LowerRoman:
-        case ListStyle::UpperRoman: {
-            if (index < 1) {
-                return std::to_string(index) + ". ";
-            }
-            std::string text = RomanNumeral(index);
-            if (style == ListStyle::UpperRoman) {
-                std::transform(text.begin(), text.end(), text.begin(), ::toupper);
-            }
-            return text + ". ";
-        }
+            return CounterText(style, index) + " ";
+        default:
+            return CounterText(style, index) + ". ";
     }
-    return "";
 }
 
 constexpr float kMaxSideInsets = 0.25f;
@@ -190,16 +153,6 @@ public:
     }
 
 private:
-    struct CellPlace {
-        int column = 0;
-        int span = 1;
-    };
-    struct TableGrid {
-        int columns = 0;
-        std::vector<float> minEms;  // by column: its longest word, in ems
-        std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, CellPlace>>> cells;  // by row
-    };
-
     struct Container {
         float x;
         float width;
@@ -207,6 +160,7 @@ private:
     struct BlockContext {
         const ComputedStyle* style;
         Container container;
+        std::uint32_t node;
     };
 
     std::uint16_t fontOf(const ComputedStyle& style) {
@@ -408,6 +362,78 @@ private:
         flushPiece();
     }
 
+    // The text a pseudo-element generates, in its style. It is not the book's text: it maps to
+    // the place of its element (::before to the element, ::after to the end of its last node),
+    // so locations, taps and ranges keep to the DOM.
+    void generate(std::uint32_t node, const ComputedStyle& style, PseudoElement which) {
+        if (!style.hasPseudo(which)) {
+            return;
+        }
+        ComputedStyle pseudo = resolver_.computePseudo(dom_, node, which, style);
+        if (pseudo.display == Display::None || pseudo.content.empty()) {
+            return;
+        }
+        generated_.enter(pseudo, node);
+        std::string text = generated_.text(dom_, node, pseudo);
+        std::uint32_t mapNode = node, offset = 0;
+        if (which == PseudoElement::After) {
+            // Nodes are numbered in document order: the subtree ends before the next node
+            // outside it.
+            std::uint32_t end = kNoNode;
+            for (std::uint32_t up = node; up != kNoNode && end == kNoNode;
+                 up = dom_.node(up).parent) {
+                end = dom_.nextSibling(up);
+            }
+            mapNode = (end == kNoNode ? static_cast<std::uint32_t>(dom_.size()) : end) - 1;
+            offset = dom_.node(mapNode).isText ? dom_.node(mapNode).utf16Length : 0;
+        }
+        appendGenerated(text, pseudo, mapNode, offset);
+    }
+
+    void appendGenerated(const std::string& text, const ComputedStyle& style, std::uint32_t node,
+                         std::uint32_t offset) {
+        const WhiteSpace space = style.whiteSpace;
+        const bool collapse = space == WhiteSpace::Normal || space == WhiteSpace::NoWrap ||
+                              space == WhiteSpace::PreLine;
+        const bool newlines = space != WhiteSpace::Normal && space != WhiteSpace::NoWrap;
+        bool visible = false;
+        for (char c : text) {
+            visible = visible || !IsCollapsibleSpace(c) || (c == '\n' && newlines);
+        }
+        if (!visible) {
+            if (open_ && !lastSpace_ && !text.empty() && collapse) {
+                item_.segments.push_back({blockIndex(),
+                                          static_cast<std::uint32_t>(block_.text.size()), node,
+                                          offset, true});
+                appendStyledText(" ", style);
+                lastSpace_ = true;
+            }
+            return;
+        }
+        beginContent();
+        std::string out;
+        for (char c : text) {
+            if (c == '\n' && newlines) {
+                out += "\u2028";
+                lastSpace_ = true;
+            } else if (collapse && IsCollapsibleSpace(c)) {
+                if (!lastSpace_) {
+                    out.push_back(' ');
+                }
+                lastSpace_ = true;
+            } else {
+                out.push_back(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
+                lastSpace_ = false;
+            }
+        }
+        if (out.empty()) {
+            return;
+        }
+        item_.segments.push_back(
+            {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, offset, true});
+        appendStyledText(out, style);
+    }
+
     void appendImage(std::uint32_t node, const ComputedStyle& style) {
         const std::string* src = dom_.attribute(node, "src");
         if (!src && dom_.name(node) == "image") {
@@ -552,6 +578,7 @@ private:
             return;
         }
         const std::string& name = dom_.name(node);
+        generated_.enter(style, dom_.node(node).parent);
         if (name == "img" || name == "image") {
             appendImage(node, style);
             return;
@@ -594,10 +621,13 @@ private:
         const std::string* href = name == "a" ? dom_.attribute(node, "href") : nullptr;
         std::uint32_t linkBlock = blockIndex();
         auto linkStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
+        generate(node, style, PseudoElement::Before);
         for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
              child = dom_.nextSibling(child)) {
             walkNode(child, style);
         }
+        generate(node, style, PseudoElement::After);
+        generated_.leaveChildren(node);
         if (decorated) {
             InlineDecoration& entry = inlineDecorations_[decoration];
             if (open_ && blockIndex() == entry.block) {
@@ -618,6 +648,7 @@ private:
 
     void walkBlock(std::uint32_t node, const ComputedStyle& style, Container outer) {
         flush();
+        generated_.enter(style, dom_.node(node).parent);
         // Percentages are of the containing block's width.
         float margin[4], padding[4];
         for (int i = 0; i < 4; ++i) {
@@ -644,7 +675,9 @@ private:
         }
         float left = marginLeft + style.border[3] + paddingLeft;
         float right = marginRight + style.border[1] + paddingRight;
-        Container inner{outer.x + left, std::max(outer.width - left - right, style.fontSize * 2)};
+        // Never narrower than two ems, unless the container is (a narrow table column).
+        Container inner{outer.x + left, std::max(outer.width - left - right,
+                                                 std::min(style.fontSize * 2, outer.width))};
         // The body's background is the whole screen's; other blocks paint their own box.
         bool decorated =
             !stack_.empty() && (style.hasBackground || style.border[0] > 0 || style.border[1] > 0 ||
@@ -668,7 +701,7 @@ private:
             cursor_ += pendingMargin_ + padding[0];
             pendingMargin_ = 0;
         }
-        stack_.push_back({&style, inner});
+        stack_.push_back({&style, inner, node});
         const std::string& name = dom_.name(node);
         if (style.display == Display::ListItem && style.listStyle != ListStyle::None) {
             // Counted among the list's items from its start (or an item's own value).
@@ -691,6 +724,9 @@ private:
             }
             pendingMarker_ = {node, style.listStyle, index, &style};
         }
+        // A row laid out and then stacked counts its cells once.
+        const GeneratedContent countersBefore =
+            style.display == Display::TableRow ? generated_ : GeneratedContent();
         if (style.display == Display::TableRow && layRow(node, style, inner)) {
             // cells side by side
         } else if (name == "hr") {
@@ -700,12 +736,18 @@ private:
         } else if (const std::string* svg = dom_.svgSource(node); svg && !wrapsOnePicture(node)) {
             appendSvg(node, style, *svg);
         } else {
+            if (style.display == Display::TableRow) {
+                generated_ = countersBefore;
+            }
+            generate(node, style, PseudoElement::Before);
             for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
                  child = dom_.nextSibling(child)) {
                 walkNode(child, style);
             }
+            generate(node, style, PseudoElement::After);
         }
         flush();
+        generated_.leaveChildren(node);
         // An empty block of a set height is a spacer the book placed on purpose.
         if (style.height > 0 && item_.lines.size() == linesBefore && name != "img" &&
             name != "image" && name != "svg") {
@@ -728,62 +770,44 @@ private:
         pendingBreak_ = pendingBreak_ || style.breakAfter;
     }
 
-    // Lays a table row's cells side by side in equal columns, all starting at the row's top.
-    // False, with nothing laid out, when the row has one cell, the columns would be too narrow
-    // or the row would not fit on a screen: the cells are then stacked as blocks.
+    // Lays a table row's cells side by side, all starting at the row's top, in the columns of
+    // its table. False, with nothing laid out, when the row has one cell, its columns' words do
+    // not fit even with the widest narrowed, or the row would not fit on a screen: the cells
+    // are then stacked as blocks.
     bool layRow(std::uint32_t node, const ComputedStyle& style, Container inner) {
+        const std::uint32_t table = TableOf(dom_, node);
+        TableGrid stray;  // a row outside a table is a table of its own
+        TableGrid& grid = table == kNoNode ? stray : tableGrid(table);
         std::vector<std::uint32_t> cells;
         std::vector<ComputedStyle> cellStyles;
         std::vector<CellPlace> places;
-        const TableGrid& grid = tableGrid(node);
-        auto placed = grid.cells.find(node);
-        for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
-             child = dom_.nextSibling(child)) {
-            if (dom_.node(child).isText) {
-                continue;
-            }
-            ComputedStyle cellStyle = resolver_.compute(dom_, child, style);
-            if (cellStyle.display != Display::None) {
-                cells.push_back(child);
-                cellStyles.push_back(cellStyle);
-                CellPlace place{static_cast<int>(places.size()), 1};
-                if (placed != grid.cells.end()) {
-                    for (const auto& [cell, where] : placed->second) {
-                        if (cell == child) {
-                            place = where;
-                        }
-                    }
-                }
-                places.push_back(place);
-            }
-        }
+        rowCells(grid, node, style, cells, cellStyles, places);
         int columns = std::max(grid.columns, static_cast<int>(cells.size()));
         for (const CellPlace& place : places) {
             columns = std::max(columns, place.column + place.span);
         }
-        const auto count = static_cast<float>(columns);
-        // Bordered cells meet as in a table with collapsed borders; others keep apart.
-        bool bordered =
-            cellStyles.empty() || cellStyles[0].border[1] > 0 || cellStyles[0].border[3] > 0;
-        float gap = bordered ? 0 : style.fontSize * 0.5f;
-        float width = (inner.width - gap * (count - 1)) / count;
-        if (cells.empty() || columns < 2 || width < style.fontSize * 3) {
+        if (cells.empty() || columns < 2) {
             return false;
         }
-        // Columns as wide as their longest words where the row has room for them all, the
-        // rest shared equally; in the proportions of those words otherwise.
-        std::vector<float> widths(static_cast<std::size_t>(columns), width);
-        float needed = 0;
-        for (int c = 0; c < columns; ++c) {
-            float ems = c < static_cast<int>(grid.minEms.size()) ? grid.minEms[c] : 0;
-            widths[c] = (ems + 1) * style.fontSize;  // and an em for the cell's padding
-            needed += widths[c];
-        }
+        const auto count = static_cast<float>(columns);
+        // Bordered cells meet as in a table with collapsed borders; others keep apart.
+        bool bordered = cellStyles[0].border[1] > 0 || cellStyles[0].border[3] > 0;
+        float gap = bordered ? 0 : style.fontSize * 0.5f;
         const float available = inner.width - gap * (count - 1);
-        for (float& column : widths) {
-            column = needed <= available ? column + (available - needed) / count
-                     : needed > 0        ? available * column / needed
-                                         : width;
+        if (!grid.measured) {
+            measureTable(grid, table, node, style, available);
+        }
+        std::vector<WidthNeed> needs = grid.needs;
+        needs.resize(static_cast<std::size_t>(columns));
+        const float tableWidth = grid.percentWidth > 0 ? inner.width * grid.percentWidth / 100
+                                 : grid.fixedWidth > 0 ? grid.fixedWidth
+                                                       : -1;
+        // Narrower than three ems a column holds a few letters a line: stacked cells read
+        // better than that.
+        const std::vector<float> widths =
+            DistributeColumns(needs, available, tableWidth - gap * (count - 1), style.fontSize * 3);
+        if (widths.empty()) {
+            return false;
         }
         auto columnX = [&](int column) {
             float x = inner.x;
@@ -792,169 +816,235 @@ private:
             }
             return x;
         };
+        const auto rowIndex = static_cast<std::uint32_t>(
+            std::find(grid.rows.begin(), grid.rows.end(), node) - grid.rows.begin());
         flush();
-        struct Sizes {
-            std::size_t blocks, lines, segments, links, images, boxes, runs, glyphs;
-        } sizes{item_.blocks.size(),    item_.lines.size(),  item_.segments.size(),
-                item_.links.size(),     item_.images.size(), item_.boxes.size(),
-                item_.glyphRuns.size(), item_.glyphs.size()};
-        std::size_t rowCount = rows_.size();
-        float cursor = cursor_, margin = pendingMargin_;
-        bool pendingBreak = pendingBreak_;
+        Snapshot before = snapshot();
         cursor_ += pendingMargin_;
         pendingMargin_ = 0;
-        float top = cursor_, bottom = top;
+        const float top = cursor_;
+        float bottom = top;
         std::vector<std::size_t> cellBoxes;
+        std::vector<SpanningCell> spans;
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (cellStyles[i].hasBackground || cellStyles[i].border[0] > 0 ||
-                cellStyles[i].border[2] > 0 || cellStyles[i].border[1] > 0 ||
-                cellStyles[i].border[3] > 0) {
-                cellBoxes.push_back(item_.boxes.size());  // the box the cell is about to open
-            }
+            const ComputedStyle& cellStyle = cellStyles[i];
+            const bool decorated = cellStyle.hasBackground || cellStyle.border[0] > 0 ||
+                                   cellStyle.border[2] > 0 || cellStyle.border[1] > 0 ||
+                                   cellStyle.border[3] > 0;
+            const std::size_t box = decorated ? item_.boxes.size() : kNoBox;  // about to open
+            const auto firstLine = static_cast<std::uint32_t>(item_.lines.size());
             cursor_ = top;
             pendingMargin_ = 0;
-            pendingBreak_ = i == 0 && pendingBreak;
+            pendingBreak_ = i == 0 && before.pendingBreak;
             const int first = std::min(places[i].column, columns - 1);
             const int last = std::min(first + places[i].span, columns);
-            walkBlock(cells[i], cellStyles[i],
-                      {columnX(first), columnX(last) - gap - columnX(first)});
+            walkBlock(cells[i], cellStyle, {columnX(first), columnX(last) - gap - columnX(first)});
             flush();
-            bottom = std::max(bottom, cursor_);
+            if (places[i].rowSpan > 1 && table != kNoNode) {
+                // Its content stands in the rows it spans: it does not make this one taller.
+                spans.push_back({rowIndex + static_cast<std::uint32_t>(places[i].rowSpan) - 1, top,
+                                 cursor_, box, firstLine});
+            } else {
+                bottom = std::max(bottom, cursor_);
+                if (box != kNoBox) {
+                    cellBoxes.push_back(box);
+                }
+            }
+        }
+        std::vector<SpanningCell>& open = spanning_[table];
+        float contentBottom = bottom;
+        for (const SpanningCell& span : spans) {
+            contentBottom = std::max(contentBottom, span.contentBottom);
         }
         pendingMargin_ = 0;
         pendingBreak_ = false;
-        cursor_ = bottom;
-        if (bottom - top <= params_.contentHeight * 0.8f) {
-            if (item_.lines.size() > sizes.lines) {
-                rows_.emplace_back(static_cast<std::uint32_t>(sizes.lines),
-                                   static_cast<std::uint32_t>(item_.lines.size()));
-            }
-            for (std::size_t box : cellBoxes) {
-                if (box < item_.boxes.size()) {
-                    item_.boxes[box].bottom = bottom;  // every cell as tall as its row
-                }
-            }
-            return true;
+        if (contentBottom - top > params_.contentHeight * 0.8f) {
+            restore(before);
+            open.clear();  // the rows below stand on their own
+            return false;
         }
-        item_.blocks.resize(sizes.blocks);
-        item_.lines.resize(sizes.lines);
-        item_.segments.resize(sizes.segments);
-        item_.links.resize(sizes.links);
-        item_.images.resize(sizes.images);
-        item_.boxes.resize(sizes.boxes);
-        item_.glyphRuns.resize(sizes.runs);
-        item_.glyphs.resize(sizes.glyphs);
-        rows_.resize(rowCount);
-        cursor_ = cursor;
-        pendingMargin_ = margin;
-        pendingBreak_ = pendingBreak;
-        return false;
+        // A row ending cells that span rows is as tall as they need.
+        for (const SpanningCell& span : open) {
+            if (span.endRow <= rowIndex) {
+                bottom = std::max(bottom, span.contentBottom);
+            }
+        }
+        for (const SpanningCell& span : spans) {
+            open.push_back(span);
+        }
+        if (item_.lines.size() > before.lines) {
+            rows_.emplace_back(static_cast<std::uint32_t>(before.lines),
+                               static_cast<std::uint32_t>(item_.lines.size()));
+        }
+        for (std::size_t box : cellBoxes) {
+            item_.boxes[box].bottom = bottom;  // every cell as tall as its row
+        }
+        const auto endLine = static_cast<std::uint32_t>(item_.lines.size());
+        for (auto it = open.begin(); it != open.end();) {
+            if (it->box != kNoBox && it->box < item_.boxes.size()) {
+                item_.boxes[it->box].bottom = bottom;  // down to the last row it reached
+            }
+            if (it->endRow > rowIndex) {
+                ++it;
+                continue;
+            }
+            // The rows a cell spans go to one screen when they fit on one.
+            if (bottom - it->top <= params_.contentHeight * 0.8f && endLine > it->firstLine) {
+                rows_.emplace_back(it->firstLine, endLine);
+            }
+            it = open.erase(it);
+        }
+        cursor_ = bottom;
+        return true;
     }
 
-    // Where each cell of a table's rows stands: its first column and the columns it spans,
-    // the columns taken by cells spanning rows from above left free.
-    const TableGrid& tableGrid(std::uint32_t row) {
-        std::uint32_t table = dom_.node(row).parent;
-        while (table != kNoNode && dom_.name(table) != "table") {
-            std::uint32_t parent = dom_.node(table).parent;
-            if (parent == kNoNode || dom_.name(table) == "tr") {
-                table = kNoNode;
-                break;
-            }
-            table = parent;
-        }
-        auto found = grids_.find(table);
-        if (found != grids_.end()) {
-            return found->second;
-        }
-        TableGrid& grid = grids_[table];
-        if (table == kNoNode) {
-            return grid;
-        }
-        auto span = [&](std::uint32_t cell, const char* name) {
-            const std::string* text = dom_.attribute(cell, name);
-            return text ? std::clamp(std::atoi(text->c_str()), 1, 64) : 1;
-        };
-        std::vector<int> coveredRows;  // rows still covered in each column, from above
-        auto placeRow = [&](std::uint32_t tr) {
-            auto& places = grid.cells[tr];
-            int column = 0;
-            for (std::uint32_t cell = dom_.firstChild(tr); cell != kNoNode;
-                 cell = dom_.nextSibling(cell)) {
-                if (dom_.node(cell).isText ||
-                    (dom_.name(cell) != "td" && dom_.name(cell) != "th")) {
-                    continue;
-                }
-                while (column < static_cast<int>(coveredRows.size()) && coveredRows[column] > 0) {
-                    ++column;
-                }
-                int columns = span(cell, "colspan"), rows = span(cell, "rowspan");
-                places.emplace_back(cell, CellPlace{column, columns});
-                if (columns == 1) {
-                    if (static_cast<int>(grid.minEms.size()) <= column) {
-                        grid.minEms.resize(static_cast<std::size_t>(column + 1), 0);
-                    }
-                    grid.minEms[column] = std::max(grid.minEms[column], longestWordEms(cell));
-                }
-                if (static_cast<int>(coveredRows.size()) < column + columns) {
-                    coveredRows.resize(static_cast<std::size_t>(column + columns), 0);
-                }
-                for (int c = column; c < column + columns; ++c) {
-                    coveredRows[c] = std::max(coveredRows[c], rows);
-                }
-                column += columns;
-            }
-            grid.columns = std::max(grid.columns, static_cast<int>(coveredRows.size()));
-            for (int& covered : coveredRows) {
-                covered = std::max(covered - 1, 0);
-            }
-        };
-        for (std::uint32_t child = dom_.firstChild(table); child != kNoNode;
+    // The cells of a row: their elements, styles and places in the table's grid.
+    void rowCells(const TableGrid& grid, std::uint32_t row, const ComputedStyle& rowStyle,
+                  std::vector<std::uint32_t>& cells, std::vector<ComputedStyle>& styles,
+                  std::vector<CellPlace>& places) const {
+        auto placed = grid.cells.find(row);
+        for (std::uint32_t child = dom_.firstChild(row); child != kNoNode;
              child = dom_.nextSibling(child)) {
             if (dom_.node(child).isText) {
                 continue;
             }
-            if (dom_.name(child) == "tr") {
-                placeRow(child);
+            ComputedStyle cellStyle = resolver_.compute(dom_, child, rowStyle);
+            if (cellStyle.display == Display::None) {
                 continue;
             }
-            for (std::uint32_t tr = dom_.firstChild(child); tr != kNoNode;
-                 tr = dom_.nextSibling(tr)) {
-                if (!dom_.node(tr).isText && dom_.name(tr) == "tr") {
-                    placeRow(tr);
+            CellPlace place{static_cast<int>(places.size()), 1, 1};
+            if (placed != grid.cells.end()) {
+                for (const auto& [cell, where] : placed->second) {
+                    if (cell == child) {
+                        place = where;
+                    }
                 }
             }
+            cells.push_back(child);
+            styles.push_back(std::move(cellStyle));
+            places.push_back(place);
         }
-        return grid;
     }
 
-    // A rough width of a cell's longest unbreakable word, in ems: words of alphabetic scripts
-    // do not break, ideographs break between any two.
-    float longestWordEms(std::uint32_t cell) const {
-        int longest = 0, current = 0;
-        // Nodes are numbered in document order: the cell's subtree ends where the next node
-        // outside it begins.
-        std::uint32_t end = kNoNode;
-        for (std::uint32_t up = cell; up != kNoNode && end == kNoNode; up = dom_.node(up).parent) {
-            end = dom_.nextSibling(up);
+    TableGrid& tableGrid(std::uint32_t table) {
+        auto found = grids_.find(table);
+        if (found == grids_.end()) {
+            found = grids_.emplace(table, PlaceCells(dom_, table)).first;
         }
-        for (std::uint32_t id = cell + 1; id < dom_.size() && id != end; ++id) {
-            if (!dom_.node(id).isText) {
-                continue;
+        return found->second;
+    }
+
+    // Measures what every cell of the table needs across, laying each out on its own and
+    // taking it back, and combines that into what each column needs. A row outside a table
+    // measures its own cells.
+    void measureTable(TableGrid& grid, std::uint32_t table, std::uint32_t row,
+                      const ComputedStyle& rowStyle, float width) {
+        grid.measured = true;
+        const ComputedStyle* tableStyle = nullptr;
+        for (auto it = stack_.rbegin(); it != stack_.rend() && table != kNoNode; ++it) {
+            if (it->node == table) {
+                tableStyle = it->style;
+                break;
             }
-            std::string_view text = dom_.text(id);
-            for (std::size_t i = 0; i < text.size();) {
-                auto lead = static_cast<unsigned char>(text[i]);
-                std::size_t length = CharLength(lead);
-                bool wordChar = length == 2 || (length == 1 && !IsCollapsibleSpace(text[i]) &&
-                                                text[i] != '-' && text[i] != '/');
-                current = wordChar ? current + 1 : 0;
-                longest = std::max(longest, current);
-                i += length;
-            }
-            current = 0;
         }
-        return static_cast<float>(longest) * 0.65f;
+        std::vector<std::uint32_t> rows = grid.rows;
+        if (!tableStyle || rows.empty()) {
+            rows = {row};
+        }
+        if (tableStyle) {
+            grid.fixedWidth = tableStyle->width;
+            grid.percentWidth = tableStyle->widthPercent;
+            if (tableStyle->width <= 0 && tableStyle->widthPercent <= 0) {
+                presentationalWidth(table, grid.fixedWidth, grid.percentWidth);
+            }
+        }
+        std::vector<std::pair<CellPlace, WidthNeed>> needs;
+        std::map<std::uint32_t, ComputedStyle> groups;
+        for (std::uint32_t tr : rows) {
+            ComputedStyle trStyle = rowStyle;
+            if (tr != row) {
+                const std::uint32_t parent = dom_.node(tr).parent;
+                if (parent == table) {
+                    trStyle = resolver_.compute(dom_, tr, *tableStyle);
+                } else {
+                    auto group = groups.find(parent);
+                    if (group == groups.end()) {
+                        group = groups.emplace(parent, resolver_.compute(dom_, parent, *tableStyle))
+                                    .first;
+                    }
+                    if (group->second.display == Display::None) {
+                        continue;
+                    }
+                    trStyle = resolver_.compute(dom_, tr, group->second);
+                }
+                if (trStyle.display == Display::None) {
+                    continue;
+                }
+            }
+            std::vector<std::uint32_t> cells;
+            std::vector<ComputedStyle> styles;
+            std::vector<CellPlace> places;
+            rowCells(grid, tr, trStyle, cells, styles, places);
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                needs.emplace_back(places[i], measureCell(cells[i], styles[i], width));
+                grid.columns = std::max(grid.columns, places[i].column + places[i].span);
+            }
+        }
+        grid.needs = ColumnNeeds(grid.columns, needs);
+    }
+
+    // What a cell needs across: its content's min- and max-content widths with its own
+    // borders and padding, and a width the book gave it.
+    WidthNeed measureCell(std::uint32_t cell, const ComputedStyle& style, float width) {
+        float insets[2];  // right, left
+        for (int side : {1, 3}) {
+            const float margin = style.percentMask & (1u << side)
+                                     ? width * style.percent[side] / 100
+                                     : style.margin[side];
+            const float padding = style.percentMask & (1u << (4 + side))
+                                      ? width * style.percent[4 + side] / 100
+                                      : style.padding[side];
+            insets[side / 2] = margin + style.border[side] + padding;
+        }
+        Measure measure{0, insets[0], {}};
+        Snapshot before = snapshot();
+        Measure* outer = measuring_;
+        measuring_ = &measure;
+        walkBlock(cell, style, {0, width});
+        flush();
+        measuring_ = outer;
+        restore(before);
+        WidthNeed need;
+        need.min = std::max(measure.widths.min, insets[0] + insets[1]) + kMeasureSlack;
+        need.max = std::max(measure.widths.max + kMeasureSlack, need.min);
+        if (style.width > 0) {
+            need.fixed = style.width + insets[0] + insets[1];
+        } else if (style.widthPercent > 0) {
+            need.percent = style.widthPercent;
+        } else {
+            presentationalWidth(cell, need.fixed, need.percent);
+            if (need.fixed > 0) {
+                need.fixed += insets[0] + insets[1];
+            }
+        }
+        return need;
+    }
+
+    // The width attribute of a table or cell: CSS pixels or a percentage.
+    void presentationalWidth(std::uint32_t element, float& pixels, float& percent) const {
+        const std::string* text = dom_.attribute(element, "width");
+        if (!text) {
+            return;
+        }
+        const float value = static_cast<float>(std::atof(text->c_str()));
+        if (!(value > 0) || value > 1e5f) {
+            return;
+        }
+        if (text->find('%') != std::string::npos) {
+            percent = std::min(value, 100.0f);
+        } else {
+            pixels = value * params_.dpi / 96.0f;
+        }
     }
 
     void addRule(std::uint32_t node, const ComputedStyle& style, Container inner) {
@@ -1047,6 +1137,14 @@ private:
             (blockDirection_ == Direction::Auto && StartsRightToLeft(block_.text, markerEnd_));
         if (markerEnd_ > 0) {
             hangMarker();
+        }
+        if (measuring_) {
+            const IntrinsicWidths widths = MeasureBlock(context_, item_, block_);
+            const float start = block_.x - measuring_->origin;
+            measuring_->widths.min =
+                std::max(measuring_->widths.min, start + widths.min + measuring_->rightInset);
+            measuring_->widths.max =
+                std::max(measuring_->widths.max, start + widths.max + measuring_->rightInset);
         }
         BreakBlock(context_, item_, block_, brokenLines_, &sink, nullptr);
         if (rightTail_.second >= size && rightTail_.first < size && rightTail_.first > 0) {
@@ -1266,12 +1364,80 @@ private:
         ComputedStyle style;
     };
 
+    // A cell spanning rows, until the last row it spans is laid out.
+    struct SpanningCell {
+        std::uint32_t endRow;  // in its table's rows
+        float top;             // of its first row
+        float contentBottom;
+        std::size_t box;  // its background and borders, or kNoBox
+        std::uint32_t firstLine;
+    };
+    static constexpr std::size_t kNoBox = static_cast<std::size_t>(-1);
+
+    // Where the blocks of a cell being measured are gathered.
+    struct Measure {
+        float origin;
+        float rightInset;  // the cell's own, which its blocks' widths do not show
+        IntrinsicWidths widths;
+    };
+    // Measured widths are sums of the same advances the line breaker adds up; this keeps
+    // rounding from breaking a word that was measured to fit.
+    static constexpr float kMeasureSlack = 0.5f;
+
     struct PendingMarker {
         std::uint32_t node = kNoNode;
         ListStyle style = ListStyle::Disc;
         int index = 1;
         const ComputedStyle* computed = nullptr;
     };
+
+    // What laying out a part of the document changes, to take it back.
+    struct Snapshot {
+        std::size_t blocks, lines, segments, links, images, boxes, runs, glyphs, rows;
+        float cursor, margin;
+        bool pendingBreak, lastSpace;
+        std::uint32_t markerRun;
+        std::vector<InlineDecoration> decorations;
+        std::map<std::uint32_t, std::vector<SpanningCell>> spanning;
+    };
+
+    Snapshot snapshot() const {
+        return {item_.blocks.size(),
+                item_.lines.size(),
+                item_.segments.size(),
+                item_.links.size(),
+                item_.images.size(),
+                item_.boxes.size(),
+                item_.glyphRuns.size(),
+                item_.glyphs.size(),
+                rows_.size(),
+                cursor_,
+                pendingMargin_,
+                pendingBreak_,
+                lastSpace_,
+                markerRun_,
+                inlineDecorations_,
+                spanning_};
+    }
+
+    void restore(const Snapshot& saved) {
+        item_.blocks.resize(saved.blocks);
+        item_.lines.resize(saved.lines);
+        item_.segments.resize(saved.segments);
+        item_.links.resize(saved.links);
+        item_.images.resize(saved.images);
+        item_.boxes.resize(saved.boxes);
+        item_.glyphRuns.resize(saved.runs);
+        item_.glyphs.resize(saved.glyphs);
+        rows_.resize(saved.rows);
+        cursor_ = saved.cursor;
+        pendingMargin_ = saved.margin;
+        pendingBreak_ = saved.pendingBreak;
+        lastSpace_ = saved.lastSpace;
+        markerRun_ = saved.markerRun;
+        inlineDecorations_ = saved.decorations;
+        spanning_ = saved.spanning;
+    }
 
     TextContext& context_;
     const Dom& dom_;
@@ -1287,6 +1453,7 @@ private:
     float pendingMargin_ = 0;
     bool pendingBreak_ = false;
     PendingMarker pendingMarker_;
+    GeneratedContent generated_;
     std::map<PangoFont*, std::uint16_t> glyphFontIds_;
     std::vector<BrokenLine> brokenLines_;
     std::uint32_t markerEnd_ = 0;                 // bytes of the open block's list marker
@@ -1296,7 +1463,9 @@ private:
     std::pair<std::uint32_t, std::uint32_t> rightTail_{0, 0};    // bytes of a right-floated tail
     std::vector<std::pair<std::uint32_t, std::uint32_t>> rows_;  // lines of table rows
     std::vector<InlineDecoration> inlineDecorations_;
-    std::map<std::uint32_t, TableGrid> grids_;  // by table element
+    std::map<std::uint32_t, TableGrid> grids_;                     // by table element
+    std::map<std::uint32_t, std::vector<SpanningCell>> spanning_;  // by table element
+    Measure* measuring_ = nullptr;
 };
 
 }  // namespace

@@ -549,6 +549,7 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
             boxes.resize(ce - cs);
             for (int c = cs; c < ce; ++c) {
                 boxes[c - cs].byte = charByte[c];
+                boxes[c - cs].lineBreak = breaks[c].is_line_break;
                 boxes[c - cs].x0 = std::numeric_limits<float>::quiet_NaN();
             }
         }

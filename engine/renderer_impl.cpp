@@ -142,17 +142,22 @@ bool RendererImpl::ensureLayout() {
     params.rootFontSize = em;
     params.dpi = static_cast<float>(dpi);
 
-    // Layouts kept on disk: everything a layout depends on is part of its key.
+    // Layouts kept on disk: everything a layout depends on is part of its key. With the cache
+    // off, neither the key (reading the installed font set takes milliseconds) nor the
+    // serialized layouts would be used.
+    const bool useCache = !core_->contentIdentity.empty() && LayoutCacheLimit() > 0;
     ContentHash layoutKey;
-    layoutKey.field(core_->contentIdentity).field(core_->userSheetText);
-    for (double value :
-         {viewportWidth_, viewportHeight_, fontSize_, dpi, margins_[0], margins_[1], margins_[2],
-          margins_[3], contentLeft_, contentTop_, contentWidth_, contentHeight_}) {
-        layoutKey.field(value);
+    if (useCache) {
+        layoutKey.field(core_->contentIdentity).field(core_->userSheetText);
+        for (double value :
+             {viewportWidth_, viewportHeight_, fontSize_, dpi, margins_[0], margins_[1],
+              margins_[2], margins_[3], contentLeft_, contentTop_, contentWidth_,
+              contentHeight_}) {
+            layoutKey.field(value);
+        }
+        layoutKey.field(EngineBuildIdentity()).field(InstalledFontSetIdentity());
     }
-    layoutKey.field(EngineBuildIdentity()).field(InstalledFontSetIdentity());
-    const bool useCache = !core_->contentIdentity.empty();
-    std::atomic<bool> stored{false};
+    std::atomic<bool> laidOut{false};
 
     std::vector<ItemLayout> items(book.itemCount());
     std::vector<std::string> cacheKeys(items.size());
@@ -199,9 +204,9 @@ bool RendererImpl::ensureLayout() {
                 resolver.addSheet(userSheet, StyleOrigin::User);
                 items[index] = LayoutItem(context, dom, resolver, sizer, params);
                 state[index] = 2;
+                laidOut = true;
                 if (useCache) {
                     StoreCachedLayout(cacheKeys[index], items[index]);
-                    stored = true;
                 }
             },
             text_);
@@ -249,8 +254,10 @@ bool RendererImpl::ensureLayout() {
             StoreCachedScreenCounts(countsKey, screenCounts_);
         }
     }
-    if (stored) {
-        TrimLayoutCache();
+    if (laidOut) {
+        if (useCache) {
+            TrimLayoutCache();
+        }
         // The layout threads shaped and freed far more than they kept; give those pages back.
         // (Layouts read from the cache leave nothing behind: no need.)
         malloc_trim(0);

@@ -75,6 +75,18 @@ struct ComputedStyle {
     bool smallCaps = false;
     TextTransform textTransform = TextTransform::None;
     float letterSpacing = 0;  // px
+    // Generated content, as the book wrote it (parsed when the text is generated): `content`
+    // of ::before and ::after, the counters an element resets and increments, and the quote
+    // marks open-quote and close-quote use (inherited; empty for the defaults).
+    std::string content;
+    std::string counterReset;
+    std::string counterIncrement;
+    std::string quotes;
+    // The pseudo-elements some rule styles for this element (bits by PseudoElement).
+    std::uint8_t pseudoElements = 0;
+    bool hasPseudo(PseudoElement which) const {
+        return (pseudoElements >> static_cast<int>(which)) & 1;
+    }
     Direction direction = Direction::Auto;
     bool hyphensNone = false;  // soft hyphens give no break opportunity
 };
@@ -97,6 +109,10 @@ public:
     // The style of the root element's parent (the initial values).
     ComputedStyle initial() const;
     ComputedStyle compute(const Dom& dom, std::uint32_t element, const ComputedStyle& parent) const;
+    // The style of a pseudo-element of `element`, whose own style is `elementStyle`. Only worth
+    // asking when elementStyle.hasPseudo(which).
+    ComputedStyle computePseudo(const Dom& dom, std::uint32_t element, PseudoElement which,
+                                const ComputedStyle& elementStyle) const;
     // @page margins in pixels, later sheets and higher origins winning.
     PageMargins pageMargins(float pageWidth, float pageHeight) const;
 
@@ -110,6 +126,10 @@ private:
     // size (16 CSS pixels are the reader's em).
     void apply(const CssDeclaration& declaration, ComputedStyle& style, const ComputedStyle& parent,
                bool fromBook = false) const;
+    // The cascade of the rules for `element` (its pseudo-element `which`) onto `style`, which
+    // holds what it inherits.
+    void cascade(const Dom& dom, std::uint32_t element, PseudoElement which,
+                 const ComputedStyle& parent, ComputedStyle& style) const;
     void applyBorder(const std::string& property, const std::string& value,
                      ComputedStyle& style) const;
     std::vector<Sheet> sheets_;
