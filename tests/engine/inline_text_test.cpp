@@ -152,6 +152,33 @@ TEST(InlineTextTest, RightToLeftParagraphsStartAtTheRightAndTapsFindTheirCharact
     }
 }
 
+TEST(InlineTextTest, ARangeAcrossADirectionChangeTakesOneBoxPerVisualStretch) {
+    // "abc " then three Hebrew letters drawn right to left, then " def": the characters 2 to 5
+    // ("c", the space, alef and bet) are two stretches with gimel between them.
+    Book book("<p>abc \u05D0\u05D1\u05D2 def</p>");
+    EngineLocation* begin = book.at(2);
+    EngineLocation* end = book.at(6);
+    EngineRange* range = book.renderer()->createRange(begin, end);
+    ASSERT_EQ(range->getBoxCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        double x0, y0, x1, y1;
+        ASSERT_TRUE(range->getBox(i, &x0, &y0, &x1, &y1, nullptr));
+        int offset = book.offsetAt((x0 + x1) / 2, (y0 + y1) / 2);
+        EXPECT_GE(offset, 2);
+        EXPECT_LT(offset, 6);
+    }
+    double gx0, gy0, gx1, gy1;  // gimel lies between the two boxes
+    ASSERT_TRUE(book.box(6, 7, gx0, gy0, gx1, gy1));
+    double x0, y0, x1, y1, x2, y2, x3, y3;
+    range->getBox(0, &x0, &y0, &x1, &y1, nullptr);
+    range->getBox(1, &x2, &y2, &x3, &y3, nullptr);
+    EXPECT_LE(x1, gx0 + 0.5);
+    EXPECT_GE(x2, gx1 - 0.5);
+    range->release();
+    begin->release();
+    end->release();
+}
+
 TEST(InlineTextTest, ListMarkersOfRightToLeftItemsStandAtTheRight) {
     Book book("<ol dir=\"rtl\"><li>\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD</li></ol>");
     double x0, y0, x1, y1;
