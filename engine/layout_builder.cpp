@@ -583,7 +583,8 @@ private:
             appendImage(node, style);
             return;
         }
-        if (const std::string* svg = dom_.svgSource(node); svg && !wrapsOnePicture(node)) {
+        if (const std::string* svg = name == "svg" ? dom_.svgSource(node) : nullptr;
+            svg && !wrapsOnePicture(node)) {
             appendSvg(node, style, *svg);
             return;
         }
@@ -733,7 +734,8 @@ private:
             addRule(node, style, inner);
         } else if (name == "img" || name == "image") {
             appendImage(node, style);
-        } else if (const std::string* svg = dom_.svgSource(node); svg && !wrapsOnePicture(node)) {
+        } else if (const std::string* svg = name == "svg" ? dom_.svgSource(node) : nullptr;
+                   svg && !wrapsOnePicture(node)) {
             appendSvg(node, style, *svg);
         } else {
             if (style.display == Display::TableRow) {

@@ -288,6 +288,16 @@ TEST(ImageTest, InlineSvgShowsTheContainersPicturesAndNothingOutside) {
     Box red = PaintBook(body, files, 0xFF0000);
     EXPECT_EQ(red.width(), 100);
     EXPECT_EQ(green.left - red.left, 25);
+
+    // An SVG file's references are next to the file, not to the document showing it.
+    Box fromFile =
+        PaintBook("<p><img src=\"art/frame.svg\"/></p>",
+                  {{"OEBPS/art/frame.svg", std::string(kSvgOpen) +
+                                               "width=\"40\" height=\"40\"><image width=\"40\" "
+                                               "height=\"40\" xlink:href=\"green.png\"/></svg>"},
+                   {"OEBPS/art/green.png", SolidPng(8, 8, 0x00FF00)}},
+                  0x00FF00);
+    EXPECT_EQ(fromFile.width(), 40);
 }
 
 TEST(ImageTest, SvgThatCannotBeDrawnLeavesAGreyFrame) {
