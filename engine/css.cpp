@@ -135,14 +135,70 @@ bool ParseNth(std::string text, int& a, int& b) {
 
 std::optional<CssRule> ParseSelector(std::string_view text);
 
-bool ParsePseudo(std::string_view text, std::size_t& i, CssCompound& compound) {
-    if (i < text.size() && text[i] == ':') {
-        return false;  // pseudo-elements generate content the engine does not make
+// Index of the ')' closing the '(' at `open` (nested parentheses and quotes skipped), or npos.
+std::size_t MatchingParen(std::string_view text, std::size_t open) {
+    int depth = 0;
+    char quote = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        char c = text[i];
+        if (quote) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == quote) {
+                quote = 0;
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            return i;
+        }
     }
+    return std::string_view::npos;
+}
+
+// Splits a selector list at its top-level commas.
+std::vector<std::string_view> SplitSelectorList(std::string_view text) {
+    std::vector<std::string_view> parts;
+    int depth = 0;
+    char quote = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        char c = i < text.size() ? text[i] : ',';
+        if (quote) {
+            if (c == quote) {
+                quote = 0;
+            }
+        } else if (c == '"' || c == '\'' || c == '[') {
+            quote = c == '[' ? ']' : c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            depth = std::max(0, depth - 1);
+        } else if (c == ',' && depth == 0) {
+            parts.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+PseudoElement PseudoElementNamed(const std::string& name) {
+    return name == "first-line"     ? PseudoElement::FirstLine
+           : name == "first-letter" ? PseudoElement::FirstLetter
+           : name == "before"       ? PseudoElement::Before
+           : name == "after"        ? PseudoElement::After
+                                    : PseudoElement::None;
+}
+
+// A pseudo-class after its ':'; adds what it weighs to `specificity`.
+bool ParsePseudo(std::string_view text, std::size_t& i, CssCompound& compound,
+                 std::uint32_t& specificity) {
     std::string name = Lower(ReadName(text, i));
     std::string argument;
     if (i < text.size() && text[i] == '(') {
-        std::size_t close = text.find(')', i);
+        std::size_t close = MatchingParen(text, i);
         if (close == std::string_view::npos) {
             return false;
         }
@@ -160,20 +216,35 @@ bool ParsePseudo(std::string_view text, std::size_t& i, CssCompound& compound) {
                    {"only-of-type", CssPseudo::OnlyOfType},
                    {"empty", CssPseudo::Empty},
                    {"root", CssPseudo::Root},
-                   {"link", CssPseudo::Link}},
+                   {"link", CssPseudo::Link},
+                   {"any-link", CssPseudo::Link},
+                   {"visited", CssPseudo::Never},
+                   {"hover", CssPseudo::Never},
+                   {"active", CssPseudo::Never},
+                   {"focus", CssPseudo::Never},
+                   {"focus-within", CssPseudo::Never},
+                   {"focus-visible", CssPseudo::Never}},
       kNth[] = {{"nth-child", CssPseudo::NthChild},
                 {"nth-last-child", CssPseudo::NthLastChild},
                 {"nth-of-type", CssPseudo::NthOfType},
                 {"nth-last-of-type", CssPseudo::NthLastOfType}};
     if (name == "not") {
-        // Simple selectors only, each its own :not(); a list or a combinator drops the rule.
-        std::optional<CssRule> inner = ParseSelector(argument);
-        if (!inner || inner->selector.size() != 1 || argument.find(',') != std::string::npos) {
-            return false;
+        // A list of selectors, none of which may match; it weighs as its heaviest one.
+        std::uint32_t heaviest = 0;
+        std::size_t first = compound.negations.size();
+        for (std::string_view part : SplitSelectorList(argument)) {
+            std::optional<CssRule> inner = ParseSelector(Trim(part));
+            if (!inner || inner->pseudoElement != PseudoElement::None) {
+                compound.negations.resize(first);
+                return false;
+            }
+            heaviest = std::max(heaviest, inner->specificity);
+            compound.negations.push_back(std::move(inner->selector));
         }
-        compound.negations.push_back(std::move(inner->selector[0]));
-        return true;
+        specificity += heaviest;
+        return compound.negations.size() > first;
     }
+    specificity += 100;
     for (const auto& entry : kSimple) {
         if (name == entry.name && argument.empty()) {
             compound.pseudos.push_back({entry.kind, 0, 1});
@@ -187,7 +258,7 @@ bool ParsePseudo(std::string_view text, std::size_t& i, CssCompound& compound) {
             return true;
         }
     }
-    return false;  // :hover, :before, :not() ...: the rule never applies here
+    return false;  // :lang(), :target ...: the rule never applies here
 }
 
 bool ParseAttribute(std::string_view text, std::size_t& i, CssCompound& compound) {
@@ -248,8 +319,11 @@ std::optional<CssRule> ParseSelector(std::string_view text) {
     CssRule rule;
     std::size_t i = 0;
     char pending = 0;
-    std::uint32_t ids = 0, classes = 0, tags = 0;
+    std::uint32_t ids = 0, classes = 0, tags = 0, pseudoClasses = 0;
     while (i < text.size()) {
+        if (rule.pseudoElement != PseudoElement::None && !IsSpace(text[i])) {
+            return std::nullopt;  // a pseudo-element ends the selector
+        }
         char c = text[i];
         if (IsSpace(c)) {
             if (!rule.selector.empty() && pending == 0) {
@@ -310,10 +384,25 @@ std::optional<CssRule> ParseSelector(std::string_view text) {
                 any = true;
             } else if (c == ':') {
                 ++i;
-                if (!ParsePseudo(text, i, compound)) {
+                // "::name", or the four pseudo-elements CSS 2 wrote with one colon.
+                const bool doubled = i < text.size() && text[i] == ':';
+                std::size_t after = i + (doubled ? 1 : 0);
+                std::string name = Lower(ReadName(text, after));
+                PseudoElement element = PseudoElementNamed(name);
+                if (doubled || (element != PseudoElement::None &&
+                                (after >= text.size() || text[after] != '('))) {
+                    if (element == PseudoElement::None) {
+                        return std::nullopt;  // ::selection, ::marker ...
+                    }
+                    rule.pseudoElement = element;
+                    ++tags;
+                    i = after;
+                    any = true;
+                    break;
+                }
+                if (!ParsePseudo(text, i, compound, pseudoClasses)) {
                     return std::nullopt;
                 }
-                ++classes;
                 any = true;
             } else {
                 break;
@@ -332,7 +421,7 @@ std::optional<CssRule> ParseSelector(std::string_view text) {
     if (rule.selector.empty() || (pending != 0 && pending != ' ')) {
         return std::nullopt;
     }
-    rule.specificity = ids * 10000 + classes * 100 + tags;
+    rule.specificity = ids * 10000 + classes * 100 + tags + pseudoClasses;
     return rule;
 }
 
@@ -450,16 +539,11 @@ void ParseStatement(std::string_view text, std::size_t& i, StyleSheet& sheet, bo
         return;  // @keyframes, @supports ...
     }
     auto declarations = ParseDeclarations(body);
-    std::size_t start = 0;
-    for (std::size_t j = 0; j <= prelude.size(); ++j) {
-        if (j == prelude.size() || prelude[j] == ',') {
-            if (auto rule =
-                    ParseSelector(Trim(std::string_view(prelude).substr(start, j - start)))) {
-                rule->declarations = declarations;
-                rule->media = media;
-                sheet.rules.push_back(std::move(*rule));
-            }
-            start = j + 1;
+    for (std::string_view part : SplitSelectorList(prelude)) {
+        if (auto rule = ParseSelector(Trim(part))) {
+            rule->declarations = declarations;
+            rule->media = media;
+            sheet.rules.push_back(std::move(*rule));
         }
     }
 }
@@ -843,6 +927,10 @@ s, strike, del { text-decoration: line-through }
 small { font-size: smaller }
 big { font-size: larger }
 center, caption { text-align: center }
+[dir=rtl], [dir=RTL] { direction: rtl }
+[dir=ltr], [dir=LTR] { direction: ltr }
+[dir=auto] { direction: auto }
+[dir=rtl] ul, [dir=rtl] ol, ul[dir=rtl], ol[dir=rtl] { padding-left: 0; padding-right: 2em }
 )css");
     return sheet;
 }

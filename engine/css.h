@@ -1,9 +1,10 @@
 #pragma once
 
 // A CSS reader for the style sheets books carry: selectors of type, class, id, universal and
-// attribute forms with the simple structural pseudo-classes, all four combinators, declarations
-// with !important, @media for the screen, @import, @page and @font-face. Rules with selectors it
-// does not understand are dropped whole, as a browser drops what it cannot parse.
+// attribute forms with the structural pseudo-classes and :not(), all four combinators, the
+// pseudo-elements ::first-line, ::first-letter, ::before and ::after, declarations with
+// !important, @media for the screen, @import, @page and @font-face. Rules with selectors it does
+// not understand are dropped whole, as a browser drops what it cannot parse.
 
 #include <cstdint>
 #include <string>
@@ -48,7 +49,10 @@ enum class CssPseudo : std::uint8_t {
     NthLastChild,
     NthOfType,
     NthLastOfType,
+    Never,  // :hover, :visited ...: a page on a reader's screen is never in those states
 };
+
+enum class PseudoElement : std::uint8_t { None, FirstLine, FirstLetter, Before, After };
 
 struct CssPseudoTest {
     CssPseudo kind = CssPseudo::FirstChild;
@@ -61,7 +65,8 @@ struct CssCompound {
     std::vector<std::string> classes;
     std::vector<CssAttributeTest> attributes;
     std::vector<CssPseudoTest> pseudos;
-    std::vector<CssCompound> negations;  // :not() of simple selectors: none may match
+    // :not(): the element may match none of these selectors (each left to right).
+    std::vector<std::vector<CssCompound>> negations;
     // To the compound on its left: ' ' descendant, '>' child, '+' adjacent sibling, '~' general
     // sibling; 0 for the first.
     char combinator = 0;
@@ -70,6 +75,8 @@ struct CssCompound {
 struct CssRule {
     std::vector<CssCompound> selector;  // left to right
     std::uint32_t specificity = 0;
+    // The rule styles this pseudo-element of the elements its selector matches.
+    PseudoElement pseudoElement = PseudoElement::None;
     std::vector<CssDeclaration> declarations;
     // 1-based index into StyleSheet::media of the @media conditions the rule stands under; 0
     // when it always applies.

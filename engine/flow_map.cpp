@@ -72,7 +72,9 @@ Position PositionOf(const ItemLayout& layout, const Dom& dom, std::uint32_t item
     --it;
     if (it->generated || it->node >= dom.size() || !dom.node(it->node).isText ||
         it->block != point.block) {
-        return Position::At(item, it->node, it->block == point.block ? 0 : 0);
+        // Generated text stands at its element's place (::after at the end of its last node).
+        return Position::At(item, it->node,
+                            it->generated && it->block == point.block ? it->domOffset : 0);
     }
     std::size_t index = static_cast<std::size_t>(it - segments.begin());
     const std::string& text = layout.blocks[it->block].text;
@@ -105,6 +107,21 @@ Position EndPositionOf(const ItemLayout& layout, const Dom& dom, std::uint32_t i
                                                dom.node(start.node).utf16Length);
     }
     return start;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> GeneratedSpans(const ItemLayout& layout,
+                                                                    std::uint32_t block) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+    const auto& segments = layout.segments;
+    auto it = std::lower_bound(segments.begin(), segments.end(), block,
+                               [](const Segment& s, std::uint32_t b) { return s.block < b; });
+    for (; it != segments.end() && it->block == block; ++it) {
+        if (it->generated) {
+            spans.emplace_back(it->byte,
+                               SegmentEnd(layout, static_cast<std::size_t>(it - segments.begin())));
+        }
+    }
+    return spans;
 }
 
 std::uint32_t LineOf(const ItemLayout& layout, const FlowPoint& point) {

@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/generated_content.h"
 #include "engine/line_breaker.h"
+#include "engine/svg_markup.h"
+#include "engine/table_layout.h"
 #include "engine/text_context.h"
+#include "engine/text_direction.h"
 
 namespace engine {
 
@@ -22,21 +26,56 @@ bool IsCollapsibleSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-std::string RomanNumeral(int value) {
-    static const struct {
-        int value;
-        const char* text;
-    } kDigits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
-                   {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
-                   {5, "v"},    {4, "iv"},   {1, "i"}};
-    std::string out;
-    for (const auto& digit : kDigits) {
-        while (value >= digit.value) {
-            out += digit.text;
-            value -= digit.value;
+// The bytes ::first-letter takes at the start of a text: leading spaces, punctuation, the
+// letter (or digit) and the punctuation right after it. `found` tells whether the letter is
+// there; without it, the punctuation alone (the letter follows in the next text).
+std::size_t FirstLetterEnd(std::string_view text, bool& found) {
+    auto punctuation = [](gunichar c) {
+        switch (g_unichar_type(c)) {
+            case G_UNICODE_OPEN_PUNCTUATION:
+            case G_UNICODE_CLOSE_PUNCTUATION:
+            case G_UNICODE_INITIAL_PUNCTUATION:
+            case G_UNICODE_FINAL_PUNCTUATION:
+            case G_UNICODE_OTHER_PUNCTUATION:
+                return true;
+            default:
+                return false;
         }
+    };
+    found = false;
+    std::size_t i = 0, end = 0;
+    while (i < text.size()) {
+        const std::size_t length =
+            std::min(CharLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        const gunichar c = g_utf8_get_char_validated(text.data() + i, static_cast<gssize>(length));
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+            break;
+        }
+        if (IsCollapsibleSpace(text[i])) {
+            if (found || end > 0) {
+                break;
+            }
+        } else if (punctuation(c)) {
+            end = i + length;
+        } else if (!found) {
+            found = true;
+            end = i + length;
+        } else {
+            break;
+        }
+        i += length;
     }
-    return out;
+    return end;
+}
+
+// Ends the runs at `size` bytes, dropping those left empty.
+void ClipRuns(std::vector<InlineRun>& runs, std::uint32_t size) {
+    for (InlineRun& run : runs) {
+        run.end = std::min(run.end, size);
+    }
+    runs.erase(std::remove_if(runs.begin(), runs.end(),
+                              [](const InlineRun& run) { return run.start >= run.end; }),
+               runs.end());
 }
 
 std::string MarkerText(ListStyle style, int index) {
@@ -44,37 +83,65 @@ std::string MarkerText(ListStyle style, int index) {
         case ListStyle::None:
             return "";
         case ListStyle::Disc:
-            return "\u2022 ";
         case ListStyle::Circle:
-            return "\u25E6 ";
         case ListStyle::Square:
-            return "\u25AA ";
-        case ListStyle::Decimal:
-            return std::to_string(index) + ". ";
-        case ListStyle::LowerAlpha:
-        case ListStyle::UpperAlpha: {
-            if (index < 1) {
-                return std::to_string(index) + ". ";  // letters and numerals start at one
-            }
-            char base = style == ListStyle::LowerAlpha ? 'a' : 'A';
-            return std::string(1, static_cast<char>(base + (index - 1) % 26)) + ". ";
-        }
-        case ListStyle::LowerRoman:
-        case ListStyle::UpperRoman: {
-            if (index < 1) {
-                return std::to_string(index) + ". ";
-            }
-            std::string text = RomanNumeral(index);
-            if (style == ListStyle::UpperRoman) {
-                std::transform(text.begin(), text.end(), text.begin(), ::toupper);
-            }
-            return text + ". ";
-        }
+            return CounterText(style, index) + " ";
+        default:
+            return CounterText(style, index) + ". ";
     }
-    return "";
 }
 
 constexpr float kMaxSideInsets = 0.25f;
+
+// How text sits on its line: raised, lowered or on the baseline (top, middle and bottom place
+// cells, not text).
+VerticalAlign RunAlign(const ComputedStyle& style) {
+    return style.verticalAlign == VerticalAlign::Super || style.verticalAlign == VerticalAlign::Sub
+               ? style.verticalAlign
+               : VerticalAlign::Baseline;
+}
+
+// An SVG width or height in CSS pixels (a percentage of `container`); -1 when not a length.
+float SvgLength(const std::string& text, float container) {
+    char* end = nullptr;
+    double number = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !(number > 0)) {
+        return -1;
+    }
+    std::string unit(end);
+    unit.erase(unit.find_last_not_of(" \t") + 1);
+    static const struct {
+        const char* unit;
+        double pixels;
+    } kUnits[] = {{"", 1},    {"px", 1},           {"pt", 96.0 / 72},  {"pc", 16},
+                  {"in", 96}, {"cm", 96.0 / 2.54}, {"mm", 9.6 / 2.54}, {"em", 16}};
+    if (unit == "%") {
+        return static_cast<float>(container * number / 100);
+    }
+    for (const auto& known : kUnits) {
+        if (unit == known.unit) {
+            return static_cast<float>(std::min(number * known.pixels, 1e5));
+        }
+    }
+    return -1;
+}
+
+// Width over height of an SVG view box ("min-x min-y width height"); 0 when there is none.
+float ViewBoxAspect(const std::string& text) {
+    std::string numbers = text;
+    std::replace(numbers.begin(), numbers.end(), ',', ' ');
+    double values[4];
+    const char* p = numbers.c_str();
+    for (double& value : values) {
+        char* end = nullptr;
+        value = std::strtod(p, &end);
+        if (end == p) {
+            return 0;
+        }
+        p = end;
+    }
+    return values[2] > 0 && values[3] > 0 ? static_cast<float>(values[2] / values[3]) : 0;
+}
 
 class LayoutBuilder {
 public:
@@ -96,6 +163,9 @@ public:
         }
         if (root != kNoNode) {
             ComputedStyle rootStyle = resolver_.compute(dom_, root, resolver_.initial());
+            if (rootStyle.direction == Direction::Auto && WritesRightToLeft(dom_, root)) {
+                rootStyle.direction = Direction::Rtl;
+            }
             std::uint32_t body = kNoNode;
             for (std::uint32_t id = dom_.firstChild(root); id != kNoNode;
                  id = dom_.nextSibling(id)) {
@@ -138,21 +208,12 @@ public:
         for (Block& block : item_.blocks) {
             block.text.shrink_to_fit();
             block.runs.shrink_to_fit();
+            block.edges.shrink_to_fit();
         }
         return std::move(item_);
     }
 
 private:
-    struct CellPlace {
-        int column = 0;
-        int span = 1;
-    };
-    struct TableGrid {
-        int columns = 0;
-        std::vector<float> minEms;  // by column: its longest word, in ems
-        std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, CellPlace>>> cells;  // by row
-    };
-
     struct Container {
         float x;
         float width;
@@ -160,7 +221,35 @@ private:
     struct BlockContext {
         const ComputedStyle* style;
         Container container;
+        std::uint32_t node;
     };
+
+    // A cell laid out in a row: its lines, the boxes inside it (its own left out), how far
+    // down it reaches, and where its content goes in a taller row.
+    struct PlacedCell {
+        std::uint32_t firstLine = 0, endLine = 0;
+        std::size_t firstBox = 0, endBox = 0;
+        float contentBottom = 0;
+        VerticalAlign align = VerticalAlign::Top;
+    };
+    // A cell spanning rows, until the last row it spans is laid out.
+    struct SpanningCell {
+        std::uint32_t endRow;  // in its table's rows
+        float top;             // of its first row
+        std::size_t box;       // its background and borders, or kNoBox
+        PlacedCell cell;
+    };
+    static constexpr std::size_t kNoBox = static_cast<std::size_t>(-1);
+
+    // Where the blocks of a cell being measured are gathered.
+    struct Measure {
+        float origin;
+        float rightInset;  // the cell's own, which its blocks' widths do not show
+        IntrinsicWidths widths;
+    };
+    // Measured widths are sums of the same advances the line breaker adds up; this keeps
+    // rounding from breaking a word that was measured to fit.
+    static constexpr float kMeasureSlack = 0.5f;
 
     std::uint16_t fontOf(const ComputedStyle& style) {
         FontSpec wanted{style.fontFamily, style.fontSize, style.italic, style.weight};
@@ -197,48 +286,100 @@ private:
         block_.lineHeight = style.lineHeight;
         block_.align = style.align;
         block_.whiteSpace = style.whiteSpace;
+        blockDirection_ = style.direction;
         lastSpace_ = true;
+        firstLineOn_ = pendingFirstLine_;
+        pendingFirstLine_ = false;
+        if (capWidth_ > 0) {
+            block_.floatWidth = std::min(capWidth_, block_.width * 0.5f);
+            block_.floatLines = 1;  // until the lines it reaches are known
+            capWidth_ = 0;
+        }
         if (pendingMarker_.node != kNoNode) {
             std::string marker = MarkerText(pendingMarker_.style, pendingMarker_.index);
             if (!marker.empty()) {
                 item_.segments.push_back({blockIndex(), 0, pendingMarker_.node, 0, true});
-                appendRun(marker, *pendingMarker_.computed);
-                block_.text += marker;
+                appendPiece(marker, *pendingMarker_.computed);
                 markerEnd_ = static_cast<std::uint32_t>(block_.text.size());
             }
             pendingMarker_.node = kNoNode;
         }
     }
 
-    void appendRun(const std::string& text, const ComputedStyle& style, float boxWidth = 0,
-                   float boxHeight = 0) {
-        auto start = static_cast<std::uint32_t>(block_.text.size());
-        auto end = static_cast<std::uint32_t>(start + text.size());
+    // Appends a run of `length` bytes ending the text of `runs`' owner in `style`, merged with
+    // the run before it when they look alike.
+    void appendRunTo(std::vector<InlineRun>& runs, std::size_t start, std::size_t length,
+                     const ComputedStyle& style, float boxWidth, float boxHeight) {
+        const auto end = static_cast<std::uint32_t>(start + length);
         std::uint16_t font = fontOf(style);
         // Hidden text keeps its place on the line; it is only not drawn.
         const std::uint32_t color = style.hidden ? kInvisibleColor : style.color;
-        if (boxWidth == 0 && !block_.runs.empty()) {
-            InlineRun& last = block_.runs.back();
+        if (boxWidth == 0 && !runs.empty()) {
+            InlineRun& last = runs.back();
             if (last.end == start && last.font == font && last.color == color &&
                 last.underline == style.underline && last.lineThrough == style.lineThrough &&
-                last.verticalAlign == style.verticalAlign && last.boxWidth == 0 &&
-                last.letterSpacing == style.letterSpacing) {
+                last.verticalAlign == RunAlign(style) && last.boxWidth == 0 &&
+                last.letterSpacing == style.letterSpacing &&
+                last.hyphensNone == style.hyphensNone) {
                 last.end = end;
                 return;
             }
         }
         InlineRun run;
-        run.start = start;
+        run.start = static_cast<std::uint32_t>(start);
         run.end = end;
         run.font = font;
         run.color = color;
         run.underline = style.underline;
         run.lineThrough = style.lineThrough;
-        run.verticalAlign = style.verticalAlign;
+        run.verticalAlign = RunAlign(style);
         run.boxWidth = boxWidth;
         run.boxHeight = boxHeight;
         run.letterSpacing = boxWidth > 0 ? 0 : style.letterSpacing;
-        block_.runs.push_back(run);
+        run.hyphensNone = style.hyphensNone;
+        runs.push_back(run);
+    }
+
+    // Appends text as it stands (markers, separators, picture boxes) to the open block, and to
+    // its first line's own text while ::first-line styles it.
+    void appendPiece(const std::string& text, const ComputedStyle& style, float boxWidth = 0,
+                     float boxHeight = 0) {
+        appendRunTo(block_.runs, block_.text.size(), text.size(), style, boxWidth, boxHeight);
+        block_.text += text;
+        if (firstLineOn_) {
+            appendRunTo(block_.firstLineRuns, block_.firstLineText.size(), text.size(),
+                        firstLineStyleOf(style), boxWidth, boxHeight);
+            block_.firstLineText += text;
+        }
+    }
+
+    // The style text in `style` takes on the block's first line: what ::first-line sets, where
+    // the text's own element did not set it otherwise.
+    ComputedStyle firstLineStyleOf(const ComputedStyle& style) const {
+        const ComputedStyle& block = firstLine_.block;
+        const ComputedStyle& line = firstLine_.line;
+        ComputedStyle out = style;
+        auto take = [](auto& value, const auto& blockValue, const auto& lineValue) {
+            if (value == blockValue && blockValue != lineValue) {
+                value = lineValue;
+            }
+        };
+        take(out.fontFamily, block.fontFamily, line.fontFamily);
+        take(out.italic, block.italic, line.italic);
+        take(out.weight, block.weight, line.weight);
+        take(out.smallCaps, block.smallCaps, line.smallCaps);
+        take(out.textTransform, block.textTransform, line.textTransform);
+        take(out.color, block.color, line.color);
+        take(out.letterSpacing, block.letterSpacing, line.letterSpacing);
+        take(out.underline, block.underline, line.underline);
+        take(out.lineThrough, block.lineThrough, line.lineThrough);
+        if (block.fontSize > 0 && line.fontSize != block.fontSize) {
+            out.fontSize = style.fontSize * line.fontSize / block.fontSize;
+            if (out.lineHeightFactor > 0) {
+                out.lineHeight = out.fontSize * out.lineHeightFactor;
+            }
+        }
+        return out;
     }
 
     void appendText(std::uint32_t node, const ComputedStyle& style) {
@@ -249,6 +390,28 @@ private:
         std::string out;
         std::uint32_t offset = 0;
         bool needSegment = true;
+        // ::first-letter: the first letter with the punctuation around it takes its style, as a
+        // drop cap of its own when it floats.
+        const ComputedStyle* current = &style;
+        std::size_t letterEnd = 0;
+        bool cap = false;
+        if (pendingFirstLetter_) {
+            bool found = false;
+            letterEnd = FirstLetterEnd(text, found);
+            if (letterEnd > 0) {
+                current = &firstLetter_.style;
+                pendingFirstLetter_ = !found;
+                cap = found && !open_ && firstLetter_.style.floating == Float::Left &&
+                      pendingMarker_.node == kNoNode;
+                if (cap) {
+                    // The letter belongs to the first line: it takes what ::first-line sets.
+                    if (pendingFirstLine_) {
+                        firstLetter_.style = firstLineStyleOf(firstLetter_.style);
+                    }
+                    beginCap();
+                }
+            }
+        }
         auto emit = [&](std::string_view piece, std::uint32_t domOffset) {
             if (!open_) {
                 beginContent();
@@ -256,7 +419,7 @@ private:
             }
             if (needSegment) {
                 if (!out.empty()) {
-                    appendStyledText(out, style);
+                    appendStyledText(out, *current);
                     out.clear();
                 }
                 item_.segments.push_back({blockIndex(),
@@ -267,6 +430,17 @@ private:
             out.append(piece);
         };
         for (std::size_t i = 0; i < text.size();) {
+            if (i == letterEnd && current != &style) {
+                if (!out.empty()) {
+                    appendStyledText(out, *current);
+                    out.clear();
+                }
+                current = &style;
+                if (cap) {
+                    finishCap();
+                    needSegment = true;
+                }
+            }
             std::size_t length =
                 std::min(CharLength(static_cast<unsigned char>(text[i])), text.size() - i);
             char c = text[i];
@@ -293,16 +467,106 @@ private:
             i += length;
         }
         if (!out.empty()) {
-            appendStyledText(out, style);
+            appendStyledText(out, *current);
+        }
+        if (cap && current != &style) {
+            finishCap();  // the text held only the letter
         }
     }
 
+    // Opens a block of its own for a floated first letter.
+    void beginCap() {
+        open_ = true;
+        block_ = Block();
+        const BlockContext& context = stack_.back();
+        const ComputedStyle& letter = firstLetter_.style;
+        block_.font = fontOf(letter);
+        block_.color = letter.color;
+        block_.x = context.container.x;
+        block_.width = std::max(context.container.width, 1.0f);
+        block_.lineHeight = letter.lineHeight;
+        lastSpace_ = true;
+    }
+
+    // Places the floated first letter at the top left of its paragraph, which makes way for it
+    // beside as many lines as it is tall.
+    void finishCap() {
+        open_ = false;
+        const std::uint32_t index = blockIndex();
+        if (block_.text.empty()) {
+            while (!item_.segments.empty() && item_.segments.back().block == index) {
+                item_.segments.pop_back();
+            }
+            return;
+        }
+        const float top = cursor_ + pendingMargin_;  // the paragraph's top: its margin stays
+        block_.breakBefore = pendingBreak_;
+        pendingBreak_ = false;
+        markerRun_ = kNoBlock;
+        block_.firstLine = static_cast<std::uint32_t>(item_.lines.size());
+        GlyphSink sink;
+        sink.fontIndex = [this](PangoFont* font) { return glyphFont(font); };
+        sink.runs = &item_.glyphRuns;
+        sink.glyphs = &item_.glyphs;
+        std::vector<std::vector<CharBox>> carets;
+        BreakBlock(context_, item_, block_, brokenLines_, &sink, &carets);
+        float right = 0;
+        for (const auto& line : carets) {
+            for (const CharBox& box : line) {
+                right = std::max(right, box.x1);
+            }
+        }
+        float y = top;
+        for (const BrokenLine& broken : brokenLines_) {
+            Line line;
+            line.block = index;
+            line.startByte = broken.startByte;
+            line.endByte = broken.endByte;
+            line.top = y;
+            line.height = lineHeightOf(broken, block_.lineHeight);
+            y += line.height;
+            line.baseline = (line.height - broken.ascent - broken.descent) / 2 + broken.ascent;
+            line.x = broken.x;
+            line.firstRun = broken.firstRun;
+            line.runCount = broken.runCount;
+            item_.lines.push_back(line);
+        }
+        block_.lineCount = static_cast<std::uint32_t>(item_.lines.size()) - block_.firstLine;
+        const ComputedStyle& letter = firstLetter_.style;
+        const float container = block_.width;
+        block_.width = std::max(right, 1.0f);
+        capWidth_ = std::min(right + std::max(letter.margin[1], 0.0f) + letter.padding[1],
+                             container * 0.5f);
+        capBottom_ = item_.lines.back().top + item_.lines.back().height;
+        item_.blocks.push_back(std::move(block_));
+    }
+
+    static float lineHeightOf(const BrokenLine& broken, float lineHeight) {
+        const float natural = broken.ascent + broken.descent;
+        if (lineHeight > 0) {
+            return broken.hasBox ? std::max(lineHeight, natural) : lineHeight;
+        }
+        return natural;
+    }
+
     // Appends text in its style, with text-transform and small capitals applied character by
-    // character: each character stays one character, as the map to the DOM needs.
+    // character, to the open block and to its first line's own text while ::first-line styles
+    // it.
     void appendStyledText(const std::string& text, const ComputedStyle& style) {
+        appendStyledTo(block_.text, block_.runs, text, style);
+        if (firstLineOn_) {
+            appendStyledTo(block_.firstLineText, block_.firstLineRuns, text,
+                           firstLineStyleOf(style));
+        }
+    }
+
+    // Each character stays one character of as many bytes, as the map to the DOM and the first
+    // line's own text need.
+    void appendStyledTo(std::string& target, std::vector<InlineRun>& runs, const std::string& text,
+                        const ComputedStyle& style) {
         if (style.textTransform == TextTransform::None && !style.smallCaps) {
-            appendRun(text, style);
-            block_.text += text;
+            appendRunTo(runs, target.size(), text.size(), style, 0, 0);
+            target += text;
             return;
         }
         ComputedStyle small = style;
@@ -310,15 +574,15 @@ private:
         std::string piece;
         bool pieceSmall = false;
         bool afterLetter = false;
-        if (!block_.text.empty()) {
-            const char* end = block_.text.data() + block_.text.size();
-            const char* last = g_utf8_find_prev_char(block_.text.data(), end);
+        if (!target.empty()) {
+            const char* end = target.data() + target.size();
+            const char* last = g_utf8_find_prev_char(target.data(), end);
             afterLetter = last && g_unichar_isalnum(g_utf8_get_char(last));
         }
         auto flushPiece = [&] {
             if (!piece.empty()) {
-                appendRun(piece, pieceSmall ? small : style);
-                block_.text += piece;
+                appendRunTo(runs, target.size(), piece.size(), pieceSmall ? small : style, 0, 0);
+                target += piece;
                 piece.clear();
             }
         };
@@ -343,19 +607,99 @@ private:
                 mapped = g_unichar_toupper(mapped);
                 makeSmall = true;
             }
-            // A mapping that would change the character's UTF-16 length keeps the original.
-            if ((mapped > 0xFFFF) != (c > 0xFFFF) || mapped == 0) {
-                mapped = c;
+            // A mapping that would change the character's length keeps the original.
+            char bytes[6];
+            const int size = g_unichar_to_utf8(mapped, bytes);
+            if (mapped == 0 || size != g_utf8_skip[static_cast<unsigned char>(*p)]) {
+                g_unichar_to_utf8(c, bytes);
+                makeSmall = false;
             }
             afterLetter = g_unichar_isalnum(c) || c == '\'' || c == 0x2019;
             if (makeSmall != pieceSmall) {
                 flushPiece();
                 pieceSmall = makeSmall;
             }
-            char bytes[6];
-            piece.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(mapped, bytes)));
+            piece.append(bytes,
+                         static_cast<std::size_t>(g_utf8_skip[static_cast<unsigned char>(*p)]));
         }
         flushPiece();
+    }
+
+    // The text a pseudo-element generates, in its style. It is not the book's text: it maps to
+    // the place of its element (::before to the element, ::after to the end of its last node),
+    // so locations, taps and ranges keep to the DOM.
+    void generate(std::uint32_t node, const ComputedStyle& style, PseudoElement which) {
+        if (!style.hasPseudo(which)) {
+            return;
+        }
+        ComputedStyle pseudo = resolver_.computePseudo(dom_, node, which, style);
+        if (pseudo.display == Display::None || pseudo.content.empty()) {
+            return;
+        }
+        // Positioned out of the flow (a decoration in a corner): its place is not one the
+        // engine lays out, and in the flow it would add lines the book never meant.
+        if (pseudo.outOfFlow) {
+            return;
+        }
+        generated_.enter(pseudo, node);
+        std::string text = generated_.text(dom_, node, pseudo);
+        std::uint32_t mapNode = node, offset = 0;
+        if (which == PseudoElement::After) {
+            // Nodes are numbered in document order: the subtree ends before the next node
+            // outside it.
+            std::uint32_t end = kNoNode;
+            for (std::uint32_t up = node; up != kNoNode && end == kNoNode;
+                 up = dom_.node(up).parent) {
+                end = dom_.nextSibling(up);
+            }
+            mapNode = (end == kNoNode ? static_cast<std::uint32_t>(dom_.size()) : end) - 1;
+            offset = dom_.node(mapNode).isText ? dom_.node(mapNode).utf16Length : 0;
+        }
+        appendGenerated(text, pseudo, mapNode, offset);
+    }
+
+    void appendGenerated(const std::string& text, const ComputedStyle& style, std::uint32_t node,
+                         std::uint32_t offset) {
+        const WhiteSpace space = style.whiteSpace;
+        const bool collapse = space == WhiteSpace::Normal || space == WhiteSpace::NoWrap ||
+                              space == WhiteSpace::PreLine;
+        const bool newlines = space != WhiteSpace::Normal && space != WhiteSpace::NoWrap;
+        bool visible = false;
+        for (char c : text) {
+            visible = visible || !IsCollapsibleSpace(c) || (c == '\n' && newlines);
+        }
+        if (!visible) {
+            if (open_ && !lastSpace_ && !text.empty() && collapse) {
+                item_.segments.push_back({blockIndex(),
+                                          static_cast<std::uint32_t>(block_.text.size()), node,
+                                          offset, true});
+                appendStyledText(" ", style);
+                lastSpace_ = true;
+            }
+            return;
+        }
+        beginContent();
+        std::string out;
+        for (char c : text) {
+            if (c == '\n' && newlines) {
+                out += "\u2028";
+                lastSpace_ = true;
+            } else if (collapse && IsCollapsibleSpace(c)) {
+                if (!lastSpace_) {
+                    out.push_back(' ');
+                }
+                lastSpace_ = true;
+            } else {
+                out.push_back(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
+                lastSpace_ = false;
+            }
+        }
+        if (out.empty()) {
+            return;
+        }
+        item_.segments.push_back(
+            {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, offset, true});
+        appendStyledText(out, style);
     }
 
     void appendImage(std::uint32_t node, const ComputedStyle& style) {
@@ -380,8 +724,58 @@ private:
         if (!size || size->first <= 0 || size->second <= 0) {
             return;  // no size known: left out
         }
+        placePicture(node, style, size->first, size->second, *src);
+    }
+
+    // An svg element drawn as a picture of its own, sized by its width, height and view box
+    // as a browser would: a missing side follows the view box's shape, a missing width is the
+    // container's.
+    void appendSvg(std::uint32_t node, const ComputedStyle& style, const std::string& source) {
+        const float container = stack_.back().container.width / (params_.dpi / 96.0f);
+        auto length = [&](const char* name) -> float {
+            const std::string* text = dom_.attribute(node, name);
+            return text ? SvgLength(*text, container) : -1;
+        };
+        float width = length("width"), height = length("height");
+        float aspect = 0;
+        if (const std::string* box = dom_.attribute(node, "viewbox")) {
+            aspect = ViewBoxAspect(*box);
+        }
+        if (width <= 0) {
+            width = height > 0 && aspect > 0 ? height * aspect : aspect > 0 ? container : 300;
+        }
+        if (height <= 0) {
+            height = aspect > 0 ? width / aspect : 150;
+        }
+        placePicture(node, style, width, height, SvgDataUrl(source));
+    }
+
+    // True for the cover page's svg that only wraps one picture: laid out as that picture.
+    bool wrapsOnePicture(std::uint32_t svg) const {
+        int pictures = 0;
+        for (std::uint32_t id = svg + 1; id < dom_.node(svg).end; ++id) {
+            const DomNode& node = dom_.node(id);
+            if (node.isText) {
+                continue;
+            }
+            const std::string& name = dom_.name(id);
+            if (name == "image") {
+                ++pictures;
+            } else if (name == "title" || name == "desc" || name == "metadata") {
+                id = node.end - 1;  // their content draws nothing
+            } else {
+                return false;
+            }
+        }
+        return pictures == 1;
+    }
+
+    // Places a picture of `cssWidth` x `cssHeight` CSS pixels on the open line, after the
+    // book's sizes and never larger than the screen's content box.
+    void placePicture(std::uint32_t node, const ComputedStyle& style, float cssWidth,
+                      float cssHeight, const std::string& source) {
         float scale = params_.dpi / 96.0f;
-        float width = size->first * scale, height = size->second * scale;
+        float width = cssWidth * scale, height = cssHeight * scale;
         const float container = stack_.back().container.width;
         float styleWidth = style.width > 0          ? style.width
                            : style.widthPercent > 0 ? container * style.widthPercent / 100
@@ -415,7 +809,7 @@ private:
         }
         beginContent();
         if (floated) {
-            block_.align = style.floating == Float::Left ? TextAlign::Start : TextAlign::Right;
+            block_.align = style.floating == Float::Left ? TextAlign::Left : TextAlign::Right;
             block_.textIndent = 0;
         }
         // Never larger than the screen's content box: a picture is never split between screens.
@@ -428,10 +822,9 @@ private:
             {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, false});
         if (!style.hidden) {  // a hidden picture keeps its box
             item_.images.push_back({blockIndex(), static_cast<std::uint32_t>(block_.text.size()),
-                                    width, height, *src});
+                                    width, height, source});
         }
-        appendRun("\uFFFC", style, width, height);
-        block_.text += "\uFFFC";
+        appendPiece("\uFFFC", style, width, height);
         lastSpace_ = false;
         if (floated) {
             flush();
@@ -452,16 +845,21 @@ private:
             return;
         }
         const std::string& name = dom_.name(node);
+        generated_.enter(style, dom_.node(node).parent);
         if (name == "img" || name == "image") {
             appendImage(node, style);
+            return;
+        }
+        if (const std::string* svg = name == "svg" ? dom_.svgSource(node) : nullptr;
+            svg && !wrapsOnePicture(node)) {
+            appendSvg(node, style, *svg);
             return;
         }
         if (name == "br") {
             beginContent();
             item_.segments.push_back(
                 {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, true});
-            appendRun("\u2028", style);
-            block_.text += "\u2028";
+            appendPiece("\u2028", style);
             lastSpace_ = true;
             return;
         }
@@ -473,8 +871,7 @@ private:
             // from the text before it by an em space.
             item_.segments.push_back(
                 {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, true});
-            appendRun("\u2003", style);
-            block_.text += "\u2003";
+            appendPiece("\u2003", style);
             lastSpace_ = true;
         }
         // Borders and backgrounds of inline elements (a page-number marker's frame) are
@@ -487,19 +884,27 @@ private:
                 {blockIndex(), static_cast<std::uint32_t>(open_ ? block_.text.size() : 0), 0, false,
                  style});
         }
+        const std::uint32_t edgeBlock = blockIndex();
+        const auto edgeStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
         const std::string* href = name == "a" ? dom_.attribute(node, "href") : nullptr;
         std::uint32_t linkBlock = blockIndex();
         auto linkStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
+        generate(node, style, PseudoElement::Before);
         for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
              child = dom_.nextSibling(child)) {
             walkNode(child, style);
         }
+        generate(node, style, PseudoElement::After);
+        generated_.leaveChildren(node);
         if (decorated) {
             InlineDecoration& entry = inlineDecorations_[decoration];
             if (open_ && blockIndex() == entry.block) {
                 entry.end = static_cast<std::uint32_t>(block_.text.size());
                 entry.closed = true;
             }
+        }
+        if (open_ && blockIndex() == edgeBlock) {
+            addInlineEdges(style, edgeStart);
         }
         if (floatsRight && open_ && blockIndex() == floatBlock) {
             rightTail_ = {floatStart, static_cast<std::uint32_t>(block_.text.size())};
@@ -512,8 +917,56 @@ private:
         }
     }
 
+    // An inline element's margin, border and padding at the left and right: the room they
+    // take beside its text, and the margins alone (outside its border).
+    struct InlineSides {
+        float before = 0, after = 0;
+        float marginBefore = 0, marginAfter = 0;
+    };
+    InlineSides inlineSides(const ComputedStyle& style) const {
+        const float width = stack_.back().container.width;
+        auto part = [&](int index, const float* values) {
+            // Negative margins would pull text over its neighbours: kept at zero.
+            const float value = style.percentMask & (1u << index)
+                                    ? width * style.percent[index] / 100
+                                    : values[index % 4];
+            return std::max(value, 0.0f);
+        };
+        InlineSides sides;
+        sides.marginBefore = part(3, style.margin);
+        sides.marginAfter = part(1, style.margin);
+        sides.before = sides.marginBefore + style.border[3] + part(7, style.padding);
+        sides.after = sides.marginAfter + style.border[1] + part(5, style.padding);
+        return sides;
+    }
+
+    // Gives the room of an inline element's sides to its first and last characters, spaces
+    // left out, in the open block from byte `start` on.
+    void addInlineEdges(const ComputedStyle& style, std::uint32_t start) {
+        const InlineSides sides = inlineSides(style);
+        if (sides.before <= 0 && sides.after <= 0) {
+            return;
+        }
+        const std::string& text = block_.text;
+        auto first = static_cast<std::uint32_t>(text.find_first_not_of(' ', start));
+        std::size_t last = text.find_last_not_of(' ');
+        if (first >= text.size() || last == std::string::npos || last < first) {
+            return;
+        }
+        while (last > first && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) {
+            --last;  // the start of the last character
+        }
+        if (sides.before > 0) {
+            block_.edges.push_back({first, sides.before, 0});
+        }
+        if (sides.after > 0) {
+            block_.edges.push_back({static_cast<std::uint32_t>(last), 0, sides.after});
+        }
+    }
+
     void walkBlock(std::uint32_t node, const ComputedStyle& style, Container outer) {
         flush();
+        generated_.enter(style, dom_.node(node).parent);
         // Percentages are of the containing block's width.
         float margin[4], padding[4];
         for (int i = 0; i < 4; ++i) {
@@ -540,7 +993,9 @@ private:
         }
         float left = marginLeft + style.border[3] + paddingLeft;
         float right = marginRight + style.border[1] + paddingRight;
-        Container inner{outer.x + left, std::max(outer.width - left - right, style.fontSize * 2)};
+        // Never narrower than two ems, unless the container is (a narrow table column).
+        Container inner{outer.x + left, std::max(outer.width - left - right,
+                                                 std::min(style.fontSize * 2, outer.width))};
         // The body's background is the whole screen's; other blocks paint their own box.
         bool decorated =
             !stack_.empty() && (style.hasBackground || style.border[0] > 0 || style.border[1] > 0 ||
@@ -564,8 +1019,19 @@ private:
             cursor_ += pendingMargin_ + padding[0];
             pendingMargin_ = 0;
         }
-        stack_.push_back({&style, inner});
+        stack_.push_back({&style, inner, node});
         const std::string& name = dom_.name(node);
+        // The element's first line and first letter: the first text laid out inside it.
+        if (style.hasPseudo(PseudoElement::FirstLine)) {
+            firstLine_ = {resolver_.computePseudo(dom_, node, PseudoElement::FirstLine, style),
+                          style, node};
+            pendingFirstLine_ = true;
+        }
+        if (style.hasPseudo(PseudoElement::FirstLetter)) {
+            firstLetter_ = {resolver_.computePseudo(dom_, node, PseudoElement::FirstLetter, style),
+                            node};
+            pendingFirstLetter_ = true;
+        }
         if (style.display == Display::ListItem && style.listStyle != ListStyle::None) {
             // Counted among the list's items from its start (or an item's own value).
             int index = 1;
@@ -587,22 +1053,47 @@ private:
             }
             pendingMarker_ = {node, style.listStyle, index, &style};
         }
+        // A row laid out and then stacked counts its cells once.
+        const GeneratedContent countersBefore =
+            style.display == Display::TableRow ? generated_ : GeneratedContent();
         if (style.display == Display::TableRow && layRow(node, style, inner)) {
             // cells side by side
         } else if (name == "hr") {
             addRule(node, style, inner);
         } else if (name == "img" || name == "image") {
             appendImage(node, style);
+        } else if (const std::string* svg = name == "svg" ? dom_.svgSource(node) : nullptr;
+                   svg && !wrapsOnePicture(node)) {
+            appendSvg(node, style, *svg);
         } else {
+            if (style.display == Display::TableRow) {
+                generated_ = countersBefore;
+            }
+            generate(node, style, PseudoElement::Before);
             for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
                  child = dom_.nextSibling(child)) {
                 walkNode(child, style);
             }
+            generate(node, style, PseudoElement::After);
         }
         flush();
+        generated_.leaveChildren(node);
+        if (firstLine_.owner == node) {
+            pendingFirstLine_ = false;
+        }
+        if (firstLetter_.owner == node) {
+            pendingFirstLetter_ = false;
+        }
+        if (capBottom_ >= 0) {
+            // A drop cap taller than its paragraph: what follows starts below it.
+            cursor_ = std::max(cursor_ + pendingMargin_, capBottom_);
+            pendingMargin_ = 0;
+            capBottom_ = -1;
+            capWidth_ = 0;
+        }
         // An empty block of a set height is a spacer the book placed on purpose.
         if (style.height > 0 && item_.lines.size() == linesBefore && name != "img" &&
-            name != "image") {
+            name != "image" && name != "svg") {
             cursor_ += pendingMargin_ + std::min(style.height, params_.contentHeight);
             pendingMargin_ = 0;
         }
@@ -622,62 +1113,44 @@ private:
         pendingBreak_ = pendingBreak_ || style.breakAfter;
     }
 
-    // Lays a table row's cells side by side in equal columns, all starting at the row's top.
-    // False, with nothing laid out, when the row has one cell, the columns would be too narrow
-    // or the row would not fit on a screen: the cells are then stacked as blocks.
+    // Lays a table row's cells side by side, all starting at the row's top, in the columns of
+    // its table. False, with nothing laid out, when the row has one cell, its columns' words do
+    // not fit even with the widest narrowed, or the row would not fit on a screen: the cells
+    // are then stacked as blocks.
     bool layRow(std::uint32_t node, const ComputedStyle& style, Container inner) {
+        const std::uint32_t table = TableOf(dom_, node);
+        TableGrid stray;  // a row outside a table is a table of its own
+        TableGrid& grid = table == kNoNode ? stray : tableGrid(table);
         std::vector<std::uint32_t> cells;
         std::vector<ComputedStyle> cellStyles;
         std::vector<CellPlace> places;
-        const TableGrid& grid = tableGrid(node);
-        auto placed = grid.cells.find(node);
-        for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
-             child = dom_.nextSibling(child)) {
-            if (dom_.node(child).isText) {
-                continue;
-            }
-            ComputedStyle cellStyle = resolver_.compute(dom_, child, style);
-            if (cellStyle.display != Display::None) {
-                cells.push_back(child);
-                cellStyles.push_back(cellStyle);
-                CellPlace place{static_cast<int>(places.size()), 1};
-                if (placed != grid.cells.end()) {
-                    for (const auto& [cell, where] : placed->second) {
-                        if (cell == child) {
-                            place = where;
-                        }
-                    }
-                }
-                places.push_back(place);
-            }
-        }
+        rowCells(grid, node, style, cells, cellStyles, places);
         int columns = std::max(grid.columns, static_cast<int>(cells.size()));
         for (const CellPlace& place : places) {
             columns = std::max(columns, place.column + place.span);
         }
-        const auto count = static_cast<float>(columns);
-        // Bordered cells meet as in a table with collapsed borders; others keep apart.
-        bool bordered =
-            cellStyles.empty() || cellStyles[0].border[1] > 0 || cellStyles[0].border[3] > 0;
-        float gap = bordered ? 0 : style.fontSize * 0.5f;
-        float width = (inner.width - gap * (count - 1)) / count;
-        if (cells.empty() || columns < 2 || width < style.fontSize * 3) {
+        if (cells.empty() || columns < 2) {
             return false;
         }
-        // Columns as wide as their longest words where the row has room for them all, the
-        // rest shared equally; in the proportions of those words otherwise.
-        std::vector<float> widths(static_cast<std::size_t>(columns), width);
-        float needed = 0;
-        for (int c = 0; c < columns; ++c) {
-            float ems = c < static_cast<int>(grid.minEms.size()) ? grid.minEms[c] : 0;
-            widths[c] = (ems + 1) * style.fontSize;  // and an em for the cell's padding
-            needed += widths[c];
-        }
+        const auto count = static_cast<float>(columns);
+        // Bordered cells meet as in a table with collapsed borders; others keep apart.
+        bool bordered = cellStyles[0].border[1] > 0 || cellStyles[0].border[3] > 0;
+        float gap = bordered ? 0 : style.fontSize * 0.5f;
         const float available = inner.width - gap * (count - 1);
-        for (float& column : widths) {
-            column = needed <= available ? column + (available - needed) / count
-                     : needed > 0        ? available * column / needed
-                                         : width;
+        if (!grid.measured) {
+            measureTable(grid, table, node, style, available);
+        }
+        std::vector<WidthNeed> needs = grid.needs;
+        needs.resize(static_cast<std::size_t>(columns));
+        const float tableWidth = grid.percentWidth > 0 ? inner.width * grid.percentWidth / 100
+                                 : grid.fixedWidth > 0 ? grid.fixedWidth
+                                                       : -1;
+        // Narrower than three ems a column holds a few letters a line: stacked cells read
+        // better than that.
+        const std::vector<float> widths =
+            DistributeColumns(needs, available, tableWidth - gap * (count - 1), style.fontSize * 3);
+        if (widths.empty()) {
+            return false;
         }
         auto columnX = [&](int column) {
             float x = inner.x;
@@ -686,121 +1159,230 @@ private:
             }
             return x;
         };
+        const auto rowIndex = static_cast<std::uint32_t>(
+            std::find(grid.rows.begin(), grid.rows.end(), node) - grid.rows.begin());
         flush();
-        struct Sizes {
-            std::size_t blocks, lines, segments, links, images, boxes, runs, glyphs;
-        } sizes{item_.blocks.size(),    item_.lines.size(),  item_.segments.size(),
-                item_.links.size(),     item_.images.size(), item_.boxes.size(),
-                item_.glyphRuns.size(), item_.glyphs.size()};
-        std::size_t rowCount = rows_.size();
-        float cursor = cursor_, margin = pendingMargin_;
-        bool pendingBreak = pendingBreak_;
+        Snapshot before = snapshot();
         cursor_ += pendingMargin_;
         pendingMargin_ = 0;
-        float top = cursor_, bottom = top;
-        std::vector<std::size_t> cellBoxes;
+        const float top = cursor_;
+        float bottom = top;
+        std::vector<std::pair<std::size_t, PlacedCell>> rowCells;  // with their boxes
+        std::vector<SpanningCell> spans;
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (cellStyles[i].hasBackground || cellStyles[i].border[0] > 0 ||
-                cellStyles[i].border[2] > 0 || cellStyles[i].border[1] > 0 ||
-                cellStyles[i].border[3] > 0) {
-                cellBoxes.push_back(item_.boxes.size());  // the box the cell is about to open
-            }
+            const ComputedStyle& cellStyle = cellStyles[i];
+            const bool decorated = cellStyle.hasBackground || cellStyle.border[0] > 0 ||
+                                   cellStyle.border[2] > 0 || cellStyle.border[1] > 0 ||
+                                   cellStyle.border[3] > 0;
+            const std::size_t box = decorated ? item_.boxes.size() : kNoBox;  // about to open
+            PlacedCell placed;
+            placed.firstLine = static_cast<std::uint32_t>(item_.lines.size());
+            placed.firstBox = item_.boxes.size() + (decorated ? 1 : 0);
+            placed.align = cellStyle.verticalAlign;
             cursor_ = top;
             pendingMargin_ = 0;
-            pendingBreak_ = i == 0 && pendingBreak;
+            pendingBreak_ = i == 0 && before.pendingBreak;
             const int first = std::min(places[i].column, columns - 1);
             const int last = std::min(first + places[i].span, columns);
-            walkBlock(cells[i], cellStyles[i],
-                      {columnX(first), columnX(last) - gap - columnX(first)});
+            walkBlock(cells[i], cellStyle, {columnX(first), columnX(last) - gap - columnX(first)});
             flush();
-            bottom = std::max(bottom, cursor_);
+            placed.endLine = static_cast<std::uint32_t>(item_.lines.size());
+            placed.endBox = item_.boxes.size();
+            placed.contentBottom = cursor_;
+            if (places[i].rowSpan > 1 && table != kNoNode) {
+                // Its content stands in the rows it spans: it does not make this one taller.
+                spans.push_back({rowIndex + static_cast<std::uint32_t>(places[i].rowSpan) - 1, top,
+                                 box, placed});
+            } else {
+                bottom = std::max(bottom, cursor_);
+                rowCells.emplace_back(box, placed);
+            }
+        }
+        std::vector<SpanningCell>& open = spanning_[table];
+        float contentBottom = bottom;
+        for (const SpanningCell& span : spans) {
+            contentBottom = std::max(contentBottom, span.cell.contentBottom);
         }
         pendingMargin_ = 0;
         pendingBreak_ = false;
-        cursor_ = bottom;
-        if (bottom - top <= params_.contentHeight * 0.8f) {
-            if (item_.lines.size() > sizes.lines) {
-                rows_.emplace_back(static_cast<std::uint32_t>(sizes.lines),
-                                   static_cast<std::uint32_t>(item_.lines.size()));
-            }
-            for (std::size_t box : cellBoxes) {
-                if (box < item_.boxes.size()) {
-                    item_.boxes[box].bottom = bottom;  // every cell as tall as its row
-                }
-            }
-            return true;
+        if (contentBottom - top > params_.contentHeight * 0.8f) {
+            restore(before);
+            open.clear();  // the rows below stand on their own
+            return false;
         }
-        item_.blocks.resize(sizes.blocks);
-        item_.lines.resize(sizes.lines);
-        item_.segments.resize(sizes.segments);
-        item_.links.resize(sizes.links);
-        item_.images.resize(sizes.images);
-        item_.boxes.resize(sizes.boxes);
-        item_.glyphRuns.resize(sizes.runs);
-        item_.glyphs.resize(sizes.glyphs);
-        rows_.resize(rowCount);
-        cursor_ = cursor;
-        pendingMargin_ = margin;
-        pendingBreak_ = pendingBreak;
-        return false;
+        // A row ending cells that span rows is as tall as they need.
+        for (const SpanningCell& span : open) {
+            if (span.endRow <= rowIndex) {
+                bottom = std::max(bottom, span.cell.contentBottom);
+            }
+        }
+        for (const SpanningCell& span : spans) {
+            open.push_back(span);
+        }
+        if (item_.lines.size() > before.lines) {
+            rows_.emplace_back(static_cast<std::uint32_t>(before.lines),
+                               static_cast<std::uint32_t>(item_.lines.size()));
+        }
+        for (const auto& [box, cell] : rowCells) {
+            if (box != kNoBox) {
+                item_.boxes[box].bottom = bottom;  // every cell as tall as its row
+            }
+            alignInRow(cell, bottom);
+        }
+        const auto endLine = static_cast<std::uint32_t>(item_.lines.size());
+        for (auto it = open.begin(); it != open.end();) {
+            if (it->box != kNoBox && it->box < item_.boxes.size()) {
+                item_.boxes[it->box].bottom = bottom;  // down to the last row it reached
+            }
+            if (it->endRow > rowIndex) {
+                ++it;
+                continue;
+            }
+            // The rows a cell spans go to one screen when they fit on one.
+            if (bottom - it->top <= params_.contentHeight * 0.8f && endLine > it->cell.firstLine) {
+                rows_.emplace_back(it->cell.firstLine, endLine);
+            }
+            alignInRow(it->cell, bottom);
+            it = open.erase(it);
+        }
+        cursor_ = bottom;
+        return true;
     }
 
-    // Where each cell of a table's rows stands: its first column and the columns it spans,
-    // the columns taken by cells spanning rows from above left free.
-    const TableGrid& tableGrid(std::uint32_t row) {
-        std::uint32_t table = dom_.node(row).parent;
-        while (table != kNoNode && dom_.name(table) != "table") {
-            std::uint32_t parent = dom_.node(table).parent;
-            if (parent == kNoNode || dom_.name(table) == "tr") {
-                table = kNoNode;
+    // Moves a cell's content down in a taller row, as its vertical-align asks (top stays).
+    void alignInRow(const PlacedCell& cell, float bottom) {
+        const float room = bottom - cell.contentBottom;
+        if (room <= 0.01f ||
+            (cell.align != VerticalAlign::Middle && cell.align != VerticalAlign::Bottom)) {
+            return;
+        }
+        const float shift = cell.align == VerticalAlign::Middle ? room / 2 : room;
+        for (std::uint32_t l = cell.firstLine; l < cell.endLine && l < item_.lines.size(); ++l) {
+            item_.lines[l].top += shift;
+        }
+        for (std::size_t b = cell.firstBox; b < cell.endBox && b < item_.boxes.size(); ++b) {
+            item_.boxes[b].top += shift;
+            item_.boxes[b].bottom += shift;
+        }
+    }
+
+    // The cells of a row: their elements, styles and places in the table's grid.
+    void rowCells(const TableGrid& grid, std::uint32_t row, const ComputedStyle& rowStyle,
+                  std::vector<std::uint32_t>& cells, std::vector<ComputedStyle>& styles,
+                  std::vector<CellPlace>& places) const {
+        auto placed = grid.cells.find(row);
+        for (std::uint32_t child = dom_.firstChild(row); child != kNoNode;
+             child = dom_.nextSibling(child)) {
+            if (dom_.node(child).isText) {
+                continue;
+            }
+            ComputedStyle cellStyle = resolver_.compute(dom_, child, rowStyle);
+            if (cellStyle.display == Display::None) {
+                continue;
+            }
+            CellPlace place{static_cast<int>(places.size()), 1, 1};
+            if (placed != grid.cells.end()) {
+                for (const auto& [cell, where] : placed->second) {
+                    if (cell == child) {
+                        place = where;
+                    }
+                }
+            }
+            cells.push_back(child);
+            styles.push_back(std::move(cellStyle));
+            places.push_back(place);
+        }
+    }
+
+    TableGrid& tableGrid(std::uint32_t table) {
+        auto found = grids_.find(table);
+        if (found == grids_.end()) {
+            found = grids_.emplace(table, PlaceCells(dom_, table)).first;
+        }
+        return found->second;
+    }
+
+    // Measures what every cell of the table needs across, laying each out on its own and
+    // taking it back, and combines that into what each column needs. A row outside a table
+    // measures its own cells.
+    void measureTable(TableGrid& grid, std::uint32_t table, std::uint32_t row,
+                      const ComputedStyle& rowStyle, float width) {
+        grid.measured = true;
+        const ComputedStyle* tableStyle = nullptr;
+        for (auto it = stack_.rbegin(); it != stack_.rend() && table != kNoNode; ++it) {
+            if (it->node == table) {
+                tableStyle = it->style;
                 break;
             }
-            table = parent;
         }
-        auto found = grids_.find(table);
-        if (found != grids_.end()) {
-            return found->second;
+        std::vector<std::uint32_t> rows = grid.rows;
+        if (!tableStyle || rows.empty()) {
+            rows = {row};
         }
-        TableGrid& grid = grids_[table];
-        if (table == kNoNode) {
-            return grid;
+        if (tableStyle) {
+            grid.fixedWidth = tableStyle->width;
+            grid.percentWidth = tableStyle->widthPercent;
+            if (tableStyle->width <= 0 && tableStyle->widthPercent <= 0) {
+                presentationalWidth(table, grid.fixedWidth, grid.percentWidth);
+            }
         }
-        auto span = [&](std::uint32_t cell, const char* name) {
-            const std::string* text = dom_.attribute(cell, name);
-            return text ? std::clamp(std::atoi(text->c_str()), 1, 64) : 1;
-        };
-        std::vector<int> coveredRows;  // rows still covered in each column, from above
-        auto placeRow = [&](std::uint32_t tr) {
-            auto& places = grid.cells[tr];
-            int column = 0;
-            for (std::uint32_t cell = dom_.firstChild(tr); cell != kNoNode;
-                 cell = dom_.nextSibling(cell)) {
-                if (dom_.node(cell).isText ||
-                    (dom_.name(cell) != "td" && dom_.name(cell) != "th")) {
+        std::vector<std::pair<CellPlace, WidthNeed>> needs;
+        std::map<std::uint32_t, ComputedStyle> groups;
+        for (std::uint32_t tr : rows) {
+            ComputedStyle trStyle = rowStyle;
+            if (tr != row) {
+                const std::uint32_t parent = dom_.node(tr).parent;
+                if (parent == table) {
+                    trStyle = resolver_.compute(dom_, tr, *tableStyle);
+                } else {
+                    auto group = groups.find(parent);
+                    if (group == groups.end()) {
+                        group = groups.emplace(parent, resolver_.compute(dom_, parent, *tableStyle))
+                                    .first;
+                    }
+                    if (group->second.display == Display::None) {
+                        continue;
+                    }
+                    trStyle = resolver_.compute(dom_, tr, group->second);
+                }
+                if (trStyle.display == Display::None) {
                     continue;
                 }
-                while (column < static_cast<int>(coveredRows.size()) && coveredRows[column] > 0) {
-                    ++column;
-                }
-                int columns = span(cell, "colspan"), rows = span(cell, "rowspan");
-                places.emplace_back(cell, CellPlace{column, columns});
-                if (columns == 1) {
-                    if (static_cast<int>(grid.minEms.size()) <= column) {
-                        grid.minEms.resize(static_cast<std::size_t>(column + 1), 0);
-                    }
-                    grid.minEms[column] = std::max(grid.minEms[column], longestWordEms(cell));
-                }
-                if (static_cast<int>(coveredRows.size()) < column + columns) {
-                    coveredRows.resize(static_cast<std::size_t>(column + columns), 0);
-                }
-                for (int c = column; c < column + columns; ++c) {
-                    coveredRows[c] = std::max(coveredRows[c], rows);
-                }
-                column += columns;
             }
-            grid.columns = std::max(grid.columns, static_cast<int>(coveredRows.size()));
-            for (int& covered : coveredRows) {
-                covered = std::max(covered - 1, 0);
+            std::vector<std::uint32_t> cells;
+            std::vector<ComputedStyle> styles;
+            std::vector<CellPlace> places;
+            rowCells(grid, tr, trStyle, cells, styles, places);
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                needs.emplace_back(places[i], measureCell(cells[i], styles[i], width));
+                grid.columns = std::max(grid.columns, places[i].column + places[i].span);
+            }
+        }
+        if (tableStyle) {
+            columnWidths(table, *tableStyle, needs);
+        }
+        grid.needs = ColumnNeeds(grid.columns, needs);
+    }
+
+    // The widths a table's col elements (alone or in colgroups) give their columns.
+    void columnWidths(std::uint32_t table, const ComputedStyle& tableStyle,
+                      std::vector<std::pair<CellPlace, WidthNeed>>& needs) const {
+        int column = 0;
+        auto addColumns = [&](std::uint32_t element, const ComputedStyle& style) {
+            const std::string* spanText = dom_.attribute(element, "span");
+            const int span = spanText ? std::clamp(std::atoi(spanText->c_str()), 1, 64) : 1;
+            WidthNeed need;
+            if (style.width > 0) {
+                need.fixed = style.width;
+            } else if (style.widthPercent > 0) {
+                need.percent = style.widthPercent;
+            } else {
+                presentationalWidth(element, need.fixed, need.percent);
+            }
+            for (int c = 0; c < span; ++c, ++column) {
+                if (need.fixed > 0 || need.percent > 0) {
+                    needs.emplace_back(CellPlace{column, 1, 1}, need);
+                }
             }
         };
         for (std::uint32_t child = dom_.firstChild(table); child != kNoNode;
@@ -808,47 +1390,77 @@ private:
             if (dom_.node(child).isText) {
                 continue;
             }
-            if (dom_.name(child) == "tr") {
-                placeRow(child);
+            const std::string& name = dom_.name(child);
+            if (name != "col" && name != "colgroup") {
                 continue;
             }
-            for (std::uint32_t tr = dom_.firstChild(child); tr != kNoNode;
-                 tr = dom_.nextSibling(tr)) {
-                if (!dom_.node(tr).isText && dom_.name(tr) == "tr") {
-                    placeRow(tr);
+            const ComputedStyle style = resolver_.compute(dom_, child, tableStyle);
+            bool hasColumns = false;
+            for (std::uint32_t col = dom_.firstChild(child); col != kNoNode && name == "colgroup";
+                 col = dom_.nextSibling(col)) {
+                if (!dom_.node(col).isText && dom_.name(col) == "col") {
+                    addColumns(col, resolver_.compute(dom_, col, style));
+                    hasColumns = true;
                 }
             }
+            if (!hasColumns) {
+                addColumns(child, style);  // a col, or a colgroup standing for its span
+            }
         }
-        return grid;
     }
 
-    // A rough width of a cell's longest unbreakable word, in ems: words of alphabetic scripts
-    // do not break, ideographs break between any two.
-    float longestWordEms(std::uint32_t cell) const {
-        int longest = 0, current = 0;
-        // Nodes are numbered in document order: the cell's subtree ends where the next node
-        // outside it begins.
-        std::uint32_t end = kNoNode;
-        for (std::uint32_t up = cell; up != kNoNode && end == kNoNode; up = dom_.node(up).parent) {
-            end = dom_.nextSibling(up);
+    // What a cell needs across: its content's min- and max-content widths with its own
+    // borders and padding, and a width the book gave it.
+    WidthNeed measureCell(std::uint32_t cell, const ComputedStyle& style, float width) {
+        float insets[2];  // right, left
+        for (int side : {1, 3}) {
+            const float margin = style.percentMask & (1u << side)
+                                     ? width * style.percent[side] / 100
+                                     : style.margin[side];
+            const float padding = style.percentMask & (1u << (4 + side))
+                                      ? width * style.percent[4 + side] / 100
+                                      : style.padding[side];
+            insets[side / 2] = margin + style.border[side] + padding;
         }
-        for (std::uint32_t id = cell + 1; id < dom_.size() && id != end; ++id) {
-            if (!dom_.node(id).isText) {
-                continue;
+        Measure measure{0, insets[0], {}};
+        Snapshot before = snapshot();
+        Measure* outer = measuring_;
+        measuring_ = &measure;
+        walkBlock(cell, style, {0, width});
+        flush();
+        measuring_ = outer;
+        restore(before);
+        WidthNeed need;
+        need.min = std::max(measure.widths.min, insets[0] + insets[1]) + kMeasureSlack;
+        need.max = std::max(measure.widths.max + kMeasureSlack, need.min);
+        if (style.width > 0) {
+            need.fixed = style.width + insets[0] + insets[1];
+        } else if (style.widthPercent > 0) {
+            need.percent = style.widthPercent;
+        } else {
+            presentationalWidth(cell, need.fixed, need.percent);
+            if (need.fixed > 0) {
+                need.fixed += insets[0] + insets[1];
             }
-            std::string_view text = dom_.text(id);
-            for (std::size_t i = 0; i < text.size();) {
-                auto lead = static_cast<unsigned char>(text[i]);
-                std::size_t length = CharLength(lead);
-                bool wordChar = length == 2 || (length == 1 && !IsCollapsibleSpace(text[i]) &&
-                                                text[i] != '-' && text[i] != '/');
-                current = wordChar ? current + 1 : 0;
-                longest = std::max(longest, current);
-                i += length;
-            }
-            current = 0;
         }
-        return static_cast<float>(longest) * 0.65f;
+        return need;
+    }
+
+    // The width attribute of a table or cell: CSS pixels or a percentage.
+    void presentationalWidth(std::uint32_t element, float& pixels, float& percent) const {
+        const std::string* text = dom_.attribute(element, "width");
+        if (!text) {
+            return;
+        }
+        const float value = static_cast<float>(std::atof(text->c_str()));
+        if (!(value > 0) || value > 1e5f) {
+            return;
+        }
+        if (text->find('%') != std::string::npos) {
+            percent = std::min(value, 100.0f);
+        } else {
+            pixels = value * params_.dpi / 96.0f;
+        }
     }
 
     void addRule(std::uint32_t node, const ComputedStyle& style, Container inner) {
@@ -882,6 +1494,8 @@ private:
             return;
         }
         open_ = false;
+        const bool styledFirstLine = firstLineOn_;
+        firstLineOn_ = false;
         std::uint32_t index = blockIndex();
         if (block_.whiteSpace == WhiteSpace::Normal || block_.whiteSpace == WhiteSpace::NoWrap) {
             while (!block_.text.empty() && block_.text.back() == ' ') {
@@ -889,12 +1503,18 @@ private:
             }
         }
         auto size = static_cast<std::uint32_t>(block_.text.size());
-        for (InlineRun& run : block_.runs) {
-            run.end = std::min(run.end, size);
+        ClipRuns(block_.runs, size);
+        if (!styledFirstLine) {
+            block_.firstLineText.clear();
+            block_.firstLineRuns.clear();
         }
         block_.runs.erase(std::remove_if(block_.runs.begin(), block_.runs.end(),
                                          [](const InlineRun& run) { return run.start >= run.end; }),
                           block_.runs.end());
+        block_.edges.erase(
+            std::remove_if(block_.edges.begin(), block_.edges.end(),
+                           [&](const InlineEdge& edge) { return edge.byte >= size; }),
+            block_.edges.end());
         while (!item_.images.empty() && item_.images.back().block == index &&
                item_.images.back().byte >= size) {
             item_.images.pop_back();
@@ -936,20 +1556,46 @@ private:
         sink.fontIndex = [this](PangoFont* font) { return glyphFont(font); };
         sink.runs = &item_.glyphRuns;
         sink.glyphs = &item_.glyphs;
+        block_.rtl =
+            blockDirection_ == Direction::Rtl ||
+            (blockDirection_ == Direction::Auto && StartsRightToLeft(block_.text, markerEnd_));
+        if (rightTail_.second >= size && rightTail_.first < size && rightTail_.first > 0 &&
+            !block_.rtl) {
+            block_.floatRight = rightTail_.first;
+        }
+        rightTail_ = {0, 0};
         if (markerEnd_ > 0) {
             hangMarker();
         }
-        BreakBlock(context_, item_, block_, brokenLines_, &sink, nullptr);
-        if (rightTail_.second >= size && rightTail_.first < size && rightTail_.first > 0) {
-            floatTailRight(rightTail_.first);
+        if (styledFirstLine) {
+            settleFirstLine(size);
         }
-        rightTail_ = {0, 0};
-        for (const BrokenLine& broken : brokenLines_) {
-            float natural = broken.ascent + broken.descent;
-            float height = natural;
-            if (block_.lineHeight > 0) {
-                height = broken.hasBox ? std::max(block_.lineHeight, natural) : block_.lineHeight;
+        if (block_.floatWidth > 0 && capBottom_ >= 0) {
+            // Beside how many lines the drop cap reaches.
+            BreakBlock(context_, item_, block_, brokenLines_, nullptr, nullptr);
+            int reached = 0;
+            for (float y = top; reached < static_cast<int>(brokenLines_.size()) &&
+                                y < capBottom_ - 0.5f && reached < 16;
+                 ++reached) {
+                y += lineHeightOf(brokenLines_[reached], block_.lineHeight);
             }
+            block_.floatLines = static_cast<std::uint16_t>(std::max(reached, 1));
+        }
+        if (measuring_) {
+            const IntrinsicWidths widths = MeasureBlock(context_, item_, block_);
+            const float start = block_.x - measuring_->origin;
+            measuring_->widths.min =
+                std::max(measuring_->widths.min, start + widths.min + measuring_->rightInset);
+            measuring_->widths.max =
+                std::max(measuring_->widths.max, start + widths.max + measuring_->rightInset);
+            // What is measured is taken back: its lines are never needed.
+            item_.blocks.push_back(std::move(block_));
+            return;
+        }
+        BreakBlock(context_, item_, block_, brokenLines_, &sink, nullptr);
+        for (const BrokenLine& broken : brokenLines_) {
+            const float natural = broken.ascent + broken.descent;
+            const float height = lineHeightOf(broken, block_.lineHeight);
             Line line;
             line.block = index;
             line.startByte = broken.startByte;
@@ -966,7 +1612,41 @@ private:
         block_.lineCount = static_cast<std::uint32_t>(item_.lines.size()) - block_.firstLine;
         decorateInlines(index, size);
         cursor_ = top;
+        if (capBottom_ >= 0) {
+            cursor_ = std::max(cursor_, capBottom_);
+            capBottom_ = -1;
+        }
         item_.blocks.push_back(std::move(block_));
+    }
+
+    // Keeps of the first line's own text only that line: where it ends in its own style.
+    void settleFirstLine(std::uint32_t size) {
+        std::string& text = block_.firstLineText;
+        text.resize(std::min<std::size_t>(text.size(), size));
+        ClipRuns(block_.firstLineRuns, static_cast<std::uint32_t>(text.size()));
+        if (text.empty()) {
+            block_.firstLineRuns.clear();
+            return;
+        }
+        Block probe;
+        probe.text = text;
+        probe.runs = block_.firstLineRuns;
+        probe.font = block_.font;
+        probe.color = block_.color;
+        probe.width = block_.width;
+        probe.textIndent = block_.textIndent;
+        probe.align = block_.align;
+        probe.whiteSpace = block_.whiteSpace;
+        probe.floatWidth = block_.floatWidth;
+        probe.floatLines = block_.floatLines;
+        std::vector<BrokenLine> lines;
+        BreakBlock(context_, item_, probe, lines, nullptr, nullptr);
+        if (!lines.empty() && lines[0].endByte < text.size()) {
+            text.resize(lines[0].endByte);
+            ClipRuns(block_.firstLineRuns, lines[0].endByte);
+        }
+        text.shrink_to_fit();
+        block_.firstLineRuns.shrink_to_fit();
     }
 
     // Places the boxes of the inline elements of block `index` around their text, one box for
@@ -1015,10 +1695,13 @@ private:
                 const float baseline = line.top + line.baseline;
                 box.top = baseline - style.fontSize * 0.8f - style.padding[0] - box.border[0];
                 box.bottom = baseline + style.fontSize * 0.2f + style.padding[2] + box.border[2];
-                const float padLeft = first ? style.padding[3] + box.border[3] : 0;
-                const float padRight = last ? style.padding[1] + box.border[1] : 0;
-                box.x = block.x + x0 - padLeft;
-                box.width = x1 - x0 + padLeft + padRight;
+                // The first and last characters' boxes hold the element's sides (its margin
+                // outside the border).
+                const InlineSides sides = inlineSides(style);
+                const float left = x0 + (first ? sides.marginBefore : 0);
+                const float right = x1 - (last ? sides.marginAfter : 0);
+                box.x = block.x + left;
+                box.width = std::max(right - left, 0.0f);
                 if (!first) {
                     box.border[3] = 0;
                 }
@@ -1026,51 +1709,6 @@ private:
                     box.border[1] = 0;
                 }
                 item_.boxes.push_back(box);
-            }
-        }
-    }
-
-    // Text floated right at the end of a block (a poem's line number) moves to the right edge
-    // of its line, where the book meant it.
-    void floatTailRight(std::uint32_t tailStart) {
-        if (brokenLines_.empty()) {
-            return;
-        }
-        // A tail that wrapped takes its own line and moves whole.
-        const bool ownLine = brokenLines_.back().startByte >= tailStart;
-        bool found = ownLine;
-        float tailX = -1e9f;
-        if (!ownLine) {
-            std::vector<std::vector<CharBox>> carets;
-            std::vector<BrokenLine> lines;
-            BreakBlock(context_, item_, block_, lines, nullptr, &carets);
-            if (carets.empty()) {
-                return;
-            }
-            for (const CharBox& box : carets.back()) {
-                if (box.byte == tailStart) {
-                    tailX = box.x0;
-                    found = true;
-                }
-            }
-        }
-        const BrokenLine& last = brokenLines_.back();
-        if (!found || last.runCount == 0) {
-            return;
-        }
-        float right = 0;
-        for (std::uint32_t r = last.firstRun; r < last.firstRun + last.runCount; ++r) {
-            right = std::max(right, item_.glyphRuns[r].x1);
-        }
-        const float shift = block_.width - right;
-        if (shift <= 0) {
-            return;
-        }
-        for (std::uint32_t r = last.firstRun; r < last.firstRun + last.runCount; ++r) {
-            GlyphRun& run = item_.glyphRuns[r];
-            if (run.x0 >= tailX - 0.5f) {
-                run.x0 += shift;
-                run.x1 += shift;
             }
         }
     }
@@ -1108,12 +1746,13 @@ private:
         return false;
     }
 
-    // A list marker hangs left of its item's text, in the list's padding, so that wrapped
-    // lines align with the first line's text.
+    // A list marker hangs at the start side of its item's text (left, or right in a
+    // right-to-left paragraph), in the list's padding, so that wrapped lines align with the
+    // first line's text.
     void hangMarker() {
         std::uint32_t end = markerEnd_;
         markerEnd_ = 0;
-        if (block_.align != TextAlign::Start && block_.align != TextAlign::Justify) {
+        if (!AlignsToStart(block_)) {
             return;
         }
         std::vector<std::vector<CharBox>> carets;
@@ -1121,14 +1760,14 @@ private:
         if (carets.empty() || carets[0].empty()) {
             return;
         }
-        float start = carets[0].front().x0, text = start;
+        float markerWidth = 0;
         for (const CharBox& box : carets[0]) {
-            if (box.byte >= end) {
-                text = box.x0;
-                break;
+            if (box.byte < end) {
+                markerWidth += box.x1 - box.x0;
             }
         }
-        float width = std::min(text - start, block_.x);
+        const float room = block_.rtl ? params_.contentWidth - (block_.x + block_.width) : block_.x;
+        float width = std::min(markerWidth, room);
         if (width > 0) {
             block_.textIndent -= width;
         }
@@ -1156,12 +1795,62 @@ private:
         ComputedStyle style;
     };
 
+    // A cell spanning rows, until the last row it spans is laid out.
+
     struct PendingMarker {
         std::uint32_t node = kNoNode;
         ListStyle style = ListStyle::Disc;
         int index = 1;
         const ComputedStyle* computed = nullptr;
     };
+
+    // What laying out a part of the document changes, to take it back.
+    struct Snapshot {
+        std::size_t blocks, lines, segments, links, images, boxes, runs, glyphs, rows;
+        float cursor, margin;
+        bool pendingBreak, lastSpace;
+        std::uint32_t markerRun;
+        std::vector<InlineDecoration> decorations;
+        std::map<std::uint32_t, std::vector<SpanningCell>> spanning;
+    };
+
+    Snapshot snapshot() const {
+        return {item_.blocks.size(),
+                item_.lines.size(),
+                item_.segments.size(),
+                item_.links.size(),
+                item_.images.size(),
+                item_.boxes.size(),
+                item_.glyphRuns.size(),
+                item_.glyphs.size(),
+                rows_.size(),
+                cursor_,
+                pendingMargin_,
+                pendingBreak_,
+                lastSpace_,
+                markerRun_,
+                inlineDecorations_,
+                spanning_};
+    }
+
+    void restore(const Snapshot& saved) {
+        item_.blocks.resize(saved.blocks);
+        item_.lines.resize(saved.lines);
+        item_.segments.resize(saved.segments);
+        item_.links.resize(saved.links);
+        item_.images.resize(saved.images);
+        item_.boxes.resize(saved.boxes);
+        item_.glyphRuns.resize(saved.runs);
+        item_.glyphs.resize(saved.glyphs);
+        rows_.resize(saved.rows);
+        cursor_ = saved.cursor;
+        pendingMargin_ = saved.margin;
+        pendingBreak_ = saved.pendingBreak;
+        lastSpace_ = saved.lastSpace;
+        markerRun_ = saved.markerRun;
+        inlineDecorations_ = saved.decorations;
+        spanning_ = saved.spanning;
+    }
 
     TextContext& context_;
     const Dom& dom_;
@@ -1177,15 +1866,33 @@ private:
     float pendingMargin_ = 0;
     bool pendingBreak_ = false;
     PendingMarker pendingMarker_;
+    GeneratedContent generated_;
+    struct FirstLine {
+        ComputedStyle line;   // the ::first-line style
+        ComputedStyle block;  // of the element it belongs to
+        std::uint32_t owner = kNoNode;
+    } firstLine_;
+    bool pendingFirstLine_ = false;  // the next block opened takes firstLine_
+    bool firstLineOn_ = false;       // the open block's first line has its own text and runs
+    struct FirstLetter {
+        ComputedStyle style;
+        std::uint32_t owner = kNoNode;
+    } firstLetter_;
+    bool pendingFirstLetter_ = false;  // the next text laid out starts with the first letter
+    float capWidth_ = 0;               // a drop cap just placed: the room its paragraph leaves it
+    float capBottom_ = -1;             // and where it ends in the flow
     std::map<PangoFont*, std::uint16_t> glyphFontIds_;
     std::vector<BrokenLine> brokenLines_;
-    std::uint32_t markerEnd_ = 0;  // bytes of the open block's list marker
+    std::uint32_t markerEnd_ = 0;                 // bytes of the open block's list marker
+    Direction blockDirection_ = Direction::Auto;  // of the open block
     static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
     std::uint32_t markerRun_ = kNoBlock;  // first of the page-marker blocks just laid out
     std::pair<std::uint32_t, std::uint32_t> rightTail_{0, 0};    // bytes of a right-floated tail
     std::vector<std::pair<std::uint32_t, std::uint32_t>> rows_;  // lines of table rows
     std::vector<InlineDecoration> inlineDecorations_;
-    std::map<std::uint32_t, TableGrid> grids_;  // by table element
+    std::map<std::uint32_t, TableGrid> grids_;                     // by table element
+    std::map<std::uint32_t, std::vector<SpanningCell>> spanning_;  // by table element
+    Measure* measuring_ = nullptr;
 };
 
 }  // namespace

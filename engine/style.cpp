@@ -154,9 +154,14 @@ bool MatchesPseudo(const Dom& dom, std::uint32_t element, const CssPseudoTest& t
             return NthMatches(test.a, test.b, PositionAmongSiblings(dom, element, true, false));
         case CssPseudo::NthLastOfType:
             return NthMatches(test.a, test.b, PositionAmongSiblings(dom, element, true, true));
+        case CssPseudo::Never:
+            return false;
     }
     return false;
 }
+
+bool Matches(const Dom& dom, std::uint32_t element, const std::vector<CssCompound>& selector,
+             int index);
 
 bool MatchesCompound(const Dom& dom, std::uint32_t element, const CssCompound& compound) {
     if (!compound.tag.empty() && dom.name(element) != compound.tag) {
@@ -186,8 +191,8 @@ bool MatchesCompound(const Dom& dom, std::uint32_t element, const CssCompound& c
             return false;
         }
     }
-    for (const CssCompound& negation : compound.negations) {
-        if (MatchesCompound(dom, element, negation)) {
+    for (const std::vector<CssCompound>& negation : compound.negations) {
+        if (Matches(dom, element, negation, static_cast<int>(negation.size()) - 1)) {
             return false;
         }
     }
@@ -604,8 +609,12 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
             style.lineHeightFactor = 0;
         }
     } else if (property == "text-align") {
-        if (value == "right" || value == "end") {
+        if (value == "right") {
             style.align = TextAlign::Right;
+        } else if (value == "end") {
+            style.align = TextAlign::End;
+        } else if (value == "left") {
+            style.align = TextAlign::Left;
         } else if (value == "center") {
             style.align = TextAlign::Center;
         } else if (value == "justify") {
@@ -652,9 +661,12 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
             style.lineThrough = true;
         }
     } else if (property == "vertical-align") {
-        style.verticalAlign = value == "super" ? VerticalAlign::Super
-                              : value == "sub" ? VerticalAlign::Sub
-                                               : VerticalAlign::Baseline;
+        style.verticalAlign = value == "super"    ? VerticalAlign::Super
+                              : value == "sub"    ? VerticalAlign::Sub
+                              : value == "top"    ? VerticalAlign::Top
+                              : value == "middle" ? VerticalAlign::Middle
+                              : value == "bottom" ? VerticalAlign::Bottom
+                                                  : VerticalAlign::Baseline;
     } else if (property == "list-style-type" || property == "list-style") {
         static const struct {
             const char* name;
@@ -715,6 +727,15 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
         style.floating = value == "left"    ? Float::Left
                          : value == "right" ? Float::Right
                                             : Float::None;
+    } else if (property == "position") {
+        style.outOfFlow = value == "absolute" || value == "fixed";
+    } else if (property == "content" || property == "counter-reset" ||
+               property == "counter-increment" || property == "quotes") {
+        std::string& target = property == "content"         ? style.content
+                              : property == "counter-reset" ? style.counterReset
+                              : property == "quotes"        ? style.quotes
+                                                            : style.counterIncrement;
+        target = declaration.value;
     } else if (property == "font-variant" || property == "font-variant-caps") {
         style.smallCaps = value.find("small-caps") != std::string::npos;
     } else if (property == "text-transform") {
@@ -722,6 +743,15 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
                               : value == "lowercase"  ? TextTransform::Lowercase
                               : value == "capitalize" ? TextTransform::Capitalize
                                                       : TextTransform::None;
+    } else if (property == "direction") {
+        if (value == "rtl" || value == "ltr" || value == "auto") {
+            style.direction = value == "rtl"   ? Direction::Rtl
+                              : value == "ltr" ? Direction::Ltr
+                                               : Direction::Auto;
+        }
+    } else if (property == "hyphens" || property == "-webkit-hyphens" ||
+               property == "-epub-hyphens" || property == "-moz-hyphens") {
+        style.hyphensNone = value == "none";
     } else if (property == "letter-spacing") {
         float px = 0;
         if (value == "normal" || length(value, 0, px)) {
@@ -778,8 +808,11 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
     }
 }
 
-ComputedStyle StyleResolver::compute(const Dom& dom, std::uint32_t element,
-                                     const ComputedStyle& parent) const {
+namespace {
+
+// What an element (or a pseudo-element) takes from its parent: the inherited properties; the
+// others start from their initial values.
+ComputedStyle Inherit(const ComputedStyle& parent) {
     ComputedStyle style = parent;
     style.display = Display::Inline;
     style.hasBackground = false;
@@ -793,10 +826,36 @@ ComputedStyle StyleResolver::compute(const Dom& dom, std::uint32_t element,
     style.widthPercent = style.maxWidth = style.maxHeight = -1;
     style.maxWidthPercent = style.maxHeightPercent = -1;
     style.floating = Float::None;
+    style.content.clear();
+    style.counterReset.clear();
+    style.counterIncrement.clear();
+    style.pseudoElements = 0;
+    style.outOfFlow = false;
     if (parent.lineHeightFactor > 0) {
         style.lineHeight = -2;  // recomputed from the factor below
     }
+    return style;
+}
 
+}  // namespace
+
+ComputedStyle StyleResolver::compute(const Dom& dom, std::uint32_t element,
+                                     const ComputedStyle& parent) const {
+    ComputedStyle style = Inherit(parent);
+    cascade(dom, element, PseudoElement::None, parent, style);
+    return style;
+}
+
+ComputedStyle StyleResolver::computePseudo(const Dom& dom, std::uint32_t element,
+                                           PseudoElement which,
+                                           const ComputedStyle& elementStyle) const {
+    ComputedStyle style = Inherit(elementStyle);
+    cascade(dom, element, which, elementStyle, style);
+    return style;
+}
+
+void StyleResolver::cascade(const Dom& dom, std::uint32_t element, PseudoElement which,
+                            const ComputedStyle& parent, ComputedStyle& style) const {
     // Ranks, lowest first: the engine's, the book's, the book's !important, the user's, the
     // user's !important. The reader's sheet outranks everything the book says.
     struct Match {
@@ -849,7 +908,16 @@ ComputedStyle StyleResolver::compute(const Dom& dom, std::uint32_t element,
             if (rule.media != 0 && !sheet.media[rule.media - 1]) {
                 continue;
             }
+            if (rule.pseudoElement != which && which != PseudoElement::None) {
+                continue;
+            }
             if (!Matches(dom, element, rule.selector, static_cast<int>(rule.selector.size()) - 1)) {
+                continue;
+            }
+            if (rule.pseudoElement != which) {
+                // A rule of one of the element's pseudo-elements: styled when generated.
+                style.pseudoElements = static_cast<std::uint8_t>(
+                    style.pseudoElements | (1u << static_cast<int>(rule.pseudoElement)));
                 continue;
             }
             for (const CssDeclaration& declaration : rule.declarations) {
@@ -860,7 +928,9 @@ ComputedStyle StyleResolver::compute(const Dom& dom, std::uint32_t element,
         order += static_cast<std::uint32_t>(rules.rules.size());
     }
     std::vector<CssDeclaration> inlineDeclarations;
-    if (const std::string* inlineStyle = dom.attribute(element, "style")) {
+    const std::string* inlineStyle =
+        which == PseudoElement::None ? dom.attribute(element, "style") : nullptr;
+    if (inlineStyle) {
         inlineDeclarations = ParseDeclarations(*inlineStyle);
         for (const CssDeclaration& declaration : inlineDeclarations) {
             matches.push_back({rankOf(StyleOrigin::Book, declaration.important), 0xFFFFFFFFu, order,
@@ -904,7 +974,6 @@ ComputedStyle StyleResolver::compute(const Dom& dom, std::uint32_t element,
     if (style.lineHeight == -2) {
         style.lineHeight = style.fontSize * style.lineHeightFactor;
     }
-    return style;
 }
 
 PageMargins StyleResolver::pageMargins(float pageWidth, float pageHeight) const {

@@ -15,7 +15,10 @@ namespace engine {
 
 // Table rows lay their cells side by side; every other table part is a block.
 enum class Display : std::uint8_t { Inline, Block, ListItem, None, TableRow };
-enum class TextAlign : std::uint8_t { Start, Right, Center, Justify };
+// Start and End follow the paragraph's direction; Left and Right do not.
+enum class TextAlign : std::uint8_t { Start, Right, Center, Justify, Left, End };
+// Auto: the paragraph's first strong character decides.
+enum class Direction : std::uint8_t { Auto, Ltr, Rtl };
 enum class WhiteSpace : std::uint8_t { Normal, Pre, NoWrap, PreWrap, PreLine };
 enum class ListStyle : std::uint8_t {
     None,
@@ -28,7 +31,9 @@ enum class ListStyle : std::uint8_t {
     LowerRoman,
     UpperRoman
 };
-enum class VerticalAlign : std::uint8_t { Baseline, Super, Sub };
+// Top, Middle and Bottom place a table cell's content in its row; text on a line keeps its
+// baseline for them.
+enum class VerticalAlign : std::uint8_t { Baseline, Super, Sub, Top, Middle, Bottom };
 enum class TextTransform : std::uint8_t { None, Uppercase, Lowercase, Capitalize };
 enum class Float : std::uint8_t { None, Left, Right };
 
@@ -72,6 +77,22 @@ struct ComputedStyle {
     bool smallCaps = false;
     TextTransform textTransform = TextTransform::None;
     float letterSpacing = 0;  // px
+    // Generated content, as the book wrote it (parsed when the text is generated): `content`
+    // of ::before and ::after, the counters an element resets and increments, and the quote
+    // marks open-quote and close-quote use (inherited; empty for the defaults).
+    std::string content;
+    std::string counterReset;
+    std::string counterIncrement;
+    std::string quotes;
+    // position: absolute or fixed: out of the flow, which the engine does not lay out.
+    bool outOfFlow = false;
+    // The pseudo-elements some rule styles for this element (bits by PseudoElement).
+    std::uint8_t pseudoElements = 0;
+    bool hasPseudo(PseudoElement which) const {
+        return (pseudoElements >> static_cast<int>(which)) & 1;
+    }
+    Direction direction = Direction::Auto;
+    bool hyphensNone = false;  // soft hyphens give no break opportunity
 };
 
 enum class StyleOrigin : std::uint8_t { Engine, Book, User };
@@ -92,6 +113,10 @@ public:
     // The style of the root element's parent (the initial values).
     ComputedStyle initial() const;
     ComputedStyle compute(const Dom& dom, std::uint32_t element, const ComputedStyle& parent) const;
+    // The style of a pseudo-element of `element`, whose own style is `elementStyle`. Only worth
+    // asking when elementStyle.hasPseudo(which).
+    ComputedStyle computePseudo(const Dom& dom, std::uint32_t element, PseudoElement which,
+                                const ComputedStyle& elementStyle) const;
     // @page margins in pixels, later sheets and higher origins winning.
     PageMargins pageMargins(float pageWidth, float pageHeight) const;
 
@@ -105,6 +130,10 @@ private:
     // size (16 CSS pixels are the reader's em).
     void apply(const CssDeclaration& declaration, ComputedStyle& style, const ComputedStyle& parent,
                bool fromBook = false) const;
+    // The cascade of the rules for `element` (its pseudo-element `which`) onto `style`, which
+    // holds what it inherits.
+    void cascade(const Dom& dom, std::uint32_t element, PseudoElement which,
+                 const ComputedStyle& parent, ComputedStyle& style) const;
     void applyBorder(const std::string& property, const std::string& value,
                      ComputedStyle& style) const;
     std::vector<Sheet> sheets_;
