@@ -15,7 +15,7 @@ static_assert(sizeof(Segment) == 20, "update the layout serializer");
 static_assert(sizeof(LinkSpan) == 16, "update the layout serializer");
 static_assert(sizeof(InlineEdge) == 12, "update the layout serializer");
 static_assert(sizeof(Block) == 2 * sizeof(std::string) + 2 * sizeof(std::vector<InlineRun>) +
-                                    sizeof(std::vector<InlineEdge>) + 64,
+                                   sizeof(std::vector<InlineEdge>) + 64,
               "update the layout serializer");
 static_assert(sizeof(Line) == 36, "update the layout serializer");
 static_assert(sizeof(Glyph) == 4, "update the layout serializer");
@@ -206,6 +206,16 @@ bool Validate(const ItemLayout& item) {
 
 std::string SerializeLayout(const ItemLayout& item) {
     Writer w;
+    // Room for the whole layout at once: a long chapter's megabytes grown by doubling cost more
+    // than writing them.
+    std::size_t size = 4096 + item.lines.size() * sizeof(Line) +
+                       item.glyphRuns.size() * sizeof(GlyphRun) +
+                       item.glyphs.size() * sizeof(Glyph) + item.segments.size() * sizeof(Segment) +
+                       item.boxes.size() * 2 * sizeof(BoxDecoration);
+    for (const Block& block : item.blocks) {
+        size += 64 + block.text.size() + block.runs.size() * sizeof(InlineRun);
+    }
+    w.out.reserve(size);
     w.put(kFormat);
     w.count(item.fonts.size());
     for (const FontSpec& font : item.fonts) {
