@@ -50,11 +50,10 @@ bool WriteAll(int fd, const std::string& bytes, std::uint64_t offset) {
     return true;
 }
 
-bool ReadAll(int fd, std::string& bytes, std::uint64_t offset) {
+bool ReadAll(int fd, char* to, std::size_t size, std::uint64_t offset) {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t got =
-            pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    while (done < size) {
+        ssize_t got = pread(fd, to + done, size - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -117,11 +116,12 @@ std::optional<ItemLayout> LayoutSpill::load(std::uint32_t item) const {
         }
         record = found->second;
     }
-    std::string bytes(record.second, '\0');
-    if (!ReadAll(fd_, bytes, record.first)) {
-        return std::nullopt;
-    }
-    return DeserializeLayout(bytes);
+    std::uint64_t offset = record.first;
+    return DeserializeLayout(record.second, [&](char* to, std::size_t n) {
+        bool read = ReadAll(fd_, to, n, offset);
+        offset += n;
+        return read;
+    });
 }
 
 }  // namespace engine

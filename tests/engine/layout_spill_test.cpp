@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -66,6 +67,39 @@ TEST(LayoutSpill, LayoutsComeBackAsTheyWentFromAnyThread) {
     EXPECT_FALSE(spill.load(40));
     // Nothing is left in the folder: the file has no name.
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+TEST(LayoutSpill, ALayoutLargerThanAPieceIsReadAPieceAtATime) {
+    engine::ItemLayout big = Layout(150000);  // 600 KB of glyphs
+    big.blocks[0].text.append(100000, 'x');   // a text longer than a piece
+    big.lines[0].endByte = static_cast<std::uint32_t>(big.blocks[0].text.size());
+    const std::string bytes = engine::SerializeLayout(big);
+    std::size_t at = 0, calls = 0;
+    auto source = [&](char* to, std::size_t n) {
+        ++calls;
+        if (n > bytes.size() - at) {
+            return false;
+        }
+        std::memcpy(to, bytes.data() + at, n);
+        at += n;
+        return true;
+    };
+    auto back = engine::DeserializeLayout(bytes.size(), source);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(engine::SerializeLayout(*back), bytes);
+    EXPECT_GT(calls, 2u);
+    // Fewer bytes than the layout needs, or a source that fails on the way: nothing comes back.
+    at = 0;
+    EXPECT_FALSE(engine::DeserializeLayout(bytes.size() - 1, source));
+    at = bytes.size() / 2;
+    EXPECT_FALSE(engine::DeserializeLayout(bytes.size(), source));
+
+    tqtest::TempFolder folder;
+    engine::LayoutSpill spill(folder.path());
+    ASSERT_TRUE(spill.store(1, big));
+    back = spill.load(1);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(engine::SerializeLayout(*back), bytes);
 }
 
 // Every screen's location, paging forwards, then backwards, then jumping to each page.
