@@ -134,8 +134,9 @@ private:
     cairo_surface_t* canvas_ = nullptr;
     std::map<std::string, PangoFont*> fonts_;
     std::unique_ptr<ImageCache> images_;
-    std::vector<bool> fontsChecked_;   // per item
-    std::set<std::string> facesSeen_;  // @font-face rules handled
+    Current paintedScreen_{0xFFFFFFFFu, 0};  // the screen whose pictures images_ holds
+    std::vector<bool> fontsChecked_;         // per item
+    std::set<std::string> facesSeen_;        // @font-face rules handled
 };
 
 }  // namespace engine
