@@ -539,9 +539,13 @@ void ParseStatement(std::string_view text, std::size_t& i, StyleSheet& sheet, bo
         return;  // @keyframes, @supports ...
     }
     auto declarations = ParseDeclarations(body);
+    const bool declaresContent =
+        std::any_of(declarations.begin(), declarations.end(),
+                    [](const CssDeclaration& d) { return d.property == "content"; });
     for (std::string_view part : SplitSelectorList(prelude)) {
         if (auto rule = ParseSelector(Trim(part))) {
             rule->declarations = declarations;
+            rule->declaresContent = declaresContent;
             rule->media = media;
             sheet.rules.push_back(std::move(*rule));
         }
