@@ -1295,9 +1295,44 @@ private:
             block_.firstLineRuns.clear();
             return;
         }
+        // Shaping the whole paragraph in the first line's style only to find that line's end
+        // doubled the time of laying out a book's chapter openings: a prefix a little longer
+        // than any line (no character is narrower than a fifth of an em) ends the line the same
+        // way when the line ends inside it.
+        float smallest = item_.fonts[block_.font].size;
+        for (const InlineRun& run : block_.firstLineRuns) {
+            smallest = std::min(smallest, item_.fonts[run.font].size);
+        }
+        const auto longest =
+            static_cast<std::size_t>(block_.width / std::max(smallest * 0.2f, 1.0f));
+        std::size_t prefix = 0;
+        for (std::size_t chars = 0; prefix < text.size() && chars < longest + 8; ++chars) {
+            prefix += CharLength(static_cast<unsigned char>(text[prefix]));
+        }
+        while (prefix < text.size() && text[prefix] != ' ') {
+            prefix += CharLength(static_cast<unsigned char>(text[prefix]));
+        }
+        prefix = std::min(prefix + 1, text.size());
+        if (prefix < text.size()) {
+            const std::uint32_t end = firstLineEnd(prefix);
+            if (end < prefix) {
+                truncateFirstLine(end);
+                return;
+            }
+        }
+        const std::uint32_t end = firstLineEnd(text.size());
+        if (end < text.size()) {
+            truncateFirstLine(end);
+        }
+    }
+
+    // Where the first line of the first `bytes` of the first line's own text ends.
+    std::uint32_t firstLineEnd(std::size_t bytes) {
+        const std::string& text = block_.firstLineText;
         Block probe;
-        probe.text = text;
+        probe.text = text.substr(0, bytes);
         probe.runs = block_.firstLineRuns;
+        ClipRuns(probe.runs, static_cast<std::uint32_t>(bytes));
         probe.font = block_.font;
         probe.color = block_.color;
         probe.width = block_.width;
@@ -1308,11 +1343,13 @@ private:
         probe.floatLines = block_.floatLines;
         std::vector<BrokenLine> lines;
         BreakBlock(context_, item_, probe, lines, nullptr, nullptr);
-        if (!lines.empty() && lines[0].endByte < text.size()) {
-            text.resize(lines[0].endByte);
-            ClipRuns(block_.firstLineRuns, lines[0].endByte);
-        }
-        text.shrink_to_fit();
+        return lines.empty() ? static_cast<std::uint32_t>(bytes) : lines[0].endByte;
+    }
+
+    void truncateFirstLine(std::uint32_t end) {
+        block_.firstLineText.resize(end);
+        block_.firstLineText.shrink_to_fit();
+        ClipRuns(block_.firstLineRuns, end);
         block_.firstLineRuns.shrink_to_fit();
     }
 
