@@ -931,6 +931,10 @@ s, strike, del { text-decoration: line-through }
 small { font-size: smaller }
 big { font-size: larger }
 center, caption { text-align: center }
+[dir=rtl], [dir=RTL] { direction: rtl }
+[dir=ltr], [dir=LTR] { direction: ltr }
+[dir=auto] { direction: auto }
+[dir=rtl] ul, [dir=rtl] ol, ul[dir=rtl], ol[dir=rtl] { padding-left: 0; padding-right: 2em }
 )css");
     return sheet;
 }

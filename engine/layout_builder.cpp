@@ -9,7 +9,9 @@
 
 #include "engine/generated_content.h"
 #include "engine/line_breaker.h"
+#include "engine/table_layout.h"
 #include "engine/text_context.h"
+#include "engine/text_direction.h"
 
 namespace engine {
 
@@ -90,6 +92,14 @@ std::string MarkerText(ListStyle style, int index) {
 
 constexpr float kMaxSideInsets = 0.25f;
 
+// How text sits on its line: raised, lowered or on the baseline (top, middle and bottom place
+// cells, not text).
+VerticalAlign RunAlign(const ComputedStyle& style) {
+    return style.verticalAlign == VerticalAlign::Super || style.verticalAlign == VerticalAlign::Sub
+               ? style.verticalAlign
+               : VerticalAlign::Baseline;
+}
+
 class LayoutBuilder {
 public:
     LayoutBuilder(TextContext& context, const Dom& dom, const StyleResolver& resolver,
@@ -110,6 +120,9 @@ public:
         }
         if (root != kNoNode) {
             ComputedStyle rootStyle = resolver_.compute(dom_, root, resolver_.initial());
+            if (rootStyle.direction == Direction::Auto && WritesRightToLeft(dom_, root)) {
+                rootStyle.direction = Direction::Rtl;
+            }
             std::uint32_t body = kNoNode;
             for (std::uint32_t id = dom_.firstChild(root); id != kNoNode;
                  id = dom_.nextSibling(id)) {
@@ -152,21 +165,12 @@ public:
         for (Block& block : item_.blocks) {
             block.text.shrink_to_fit();
             block.runs.shrink_to_fit();
+            block.edges.shrink_to_fit();
         }
         return std::move(item_);
     }
 
 private:
-    struct CellPlace {
-        int column = 0;
-        int span = 1;
-    };
-    struct TableGrid {
-        int columns = 0;
-        std::vector<float> minEms;  // by column: its longest word, in ems
-        std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, CellPlace>>> cells;  // by row
-    };
-
     struct Container {
         float x;
         float width;
@@ -174,7 +178,35 @@ private:
     struct BlockContext {
         const ComputedStyle* style;
         Container container;
+        std::uint32_t node;
     };
+
+    // A cell laid out in a row: its lines, the boxes inside it (its own left out), how far
+    // down it reaches, and where its content goes in a taller row.
+    struct PlacedCell {
+        std::uint32_t firstLine = 0, endLine = 0;
+        std::size_t firstBox = 0, endBox = 0;
+        float contentBottom = 0;
+        VerticalAlign align = VerticalAlign::Top;
+    };
+    // A cell spanning rows, until the last row it spans is laid out.
+    struct SpanningCell {
+        std::uint32_t endRow;  // in its table's rows
+        float top;             // of its first row
+        std::size_t box;       // its background and borders, or kNoBox
+        PlacedCell cell;
+    };
+    static constexpr std::size_t kNoBox = static_cast<std::size_t>(-1);
+
+    // Where the blocks of a cell being measured are gathered.
+    struct Measure {
+        float origin;
+        float rightInset;  // the cell's own, which its blocks' widths do not show
+        IntrinsicWidths widths;
+    };
+    // Measured widths are sums of the same advances the line breaker adds up; this keeps
+    // rounding from breaking a word that was measured to fit.
+    static constexpr float kMeasureSlack = 0.5f;
 
     std::uint16_t fontOf(const ComputedStyle& style) {
         FontSpec wanted{style.fontFamily, style.fontSize, style.italic, style.weight};
@@ -211,6 +243,7 @@ private:
         block_.lineHeight = style.lineHeight;
         block_.align = style.align;
         block_.whiteSpace = style.whiteSpace;
+        blockDirection_ = style.direction;
         lastSpace_ = true;
         firstLineOn_ = pendingFirstLine_;
         pendingFirstLine_ = false;
@@ -242,8 +275,9 @@ private:
             InlineRun& last = runs.back();
             if (last.end == start && last.font == font && last.color == color &&
                 last.underline == style.underline && last.lineThrough == style.lineThrough &&
-                last.verticalAlign == style.verticalAlign && last.boxWidth == 0 &&
-                last.letterSpacing == style.letterSpacing) {
+                last.verticalAlign == RunAlign(style) && last.boxWidth == 0 &&
+                last.letterSpacing == style.letterSpacing &&
+                last.hyphensNone == style.hyphensNone) {
                 last.end = end;
                 return;
             }
@@ -255,10 +289,11 @@ private:
         run.color = color;
         run.underline = style.underline;
         run.lineThrough = style.lineThrough;
-        run.verticalAlign = style.verticalAlign;
+        run.verticalAlign = RunAlign(style);
         run.boxWidth = boxWidth;
         run.boxHeight = boxHeight;
         run.letterSpacing = boxWidth > 0 ? 0 : style.letterSpacing;
+        run.hyphensNone = style.hyphensNone;
         runs.push_back(run);
     }
 
@@ -681,7 +716,7 @@ private:
         }
         beginContent();
         if (floated) {
-            block_.align = style.floating == Float::Left ? TextAlign::Start : TextAlign::Right;
+            block_.align = style.floating == Float::Left ? TextAlign::Left : TextAlign::Right;
             block_.textIndent = 0;
         }
         // Never larger than the screen's content box: a picture is never split between screens.
@@ -751,6 +786,8 @@ private:
                 {blockIndex(), static_cast<std::uint32_t>(open_ ? block_.text.size() : 0), 0, false,
                  style});
         }
+        const std::uint32_t edgeBlock = blockIndex();
+        const auto edgeStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
         const std::string* href = name == "a" ? dom_.attribute(node, "href") : nullptr;
         std::uint32_t linkBlock = blockIndex();
         auto linkStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
@@ -768,6 +805,9 @@ private:
                 entry.closed = true;
             }
         }
+        if (open_ && blockIndex() == edgeBlock) {
+            addInlineEdges(style, edgeStart);
+        }
         if (floatsRight && open_ && blockIndex() == floatBlock) {
             rightTail_ = {floatStart, static_cast<std::uint32_t>(block_.text.size())};
         }
@@ -776,6 +816,53 @@ private:
             if (end > linkStart) {
                 item_.links.push_back({linkBlock, linkStart, end, node});
             }
+        }
+    }
+
+    // An inline element's margin, border and padding at the left and right: the room they
+    // take beside its text, and the margins alone (outside its border).
+    struct InlineSides {
+        float before = 0, after = 0;
+        float marginBefore = 0, marginAfter = 0;
+    };
+    InlineSides inlineSides(const ComputedStyle& style) const {
+        const float width = stack_.back().container.width;
+        auto part = [&](int index, const float* values) {
+            // Negative margins would pull text over its neighbours: kept at zero.
+            const float value = style.percentMask & (1u << index)
+                                    ? width * style.percent[index] / 100
+                                    : values[index % 4];
+            return std::max(value, 0.0f);
+        };
+        InlineSides sides;
+        sides.marginBefore = part(3, style.margin);
+        sides.marginAfter = part(1, style.margin);
+        sides.before = sides.marginBefore + style.border[3] + part(7, style.padding);
+        sides.after = sides.marginAfter + style.border[1] + part(5, style.padding);
+        return sides;
+    }
+
+    // Gives the room of an inline element's sides to its first and last characters, spaces
+    // left out, in the open block from byte `start` on.
+    void addInlineEdges(const ComputedStyle& style, std::uint32_t start) {
+        const InlineSides sides = inlineSides(style);
+        if (sides.before <= 0 && sides.after <= 0) {
+            return;
+        }
+        const std::string& text = block_.text;
+        auto first = static_cast<std::uint32_t>(text.find_first_not_of(' ', start));
+        std::size_t last = text.find_last_not_of(' ');
+        if (first >= text.size() || last == std::string::npos || last < first) {
+            return;
+        }
+        while (last > first && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) {
+            --last;  // the start of the last character
+        }
+        if (sides.before > 0) {
+            block_.edges.push_back({first, sides.before, 0});
+        }
+        if (sides.after > 0) {
+            block_.edges.push_back({static_cast<std::uint32_t>(last), 0, sides.after});
         }
     }
 
@@ -808,7 +895,9 @@ private:
         }
         float left = marginLeft + style.border[3] + paddingLeft;
         float right = marginRight + style.border[1] + paddingRight;
-        Container inner{outer.x + left, std::max(outer.width - left - right, style.fontSize * 2)};
+        // Never narrower than two ems, unless the container is (a narrow table column).
+        Container inner{outer.x + left, std::max(outer.width - left - right,
+                                                 std::min(style.fontSize * 2, outer.width))};
         // The body's background is the whole screen's; other blocks paint their own box.
         bool decorated =
             !stack_.empty() && (style.hasBackground || style.border[0] > 0 || style.border[1] > 0 ||
@@ -832,7 +921,7 @@ private:
             cursor_ += pendingMargin_ + padding[0];
             pendingMargin_ = 0;
         }
-        stack_.push_back({&style, inner});
+        stack_.push_back({&style, inner, node});
         const std::string& name = dom_.name(node);
         // The element's first line and first letter: the first text laid out inside it.
         if (style.hasPseudo(PseudoElement::FirstLine)) {
@@ -923,62 +1012,44 @@ private:
         pendingBreak_ = pendingBreak_ || style.breakAfter;
     }
 
-    // Lays a table row's cells side by side in equal columns, all starting at the row's top.
-    // False, with nothing laid out, when the row has one cell, the columns would be too narrow
-    // or the row would not fit on a screen: the cells are then stacked as blocks.
+    // Lays a table row's cells side by side, all starting at the row's top, in the columns of
+    // its table. False, with nothing laid out, when the row has one cell, its columns' words do
+    // not fit even with the widest narrowed, or the row would not fit on a screen: the cells
+    // are then stacked as blocks.
     bool layRow(std::uint32_t node, const ComputedStyle& style, Container inner) {
+        const std::uint32_t table = TableOf(dom_, node);
+        TableGrid stray;  // a row outside a table is a table of its own
+        TableGrid& grid = table == kNoNode ? stray : tableGrid(table);
         std::vector<std::uint32_t> cells;
         std::vector<ComputedStyle> cellStyles;
         std::vector<CellPlace> places;
-        const TableGrid& grid = tableGrid(node);
-        auto placed = grid.cells.find(node);
-        for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
-             child = dom_.nextSibling(child)) {
-            if (dom_.node(child).isText) {
-                continue;
-            }
-            ComputedStyle cellStyle = resolver_.compute(dom_, child, style);
-            if (cellStyle.display != Display::None) {
-                cells.push_back(child);
-                cellStyles.push_back(cellStyle);
-                CellPlace place{static_cast<int>(places.size()), 1};
-                if (placed != grid.cells.end()) {
-                    for (const auto& [cell, where] : placed->second) {
-                        if (cell == child) {
-                            place = where;
-                        }
-                    }
-                }
-                places.push_back(place);
-            }
-        }
+        rowCells(grid, node, style, cells, cellStyles, places);
         int columns = std::max(grid.columns, static_cast<int>(cells.size()));
         for (const CellPlace& place : places) {
             columns = std::max(columns, place.column + place.span);
         }
-        const auto count = static_cast<float>(columns);
-        // Bordered cells meet as in a table with collapsed borders; others keep apart.
-        bool bordered =
-            cellStyles.empty() || cellStyles[0].border[1] > 0 || cellStyles[0].border[3] > 0;
-        float gap = bordered ? 0 : style.fontSize * 0.5f;
-        float width = (inner.width - gap * (count - 1)) / count;
-        if (cells.empty() || columns < 2 || width < style.fontSize * 3) {
+        if (cells.empty() || columns < 2) {
             return false;
         }
-        // Columns as wide as their longest words where the row has room for them all, the
-        // rest shared equally; in the proportions of those words otherwise.
-        std::vector<float> widths(static_cast<std::size_t>(columns), width);
-        float needed = 0;
-        for (int c = 0; c < columns; ++c) {
-            float ems = c < static_cast<int>(grid.minEms.size()) ? grid.minEms[c] : 0;
-            widths[c] = (ems + 1) * style.fontSize;  // and an em for the cell's padding
-            needed += widths[c];
-        }
+        const auto count = static_cast<float>(columns);
+        // Bordered cells meet as in a table with collapsed borders; others keep apart.
+        bool bordered = cellStyles[0].border[1] > 0 || cellStyles[0].border[3] > 0;
+        float gap = bordered ? 0 : style.fontSize * 0.5f;
         const float available = inner.width - gap * (count - 1);
-        for (float& column : widths) {
-            column = needed <= available ? column + (available - needed) / count
-                     : needed > 0        ? available * column / needed
-                                         : width;
+        if (!grid.measured) {
+            measureTable(grid, table, node, style, available);
+        }
+        std::vector<WidthNeed> needs = grid.needs;
+        needs.resize(static_cast<std::size_t>(columns));
+        const float tableWidth = grid.percentWidth > 0 ? inner.width * grid.percentWidth / 100
+                                 : grid.fixedWidth > 0 ? grid.fixedWidth
+                                                       : -1;
+        // Narrower than three ems a column holds a few letters a line: stacked cells read
+        // better than that.
+        const std::vector<float> widths =
+            DistributeColumns(needs, available, tableWidth - gap * (count - 1), style.fontSize * 3);
+        if (widths.empty()) {
+            return false;
         }
         auto columnX = [&](int column) {
             float x = inner.x;
@@ -987,121 +1058,230 @@ private:
             }
             return x;
         };
+        const auto rowIndex = static_cast<std::uint32_t>(
+            std::find(grid.rows.begin(), grid.rows.end(), node) - grid.rows.begin());
         flush();
-        struct Sizes {
-            std::size_t blocks, lines, segments, links, images, boxes, runs, glyphs;
-        } sizes{item_.blocks.size(),    item_.lines.size(),  item_.segments.size(),
-                item_.links.size(),     item_.images.size(), item_.boxes.size(),
-                item_.glyphRuns.size(), item_.glyphs.size()};
-        std::size_t rowCount = rows_.size();
-        float cursor = cursor_, margin = pendingMargin_;
-        bool pendingBreak = pendingBreak_;
+        Snapshot before = snapshot();
         cursor_ += pendingMargin_;
         pendingMargin_ = 0;
-        float top = cursor_, bottom = top;
-        std::vector<std::size_t> cellBoxes;
+        const float top = cursor_;
+        float bottom = top;
+        std::vector<std::pair<std::size_t, PlacedCell>> rowCells;  // with their boxes
+        std::vector<SpanningCell> spans;
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (cellStyles[i].hasBackground || cellStyles[i].border[0] > 0 ||
-                cellStyles[i].border[2] > 0 || cellStyles[i].border[1] > 0 ||
-                cellStyles[i].border[3] > 0) {
-                cellBoxes.push_back(item_.boxes.size());  // the box the cell is about to open
-            }
+            const ComputedStyle& cellStyle = cellStyles[i];
+            const bool decorated = cellStyle.hasBackground || cellStyle.border[0] > 0 ||
+                                   cellStyle.border[2] > 0 || cellStyle.border[1] > 0 ||
+                                   cellStyle.border[3] > 0;
+            const std::size_t box = decorated ? item_.boxes.size() : kNoBox;  // about to open
+            PlacedCell placed;
+            placed.firstLine = static_cast<std::uint32_t>(item_.lines.size());
+            placed.firstBox = item_.boxes.size() + (decorated ? 1 : 0);
+            placed.align = cellStyle.verticalAlign;
             cursor_ = top;
             pendingMargin_ = 0;
-            pendingBreak_ = i == 0 && pendingBreak;
+            pendingBreak_ = i == 0 && before.pendingBreak;
             const int first = std::min(places[i].column, columns - 1);
             const int last = std::min(first + places[i].span, columns);
-            walkBlock(cells[i], cellStyles[i],
-                      {columnX(first), columnX(last) - gap - columnX(first)});
+            walkBlock(cells[i], cellStyle, {columnX(first), columnX(last) - gap - columnX(first)});
             flush();
-            bottom = std::max(bottom, cursor_);
+            placed.endLine = static_cast<std::uint32_t>(item_.lines.size());
+            placed.endBox = item_.boxes.size();
+            placed.contentBottom = cursor_;
+            if (places[i].rowSpan > 1 && table != kNoNode) {
+                // Its content stands in the rows it spans: it does not make this one taller.
+                spans.push_back({rowIndex + static_cast<std::uint32_t>(places[i].rowSpan) - 1, top,
+                                 box, placed});
+            } else {
+                bottom = std::max(bottom, cursor_);
+                rowCells.emplace_back(box, placed);
+            }
+        }
+        std::vector<SpanningCell>& open = spanning_[table];
+        float contentBottom = bottom;
+        for (const SpanningCell& span : spans) {
+            contentBottom = std::max(contentBottom, span.cell.contentBottom);
         }
         pendingMargin_ = 0;
         pendingBreak_ = false;
-        cursor_ = bottom;
-        if (bottom - top <= params_.contentHeight * 0.8f) {
-            if (item_.lines.size() > sizes.lines) {
-                rows_.emplace_back(static_cast<std::uint32_t>(sizes.lines),
-                                   static_cast<std::uint32_t>(item_.lines.size()));
-            }
-            for (std::size_t box : cellBoxes) {
-                if (box < item_.boxes.size()) {
-                    item_.boxes[box].bottom = bottom;  // every cell as tall as its row
-                }
-            }
-            return true;
+        if (contentBottom - top > params_.contentHeight * 0.8f) {
+            restore(before);
+            open.clear();  // the rows below stand on their own
+            return false;
         }
-        item_.blocks.resize(sizes.blocks);
-        item_.lines.resize(sizes.lines);
-        item_.segments.resize(sizes.segments);
-        item_.links.resize(sizes.links);
-        item_.images.resize(sizes.images);
-        item_.boxes.resize(sizes.boxes);
-        item_.glyphRuns.resize(sizes.runs);
-        item_.glyphs.resize(sizes.glyphs);
-        rows_.resize(rowCount);
-        cursor_ = cursor;
-        pendingMargin_ = margin;
-        pendingBreak_ = pendingBreak;
-        return false;
+        // A row ending cells that span rows is as tall as they need.
+        for (const SpanningCell& span : open) {
+            if (span.endRow <= rowIndex) {
+                bottom = std::max(bottom, span.cell.contentBottom);
+            }
+        }
+        for (const SpanningCell& span : spans) {
+            open.push_back(span);
+        }
+        if (item_.lines.size() > before.lines) {
+            rows_.emplace_back(static_cast<std::uint32_t>(before.lines),
+                               static_cast<std::uint32_t>(item_.lines.size()));
+        }
+        for (const auto& [box, cell] : rowCells) {
+            if (box != kNoBox) {
+                item_.boxes[box].bottom = bottom;  // every cell as tall as its row
+            }
+            alignInRow(cell, bottom);
+        }
+        const auto endLine = static_cast<std::uint32_t>(item_.lines.size());
+        for (auto it = open.begin(); it != open.end();) {
+            if (it->box != kNoBox && it->box < item_.boxes.size()) {
+                item_.boxes[it->box].bottom = bottom;  // down to the last row it reached
+            }
+            if (it->endRow > rowIndex) {
+                ++it;
+                continue;
+            }
+            // The rows a cell spans go to one screen when they fit on one.
+            if (bottom - it->top <= params_.contentHeight * 0.8f && endLine > it->cell.firstLine) {
+                rows_.emplace_back(it->cell.firstLine, endLine);
+            }
+            alignInRow(it->cell, bottom);
+            it = open.erase(it);
+        }
+        cursor_ = bottom;
+        return true;
     }
 
-    // Where each cell of a table's rows stands: its first column and the columns it spans,
-    // the columns taken by cells spanning rows from above left free.
-    const TableGrid& tableGrid(std::uint32_t row) {
-        std::uint32_t table = dom_.node(row).parent;
-        while (table != kNoNode && dom_.name(table) != "table") {
-            std::uint32_t parent = dom_.node(table).parent;
-            if (parent == kNoNode || dom_.name(table) == "tr") {
-                table = kNoNode;
+    // Moves a cell's content down in a taller row, as its vertical-align asks (top stays).
+    void alignInRow(const PlacedCell& cell, float bottom) {
+        const float room = bottom - cell.contentBottom;
+        if (room <= 0.01f ||
+            (cell.align != VerticalAlign::Middle && cell.align != VerticalAlign::Bottom)) {
+            return;
+        }
+        const float shift = cell.align == VerticalAlign::Middle ? room / 2 : room;
+        for (std::uint32_t l = cell.firstLine; l < cell.endLine && l < item_.lines.size(); ++l) {
+            item_.lines[l].top += shift;
+        }
+        for (std::size_t b = cell.firstBox; b < cell.endBox && b < item_.boxes.size(); ++b) {
+            item_.boxes[b].top += shift;
+            item_.boxes[b].bottom += shift;
+        }
+    }
+
+    // The cells of a row: their elements, styles and places in the table's grid.
+    void rowCells(const TableGrid& grid, std::uint32_t row, const ComputedStyle& rowStyle,
+                  std::vector<std::uint32_t>& cells, std::vector<ComputedStyle>& styles,
+                  std::vector<CellPlace>& places) const {
+        auto placed = grid.cells.find(row);
+        for (std::uint32_t child = dom_.firstChild(row); child != kNoNode;
+             child = dom_.nextSibling(child)) {
+            if (dom_.node(child).isText) {
+                continue;
+            }
+            ComputedStyle cellStyle = resolver_.compute(dom_, child, rowStyle);
+            if (cellStyle.display == Display::None) {
+                continue;
+            }
+            CellPlace place{static_cast<int>(places.size()), 1, 1};
+            if (placed != grid.cells.end()) {
+                for (const auto& [cell, where] : placed->second) {
+                    if (cell == child) {
+                        place = where;
+                    }
+                }
+            }
+            cells.push_back(child);
+            styles.push_back(std::move(cellStyle));
+            places.push_back(place);
+        }
+    }
+
+    TableGrid& tableGrid(std::uint32_t table) {
+        auto found = grids_.find(table);
+        if (found == grids_.end()) {
+            found = grids_.emplace(table, PlaceCells(dom_, table)).first;
+        }
+        return found->second;
+    }
+
+    // Measures what every cell of the table needs across, laying each out on its own and
+    // taking it back, and combines that into what each column needs. A row outside a table
+    // measures its own cells.
+    void measureTable(TableGrid& grid, std::uint32_t table, std::uint32_t row,
+                      const ComputedStyle& rowStyle, float width) {
+        grid.measured = true;
+        const ComputedStyle* tableStyle = nullptr;
+        for (auto it = stack_.rbegin(); it != stack_.rend() && table != kNoNode; ++it) {
+            if (it->node == table) {
+                tableStyle = it->style;
                 break;
             }
-            table = parent;
         }
-        auto found = grids_.find(table);
-        if (found != grids_.end()) {
-            return found->second;
+        std::vector<std::uint32_t> rows = grid.rows;
+        if (!tableStyle || rows.empty()) {
+            rows = {row};
         }
-        TableGrid& grid = grids_[table];
-        if (table == kNoNode) {
-            return grid;
+        if (tableStyle) {
+            grid.fixedWidth = tableStyle->width;
+            grid.percentWidth = tableStyle->widthPercent;
+            if (tableStyle->width <= 0 && tableStyle->widthPercent <= 0) {
+                presentationalWidth(table, grid.fixedWidth, grid.percentWidth);
+            }
         }
-        auto span = [&](std::uint32_t cell, const char* name) {
-            const std::string* text = dom_.attribute(cell, name);
-            return text ? std::clamp(std::atoi(text->c_str()), 1, 64) : 1;
-        };
-        std::vector<int> coveredRows;  // rows still covered in each column, from above
-        auto placeRow = [&](std::uint32_t tr) {
-            auto& places = grid.cells[tr];
-            int column = 0;
-            for (std::uint32_t cell = dom_.firstChild(tr); cell != kNoNode;
-                 cell = dom_.nextSibling(cell)) {
-                if (dom_.node(cell).isText ||
-                    (dom_.name(cell) != "td" && dom_.name(cell) != "th")) {
+        std::vector<std::pair<CellPlace, WidthNeed>> needs;
+        std::map<std::uint32_t, ComputedStyle> groups;
+        for (std::uint32_t tr : rows) {
+            ComputedStyle trStyle = rowStyle;
+            if (tr != row) {
+                const std::uint32_t parent = dom_.node(tr).parent;
+                if (parent == table) {
+                    trStyle = resolver_.compute(dom_, tr, *tableStyle);
+                } else {
+                    auto group = groups.find(parent);
+                    if (group == groups.end()) {
+                        group = groups.emplace(parent, resolver_.compute(dom_, parent, *tableStyle))
+                                    .first;
+                    }
+                    if (group->second.display == Display::None) {
+                        continue;
+                    }
+                    trStyle = resolver_.compute(dom_, tr, group->second);
+                }
+                if (trStyle.display == Display::None) {
                     continue;
                 }
-                while (column < static_cast<int>(coveredRows.size()) && coveredRows[column] > 0) {
-                    ++column;
-                }
-                int columns = span(cell, "colspan"), rows = span(cell, "rowspan");
-                places.emplace_back(cell, CellPlace{column, columns});
-                if (columns == 1) {
-                    if (static_cast<int>(grid.minEms.size()) <= column) {
-                        grid.minEms.resize(static_cast<std::size_t>(column + 1), 0);
-                    }
-                    grid.minEms[column] = std::max(grid.minEms[column], longestWordEms(cell));
-                }
-                if (static_cast<int>(coveredRows.size()) < column + columns) {
-                    coveredRows.resize(static_cast<std::size_t>(column + columns), 0);
-                }
-                for (int c = column; c < column + columns; ++c) {
-                    coveredRows[c] = std::max(coveredRows[c], rows);
-                }
-                column += columns;
             }
-            grid.columns = std::max(grid.columns, static_cast<int>(coveredRows.size()));
-            for (int& covered : coveredRows) {
-                covered = std::max(covered - 1, 0);
+            std::vector<std::uint32_t> cells;
+            std::vector<ComputedStyle> styles;
+            std::vector<CellPlace> places;
+            rowCells(grid, tr, trStyle, cells, styles, places);
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                needs.emplace_back(places[i], measureCell(cells[i], styles[i], width));
+                grid.columns = std::max(grid.columns, places[i].column + places[i].span);
+            }
+        }
+        if (tableStyle) {
+            columnWidths(table, *tableStyle, needs);
+        }
+        grid.needs = ColumnNeeds(grid.columns, needs);
+    }
+
+    // The widths a table's col elements (alone or in colgroups) give their columns.
+    void columnWidths(std::uint32_t table, const ComputedStyle& tableStyle,
+                      std::vector<std::pair<CellPlace, WidthNeed>>& needs) const {
+        int column = 0;
+        auto addColumns = [&](std::uint32_t element, const ComputedStyle& style) {
+            const std::string* spanText = dom_.attribute(element, "span");
+            const int span = spanText ? std::clamp(std::atoi(spanText->c_str()), 1, 64) : 1;
+            WidthNeed need;
+            if (style.width > 0) {
+                need.fixed = style.width;
+            } else if (style.widthPercent > 0) {
+                need.percent = style.widthPercent;
+            } else {
+                presentationalWidth(element, need.fixed, need.percent);
+            }
+            for (int c = 0; c < span; ++c, ++column) {
+                if (need.fixed > 0 || need.percent > 0) {
+                    needs.emplace_back(CellPlace{column, 1, 1}, need);
+                }
             }
         };
         for (std::uint32_t child = dom_.firstChild(table); child != kNoNode;
@@ -1109,47 +1289,77 @@ private:
             if (dom_.node(child).isText) {
                 continue;
             }
-            if (dom_.name(child) == "tr") {
-                placeRow(child);
+            const std::string& name = dom_.name(child);
+            if (name != "col" && name != "colgroup") {
                 continue;
             }
-            for (std::uint32_t tr = dom_.firstChild(child); tr != kNoNode;
-                 tr = dom_.nextSibling(tr)) {
-                if (!dom_.node(tr).isText && dom_.name(tr) == "tr") {
-                    placeRow(tr);
+            const ComputedStyle style = resolver_.compute(dom_, child, tableStyle);
+            bool hasColumns = false;
+            for (std::uint32_t col = dom_.firstChild(child); col != kNoNode && name == "colgroup";
+                 col = dom_.nextSibling(col)) {
+                if (!dom_.node(col).isText && dom_.name(col) == "col") {
+                    addColumns(col, resolver_.compute(dom_, col, style));
+                    hasColumns = true;
                 }
             }
+            if (!hasColumns) {
+                addColumns(child, style);  // a col, or a colgroup standing for its span
+            }
         }
-        return grid;
     }
 
-    // A rough width of a cell's longest unbreakable word, in ems: words of alphabetic scripts
-    // do not break, ideographs break between any two.
-    float longestWordEms(std::uint32_t cell) const {
-        int longest = 0, current = 0;
-        // Nodes are numbered in document order: the cell's subtree ends where the next node
-        // outside it begins.
-        std::uint32_t end = kNoNode;
-        for (std::uint32_t up = cell; up != kNoNode && end == kNoNode; up = dom_.node(up).parent) {
-            end = dom_.nextSibling(up);
+    // What a cell needs across: its content's min- and max-content widths with its own
+    // borders and padding, and a width the book gave it.
+    WidthNeed measureCell(std::uint32_t cell, const ComputedStyle& style, float width) {
+        float insets[2];  // right, left
+        for (int side : {1, 3}) {
+            const float margin = style.percentMask & (1u << side)
+                                     ? width * style.percent[side] / 100
+                                     : style.margin[side];
+            const float padding = style.percentMask & (1u << (4 + side))
+                                      ? width * style.percent[4 + side] / 100
+                                      : style.padding[side];
+            insets[side / 2] = margin + style.border[side] + padding;
         }
-        for (std::uint32_t id = cell + 1; id < dom_.size() && id != end; ++id) {
-            if (!dom_.node(id).isText) {
-                continue;
+        Measure measure{0, insets[0], {}};
+        Snapshot before = snapshot();
+        Measure* outer = measuring_;
+        measuring_ = &measure;
+        walkBlock(cell, style, {0, width});
+        flush();
+        measuring_ = outer;
+        restore(before);
+        WidthNeed need;
+        need.min = std::max(measure.widths.min, insets[0] + insets[1]) + kMeasureSlack;
+        need.max = std::max(measure.widths.max + kMeasureSlack, need.min);
+        if (style.width > 0) {
+            need.fixed = style.width + insets[0] + insets[1];
+        } else if (style.widthPercent > 0) {
+            need.percent = style.widthPercent;
+        } else {
+            presentationalWidth(cell, need.fixed, need.percent);
+            if (need.fixed > 0) {
+                need.fixed += insets[0] + insets[1];
             }
-            std::string_view text = dom_.text(id);
-            for (std::size_t i = 0; i < text.size();) {
-                auto lead = static_cast<unsigned char>(text[i]);
-                std::size_t length = CharLength(lead);
-                bool wordChar = length == 2 || (length == 1 && !IsCollapsibleSpace(text[i]) &&
-                                                text[i] != '-' && text[i] != '/');
-                current = wordChar ? current + 1 : 0;
-                longest = std::max(longest, current);
-                i += length;
-            }
-            current = 0;
         }
-        return static_cast<float>(longest) * 0.65f;
+        return need;
+    }
+
+    // The width attribute of a table or cell: CSS pixels or a percentage.
+    void presentationalWidth(std::uint32_t element, float& pixels, float& percent) const {
+        const std::string* text = dom_.attribute(element, "width");
+        if (!text) {
+            return;
+        }
+        const float value = static_cast<float>(std::atof(text->c_str()));
+        if (!(value > 0) || value > 1e5f) {
+            return;
+        }
+        if (text->find('%') != std::string::npos) {
+            percent = std::min(value, 100.0f);
+        } else {
+            pixels = value * params_.dpi / 96.0f;
+        }
     }
 
     void addRule(std::uint32_t node, const ComputedStyle& style, Container inner) {
@@ -1197,6 +1407,13 @@ private:
             block_.firstLineText.clear();
             block_.firstLineRuns.clear();
         }
+        block_.runs.erase(std::remove_if(block_.runs.begin(), block_.runs.end(),
+                                         [](const InlineRun& run) { return run.start >= run.end; }),
+                          block_.runs.end());
+        block_.edges.erase(
+            std::remove_if(block_.edges.begin(), block_.edges.end(),
+                           [&](const InlineEdge& edge) { return edge.byte >= size; }),
+            block_.edges.end());
         while (!item_.images.empty() && item_.images.back().block == index &&
                item_.images.back().byte >= size) {
             item_.images.pop_back();
@@ -1238,6 +1455,14 @@ private:
         sink.fontIndex = [this](PangoFont* font) { return glyphFont(font); };
         sink.runs = &item_.glyphRuns;
         sink.glyphs = &item_.glyphs;
+        block_.rtl =
+            blockDirection_ == Direction::Rtl ||
+            (blockDirection_ == Direction::Auto && StartsRightToLeft(block_.text, markerEnd_));
+        if (rightTail_.second >= size && rightTail_.first < size && rightTail_.first > 0 &&
+            !block_.rtl) {
+            block_.floatRight = rightTail_.first;
+        }
+        rightTail_ = {0, 0};
         if (markerEnd_ > 0) {
             hangMarker();
         }
@@ -1255,11 +1480,18 @@ private:
             }
             block_.floatLines = static_cast<std::uint16_t>(std::max(reached, 1));
         }
-        BreakBlock(context_, item_, block_, brokenLines_, &sink, nullptr);
-        if (rightTail_.second >= size && rightTail_.first < size && rightTail_.first > 0) {
-            floatTailRight(rightTail_.first);
+        if (measuring_) {
+            const IntrinsicWidths widths = MeasureBlock(context_, item_, block_);
+            const float start = block_.x - measuring_->origin;
+            measuring_->widths.min =
+                std::max(measuring_->widths.min, start + widths.min + measuring_->rightInset);
+            measuring_->widths.max =
+                std::max(measuring_->widths.max, start + widths.max + measuring_->rightInset);
+            // What is measured is taken back: its lines are never needed.
+            item_.blocks.push_back(std::move(block_));
+            return;
         }
-        rightTail_ = {0, 0};
+        BreakBlock(context_, item_, block_, brokenLines_, &sink, nullptr);
         for (const BrokenLine& broken : brokenLines_) {
             const float natural = broken.ascent + broken.descent;
             const float height = lineHeightOf(broken, block_.lineHeight);
@@ -1328,19 +1560,15 @@ private:
 
     // Where the first line of the first `bytes` of the first line's own text ends.
     std::uint32_t firstLineEnd(std::size_t bytes) {
-        const std::string& text = block_.firstLineText;
-        Block probe;
-        probe.text = text.substr(0, bytes);
+        // Every setting of the block (direction, alignment, inline edges, a floated initial),
+        // with the first line's own text and runs as its only ones.
+        Block probe = block_;
+        probe.text = block_.firstLineText.substr(0, bytes);
         probe.runs = block_.firstLineRuns;
         ClipRuns(probe.runs, static_cast<std::uint32_t>(bytes));
-        probe.font = block_.font;
-        probe.color = block_.color;
-        probe.width = block_.width;
-        probe.textIndent = block_.textIndent;
-        probe.align = block_.align;
-        probe.whiteSpace = block_.whiteSpace;
-        probe.floatWidth = block_.floatWidth;
-        probe.floatLines = block_.floatLines;
+        probe.firstLineText.clear();
+        probe.firstLineRuns.clear();
+        probe.floatRight = 0;
         std::vector<BrokenLine> lines;
         BreakBlock(context_, item_, probe, lines, nullptr, nullptr);
         return lines.empty() ? static_cast<std::uint32_t>(bytes) : lines[0].endByte;
@@ -1399,10 +1627,13 @@ private:
                 const float baseline = line.top + line.baseline;
                 box.top = baseline - style.fontSize * 0.8f - style.padding[0] - box.border[0];
                 box.bottom = baseline + style.fontSize * 0.2f + style.padding[2] + box.border[2];
-                const float padLeft = first ? style.padding[3] + box.border[3] : 0;
-                const float padRight = last ? style.padding[1] + box.border[1] : 0;
-                box.x = block.x + x0 - padLeft;
-                box.width = x1 - x0 + padLeft + padRight;
+                // The first and last characters' boxes hold the element's sides (its margin
+                // outside the border).
+                const InlineSides sides = inlineSides(style);
+                const float left = x0 + (first ? sides.marginBefore : 0);
+                const float right = x1 - (last ? sides.marginAfter : 0);
+                box.x = block.x + left;
+                box.width = std::max(right - left, 0.0f);
                 if (!first) {
                     box.border[3] = 0;
                 }
@@ -1410,51 +1641,6 @@ private:
                     box.border[1] = 0;
                 }
                 item_.boxes.push_back(box);
-            }
-        }
-    }
-
-    // Text floated right at the end of a block (a poem's line number) moves to the right edge
-    // of its line, where the book meant it.
-    void floatTailRight(std::uint32_t tailStart) {
-        if (brokenLines_.empty()) {
-            return;
-        }
-        // A tail that wrapped takes its own line and moves whole.
-        const bool ownLine = brokenLines_.back().startByte >= tailStart;
-        bool found = ownLine;
-        float tailX = -1e9f;
-        if (!ownLine) {
-            std::vector<std::vector<CharBox>> carets;
-            std::vector<BrokenLine> lines;
-            BreakBlock(context_, item_, block_, lines, nullptr, &carets);
-            if (carets.empty()) {
-                return;
-            }
-            for (const CharBox& box : carets.back()) {
-                if (box.byte == tailStart) {
-                    tailX = box.x0;
-                    found = true;
-                }
-            }
-        }
-        const BrokenLine& last = brokenLines_.back();
-        if (!found || last.runCount == 0) {
-            return;
-        }
-        float right = 0;
-        for (std::uint32_t r = last.firstRun; r < last.firstRun + last.runCount; ++r) {
-            right = std::max(right, item_.glyphRuns[r].x1);
-        }
-        const float shift = block_.width - right;
-        if (shift <= 0) {
-            return;
-        }
-        for (std::uint32_t r = last.firstRun; r < last.firstRun + last.runCount; ++r) {
-            GlyphRun& run = item_.glyphRuns[r];
-            if (run.x0 >= tailX - 0.5f) {
-                run.x0 += shift;
-                run.x1 += shift;
             }
         }
     }
@@ -1492,12 +1678,13 @@ private:
         return false;
     }
 
-    // A list marker hangs left of its item's text, in the list's padding, so that wrapped
-    // lines align with the first line's text.
+    // A list marker hangs at the start side of its item's text (left, or right in a
+    // right-to-left paragraph), in the list's padding, so that wrapped lines align with the
+    // first line's text.
     void hangMarker() {
         std::uint32_t end = markerEnd_;
         markerEnd_ = 0;
-        if (block_.align != TextAlign::Start && block_.align != TextAlign::Justify) {
+        if (!AlignsToStart(block_)) {
             return;
         }
         std::vector<std::vector<CharBox>> carets;
@@ -1505,14 +1692,14 @@ private:
         if (carets.empty() || carets[0].empty()) {
             return;
         }
-        float start = carets[0].front().x0, text = start;
+        float markerWidth = 0;
         for (const CharBox& box : carets[0]) {
-            if (box.byte >= end) {
-                text = box.x0;
-                break;
+            if (box.byte < end) {
+                markerWidth += box.x1 - box.x0;
             }
         }
-        float width = std::min(text - start, block_.x);
+        const float room = block_.rtl ? params_.contentWidth - (block_.x + block_.width) : block_.x;
+        float width = std::min(markerWidth, room);
         if (width > 0) {
             block_.textIndent -= width;
         }
@@ -1540,12 +1727,62 @@ private:
         ComputedStyle style;
     };
 
+    // A cell spanning rows, until the last row it spans is laid out.
+
     struct PendingMarker {
         std::uint32_t node = kNoNode;
         ListStyle style = ListStyle::Disc;
         int index = 1;
         const ComputedStyle* computed = nullptr;
     };
+
+    // What laying out a part of the document changes, to take it back.
+    struct Snapshot {
+        std::size_t blocks, lines, segments, links, images, boxes, runs, glyphs, rows;
+        float cursor, margin;
+        bool pendingBreak, lastSpace;
+        std::uint32_t markerRun;
+        std::vector<InlineDecoration> decorations;
+        std::map<std::uint32_t, std::vector<SpanningCell>> spanning;
+    };
+
+    Snapshot snapshot() const {
+        return {item_.blocks.size(),
+                item_.lines.size(),
+                item_.segments.size(),
+                item_.links.size(),
+                item_.images.size(),
+                item_.boxes.size(),
+                item_.glyphRuns.size(),
+                item_.glyphs.size(),
+                rows_.size(),
+                cursor_,
+                pendingMargin_,
+                pendingBreak_,
+                lastSpace_,
+                markerRun_,
+                inlineDecorations_,
+                spanning_};
+    }
+
+    void restore(const Snapshot& saved) {
+        item_.blocks.resize(saved.blocks);
+        item_.lines.resize(saved.lines);
+        item_.segments.resize(saved.segments);
+        item_.links.resize(saved.links);
+        item_.images.resize(saved.images);
+        item_.boxes.resize(saved.boxes);
+        item_.glyphRuns.resize(saved.runs);
+        item_.glyphs.resize(saved.glyphs);
+        rows_.resize(saved.rows);
+        cursor_ = saved.cursor;
+        pendingMargin_ = saved.margin;
+        pendingBreak_ = saved.pendingBreak;
+        lastSpace_ = saved.lastSpace;
+        markerRun_ = saved.markerRun;
+        inlineDecorations_ = saved.decorations;
+        spanning_ = saved.spanning;
+    }
 
     TextContext& context_;
     const Dom& dom_;
@@ -1578,13 +1815,16 @@ private:
     float capBottom_ = -1;             // and where it ends in the flow
     std::map<PangoFont*, std::uint16_t> glyphFontIds_;
     std::vector<BrokenLine> brokenLines_;
-    std::uint32_t markerEnd_ = 0;  // bytes of the open block's list marker
+    std::uint32_t markerEnd_ = 0;                 // bytes of the open block's list marker
+    Direction blockDirection_ = Direction::Auto;  // of the open block
     static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
     std::uint32_t markerRun_ = kNoBlock;  // first of the page-marker blocks just laid out
     std::pair<std::uint32_t, std::uint32_t> rightTail_{0, 0};    // bytes of a right-floated tail
     std::vector<std::pair<std::uint32_t, std::uint32_t>> rows_;  // lines of table rows
     std::vector<InlineDecoration> inlineDecorations_;
-    std::map<std::uint32_t, TableGrid> grids_;  // by table element
+    std::map<std::uint32_t, TableGrid> grids_;                     // by table element
+    std::map<std::uint32_t, std::vector<SpanningCell>> spanning_;  // by table element
+    Measure* measuring_ = nullptr;
 };
 
 }  // namespace

@@ -13,7 +13,9 @@ static_assert(sizeof(FontSpec) == sizeof(std::string) + 8, "update the layout se
 static_assert(sizeof(InlineRun) == 32, "update the layout serializer");
 static_assert(sizeof(Segment) == 20, "update the layout serializer");
 static_assert(sizeof(LinkSpan) == 16, "update the layout serializer");
-static_assert(sizeof(Block) == 2 * sizeof(std::string) + 2 * sizeof(std::vector<InlineRun>) + 56,
+static_assert(sizeof(InlineEdge) == 12, "update the layout serializer");
+static_assert(sizeof(Block) == 2 * sizeof(std::string) + 2 * sizeof(std::vector<InlineRun>) +
+                                    sizeof(std::vector<InlineEdge>) + 64,
               "update the layout serializer");
 static_assert(sizeof(Line) == 36, "update the layout serializer");
 static_assert(sizeof(Glyph) == 4, "update the layout serializer");
@@ -108,7 +110,7 @@ private:
     bool ok_ = true;
 };
 
-constexpr std::uint32_t kFormat = 4;
+constexpr std::uint32_t kFormat = 5;
 
 bool Within(std::uint32_t first, std::uint32_t count, std::size_t size) {
     return first <= size && count <= size - first;
@@ -138,6 +140,15 @@ bool Validate(const ItemLayout& item) {
                 run.end > block.firstLineText.size()) {
                 return false;
             }
+        }
+        for (const InlineEdge& edge : block.edges) {
+            if (edge.byte >= block.text.size() || !(edge.before >= 0 && edge.before < 1e5f) ||
+                !(edge.after >= 0 && edge.after < 1e5f)) {
+                return false;
+            }
+        }
+        if (block.floatRight > block.text.size()) {
+            return false;
         }
     }
     for (const Line& line : item.lines) {
@@ -217,6 +228,7 @@ std::string SerializeLayout(const ItemLayout& item) {
                 w.put(run.boxWidth);
                 w.put(run.boxHeight);
                 w.put(run.letterSpacing);
+                w.put(run.hyphensNone);
             }
         };
         putRuns(block.runs);
@@ -233,8 +245,16 @@ std::string SerializeLayout(const ItemLayout& item) {
         w.put(static_cast<std::uint8_t>(block.align));
         w.put(static_cast<std::uint8_t>(block.whiteSpace));
         w.put(block.breakBefore);
+        w.put(block.rtl);
         w.put(block.firstLine);
         w.put(block.lineCount);
+        w.count(block.edges.size());
+        for (const InlineEdge& edge : block.edges) {
+            w.put(edge.byte);
+            w.put(edge.before);
+            w.put(edge.after);
+        }
+        w.put(block.floatRight);
     }
     w.count(item.lines.size());
     for (const Line& line : item.lines) {
@@ -356,6 +376,7 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
                 run.boxWidth = r.real();
                 run.boxHeight = r.real();
                 run.letterSpacing = r.real();
+                run.hyphensNone = r.flag();
             }
         };
         getRuns(block.runs);
@@ -369,11 +390,19 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
         block.width = r.real();
         block.textIndent = r.real();
         block.lineHeight = r.real();
-        block.align = r.choice(TextAlign::Justify);
+        block.align = r.choice(TextAlign::End);
         block.whiteSpace = r.choice(WhiteSpace::PreLine);
         block.breakBefore = r.flag();
+        block.rtl = r.flag();
         block.firstLine = r.get<std::uint32_t>();
         block.lineCount = r.get<std::uint32_t>();
+        block.edges.resize(r.count(12));
+        for (InlineEdge& edge : block.edges) {
+            edge.byte = r.get<std::uint32_t>();
+            edge.before = r.real();
+            edge.after = r.real();
+        }
+        block.floatRight = r.get<std::uint32_t>();
     }
     item.lines.resize(r.count(36));
     for (Line& line : item.lines) {

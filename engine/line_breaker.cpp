@@ -115,7 +115,21 @@ std::uint32_t CodePoint(const std::string& text, std::uint32_t byte) {
 }
 
 // Line-break classes the quick analysis knows (a subset of Unicode's line-breaking classes).
-enum class BreakClass { Letter, Space, Glue, Hyphen, After, Dash, Close, Open, Newline, Object };
+enum class BreakClass {
+    Letter,
+    Space,
+    Glue,
+    Hyphen,
+    After,
+    Dash,
+    Close,
+    Open,
+    Newline,
+    Object,
+    SoftHyphen
+};
+
+constexpr std::uint32_t kSoftHyphen = 0xAD;
 
 bool Classify(std::uint32_t cp, BreakClass& type) {
     if (cp == ' ' || cp == '\t') {
@@ -126,6 +140,8 @@ bool Classify(std::uint32_t cp, BreakClass& type) {
         type = BreakClass::Glue;
     } else if (cp == '-') {
         type = BreakClass::Hyphen;
+    } else if (cp == kSoftHyphen) {
+        type = BreakClass::SoftHyphen;
     } else if (cp == 0x2013 || cp == 0x2010) {
         type = BreakClass::After;
     } else if (cp == 0x2014) {
@@ -147,9 +163,9 @@ bool Classify(std::uint32_t cp, BreakClass& type) {
 }
 
 // Break opportunities of plain Latin text without the cost of the full Unicode analysis: after
-// spaces (not before closing punctuation), after hyphens and en dashes before letters, around
-// em dashes and image boxes, and forced after line separators. False when the text holds
-// anything else, for which the caller asks Pango.
+// spaces (not before closing punctuation), after hyphens, soft hyphens and en dashes before
+// letters, around em dashes and image boxes, and forced after line separators. False when the text
+// holds anything else, for which the caller asks Pango.
 bool LatinBreaks(const std::string& text, const std::vector<std::uint32_t>& charByte,
                  std::vector<PangoLogAttr>& breaks) {
     const std::size_t chars = charByte.size() - 1;
@@ -180,6 +196,8 @@ bool LatinBreaks(const std::string& text, const std::vector<std::uint32_t>& char
             allowed = false;
         } else if (before == BreakClass::Space) {
             allowed = true;
+        } else if (before == BreakClass::SoftHyphen) {
+            allowed = type == BreakClass::Letter;
         } else if (before == BreakClass::Hyphen || before == BreakClass::After) {
             allowed = type == BreakClass::Letter &&
                       !std::isdigit(static_cast<unsigned char>(text[charByte[c]]));
@@ -199,6 +217,7 @@ bool LatinBreaks(const std::string& text, const std::vector<std::uint32_t>& char
 struct Shaped {
     PangoItem* item = nullptr;
     PangoGlyphString* glyphs = nullptr;
+    PangoGlyphString* hyphen = nullptr;  // what a soft hyphen ending a line shows, when asked
     float ascent = 0, descent = 0;
     std::uint32_t color = 0;
     bool underline = false, lineThrough = false;
@@ -209,6 +228,61 @@ struct Slice {
     const Shaped* shaped;
     std::uint32_t start, end;  // bytes of the paragraph
 };
+
+bool IsSoftHyphen(const std::string& text, std::uint32_t byte) {
+    return text.compare(byte, 2, "\xC2\xAD") == 0;
+}
+
+enum class Side { Left, Right, Center, Both };
+
+// The side a line's text keeps to; the last line of a justified paragraph keeps to the start.
+Side SideOf(const Block& block, bool lastOfParagraph) {
+    const Side start = block.rtl ? Side::Right : Side::Left;
+    switch (block.align) {
+        case TextAlign::Start:
+            return start;
+        case TextAlign::End:
+            return block.rtl ? Side::Left : Side::Right;
+        case TextAlign::Left:
+            return Side::Left;
+        case TextAlign::Right:
+            return Side::Right;
+        case TextAlign::Center:
+            return Side::Center;
+        case TextAlign::Justify:
+            return lastOfParagraph ? start : Side::Both;
+    }
+    return start;
+}
+
+// Puts a line's slices in visual order from their bidi levels (rule L2 of the Unicode bidi
+// algorithm): from the highest level down to the lowest odd one, every run of slices at that
+// level or above is reversed. Within a slice the shaper already ordered the glyphs.
+void ReorderVisually(std::vector<Slice>& slices) {
+    int highest = 0, lowestOdd = 256;
+    for (const Slice& slice : slices) {
+        int level = slice.shaped->item->analysis.level;
+        highest = std::max(highest, level);
+        if (level & 1) {
+            lowestOdd = std::min(lowestOdd, level);
+        }
+    }
+    for (int level = highest; level >= lowestOdd; --level) {
+        for (std::size_t i = 0; i < slices.size();) {
+            if (slices[i].shaped->item->analysis.level < level) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < slices.size() && slices[j].shaped->item->analysis.level >= level) {
+                ++j;
+            }
+            std::reverse(slices.begin() + static_cast<std::ptrdiff_t>(i),
+                         slices.begin() + static_cast<std::ptrdiff_t>(j));
+            i = j;
+        }
+    }
+}
 
 // Breaks the block's text from byte `from` on; `firstIndex` is the index in the block of the
 // first line made (indent and a floated initial depend on it). `onlyOne` stops after one line;
@@ -247,6 +321,17 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
         pango_get_log_attrs(text.data(), length, -1, pango_language_get_default(), breaks.data(),
                             chars + 1);
     }
+    // Soft hyphens of text with `hyphens: none` give no opportunity.
+    for (const InlineRun& run : block.runs) {
+        if (!run.hyphensNone) {
+            continue;
+        }
+        for (std::uint32_t c = charOfByte[run.start]; c < charOfByte[run.end]; ++c) {
+            if (static_cast<int>(c) + 1 < chars && IsSoftHyphen(text, charByte[c])) {
+                breaks[c + 1].is_line_break = 0;
+            }
+        }
+    }
 
     // Image boxes take their own width; their character's glyph is not drawn.
     std::vector<const InlineRun*> boxOf(chars, nullptr);
@@ -263,6 +348,19 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
             }
         }
     }
+    // The room inline boxes' margins, borders and padding take beside their first and last
+    // characters: the line breaker counts it like the characters' own width.
+    std::vector<float> leadOf, trailOf;
+    if (!block.edges.empty()) {
+        leadOf.assign(chars, 0.0f);
+        trailOf.assign(chars, 0.0f);
+        for (const InlineEdge& edge : block.edges) {
+            if (edge.byte < text.size()) {
+                leadOf[charOfByte[edge.byte]] += edge.before;
+                trailOf[charOfByte[edge.byte]] += edge.after;
+            }
+        }
+    }
     for (const InlineRun& run : block.runs) {
         if (run.boxWidth > 0) {
             for (std::uint32_t c = charOfByte[run.start]; c < charOfByte[run.end]; ++c) {
@@ -273,7 +371,9 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
 
     PangoContext* pango = context.pango();
     PangoAttrList* attributes = Attributes(layout, block);
-    GList* items = pango_itemize(pango, text.data(), 0, length, attributes, nullptr);
+    GList* items =
+        pango_itemize_with_base_dir(pango, block.rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR,
+                                    text.data(), 0, length, attributes, nullptr);
     int flags = pango_context_get_round_glyph_positions(pango) ? PANGO_SHAPE_ROUND_POSITIONS
                                                                : PANGO_SHAPE_NONE;
     std::vector<Shaped> shaped;
@@ -293,6 +393,22 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                 std::uint32_t c = charOfByte[item->offset + s.glyphs->log_clusters[g]];
                 if (glyph.attr.is_cluster_start && c < spacingOf.size() && spacingOf[c] != 0) {
                     glyph.geometry.width += static_cast<int>(spacingOf[c] * PANGO_SCALE);
+                }
+            }
+        }
+        if (!leadOf.empty()) {
+            for (int g = 0; g < s.glyphs->num_glyphs; ++g) {
+                PangoGlyphInfo& glyph = s.glyphs->glyphs[g];
+                std::uint32_t c = charOfByte[item->offset + s.glyphs->log_clusters[g]];
+                if (glyph.attr.is_cluster_start && leadOf[c] != 0) {
+                    const int lead = static_cast<int>(leadOf[c] * PANGO_SCALE);
+                    glyph.geometry.x_offset += lead;
+                    glyph.geometry.width += lead;
+                }
+                const bool lastOfCluster =
+                    g + 1 == s.glyphs->num_glyphs || s.glyphs->glyphs[g + 1].attr.is_cluster_start;
+                if (lastOfCluster && trailOf[c] != 0) {
+                    glyph.geometry.width += static_cast<int>(trailOf[c] * PANGO_SCALE);
                 }
             }
         }
@@ -344,8 +460,38 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
         shaped.push_back(s);
     }
 
-    // Greedy breaking: as many characters as fit, up to the last break opportunity; spaces at
-    // the end of a line hang beyond it; a word longer than the line is cut where it overflows.
+    // A soft hyphen that ends a line shows as a hyphen, shaped in its item's font when first
+    // needed.
+    auto hyphenAt = [&](int c) -> const PangoGlyphString* {
+        auto found = std::upper_bound(shaped.begin(), shaped.end(), charByte[c],
+                                      [](std::uint32_t byte, const Shaped& s) {
+                                          return byte < static_cast<std::uint32_t>(s.item->offset);
+                                      });
+        if (found == shaped.begin()) {
+            return nullptr;
+        }
+        Shaped& s = *(found - 1);
+        if (!s.hyphen) {
+            PangoAnalysis analysis = s.item->analysis;
+            analysis.flags |= PANGO_ANALYSIS_FLAG_NEED_HYPHEN;
+            s.hyphen = pango_glyph_string_new();
+            pango_shape_with_flags(
+                text.data() + charByte[c], static_cast<int>(charByte[c + 1] - charByte[c]),
+                text.data(), length, &analysis, s.hyphen, static_cast<PangoShapeFlags>(flags));
+        }
+        return s.hyphen;
+    };
+    auto hyphenWidth = [&](int c) {
+        const PangoGlyphString* hyphen = hyphenAt(c);
+        return hyphen ? static_cast<float>(
+                            pango_glyph_string_get_width(const_cast<PangoGlyphString*>(hyphen))) /
+                            PANGO_SCALE
+                      : 0.0f;
+    };
+
+    // Greedy breaking: as many characters as fit, up to the last break opportunity (a soft
+    // hyphen's only when its hyphen fits too); spaces at the end of a line hang beyond it; a
+    // word longer than the line is cut where it overflows.
     const bool wraps =
         block.whiteSpace != WhiteSpace::Pre && block.whiteSpace != WhiteSpace::NoWrap;
     // Room on the block's line `index`: the first takes the indent, the first few make way for
@@ -369,7 +515,8 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                 end = i;
                 break;
             }
-            if (i > start && breaks[i].is_line_break) {
+            if (i > start && breaks[i].is_line_break &&
+                (!IsSoftHyphen(text, charByte[i - 1]) || x + hyphenWidth(i - 1) <= available)) {
                 lastBreak = i;
             }
             if (!breaks[i].is_white && i > start && x + widths[i] > available) {
@@ -388,31 +535,54 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
         while (trimmed > cs && breaks[trimmed - 1].is_white) {
             --trimmed;
         }
+        // The indent and a floated initial's room are at the start side: the right in a
+        // right-to-left paragraph.
         float indent = insetOf(firstIndex + index);
         float available = block.width - indent;
-        float width = 0;
+        // The end of the text is a forced break unless the paragraph goes on after it.
+        bool lastOfParagraph = ce == chars ? !continues : breaks[ce].is_mandatory_break != 0;
+        // A line broken at a soft hyphen shows a hyphen in its place.
+        const int hyphenChar =
+            !lastOfParagraph && trimmed == ce && IsSoftHyphen(text, charByte[ce - 1]) ? ce - 1 : -1;
+        float width = hyphenChar >= 0 ? hyphenWidth(hyphenChar) : 0;
         int spaces = 0;
         for (int c = cs; c < trimmed; ++c) {
             width += widths[c];
             spaces += breaks[c].is_expandable_space ? 1 : 0;
         }
-        // The end of the text is a forced break unless the paragraph goes on after it.
-        bool lastOfParagraph = ce == chars ? !continues : breaks[ce].is_mandatory_break != 0;
         float offset = 0, perSpace = 0;
-        if (block.align == TextAlign::Right) {
-            offset = available - width;
-        } else if (block.align == TextAlign::Center) {
-            offset = (available - width) / 2;
-        } else if (block.align == TextAlign::Justify && !lastOfParagraph && spaces > 0 &&
-                   width < available) {
-            perSpace = (available - width) / static_cast<float>(spaces);
+        switch (SideOf(block, lastOfParagraph)) {
+            case Side::Left:
+                break;
+            case Side::Right:
+                offset = available - width;
+                break;
+            case Side::Center:
+                offset = (available - width) / 2;
+                break;
+            case Side::Both:
+                if (spaces > 0 && width < available) {
+                    perSpace = (available - width) / static_cast<float>(spaces);
+                }
+                break;
         }
         BrokenLine line;
         line.startByte = charByte[cs];
         line.endByte = charByte[ce];
-        line.x = indent + std::max(offset, 0.0f);
+        line.x = (block.rtl ? 0 : indent) + std::max(offset, 0.0f);
+        // Text floated right at the end of the block stands at the right edge of the last line;
+        // when it wrapped onto a line of its own, the whole line moves.
+        float tailShift = 0;
+        if (index + 1 == ranges.size() && block.floatRight > 0 && block.floatRight < text.size()) {
+            const float shift = block.width - (line.x + width);
+            if (shift > 0 && block.floatRight <= line.startByte) {
+                line.x += shift;
+            } else if (shift > 0 && block.floatRight < line.endByte) {
+                tailShift = shift;
+            }
+        }
 
-        // The shaped items on the line, in visual order: right-to-left stretches reversed.
+        // The shaped items on the line, in visual order.
         std::vector<Slice> slices;
         for (const Shaped& s : shaped) {
             auto begin = std::max<std::uint32_t>(line.startByte, s.item->offset);
@@ -423,20 +593,25 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                 line.descent = std::max(line.descent, s.descent);
             }
         }
-        for (std::size_t i = 0; i < slices.size();) {
-            std::size_t j = i;
-            while (j < slices.size() && (slices[j].shaped->item->analysis.level & 1)) {
-                ++j;
+        if (tailShift > 0) {
+            for (std::size_t i = 0; i < slices.size(); ++i) {
+                if (slices[i].start < block.floatRight && block.floatRight < slices[i].end) {
+                    Slice tail = slices[i];
+                    tail.start = block.floatRight;
+                    slices[i].end = block.floatRight;
+                    slices.insert(slices.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
+                    break;
+                }
             }
-            std::reverse(slices.begin() + i, slices.begin() + j);
-            i = j == i ? i + 1 : j;
         }
+        ReorderVisually(slices);
 
         std::vector<CharBox> boxes;
         if (carets) {
             boxes.resize(ce - cs);
             for (int c = cs; c < ce; ++c) {
                 boxes[c - cs].byte = charByte[c];
+                boxes[c - cs].lineBreak = breaks[c].is_line_break;
                 boxes[c - cs].x0 = std::numeric_limits<float>::quiet_NaN();
             }
         }
@@ -444,7 +619,11 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
             line.firstRun = static_cast<std::uint32_t>(sink->runs->size());
         }
         float x = line.x;
+        bool hyphenDrawn = false;
         for (const Slice& slice : slices) {
+            if (tailShift > 0 && slice.start == block.floatRight) {
+                x += tailShift;
+            }
             const Shaped& s = *slice.shaped;
             const PangoGlyphString* glyphs = s.glyphs;
             GlyphRun run;
@@ -456,6 +635,37 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                 run.x0 = x;
             }
             float runStart = x;
+            auto place = [&](const PangoGlyphInfo& info) {
+                float glyphX = x + static_cast<float>(info.geometry.x_offset) / PANGO_SCALE;
+                float glyphRise = s.rise - static_cast<float>(info.geometry.y_offset) / PANGO_SCALE;
+                if (sink && info.glyph < 0x10000) {
+                    // A glyph moved up or down (a mark) or too far for 16 bits gets a run of
+                    // its own.
+                    if (glyphRise != run.rise || (glyphX - run.x0) * 8 > 32000) {
+                        run.count = static_cast<std::uint32_t>(sink->glyphs->size()) - run.first;
+                        if (run.count > 0) {
+                            run.x1 = x;
+                            sink->runs->push_back(run);
+                        }
+                        run.first = static_cast<std::uint32_t>(sink->glyphs->size());
+                        run.x0 = glyphX;
+                        run.rise = glyphRise;
+                    }
+                    Glyph glyph;
+                    glyph.id = static_cast<std::uint16_t>(info.glyph);
+                    glyph.dx8 = static_cast<std::int16_t>(std::lround((glyphX - run.x0) * 8));
+                    sink->glyphs->push_back(glyph);
+                }
+                x += static_cast<float>(info.geometry.width) / PANGO_SCALE;
+            };
+            auto placeHyphen = [&]() {
+                if (const PangoGlyphString* hyphen = hyphenAt(hyphenChar)) {
+                    for (int h = 0; h < hyphen->num_glyphs; ++h) {
+                        place(hyphen->glyphs[h]);
+                    }
+                }
+                hyphenDrawn = true;
+            };
             int previousCluster = -1;
             // Left-to-right glyphs follow their clusters: start at the slice's first.
             int firstGlyph = 0;
@@ -487,29 +697,10 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                     line.ascent = std::max(line.ascent, box->boxHeight);
                     x += clusterStart ? box->boxWidth : 0;
                 } else {
-                    float glyphX = x + static_cast<float>(info.geometry.x_offset) / PANGO_SCALE;
-                    float glyphRise =
-                        s.rise - static_cast<float>(info.geometry.y_offset) / PANGO_SCALE;
-                    if (sink && info.glyph < 0x10000) {
-                        // A glyph moved up or down (a mark) or too far for 16 bits gets a run
-                        // of its own.
-                        if (glyphRise != run.rise || (glyphX - run.x0) * 8 > 32000) {
-                            run.count =
-                                static_cast<std::uint32_t>(sink->glyphs->size()) - run.first;
-                            if (run.count > 0) {
-                                run.x1 = x;
-                                sink->runs->push_back(run);
-                            }
-                            run.first = static_cast<std::uint32_t>(sink->glyphs->size());
-                            run.x0 = glyphX;
-                            run.rise = glyphRise;
-                        }
-                        Glyph glyph;
-                        glyph.id = static_cast<std::uint16_t>(info.glyph);
-                        glyph.dx8 = static_cast<std::int16_t>(std::lround((glyphX - run.x0) * 8));
-                        sink->glyphs->push_back(glyph);
+                    place(info);
+                    if (static_cast<int>(c) == hyphenChar && !hyphenDrawn) {
+                        placeHyphen();
                     }
-                    x += static_cast<float>(info.geometry.width) / PANGO_SCALE;
                     if (clusterStart && perSpace > 0 && breaks[c].is_expandable_space) {
                         x += perSpace;
                     }
@@ -517,10 +708,19 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                 if (carets) {
                     CharBox& charBox = boxes[c - cs];
                     charBox.box = box != nullptr;
-                    charBox.x0 = std::isnan(charBox.x0) ? std::min(before, x)
-                                                        : std::min({charBox.x0, before, x});
-                    charBox.x1 = std::max({charBox.x1, before, x});
+                    if (std::isnan(charBox.x0)) {
+                        charBox.x0 = std::min(before, x);
+                        charBox.x1 = std::max(before, x);
+                    } else {
+                        charBox.x0 = std::min({charBox.x0, before, x});
+                        charBox.x1 = std::max({charBox.x1, before, x});
+                    }
                 }
+            }
+            // A soft hyphen the shaper folded into another cluster: its hyphen ends the slice.
+            if (hyphenChar >= 0 && !hyphenDrawn && charByte[hyphenChar] >= slice.start &&
+                charByte[hyphenChar] < slice.end) {
+                placeHyphen();
             }
             if (sink) {
                 run.count = static_cast<std::uint32_t>(sink->glyphs->size()) - run.first;
@@ -560,6 +760,9 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
 
     for (Shaped& s : shaped) {
         pango_glyph_string_free(s.glyphs);
+        if (s.hyphen) {
+            pango_glyph_string_free(s.hyphen);
+        }
         pango_item_free(s.item);
     }
     g_list_free(items);
@@ -576,18 +779,14 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
         return;
     }
     // The first line in its own style, then the rest from where it ends in the block's.
-    Block first;
+    // A copy keeps every setting of the block (direction, alignment, a floated initial).
+    Block first = block;
     first.text = block.firstLineText;
     first.runs = block.firstLineRuns;
-    first.font = block.font;
-    first.color = block.color;
-    first.width = block.width;
-    first.textIndent = block.textIndent;
-    first.align = block.align;
-    first.whiteSpace = block.whiteSpace;
-    first.floatWidth = block.floatWidth;
-    first.floatLines = block.floatLines;
     const bool continues = first.text.size() < block.text.size();
+    if (continues) {
+        first.floatRight = 0;  // a right-floated tail belongs to the last line
+    }
     BreakLines(context, layout, first, 0, 0, true, continues, lines, sink, carets);
     if (lines.empty() || !continues) {
         return;

@@ -29,7 +29,8 @@ struct BrokenLine {
 struct CharBox {
     std::uint32_t byte = 0;
     float x0 = 0, x1 = 0;
-    bool box = false;  // an image box
+    bool box = false;        // an image box
+    bool lineBreak = false;  // a line may end before it
 };
 
 struct GlyphSink {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <new>
+#include <numeric>
 #include <system_error>
 #include <thread>
 
@@ -142,17 +143,21 @@ bool RendererImpl::ensureLayout() {
     params.rootFontSize = em;
     params.dpi = static_cast<float>(dpi);
 
-    // Layouts kept on disk: everything a layout depends on is part of its key.
+    // Layouts kept on disk: everything a layout depends on is part of its key. With the cache
+    // off, neither the key (reading the installed font set takes milliseconds) nor the
+    // serialized layouts would be used.
+    const bool useCache = !core_->contentIdentity.empty() && LayoutCacheLimit() > 0;
     ContentHash layoutKey;
-    layoutKey.field(core_->contentIdentity).field(core_->userSheetText);
-    for (double value :
-         {viewportWidth_, viewportHeight_, fontSize_, dpi, margins_[0], margins_[1], margins_[2],
-          margins_[3], contentLeft_, contentTop_, contentWidth_, contentHeight_}) {
-        layoutKey.field(value);
+    if (useCache) {
+        layoutKey.field(core_->contentIdentity).field(core_->userSheetText);
+        for (double value :
+             {viewportWidth_, viewportHeight_, fontSize_, dpi, margins_[0], margins_[1],
+              margins_[2], margins_[3], contentLeft_, contentTop_, contentWidth_, contentHeight_}) {
+            layoutKey.field(value);
+        }
+        layoutKey.field(EngineBuildIdentity()).field(InstalledFontSetIdentity());
     }
-    layoutKey.field(EngineBuildIdentity()).field(InstalledFontSetIdentity());
-    const bool useCache = !core_->contentIdentity.empty();
-    std::atomic<bool> stored{false};
+    std::atomic<bool> laidOut{false};
 
     std::vector<ItemLayout> items(book.itemCount());
     std::vector<std::string> cacheKeys(items.size());
@@ -176,10 +181,20 @@ bool RendererImpl::ensureLayout() {
     readAllLayouts_ = false;
     // 1: still to lay out (not in the cache); 2: laid out in this pass.
     std::vector<char> state(items.size(), 1);
+    // The longest documents first, so that the threads finish together.
+    std::vector<std::uint64_t> sizes(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        sizes[i] = book.itemSize(static_cast<std::uint32_t>(i));
+    }
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
     auto layOut = [&](char which) {
         LayoutPool::Instance().run(
             items.size(),
-            [&](std::size_t index, TextContext& context) {
+            [&](std::size_t position, TextContext& context) {
+                const std::size_t index = order[position];
                 if (state[index] != which) {
                     return;
                 }
@@ -199,9 +214,9 @@ bool RendererImpl::ensureLayout() {
                 resolver.addSheet(userSheet, StyleOrigin::User);
                 items[index] = LayoutItem(context, dom, resolver, sizer, params);
                 state[index] = 2;
+                laidOut = true;
                 if (useCache) {
                     StoreCachedLayout(cacheKeys[index], items[index]);
-                    stored = true;
                 }
             },
             text_);
@@ -249,8 +264,10 @@ bool RendererImpl::ensureLayout() {
             StoreCachedScreenCounts(countsKey, screenCounts_);
         }
     }
-    if (stored) {
-        TrimLayoutCache();
+    if (laidOut) {
+        if (useCache) {
+            TrimLayoutCache();
+        }
         // The layout threads shaped and freed far more than they kept; give those pages back.
         // (Layouts read from the cache leave nothing behind: no need.)
         malloc_trim(0);

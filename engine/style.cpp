@@ -609,8 +609,12 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
             style.lineHeightFactor = 0;
         }
     } else if (property == "text-align") {
-        if (value == "right" || value == "end") {
+        if (value == "right") {
             style.align = TextAlign::Right;
+        } else if (value == "end") {
+            style.align = TextAlign::End;
+        } else if (value == "left") {
+            style.align = TextAlign::Left;
         } else if (value == "center") {
             style.align = TextAlign::Center;
         } else if (value == "justify") {
@@ -657,9 +661,12 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
             style.lineThrough = true;
         }
     } else if (property == "vertical-align") {
-        style.verticalAlign = value == "super" ? VerticalAlign::Super
-                              : value == "sub" ? VerticalAlign::Sub
-                                               : VerticalAlign::Baseline;
+        style.verticalAlign = value == "super"    ? VerticalAlign::Super
+                              : value == "sub"    ? VerticalAlign::Sub
+                              : value == "top"    ? VerticalAlign::Top
+                              : value == "middle" ? VerticalAlign::Middle
+                              : value == "bottom" ? VerticalAlign::Bottom
+                                                  : VerticalAlign::Baseline;
     } else if (property == "list-style-type" || property == "list-style") {
         static const struct {
             const char* name;
@@ -736,6 +743,15 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
                               : value == "lowercase"  ? TextTransform::Lowercase
                               : value == "capitalize" ? TextTransform::Capitalize
                                                       : TextTransform::None;
+    } else if (property == "direction") {
+        if (value == "rtl" || value == "ltr" || value == "auto") {
+            style.direction = value == "rtl"   ? Direction::Rtl
+                              : value == "ltr" ? Direction::Ltr
+                                               : Direction::Auto;
+        }
+    } else if (property == "hyphens" || property == "-webkit-hyphens" ||
+               property == "-epub-hyphens" || property == "-moz-hyphens") {
+        style.hyphensNone = value == "none";
     } else if (property == "letter-spacing") {
         float px = 0;
         if (value == "normal" || length(value, 0, px)) {

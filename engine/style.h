@@ -15,7 +15,10 @@ namespace engine {
 
 // Table rows lay their cells side by side; every other table part is a block.
 enum class Display : std::uint8_t { Inline, Block, ListItem, None, TableRow };
-enum class TextAlign : std::uint8_t { Start, Right, Center, Justify };
+// Start and End follow the paragraph's direction; Left and Right do not.
+enum class TextAlign : std::uint8_t { Start, Right, Center, Justify, Left, End };
+// Auto: the paragraph's first strong character decides.
+enum class Direction : std::uint8_t { Auto, Ltr, Rtl };
 enum class WhiteSpace : std::uint8_t { Normal, Pre, NoWrap, PreWrap, PreLine };
 enum class ListStyle : std::uint8_t {
     None,
@@ -28,7 +31,9 @@ enum class ListStyle : std::uint8_t {
     LowerRoman,
     UpperRoman
 };
-enum class VerticalAlign : std::uint8_t { Baseline, Super, Sub };
+// Top, Middle and Bottom place a table cell's content in its row; text on a line keeps its
+// baseline for them.
+enum class VerticalAlign : std::uint8_t { Baseline, Super, Sub, Top, Middle, Bottom };
 enum class TextTransform : std::uint8_t { None, Uppercase, Lowercase, Capitalize };
 enum class Float : std::uint8_t { None, Left, Right };
 
@@ -86,6 +91,8 @@ struct ComputedStyle {
     bool hasPseudo(PseudoElement which) const {
         return (pseudoElements >> static_cast<int>(which)) & 1;
     }
+    Direction direction = Direction::Auto;
+    bool hyphensNone = false;  // soft hyphens give no break opportunity
 };
 
 enum class StyleOrigin : std::uint8_t { Engine, Book, User };

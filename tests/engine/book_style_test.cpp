@@ -525,9 +525,10 @@ TEST(BookStyleTest, TableRowsLayTheirCellsSideBySideAndStayWhole) {
 }
 
 TEST(BookStyleTest, CellsSpanningRowsAndColumnsKeepTheirColumns) {
-    // Four columns of 75px; the second row's one cell stands under the third.
+    // Four columns of 75px in a table as wide as the page; the second row's one cell stands
+    // under the third.
     LaidOut table(
-        "<html><body><table style=\"margin: 0\"><tr><th rowspan=\"2\">a</th>"
+        "<html><body><table style=\"margin: 0; width: 100%\"><tr><th rowspan=\"2\">a</th>"
         "<th rowspan=\"2\">b</th><th>c</th><th rowspan=\"2\">d</th></tr><tr><th>e</th></tr>"
         "<tr><td colspan=\"2\">f</td><td>g</td><td>h</td></tr></table></body></html>");
     std::map<std::string, std::pair<float, float>> cells;  // text: x, width

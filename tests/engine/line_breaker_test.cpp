@@ -17,8 +17,14 @@ struct Broken {
     std::vector<std::vector<CharBox>> carets;
 };
 
+struct Options {
+    bool rtl = false;
+    bool hyphensNone = false;
+    float indent = 0;
+};
+
 Broken Break(const std::string& text, float width, engine::TextAlign align,
-             engine::WhiteSpace space = engine::WhiteSpace::Normal) {
+             engine::WhiteSpace space = engine::WhiteSpace::Normal, Options options = {}) {
     static engine::TextContext context;
     engine::ItemLayout item;
     item.fonts.push_back({"serif", 16, false, 400});
@@ -27,8 +33,11 @@ Broken Break(const std::string& text, float width, engine::TextAlign align,
     block.width = width;
     block.align = align;
     block.whiteSpace = space;
+    block.rtl = options.rtl;
+    block.textIndent = options.indent;
     engine::InlineRun run;
     run.end = static_cast<std::uint32_t>(text.size());
+    run.hyphensNone = options.hyphensNone;
     block.runs.push_back(run);
     Broken broken;
     engine::BreakBlock(context, item, block, broken.lines, nullptr, &broken.carets);
@@ -124,6 +133,119 @@ TEST(LineBreakerTest, BreakOpportunitiesOfPlainAndOtherText) {
         japanese += "\u65E5\u672C";
     }
     EXPECT_GT(Break(japanese, 100, engine::TextAlign::Start).lines.size(), 3u);
+}
+
+const CharBox& BoxAt(const Broken& broken, std::uint32_t byte) {
+    for (const auto& line : broken.carets) {
+        for (const CharBox& box : line) {
+            if (box.byte == byte) {
+                return box;
+            }
+        }
+    }
+    static const CharBox kNone;
+    ADD_FAILURE() << "no box for byte " << byte;
+    return kNone;
+}
+
+TEST(LineBreakerTest, SoftHyphensBreakWithAVisibleHyphenOnlyWhereTheLineEnds) {
+    const std::string text = "aaaa extra\u00ADordinary";
+    const std::uint32_t shy = 10, after = 12;  // bytes of the soft hyphen and of "ordinary"
+    Broken whole = Break(text, 1000, engine::TextAlign::Start);
+    ASSERT_EQ(whole.lines.size(), 1u);
+    EXPECT_EQ(BoxAt(whole, shy).x1 - BoxAt(whole, shy).x0, 0) << "invisible inside a line";
+    const float ordinary = BoxAt(whole, after).x0;
+
+    // Room for "extra-" but not for the whole word: the line ends at the soft hyphen, which
+    // shows as a hyphen beyond the "a" before it.
+    Broken hyphenated = Break(text, ordinary + 12, engine::TextAlign::Start);
+    ASSERT_EQ(hyphenated.lines.size(), 2u);
+    EXPECT_EQ(hyphenated.lines[0].endByte, after);
+    const CharBox& hyphen = BoxAt(hyphenated, shy);
+    EXPECT_GT(hyphen.x1 - hyphen.x0, 2);
+    EXPECT_LE(hyphen.x1, ordinary + 12.5f);
+    EXPECT_NEAR(hyphen.x0, BoxAt(hyphenated, shy - 1).x1, 0.5);
+
+    struct Case {
+        const char* name;
+        float width;
+        Options options;
+        std::uint32_t firstLineEnd;
+        bool hyphenShown;  // on a later line
+    };
+    const Case cases[] = {
+        {"no room for the hyphen: the break goes back to the space", ordinary + 1, {}, 5, true},
+        {"hyphens: none ignores soft hyphens", ordinary + 12, {false, true, 0}, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Broken broken =
+            Break(text, c.width, engine::TextAlign::Start, engine::WhiteSpace::Normal, c.options);
+        ASSERT_GE(broken.lines.size(), 2u);
+        EXPECT_EQ(broken.lines[0].endByte, c.firstLineEnd);
+        EXPECT_EQ(BoxAt(broken, shy).x1 - BoxAt(broken, shy).x0 > 0, c.hyphenShown);
+    }
+
+    // The hyphen is drawn: one more glyph on the first line than without it.
+    auto glyphsOnFirstLine = [&](float width) {
+        static engine::TextContext context;
+        engine::ItemLayout item;
+        item.fonts.push_back({"serif", 16, false, 400});
+        engine::Block block;
+        block.text = text;
+        block.width = width;
+        block.runs.push_back({});
+        block.runs.back().end = static_cast<std::uint32_t>(text.size());
+        std::vector<engine::GlyphRun> runs;
+        std::vector<engine::Glyph> glyphs;
+        engine::GlyphSink sink{[](PangoFont*) { return std::uint16_t{0}; }, &runs, &glyphs};
+        std::vector<BrokenLine> lines;
+        engine::BreakBlock(context, item, block, lines, &sink, nullptr);
+        std::uint32_t count = 0;
+        for (std::uint32_t r = lines[0].firstRun; r < lines[0].firstRun + lines[0].runCount; ++r) {
+            count += runs[r].count;
+        }
+        return count;
+    };
+    EXPECT_EQ(glyphsOnFirstLine(ordinary + 12), 11u);  // "aaaa extra" and the hyphen
+}
+
+TEST(LineBreakerTest, RightToLeftParagraphsRunFromTheRight) {
+    // Hebrew words with a Latin word and a number inside.
+    const std::string text = "\u05D0\u05D1\u05D2 abc \u05D3\u05D4 123";
+    const std::uint32_t alef = 0, a = 7, c = 9, dalet = 11, one = 16, three = 18;
+    Options rtl{true, false, 0};
+    Broken broken = Break(text, 300, engine::TextAlign::Start, engine::WhiteSpace::Normal, rtl);
+    ASSERT_EQ(broken.lines.size(), 1u);
+    EXPECT_NEAR(BoxAt(broken, alef).x1, 300, 1.0) << "the first character at the right";
+    EXPECT_LT(BoxAt(broken, a).x0, BoxAt(broken, c).x0) << "Latin still reads left to right";
+    EXPECT_LT(BoxAt(broken, c).x1, BoxAt(broken, alef).x0);
+    EXPECT_LT(BoxAt(broken, dalet).x1, BoxAt(broken, a).x0);
+    EXPECT_LT(BoxAt(broken, one).x0, BoxAt(broken, three).x0) << "numbers too";
+    EXPECT_LT(BoxAt(broken, three).x1, BoxAt(broken, dalet).x0);
+
+    // The indent is at the right; end alignment is the left.
+    Broken indented =
+        Break(text, 300, engine::TextAlign::Start, engine::WhiteSpace::Normal, {true, false, 20});
+    EXPECT_NEAR(BoxAt(indented, alef).x1, 280, 1.0);
+    Broken end = Break(text, 300, engine::TextAlign::End, engine::WhiteSpace::Normal, rtl);
+    EXPECT_NEAR(end.lines[0].x, 0, 0.5);
+    Broken left = Break("abc", 300, engine::TextAlign::Left, engine::WhiteSpace::Normal, rtl);
+    EXPECT_NEAR(left.lines[0].x, 0, 0.5);
+
+    // Lines break in logical order; each starts at the right, the last of a justified
+    // paragraph too.
+    std::string words;
+    for (int i = 0; i < 30; ++i) {
+        words += "\u05E9\u05DC\u05D5\u05DD ";
+    }
+    words.pop_back();
+    Broken wrapped = Break(words, 150, engine::TextAlign::Justify, engine::WhiteSpace::Normal, rtl);
+    ASSERT_GT(wrapped.lines.size(), 3u);
+    for (const BrokenLine& line : wrapped.lines) {
+        EXPECT_NEAR(BoxAt(wrapped, line.startByte).x1, 150, 1.0);
+    }
+    EXPECT_GT(wrapped.lines.back().x, 1);
 }
 
 }  // namespace
