@@ -108,6 +108,30 @@ TEST(PseudoElementTest, BeforeAndAfterGenerateTheirContent) {
     }
 }
 
+TEST(PseudoElementTest, HostileCountersAndSelectorsStayBounded) {
+    // Counters stop at a billion instead of overflowing.
+    std::string body;
+    for (int i = 0; i < 1002; ++i) {
+        body += "<p>x</p>";
+    }
+    Styled counters("p { counter-increment: c 1000000 } p::before { content: counter(c) ' ' }",
+                    body);
+    ASSERT_EQ(counters.layout.blocks.size(), 1002u);
+    EXPECT_EQ(counters.layout.blocks[998].text, "999000000 x");
+    EXPECT_EQ(counters.layout.blocks.back().text, "1000000000 x");
+    // :not() nested without end is dropped, not followed down; a few levels work.
+    std::string deep = "p";
+    for (int i = 0; i < 20000; ++i) {
+        deep += ":not(";
+    }
+    deep += ".a" + std::string(20000, ')') + " { color: #FF0000 }";
+    auto sheet = engine::ParseStyleSheet(deep + " p:not(:not(.a)) { color: #00FF00 }");
+    ASSERT_EQ(sheet.rules.size(), 1u);
+    Styled nested("p:not(:not(.a)) { color: #00FF00 }", "<p class=\"a\">a</p><p>b</p>");
+    EXPECT_EQ(nested.layout.blocks[0].color, 0x00FF00u);
+    EXPECT_NE(nested.layout.blocks[1].color, 0x00FF00u);
+}
+
 TEST(PseudoElementTest, GeneratedTextTakesItsStyleAndMapsToItsElement) {
     Styled styled(
         "h2 { counter-increment: c } h2::before { content: 'Chapter ' counter(c) '. '; "
