@@ -612,7 +612,25 @@ private:
             mapNode = (end == kNoNode ? static_cast<std::uint32_t>(dom_.size()) : end) - 1;
             offset = dom_.node(mapNode).isText ? dom_.node(mapNode).utf16Length : 0;
         }
+        if (pseudo.display == Display::Inline) {
+            appendGenerated(text, pseudo, mapNode, offset);
+            return;
+        }
+        // A block of its own ("Chapter 1" above a heading's title), within its margins.
+        flush();
+        const Container outer = stack_.back().container;
+        const float left = std::max(pseudo.margin[3], 0.0f) + pseudo.padding[3];
+        const float right = std::max(pseudo.margin[1], 0.0f) + pseudo.padding[1];
+        const float width = std::max(outer.width - left - right, outer.width * 0.5f);
+        pendingMargin_ = std::max(pendingMargin_, pseudo.margin[0]);
+        pendingBreak_ = pendingBreak_ || pseudo.breakBefore;
+        stack_.push_back(
+            {&pseudo, {outer.x + std::min(left, outer.width - width), width}, stack_.back().node});
         appendGenerated(text, pseudo, mapNode, offset);
+        flush();
+        stack_.pop_back();
+        pendingMargin_ = std::max(pendingMargin_, pseudo.margin[2]);
+        pendingBreak_ = pendingBreak_ || pseudo.breakAfter;
     }
 
     void appendGenerated(const std::string& text, const ComputedStyle& style, std::uint32_t node,

@@ -101,6 +101,9 @@ TEST(PseudoElementTest, BeforeAndAfterGenerateTheirContent) {
         {"p::before { content: 'x\\A'; white-space: pre }", "<p>a</p>", "x\u2028a"},
         {"p::before { content: '  x  ' }", "<p> a</p>", "x a"},
         {"span::after { content: '*' }", "<p>a<span>b</span> c<span></span></p>", "ab* c*"},
+        {"h2::before { content: 'Chapter 1'; display: block } p::after { content: 'end'; "
+         "display: block }",
+         "<h2>Loomings</h2><p>a</p>", "Chapter 1|Loomings|a|end"},
     };
     for (const Case& c : cases) {
         Styled styled(c.css, c.body);
