@@ -99,6 +99,11 @@ TEST(PseudoElementTest, BeforeAndAfterGenerateTheirContent) {
          "}",
          "<h1>A</h1><h2>x</h2><h2>y</h2><h1>B</h1><h2>z</h2>", "A|1 x|2 y|B|1 z"},
         {"p::before { content: 'x\\A'; white-space: pre }", "<p>a</p>", "x\u2028a"},
+        // Letters go on past z, as list markers do.
+        {"p { counter-increment: n 27 } p::before { content: counter(n, lower-alpha) ' ' }",
+         "<p>a</p><p>b</p>", "aa a|bb b"},
+        {"ol { list-style-type: upper-alpha }", "<ol start=\"26\"><li>a</li><li>b</li></ol>",
+         "Z. a|AA. b"},
         {"p::before { content: '  x  ' }", "<p> a</p>", "x a"},
         {"span::after { content: '*' }", "<p>a<span>b</span> c<span></span></p>", "ab* c*"},
         {"h2::before { content: 'Chapter 1'; display: block } p::after { content: 'end'; "
