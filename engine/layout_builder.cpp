@@ -1637,7 +1637,7 @@ private:
         item_.blocks.push_back(std::move(block_));
     }
 
-    // Keeps of the first line's own text only that line: where it ends in its own style.
+    // Keeps of the first line's own text only what the first line can take.
     void settleFirstLine(std::uint32_t size) {
         std::string& text = block_.firstLineText;
         text.resize(std::min<std::size_t>(text.size(), size));
@@ -1646,10 +1646,10 @@ private:
             block_.firstLineRuns.clear();
             return;
         }
-        // Shaping the whole paragraph in the first line's style only to find that line's end
-        // doubled the time of laying out a book's chapter openings: a prefix a little longer
-        // than any line (no character is narrower than a fifth of an em) ends the line the same
-        // way when the line ends inside it.
+        // The first line is taken from this text, so the rest of the paragraph need not be
+        // kept (or shaped again at every break) in the first line's style: a prefix a little
+        // longer than any line can be (no character is narrower than a fifth of an em), cut
+        // after a space, ends the first line where the whole text would.
         float smallest = item_.fonts[block_.font].size;
         for (const InlineRun& run : block_.firstLineRuns) {
             smallest = std::min(smallest, item_.fonts[run.font].size);
@@ -1664,39 +1664,9 @@ private:
             prefix += CharLength(static_cast<unsigned char>(text[prefix]));
         }
         prefix = std::min(prefix + 1, text.size());
-        if (prefix < text.size()) {
-            const std::uint32_t end = firstLineEnd(prefix);
-            if (end < prefix) {
-                truncateFirstLine(end);
-                return;
-            }
-        }
-        const std::uint32_t end = firstLineEnd(text.size());
-        if (end < text.size()) {
-            truncateFirstLine(end);
-        }
-    }
-
-    // Where the first line of the first `bytes` of the first line's own text ends.
-    std::uint32_t firstLineEnd(std::size_t bytes) {
-        // Every setting of the block (direction, alignment, inline edges, a floated initial),
-        // with the first line's own text and runs as its only ones.
-        Block probe = block_;
-        probe.text = block_.firstLineText.substr(0, bytes);
-        probe.runs = block_.firstLineRuns;
-        ClipRuns(probe.runs, static_cast<std::uint32_t>(bytes));
-        probe.firstLineText.clear();
-        probe.firstLineRuns.clear();
-        probe.floatRight = 0;
-        std::vector<BrokenLine> lines;
-        BreakBlock(context_, item_, probe, lines, nullptr, nullptr);
-        return lines.empty() ? static_cast<std::uint32_t>(bytes) : lines[0].endByte;
-    }
-
-    void truncateFirstLine(std::uint32_t end) {
-        block_.firstLineText.resize(end);
-        block_.firstLineText.shrink_to_fit();
-        ClipRuns(block_.firstLineRuns, end);
+        text.resize(prefix);
+        text.shrink_to_fit();
+        ClipRuns(block_.firstLineRuns, static_cast<std::uint32_t>(prefix));
         block_.firstLineRuns.shrink_to_fit();
     }
 

@@ -204,7 +204,9 @@ TEST(PseudoElementTest, TheFirstLineBreaksInItsOwnStyle) {
     // Small capitals at 1.1em are wider: fewer characters fit on the first line.
     const std::uint32_t end = layout.lines[0].endByte;
     EXPECT_LT(end, plain.layout.lines[0].endByte);
-    EXPECT_EQ(block.firstLineText.size(), end);  // only that line is kept
+    // Of the paragraph in the first line's style, a little more than that line is kept.
+    EXPECT_GE(block.firstLineText.size(), end);
+    EXPECT_LT(block.firstLineText.size(), block.text.size());
     EXPECT_EQ(block.firstLineText.substr(0, 16), "CALL ME ISHMAEL.");
     float smallest = 1e9f, largest = 0;
     for (const engine::InlineRun& run : block.firstLineRuns) {
