@@ -1046,10 +1046,20 @@ private:
                                                        : -1;
         // Narrower than three ems a column holds a few letters a line: stacked cells read
         // better than that.
-        const std::vector<float> widths =
-            DistributeColumns(needs, available, tableWidth - gap * (count - 1), style.fontSize * 3);
+        float paddingKept = 1;
+        const std::vector<float> widths = DistributeColumns(
+            needs, available, tableWidth - gap * (count - 1), style.fontSize * 3, &paddingKept);
         if (widths.empty()) {
             return false;
+        }
+        if (paddingKept < 1) {
+            // The cells' side padding gave way so that their words stay whole.
+            for (ComputedStyle& cellStyle : cellStyles) {
+                for (int side : {1, 3}) {
+                    cellStyle.padding[side] *= paddingKept;
+                    cellStyle.percent[4 + side] *= paddingKept;
+                }
+            }
         }
         auto columnX = [&](int column) {
             float x = inner.x;
@@ -1312,6 +1322,7 @@ private:
     // borders and padding, and a width the book gave it.
     WidthNeed measureCell(std::uint32_t cell, const ComputedStyle& style, float width) {
         float insets[2];  // right, left
+        float paddings = 0;
         for (int side : {1, 3}) {
             const float margin = style.percentMask & (1u << side)
                                      ? width * style.percent[side] / 100
@@ -1320,6 +1331,7 @@ private:
                                       ? width * style.percent[4 + side] / 100
                                       : style.padding[side];
             insets[side / 2] = margin + style.border[side] + padding;
+            paddings += std::max(padding, 0.0f);
         }
         Measure measure{0, insets[0], {}};
         Snapshot before = snapshot();
@@ -1332,6 +1344,7 @@ private:
         WidthNeed need;
         need.min = std::max(measure.widths.min, insets[0] + insets[1]) + kMeasureSlack;
         need.max = std::max(measure.widths.max + kMeasureSlack, need.min);
+        need.padding = paddings;
         if (style.width > 0) {
             need.fixed = style.width + insets[0] + insets[1];
         } else if (style.widthPercent > 0) {
