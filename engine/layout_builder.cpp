@@ -1044,9 +1044,9 @@ private:
         const float tableWidth = grid.percentWidth > 0 ? inner.width * grid.percentWidth / 100
                                  : grid.fixedWidth > 0 ? grid.fixedWidth
                                                        : -1;
+        float paddingKept = 1;
         // Narrower than three ems a column holds a few letters a line: stacked cells read
         // better than that.
-        float paddingKept = 1;
         const std::vector<float> widths = DistributeColumns(
             needs, available, tableWidth - gap * (count - 1), style.fontSize * 3, &paddingKept);
         if (widths.empty()) {
@@ -1076,7 +1076,7 @@ private:
         pendingMargin_ = 0;
         const float top = cursor_;
         float bottom = top;
-        std::vector<std::pair<std::size_t, PlacedCell>> rowCells;  // with their boxes
+        std::vector<std::pair<std::size_t, PlacedCell>> placedCells;  // with their boxes
         std::vector<SpanningCell> spans;
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const ComputedStyle& cellStyle = cellStyles[i];
@@ -1104,7 +1104,7 @@ private:
                                  box, placed});
             } else {
                 bottom = std::max(bottom, cursor_);
-                rowCells.emplace_back(box, placed);
+                placedCells.emplace_back(box, placed);
             }
         }
         std::vector<SpanningCell>& open = spanning_[table];
@@ -1132,7 +1132,7 @@ private:
             rows_.emplace_back(static_cast<std::uint32_t>(before.lines),
                                static_cast<std::uint32_t>(item_.lines.size()));
         }
-        for (const auto& [box, cell] : rowCells) {
+        for (const auto& [box, cell] : placedCells) {
             if (box != kNoBox) {
                 item_.boxes[box].bottom = bottom;  // every cell as tall as its row
             }
