@@ -9,6 +9,7 @@
 
 #include "engine/generated_content.h"
 #include "engine/line_breaker.h"
+#include "engine/svg_markup.h"
 #include "engine/table_layout.h"
 #include "engine/text_context.h"
 #include "engine/text_direction.h"
@@ -98,6 +99,48 @@ VerticalAlign RunAlign(const ComputedStyle& style) {
     return style.verticalAlign == VerticalAlign::Super || style.verticalAlign == VerticalAlign::Sub
                ? style.verticalAlign
                : VerticalAlign::Baseline;
+}
+
+// An SVG width or height in CSS pixels (a percentage of `container`); -1 when not a length.
+float SvgLength(const std::string& text, float container) {
+    char* end = nullptr;
+    double number = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !(number > 0)) {
+        return -1;
+    }
+    std::string unit(end);
+    unit.erase(unit.find_last_not_of(" \t") + 1);
+    static const struct {
+        const char* unit;
+        double pixels;
+    } kUnits[] = {{"", 1},    {"px", 1},           {"pt", 96.0 / 72},  {"pc", 16},
+                  {"in", 96}, {"cm", 96.0 / 2.54}, {"mm", 9.6 / 2.54}, {"em", 16}};
+    if (unit == "%") {
+        return static_cast<float>(container * number / 100);
+    }
+    for (const auto& known : kUnits) {
+        if (unit == known.unit) {
+            return static_cast<float>(std::min(number * known.pixels, 1e5));
+        }
+    }
+    return -1;
+}
+
+// Width over height of an SVG view box ("min-x min-y width height"); 0 when there is none.
+float ViewBoxAspect(const std::string& text) {
+    std::string numbers = text;
+    std::replace(numbers.begin(), numbers.end(), ',', ' ');
+    double values[4];
+    const char* p = numbers.c_str();
+    for (double& value : values) {
+        char* end = nullptr;
+        value = std::strtod(p, &end);
+        if (end == p) {
+            return 0;
+        }
+        p = end;
+    }
+    return values[2] > 0 && values[3] > 0 ? static_cast<float>(values[2] / values[3]) : 0;
 }
 
 class LayoutBuilder {
@@ -681,8 +724,58 @@ private:
         if (!size || size->first <= 0 || size->second <= 0) {
             return;  // no size known: left out
         }
+        placePicture(node, style, size->first, size->second, *src);
+    }
+
+    // An svg element drawn as a picture of its own, sized by its width, height and view box
+    // as a browser would: a missing side follows the view box's shape, a missing width is the
+    // container's.
+    void appendSvg(std::uint32_t node, const ComputedStyle& style, const std::string& source) {
+        const float container = stack_.back().container.width / (params_.dpi / 96.0f);
+        auto length = [&](const char* name) -> float {
+            const std::string* text = dom_.attribute(node, name);
+            return text ? SvgLength(*text, container) : -1;
+        };
+        float width = length("width"), height = length("height");
+        float aspect = 0;
+        if (const std::string* box = dom_.attribute(node, "viewbox")) {
+            aspect = ViewBoxAspect(*box);
+        }
+        if (width <= 0) {
+            width = height > 0 && aspect > 0 ? height * aspect : aspect > 0 ? container : 300;
+        }
+        if (height <= 0) {
+            height = aspect > 0 ? width / aspect : 150;
+        }
+        placePicture(node, style, width, height, SvgDataUrl(source));
+    }
+
+    // True for the cover page's svg that only wraps one picture: laid out as that picture.
+    bool wrapsOnePicture(std::uint32_t svg) const {
+        int pictures = 0;
+        for (std::uint32_t id = svg + 1; id < dom_.node(svg).end; ++id) {
+            const DomNode& node = dom_.node(id);
+            if (node.isText) {
+                continue;
+            }
+            const std::string& name = dom_.name(id);
+            if (name == "image") {
+                ++pictures;
+            } else if (name == "title" || name == "desc" || name == "metadata") {
+                id = node.end - 1;  // their content draws nothing
+            } else {
+                return false;
+            }
+        }
+        return pictures == 1;
+    }
+
+    // Places a picture of `cssWidth` x `cssHeight` CSS pixels on the open line, after the
+    // book's sizes and never larger than the screen's content box.
+    void placePicture(std::uint32_t node, const ComputedStyle& style, float cssWidth,
+                      float cssHeight, const std::string& source) {
         float scale = params_.dpi / 96.0f;
-        float width = size->first * scale, height = size->second * scale;
+        float width = cssWidth * scale, height = cssHeight * scale;
         const float container = stack_.back().container.width;
         float styleWidth = style.width > 0          ? style.width
                            : style.widthPercent > 0 ? container * style.widthPercent / 100
@@ -729,7 +822,7 @@ private:
             {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, false});
         if (!style.hidden) {  // a hidden picture keeps its box
             item_.images.push_back({blockIndex(), static_cast<std::uint32_t>(block_.text.size()),
-                                    width, height, *src});
+                                    width, height, source});
         }
         appendPiece("\uFFFC", style, width, height);
         lastSpace_ = false;
@@ -755,6 +848,11 @@ private:
         generated_.enter(style, dom_.node(node).parent);
         if (name == "img" || name == "image") {
             appendImage(node, style);
+            return;
+        }
+        if (const std::string* svg = name == "svg" ? dom_.svgSource(node) : nullptr;
+            svg && !wrapsOnePicture(node)) {
+            appendSvg(node, style, *svg);
             return;
         }
         if (name == "br") {
@@ -964,6 +1062,9 @@ private:
             addRule(node, style, inner);
         } else if (name == "img" || name == "image") {
             appendImage(node, style);
+        } else if (const std::string* svg = name == "svg" ? dom_.svgSource(node) : nullptr;
+                   svg && !wrapsOnePicture(node)) {
+            appendSvg(node, style, *svg);
         } else {
             if (style.display == Display::TableRow) {
                 generated_ = countersBefore;
@@ -992,7 +1093,7 @@ private:
         }
         // An empty block of a set height is a spacer the book placed on purpose.
         if (style.height > 0 && item_.lines.size() == linesBefore && name != "img" &&
-            name != "image") {
+            name != "image" && name != "svg") {
             cursor_ += pendingMargin_ + std::min(style.height, params_.contentHeight);
             pendingMargin_ = 0;
         }

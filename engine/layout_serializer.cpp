@@ -94,6 +94,9 @@ public:
             ok_ = false;
             return;
         }
+        if (n == 0) {
+            return;  // an empty vector's data() may be null, which memcpy must not see
+        }
         std::memcpy(to, p_, n);
         p_ += n;
     }

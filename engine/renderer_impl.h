@@ -17,6 +17,7 @@
 #include "engine/line_breaker.h"
 #include "engine/location_impl.h"
 #include "engine/position.h"
+#include "engine/svg_markup.h"
 #include "engine/text_context.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -95,6 +96,7 @@ private:
     void ensureItemFonts(std::uint32_t item);
     // The pictures of a line of the current screen, decoded on first paint.
     void paintImages(void* cairo, std::uint32_t line);
+    SvgPictureReader svgPictureReader(std::uint32_t itemIndex, const std::string& source) const;
 
     std::shared_ptr<DocumentCore> core_;
     EngineRendererClient* client_;
