@@ -1163,12 +1163,22 @@ private:
         const float tableWidth = grid.percentWidth > 0 ? inner.width * grid.percentWidth / 100
                                  : grid.fixedWidth > 0 ? grid.fixedWidth
                                                        : -1;
+        float paddingKept = 1;
         // Narrower than three ems a column holds a few letters a line: stacked cells read
         // better than that.
-        const std::vector<float> widths =
-            DistributeColumns(needs, available, tableWidth - gap * (count - 1), style.fontSize * 3);
+        const std::vector<float> widths = DistributeColumns(
+            needs, available, tableWidth - gap * (count - 1), style.fontSize * 3, &paddingKept);
         if (widths.empty()) {
             return false;
+        }
+        if (paddingKept < 1) {
+            // The cells' side padding gave way so that their words stay whole.
+            for (ComputedStyle& cellStyle : cellStyles) {
+                for (int side : {1, 3}) {
+                    cellStyle.padding[side] *= paddingKept;
+                    cellStyle.percent[4 + side] *= paddingKept;
+                }
+            }
         }
         auto columnX = [&](int column) {
             float x = inner.x;
@@ -1185,7 +1195,7 @@ private:
         pendingMargin_ = 0;
         const float top = cursor_;
         float bottom = top;
-        std::vector<std::pair<std::size_t, PlacedCell>> rowCells;  // with their boxes
+        std::vector<std::pair<std::size_t, PlacedCell>> placedCells;  // with their boxes
         std::vector<SpanningCell> spans;
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const ComputedStyle& cellStyle = cellStyles[i];
@@ -1213,7 +1223,7 @@ private:
                                  box, placed});
             } else {
                 bottom = std::max(bottom, cursor_);
-                rowCells.emplace_back(box, placed);
+                placedCells.emplace_back(box, placed);
             }
         }
         std::vector<SpanningCell>& open = spanning_[table];
@@ -1241,7 +1251,7 @@ private:
             rows_.emplace_back(static_cast<std::uint32_t>(before.lines),
                                static_cast<std::uint32_t>(item_.lines.size()));
         }
-        for (const auto& [box, cell] : rowCells) {
+        for (const auto& [box, cell] : placedCells) {
             if (box != kNoBox) {
                 item_.boxes[box].bottom = bottom;  // every cell as tall as its row
             }
@@ -1431,6 +1441,7 @@ private:
     // borders and padding, and a width the book gave it.
     WidthNeed measureCell(std::uint32_t cell, const ComputedStyle& style, float width) {
         float insets[2];  // right, left
+        float paddings = 0;
         for (int side : {1, 3}) {
             const float margin = style.percentMask & (1u << side)
                                      ? width * style.percent[side] / 100
@@ -1439,6 +1450,7 @@ private:
                                       ? width * style.percent[4 + side] / 100
                                       : style.padding[side];
             insets[side / 2] = margin + style.border[side] + padding;
+            paddings += std::max(padding, 0.0f);
         }
         Measure measure{0, insets[0], {}};
         Snapshot before = snapshot();
@@ -1451,6 +1463,7 @@ private:
         WidthNeed need;
         need.min = std::max(measure.widths.min, insets[0] + insets[1]) + kMeasureSlack;
         need.max = std::max(measure.widths.max + kMeasureSlack, need.min);
+        need.padding = paddings;
         if (style.width > 0) {
             need.fixed = style.width + insets[0] + insets[1];
         } else if (style.widthPercent > 0) {
