@@ -41,7 +41,8 @@ std::string MarkerText(ListStyle style, int index) {
 
 constexpr float kMaxSideInsets = 0.25f;
 
-// An SVG width or height in CSS pixels (a percentage of `container`); -1 when not a length.
+// An SVG width or height in CSS pixels (a percentage of `container`, when that is positive);
+// -1 when not a length.
 float SvgLength(const std::string& text, float container) {
     char* end = nullptr;
     double number = std::strtod(text.c_str(), &end);
@@ -56,7 +57,7 @@ float SvgLength(const std::string& text, float container) {
     } kUnits[] = {{"", 1},    {"px", 1},           {"pt", 96.0 / 72},  {"pc", 16},
                   {"in", 96}, {"cm", 96.0 / 2.54}, {"mm", 9.6 / 2.54}, {"em", 16}};
     if (unit == "%") {
-        return static_cast<float>(container * number / 100);
+        return container > 0 ? static_cast<float>(container * number / 100) : -1;
     }
     for (const auto& known : kUnits) {
         if (unit == known.unit) {
@@ -464,11 +465,12 @@ private:
     // container's.
     void appendSvg(std::uint32_t node, const ComputedStyle& style, const std::string& source) {
         const float container = stack_.back().container.width / (params_.dpi / 96.0f);
-        auto length = [&](const char* name) -> float {
+        // A percentage height is of a height the flow does not have: as if not given.
+        auto length = [&](const char* name, float percentBase) -> float {
             const std::string* text = dom_.attribute(node, name);
-            return text ? SvgLength(*text, container) : -1;
+            return text ? SvgLength(*text, percentBase) : -1;
         };
-        float width = length("width"), height = length("height");
+        float width = length("width", container), height = length("height", -1);
         float aspect = 0;
         if (const std::string* box = dom_.attribute(node, "viewbox")) {
             aspect = ViewBoxAspect(*box);
