@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -624,6 +625,8 @@ private:
         const std::string* href = name == "a" ? dom_.attribute(node, "href") : nullptr;
         std::uint32_t linkBlock = blockIndex();
         auto linkStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
+        const std::uint32_t bidiBlock = blockIndex();
+        const char* closeBidi = openBidi(node, style);
         generate(node, style, PseudoElement::Before);
         for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
              child = dom_.nextSibling(child)) {
@@ -631,6 +634,9 @@ private:
         }
         generate(node, style, PseudoElement::After);
         generated_.leaveChildren(node);
+        if (closeBidi && open_ && blockIndex() == bidiBlock) {
+            appendControl(node, closeBidi, style);
+        }
         if (decorated) {
             InlineDecoration& entry = inlineDecorations_[decoration];
             if (open_ && blockIndex() == entry.block) {
@@ -647,6 +653,53 @@ private:
                 item_.links.push_back({linkBlock, linkStart, end, node});
             }
         }
+    }
+
+    // An inline element with a dir attribute is isolated from the text around it, as HTML
+    // does, and <bdo> overrides the direction of its characters: Unicode's invisible controls
+    // around its content, generated characters that map to the element, not to the DOM text.
+    // Returns the closing control, or null when none was opened.
+    const char* openBidi(std::uint32_t node, const ComputedStyle& style) {
+        const std::string* dir = dom_.attribute(node, "dir");
+        if (!dir) {
+            return nullptr;
+        }
+        std::string value = *dir;
+        std::transform(value.begin(), value.end(), value.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const bool bdo = dom_.name(node) == "bdo";
+        const char* opening = value == "rtl"    ? (bdo ? "\u202E" : "\u2067")
+                              : value == "ltr"  ? (bdo ? "\u202D" : "\u2066")
+                              : value == "auto" ? (bdo ? nullptr : "\u2068")
+                                                : nullptr;
+        if (!opening || !holdsText(node)) {
+            return nullptr;
+        }
+        beginContent();
+        appendControl(node, opening, style);
+        return bdo ? "\u202C" : "\u2069";
+    }
+
+    void appendControl(std::uint32_t node, const char* control, const ComputedStyle& style) {
+        item_.segments.push_back(
+            {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, true});
+        appendRun(control, style);
+        block_.text += control;
+    }
+
+    // True when some text node below the element holds more than white space.
+    bool holdsText(std::uint32_t element) const {
+        for (std::uint32_t id = element + 1; id < dom_.node(element).end; ++id) {
+            if (!dom_.node(id).isText) {
+                continue;
+            }
+            for (char c : dom_.text(id)) {
+                if (!IsCollapsibleSpace(c)) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     void walkBlock(std::uint32_t node, const ComputedStyle& style, Container outer) {

@@ -35,11 +35,20 @@ bool WritesRightToLeft(const Dom& dom, std::uint32_t root) {
 
 bool StartsRightToLeft(std::string_view text, std::uint32_t from) {
     const char* end = text.data() + text.size();
+    int isolates = 0;  // the content of isolates does not count
     for (const char* p = text.data() + std::min<std::size_t>(from, text.size()); p < end;
          p = g_utf8_next_char(p)) {
         gunichar c = g_utf8_get_char_validated(p, end - p);
         if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
             return false;
+        }
+        if (c >= 0x2066 && c <= 0x2068) {
+            ++isolates;
+        } else if (c == 0x2069 && isolates > 0) {
+            --isolates;
+        }
+        if (isolates > 0) {
+            continue;
         }
         if (c == 0x200F || c == 0x061C) {  // right-to-left and Arabic letter marks
             return true;

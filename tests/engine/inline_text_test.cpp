@@ -152,6 +152,38 @@ TEST(InlineTextTest, RightToLeftParagraphsStartAtTheRightAndTapsFindTheirCharact
     }
 }
 
+TEST(InlineTextTest, DirOnInlineElementsIsolatesAndBdoOverrides) {
+    // In a right-to-left paragraph "C++" followed by Hebrew shows its pluses before the C
+    // unless it is isolated as left-to-right; <bdo> draws its letters in the order it says.
+    const std::string hebrew = "\u05D0\u05D1\u05D2";
+    struct Case {
+        const char* name;
+        std::string inner;  // the element holding "C++" or "abc"
+        bool firstAtLeft;   // its first character left of its second
+    };
+    const Case cases[] = {
+        {"plain span", "<span>C++</span>", false},
+        {"span dir=ltr", "<span dir=\"ltr\">C++</span>", true},
+        {"bdo dir=rtl", "<bdo dir=\"rtl\">abc</bdo>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Book book("<p dir=\"rtl\">" + hebrew + " " + c.inner + " " + hebrew + "</p>");
+        double x0, y0, x1, y1, sx0, sy0, sx1, sy1;
+        const std::string text = "/1/2/1/2/1";  // the element's text
+        ASSERT_TRUE(book.box(0, 1, x0, y0, x1, y1, text));
+        ASSERT_TRUE(book.box(1, 2, sx0, sy0, sx1, sy1, text));
+        EXPECT_EQ(c.firstAtLeft, x0 < sx0);
+        // Taps still find the element's own characters.
+        EXPECT_EQ(book.offsetAt((x0 + x1) / 2, (y0 + y1) / 2), 0);
+        EXPECT_EQ(book.offsetAt((sx0 + sx1) / 2, (sy0 + sy1) / 2), 1);
+        // The paragraph's first Hebrew word still opens it at the right.
+        double hx0, hy0, hx1, hy1;
+        ASSERT_TRUE(book.box(0, 1, hx0, hy0, hx1, hy1));
+        EXPECT_GT(hx0, std::max(x1, sx1));
+    }
+}
+
 TEST(InlineTextTest, ARangeAcrossADirectionChangeTakesOneBoxPerVisualStretch) {
     // "abc " then three Hebrew letters drawn right to left, then " def": the characters 2 to 5
     // ("c", the space, alef and bet) are two stretches with gimel between them.
@@ -190,6 +222,14 @@ TEST(InlineTextTest, ListMarkersOfRightToLeftItemsStandAtTheRight) {
     EXPECT_FALSE(
         Inked(*surface, 0, static_cast<int>(x0) - 60, static_cast<int>(y0), static_cast<int>(y1)))
         << "nothing far left of the two words";
+}
+
+TEST(InlineTextTest, TheFirstStrongCharacterOutsideIsolatesSetsTheDirection) {
+    EXPECT_TRUE(engine::StartsRightToLeft("1. \u05D0bc", 0));
+    EXPECT_FALSE(engine::StartsRightToLeft("12 abc \u05D0", 0));
+    EXPECT_TRUE(engine::StartsRightToLeft("\u2066abc\u2069 \u0627", 0));
+    EXPECT_TRUE(engine::StartsRightToLeft("a. \u05D0", 3));  // after a list marker
+    EXPECT_FALSE(engine::StartsRightToLeft("123 ...", 0));
 }
 
 TEST(InlineTextTest, TheDocumentLanguageSetsTheDirection) {
