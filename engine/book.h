@@ -24,6 +24,10 @@ public:
     std::uint32_t itemCount() const { return static_cast<std::uint32_t>(items_.size()); }
     const std::string& itemPath(std::uint32_t item) const { return items_[item]->path; }
     const Dom& dom(std::uint32_t item) const;
+    // The size of the item's content document in bytes, known without reading it.
+    std::uint64_t itemSize(std::uint32_t item) const {
+        return package_->entrySize(items_[item]->path);
+    }
     // The first item whose path is exactly `path`.
     std::optional<std::uint32_t> findItem(std::string_view path) const;
     // The size an image of the item declares in its header, in CSS pixels.

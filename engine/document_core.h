@@ -23,8 +23,8 @@ struct DocumentCore {
     std::vector<std::string> errors;
     bool userSheetRequested = false;
     std::optional<StyleSheet> userSheet;
-    std::string userSheetText;     // as fetched: part of the layout cache's key
-    std::string contentIdentity;   // of the book's bytes: the layout cache's key
+    std::string userSheetText;         // as fetched: part of the layout cache's key
+    std::string contentIdentity;       // of the book's bytes: the layout cache's key
     RendererImpl* renderer = nullptr;  // the renderer whose layout answers page questions
 
     // Adds to the error list and tells the client.

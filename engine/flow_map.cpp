@@ -109,6 +109,21 @@ Position EndPositionOf(const ItemLayout& layout, const Dom& dom, std::uint32_t i
     return start;
 }
 
+std::vector<std::pair<std::uint32_t, std::uint32_t>> GeneratedSpans(const ItemLayout& layout,
+                                                                    std::uint32_t block) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+    const auto& segments = layout.segments;
+    auto it = std::lower_bound(segments.begin(), segments.end(), block,
+                               [](const Segment& s, std::uint32_t b) { return s.block < b; });
+    for (; it != segments.end() && it->block == block; ++it) {
+        if (it->generated) {
+            spans.emplace_back(it->byte,
+                               SegmentEnd(layout, static_cast<std::size_t>(it - segments.begin())));
+        }
+    }
+    return spans;
+}
+
 std::uint32_t LineOf(const ItemLayout& layout, const FlowPoint& point) {
     if (layout.lines.empty()) {
         return 0;

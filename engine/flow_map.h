@@ -4,6 +4,8 @@
 // and from there to lines and screens.
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/dom.h"
 #include "engine/item_layout.h"
@@ -28,6 +30,10 @@ Position PositionOf(const ItemLayout& layout, const Dom& dom, std::uint32_t item
 // The position just after the character before `point` (the end of a span).
 Position EndPositionOf(const ItemLayout& layout, const Dom& dom, std::uint32_t item,
                        const FlowPoint& point);
+// The byte ranges of a block's text that the layout generated (list markers, ::before and
+// ::after content, separators): not the book's text, never part of a selection.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> GeneratedSpans(const ItemLayout& layout,
+                                                                    std::uint32_t block);
 // The line holding the place (the last line when past the end); 0 without lines.
 std::uint32_t LineOf(const ItemLayout& layout, const FlowPoint& point);
 // The screen holding the line.

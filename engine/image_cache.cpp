@@ -17,6 +17,7 @@ cairo_surface_t* ImageCache::get(const std::string& key,
     auto found = index_.find(key);
     if (found != index_.end()) {
         entries_.splice(entries_.begin(), entries_, found->second);
+        found->second->used = true;
         return found->second->surface;
     }
     cairo_surface_t* surface = make();
@@ -25,11 +26,27 @@ cairo_surface_t* ImageCache::get(const std::string& key,
         bytes += static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) *
                  static_cast<std::size_t>(cairo_image_surface_get_height(surface));
     }
-    entries_.push_front({key, surface, bytes});
+    entries_.push_front({key, surface, bytes, true});
     index_[key] = entries_.begin();
     bytes_ += bytes;
     evict();
     return surface;
+}
+
+void ImageCache::dropUnused() {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->used) {
+            it->used = false;
+            ++it;
+            continue;
+        }
+        bytes_ -= it->bytes;
+        if (it->surface) {
+            cairo_surface_destroy(it->surface);
+        }
+        index_.erase(it->key);
+        it = entries_.erase(it);
+    }
 }
 
 void ImageCache::evict() {

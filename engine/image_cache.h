@@ -2,7 +2,9 @@
 
 // Decoded pictures kept for painting, scaled to their boxes, the least recently painted dropped
 // first once they take more than a memory budget. Pictures are decoded when first painted,
-// never at layout. Used by one renderer on its painting thread.
+// never at layout. Used by one renderer on its painting thread, which lets go of the pictures a
+// paint did not show, so repainting a screen decodes nothing and a book paged through holds
+// only the pictures on show.
 
 #include <cstddef>
 #include <functional>
@@ -25,6 +27,9 @@ public:
     // is remembered as such (null), so a broken picture is not decoded again on every paint.
     cairo_surface_t* get(const std::string& key, const std::function<cairo_surface_t*()>& make);
 
+    // Lets go of every picture `get` was not asked for since the last call.
+    void dropUnused();
+
     std::size_t bytes() const { return bytes_; }
 
 private:
@@ -32,6 +37,7 @@ private:
         std::string key;
         cairo_surface_t* surface;
         std::size_t bytes;
+        bool used = true;
     };
     void evict();
 

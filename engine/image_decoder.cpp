@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/image_scaler.h"
 #include "engine/image_size.h"
 #include "platform/gdi/image_codec.h"
 
@@ -162,6 +163,27 @@ cairo_surface_t* RenderSvg(std::string_view bytes, int width, int height, std::s
     return surface;
 }
 
+// A picture at least as large as its box is scaled down while it is decoded (a JPEG first by its
+// own DCT scaling), so the whole picture is never held. Null when that did not work out (a
+// damaged file, a picture smaller than it claimed): the caller decodes it whole.
+cairo_surface_t* RenderRasterStreamed(std::string_view bytes, int width, int height) {
+    cairo_surface_t* surface = NewSurface(width, height);
+    if (!surface) {
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    AreaScaler scaler(cairo_image_surface_get_data(surface), width, height,
+                      cairo_image_surface_get_stride(surface));
+    std::string error;
+    if (!platform::DecodeImageRows(bytes.data(), bytes.size(), width, height, scaler, &error) ||
+        !scaler.complete()) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
 cairo_surface_t* RenderRaster(std::string_view bytes, int width, int height, std::string* error) {
     auto declared = ImageSizeFromHeader(bytes);
     if (!declared || declared->first <= 0 || declared->second <= 0) {
@@ -171,6 +193,11 @@ cairo_surface_t* RenderRaster(std::string_view bytes, int width, int height, std
     if (static_cast<long long>(declared->first) * declared->second > kMaxBookImagePixels) {
         *error = "picture too large";
         return nullptr;
+    }
+    if (declared->first >= width && declared->second >= height) {
+        if (cairo_surface_t* surface = RenderRasterStreamed(bytes, width, height)) {
+            return surface;
+        }
     }
     platform::DecodedImage image;
     if (!platform::DecodeImage(bytes.data(), bytes.size(), &image, error)) {

@@ -27,6 +27,58 @@ bool IsCollapsibleSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
+// The bytes ::first-letter takes at the start of a text: leading spaces, punctuation, the
+// letter (or digit) and the punctuation right after it. `found` tells whether the letter is
+// there; without it, the punctuation alone (the letter follows in the next text).
+std::size_t FirstLetterEnd(std::string_view text, bool& found) {
+    auto punctuation = [](gunichar c) {
+        switch (g_unichar_type(c)) {
+            case G_UNICODE_OPEN_PUNCTUATION:
+            case G_UNICODE_CLOSE_PUNCTUATION:
+            case G_UNICODE_INITIAL_PUNCTUATION:
+            case G_UNICODE_FINAL_PUNCTUATION:
+            case G_UNICODE_OTHER_PUNCTUATION:
+                return true;
+            default:
+                return false;
+        }
+    };
+    found = false;
+    std::size_t i = 0, end = 0;
+    while (i < text.size()) {
+        const std::size_t length =
+            std::min(CharLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        const gunichar c = g_utf8_get_char_validated(text.data() + i, static_cast<gssize>(length));
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+            break;
+        }
+        if (IsCollapsibleSpace(text[i])) {
+            if (found || end > 0) {
+                break;
+            }
+        } else if (punctuation(c)) {
+            end = i + length;
+        } else if (!found) {
+            found = true;
+            end = i + length;
+        } else {
+            break;
+        }
+        i += length;
+    }
+    return end;
+}
+
+// Ends the runs at `size` bytes, dropping those left empty.
+void ClipRuns(std::vector<InlineRun>& runs, std::uint32_t size) {
+    for (InlineRun& run : runs) {
+        run.end = std::min(run.end, size);
+    }
+    runs.erase(std::remove_if(runs.begin(), runs.end(),
+                              [](const InlineRun& run) { return run.start >= run.end; }),
+               runs.end());
+}
+
 std::string MarkerText(ListStyle style, int index) {
     switch (style) {
         case ListStyle::None:
@@ -41,6 +93,14 @@ std::string MarkerText(ListStyle style, int index) {
 }
 
 constexpr float kMaxSideInsets = 0.25f;
+
+// How text sits on its line: raised, lowered or on the baseline (top, middle and bottom place
+// cells, not text).
+VerticalAlign RunAlign(const ComputedStyle& style) {
+    return style.verticalAlign == VerticalAlign::Super || style.verticalAlign == VerticalAlign::Sub
+               ? style.verticalAlign
+               : VerticalAlign::Baseline;
+}
 
 // An SVG width or height in CSS pixels (a percentage of `container`, when that is positive);
 // -1 when not a length.
@@ -150,6 +210,7 @@ public:
         for (Block& block : item_.blocks) {
             block.text.shrink_to_fit();
             block.runs.shrink_to_fit();
+            block.edges.shrink_to_fit();
         }
         return std::move(item_);
     }
@@ -164,6 +225,33 @@ private:
         Container container;
         std::uint32_t node;
     };
+
+    // A cell laid out in a row: its lines, the boxes inside it (its own left out), how far
+    // down it reaches, and where its content goes in a taller row.
+    struct PlacedCell {
+        std::uint32_t firstLine = 0, endLine = 0;
+        std::size_t firstBox = 0, endBox = 0;
+        float contentBottom = 0;
+        VerticalAlign align = VerticalAlign::Top;
+    };
+    // A cell spanning rows, until the last row it spans is laid out.
+    struct SpanningCell {
+        std::uint32_t endRow;  // in its table's rows
+        float top;             // of its first row
+        std::size_t box;       // its background and borders, or kNoBox
+        PlacedCell cell;
+    };
+    static constexpr std::size_t kNoBox = static_cast<std::size_t>(-1);
+
+    // Where the blocks of a cell being measured are gathered.
+    struct Measure {
+        float origin;
+        float rightInset;  // the cell's own, which its blocks' widths do not show
+        IntrinsicWidths widths;
+    };
+    // Measured widths are sums of the same advances the line breaker adds up; this keeps
+    // rounding from breaking a word that was measured to fit.
+    static constexpr float kMeasureSlack = 0.5f;
 
     std::uint16_t fontOf(const ComputedStyle& style) {
         FontSpec wanted{style.fontFamily, style.fontSize, style.italic, style.weight};
@@ -202,30 +290,37 @@ private:
         block_.whiteSpace = style.whiteSpace;
         blockDirection_ = style.direction;
         lastSpace_ = true;
+        firstLineOn_ = pendingFirstLine_;
+        pendingFirstLine_ = false;
+        if (capWidth_ > 0) {
+            block_.floatWidth = std::min(capWidth_, block_.width * 0.5f);
+            block_.floatLines = 1;  // until the lines it reaches are known
+            capWidth_ = 0;
+        }
         if (pendingMarker_.node != kNoNode) {
             std::string marker = MarkerText(pendingMarker_.style, pendingMarker_.index);
             if (!marker.empty()) {
                 item_.segments.push_back({blockIndex(), 0, pendingMarker_.node, 0, true});
-                appendRun(marker, *pendingMarker_.computed);
-                block_.text += marker;
+                appendPiece(marker, *pendingMarker_.computed);
                 markerEnd_ = static_cast<std::uint32_t>(block_.text.size());
             }
             pendingMarker_.node = kNoNode;
         }
     }
 
-    void appendRun(const std::string& text, const ComputedStyle& style, float boxWidth = 0,
-                   float boxHeight = 0) {
-        auto start = static_cast<std::uint32_t>(block_.text.size());
-        auto end = static_cast<std::uint32_t>(start + text.size());
+    // Appends a run of `length` bytes ending the text of `runs`' owner in `style`, merged with
+    // the run before it when they look alike.
+    void appendRunTo(std::vector<InlineRun>& runs, std::size_t start, std::size_t length,
+                     const ComputedStyle& style, float boxWidth, float boxHeight) {
+        const auto end = static_cast<std::uint32_t>(start + length);
         std::uint16_t font = fontOf(style);
         // Hidden text keeps its place on the line; it is only not drawn.
         const std::uint32_t color = style.hidden ? kInvisibleColor : style.color;
-        if (boxWidth == 0 && !block_.runs.empty()) {
-            InlineRun& last = block_.runs.back();
+        if (boxWidth == 0 && !runs.empty()) {
+            InlineRun& last = runs.back();
             if (last.end == start && last.font == font && last.color == color &&
                 last.underline == style.underline && last.lineThrough == style.lineThrough &&
-                last.verticalAlign == style.verticalAlign && last.boxWidth == 0 &&
+                last.verticalAlign == RunAlign(style) && last.boxWidth == 0 &&
                 last.letterSpacing == style.letterSpacing &&
                 last.hyphensNone == style.hyphensNone) {
                 last.end = end;
@@ -233,18 +328,60 @@ private:
             }
         }
         InlineRun run;
-        run.start = start;
+        run.start = static_cast<std::uint32_t>(start);
         run.end = end;
         run.font = font;
         run.color = color;
         run.underline = style.underline;
         run.lineThrough = style.lineThrough;
-        run.verticalAlign = style.verticalAlign;
+        run.verticalAlign = RunAlign(style);
         run.boxWidth = boxWidth;
         run.boxHeight = boxHeight;
         run.letterSpacing = boxWidth > 0 ? 0 : style.letterSpacing;
         run.hyphensNone = style.hyphensNone;
-        block_.runs.push_back(run);
+        runs.push_back(run);
+    }
+
+    // Appends text as it stands (markers, separators, picture boxes) to the open block, and to
+    // its first line's own text while ::first-line styles it.
+    void appendPiece(const std::string& text, const ComputedStyle& style, float boxWidth = 0,
+                     float boxHeight = 0) {
+        appendRunTo(block_.runs, block_.text.size(), text.size(), style, boxWidth, boxHeight);
+        block_.text += text;
+        if (firstLineOn_) {
+            appendRunTo(block_.firstLineRuns, block_.firstLineText.size(), text.size(),
+                        firstLineStyleOf(style), boxWidth, boxHeight);
+            block_.firstLineText += text;
+        }
+    }
+
+    // The style text in `style` takes on the block's first line: what ::first-line sets, where
+    // the text's own element did not set it otherwise.
+    ComputedStyle firstLineStyleOf(const ComputedStyle& style) const {
+        const ComputedStyle& block = firstLine_.block;
+        const ComputedStyle& line = firstLine_.line;
+        ComputedStyle out = style;
+        auto take = [](auto& value, const auto& blockValue, const auto& lineValue) {
+            if (value == blockValue && blockValue != lineValue) {
+                value = lineValue;
+            }
+        };
+        take(out.fontFamily, block.fontFamily, line.fontFamily);
+        take(out.italic, block.italic, line.italic);
+        take(out.weight, block.weight, line.weight);
+        take(out.smallCaps, block.smallCaps, line.smallCaps);
+        take(out.textTransform, block.textTransform, line.textTransform);
+        take(out.color, block.color, line.color);
+        take(out.letterSpacing, block.letterSpacing, line.letterSpacing);
+        take(out.underline, block.underline, line.underline);
+        take(out.lineThrough, block.lineThrough, line.lineThrough);
+        if (block.fontSize > 0 && line.fontSize != block.fontSize) {
+            out.fontSize = style.fontSize * line.fontSize / block.fontSize;
+            if (out.lineHeightFactor > 0) {
+                out.lineHeight = out.fontSize * out.lineHeightFactor;
+            }
+        }
+        return out;
     }
 
     void appendText(std::uint32_t node, const ComputedStyle& style) {
@@ -255,6 +392,28 @@ private:
         std::string out;
         std::uint32_t offset = 0;
         bool needSegment = true;
+        // ::first-letter: the first letter with the punctuation around it takes its style, as a
+        // drop cap of its own when it floats.
+        const ComputedStyle* current = &style;
+        std::size_t letterEnd = 0;
+        bool cap = false;
+        if (pendingFirstLetter_) {
+            bool found = false;
+            letterEnd = FirstLetterEnd(text, found);
+            if (letterEnd > 0) {
+                current = &firstLetter_.style;
+                pendingFirstLetter_ = !found;
+                cap = found && !open_ && firstLetter_.style.floating == Float::Left &&
+                      pendingMarker_.node == kNoNode;
+                if (cap) {
+                    // The letter belongs to the first line: it takes what ::first-line sets.
+                    if (pendingFirstLine_) {
+                        firstLetter_.style = firstLineStyleOf(firstLetter_.style);
+                    }
+                    beginCap();
+                }
+            }
+        }
         auto emit = [&](std::string_view piece, std::uint32_t domOffset) {
             if (!open_) {
                 beginContent();
@@ -262,7 +421,7 @@ private:
             }
             if (needSegment) {
                 if (!out.empty()) {
-                    appendStyledText(out, style);
+                    appendStyledText(out, *current);
                     out.clear();
                 }
                 item_.segments.push_back({blockIndex(),
@@ -273,6 +432,17 @@ private:
             out.append(piece);
         };
         for (std::size_t i = 0; i < text.size();) {
+            if (i == letterEnd && current != &style) {
+                if (!out.empty()) {
+                    appendStyledText(out, *current);
+                    out.clear();
+                }
+                current = &style;
+                if (cap) {
+                    finishCap();
+                    needSegment = true;
+                }
+            }
             std::size_t length =
                 std::min(CharLength(static_cast<unsigned char>(text[i])), text.size() - i);
             char c = text[i];
@@ -299,16 +469,106 @@ private:
             i += length;
         }
         if (!out.empty()) {
-            appendStyledText(out, style);
+            appendStyledText(out, *current);
+        }
+        if (cap && current != &style) {
+            finishCap();  // the text held only the letter
         }
     }
 
+    // Opens a block of its own for a floated first letter.
+    void beginCap() {
+        open_ = true;
+        block_ = Block();
+        const BlockContext& context = stack_.back();
+        const ComputedStyle& letter = firstLetter_.style;
+        block_.font = fontOf(letter);
+        block_.color = letter.color;
+        block_.x = context.container.x;
+        block_.width = std::max(context.container.width, 1.0f);
+        block_.lineHeight = letter.lineHeight;
+        lastSpace_ = true;
+    }
+
+    // Places the floated first letter at the top left of its paragraph, which makes way for it
+    // beside as many lines as it is tall.
+    void finishCap() {
+        open_ = false;
+        const std::uint32_t index = blockIndex();
+        if (block_.text.empty()) {
+            while (!item_.segments.empty() && item_.segments.back().block == index) {
+                item_.segments.pop_back();
+            }
+            return;
+        }
+        const float top = cursor_ + pendingMargin_;  // the paragraph's top: its margin stays
+        block_.breakBefore = pendingBreak_;
+        pendingBreak_ = false;
+        markerRun_ = kNoBlock;
+        block_.firstLine = static_cast<std::uint32_t>(item_.lines.size());
+        GlyphSink sink;
+        sink.fontIndex = [this](PangoFont* font) { return glyphFont(font); };
+        sink.runs = &item_.glyphRuns;
+        sink.glyphs = &item_.glyphs;
+        std::vector<std::vector<CharBox>> carets;
+        BreakBlock(context_, item_, block_, brokenLines_, &sink, &carets);
+        float right = 0;
+        for (const auto& line : carets) {
+            for (const CharBox& box : line) {
+                right = std::max(right, box.x1);
+            }
+        }
+        float y = top;
+        for (const BrokenLine& broken : brokenLines_) {
+            Line line;
+            line.block = index;
+            line.startByte = broken.startByte;
+            line.endByte = broken.endByte;
+            line.top = y;
+            line.height = lineHeightOf(broken, block_.lineHeight);
+            y += line.height;
+            line.baseline = (line.height - broken.ascent - broken.descent) / 2 + broken.ascent;
+            line.x = broken.x;
+            line.firstRun = broken.firstRun;
+            line.runCount = broken.runCount;
+            item_.lines.push_back(line);
+        }
+        block_.lineCount = static_cast<std::uint32_t>(item_.lines.size()) - block_.firstLine;
+        const ComputedStyle& letter = firstLetter_.style;
+        const float container = block_.width;
+        block_.width = std::max(right, 1.0f);
+        capWidth_ = std::min(right + std::max(letter.margin[1], 0.0f) + letter.padding[1],
+                             container * 0.5f);
+        capBottom_ = item_.lines.back().top + item_.lines.back().height;
+        item_.blocks.push_back(std::move(block_));
+    }
+
+    static float lineHeightOf(const BrokenLine& broken, float lineHeight) {
+        const float natural = broken.ascent + broken.descent;
+        if (lineHeight > 0) {
+            return broken.hasBox ? std::max(lineHeight, natural) : lineHeight;
+        }
+        return natural;
+    }
+
     // Appends text in its style, with text-transform and small capitals applied character by
-    // character: each character stays one character, as the map to the DOM needs.
+    // character, to the open block and to its first line's own text while ::first-line styles
+    // it.
     void appendStyledText(const std::string& text, const ComputedStyle& style) {
+        appendStyledTo(block_.text, block_.runs, text, style);
+        if (firstLineOn_) {
+            appendStyledTo(block_.firstLineText, block_.firstLineRuns, text,
+                           firstLineStyleOf(style));
+        }
+    }
+
+    // Each character stays one character of as many bytes, as the map to the DOM and the first
+    // line's own text need.
+    void appendStyledTo(std::string& target, std::vector<InlineRun>& runs, const std::string& text,
+                        const ComputedStyle& style) {
         if (style.textTransform == TextTransform::None && !style.smallCaps) {
-            appendRun(text, style);
-            block_.text += text;
+            appendRunTo(runs, target.size(), text.size(), style, 0, 0);
+            target += text;
             return;
         }
         ComputedStyle small = style;
@@ -316,15 +576,15 @@ private:
         std::string piece;
         bool pieceSmall = false;
         bool afterLetter = false;
-        if (!block_.text.empty()) {
-            const char* end = block_.text.data() + block_.text.size();
-            const char* last = g_utf8_find_prev_char(block_.text.data(), end);
+        if (!target.empty()) {
+            const char* end = target.data() + target.size();
+            const char* last = g_utf8_find_prev_char(target.data(), end);
             afterLetter = last && g_unichar_isalnum(g_utf8_get_char(last));
         }
         auto flushPiece = [&] {
             if (!piece.empty()) {
-                appendRun(piece, pieceSmall ? small : style);
-                block_.text += piece;
+                appendRunTo(runs, target.size(), piece.size(), pieceSmall ? small : style, 0, 0);
+                target += piece;
                 piece.clear();
             }
         };
@@ -349,17 +609,20 @@ private:
                 mapped = g_unichar_toupper(mapped);
                 makeSmall = true;
             }
-            // A mapping that would change the character's UTF-16 length keeps the original.
-            if ((mapped > 0xFFFF) != (c > 0xFFFF) || mapped == 0) {
-                mapped = c;
+            // A mapping that would change the character's length keeps the original.
+            char bytes[6];
+            const int size = g_unichar_to_utf8(mapped, bytes);
+            if (mapped == 0 || size != g_utf8_skip[static_cast<unsigned char>(*p)]) {
+                g_unichar_to_utf8(c, bytes);
+                makeSmall = false;
             }
             afterLetter = g_unichar_isalnum(c) || c == '\'' || c == 0x2019;
             if (makeSmall != pieceSmall) {
                 flushPiece();
                 pieceSmall = makeSmall;
             }
-            char bytes[6];
-            piece.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(mapped, bytes)));
+            piece.append(bytes,
+                         static_cast<std::size_t>(g_utf8_skip[static_cast<unsigned char>(*p)]));
         }
         flushPiece();
     }
@@ -373,6 +636,11 @@ private:
         }
         ComputedStyle pseudo = resolver_.computePseudo(dom_, node, which, style);
         if (pseudo.display == Display::None || pseudo.content.empty()) {
+            return;
+        }
+        // Positioned out of the flow (a decoration in a corner): its place is not one the
+        // engine lays out, and in the flow it would add lines the book never meant.
+        if (pseudo.outOfFlow) {
             return;
         }
         generated_.enter(pseudo, node);
@@ -559,8 +827,7 @@ private:
             item_.images.push_back({blockIndex(), static_cast<std::uint32_t>(block_.text.size()),
                                     width, height, source});
         }
-        appendRun("\uFFFC", style, width, height);
-        block_.text += "\uFFFC";
+        appendPiece("\uFFFC", style, width, height);
         lastSpace_ = false;
         if (floated) {
             flush();
@@ -595,8 +862,7 @@ private:
             beginContent();
             item_.segments.push_back(
                 {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, true});
-            appendRun("\u2028", style);
-            block_.text += "\u2028";
+            appendPiece("\u2028", style);
             lastSpace_ = true;
             return;
         }
@@ -608,8 +874,7 @@ private:
             // from the text before it by an em space.
             item_.segments.push_back(
                 {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, true});
-            appendRun("\u2003", style);
-            block_.text += "\u2003";
+            appendPiece("\u2003", style);
             lastSpace_ = true;
         }
         // Borders and backgrounds of inline elements (a page-number marker's frame) are
@@ -622,6 +887,8 @@ private:
                 {blockIndex(), static_cast<std::uint32_t>(open_ ? block_.text.size() : 0), 0, false,
                  style});
         }
+        const std::uint32_t edgeBlock = blockIndex();
+        const auto edgeStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
         const std::string* href = name == "a" ? dom_.attribute(node, "href") : nullptr;
         std::uint32_t linkBlock = blockIndex();
         auto linkStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
@@ -643,6 +910,9 @@ private:
                 entry.end = static_cast<std::uint32_t>(block_.text.size());
                 entry.closed = true;
             }
+        }
+        if (open_ && blockIndex() == edgeBlock) {
+            addInlineEdges(style, edgeStart);
         }
         if (floatsRight && open_ && blockIndex() == floatBlock) {
             rightTail_ = {floatStart, static_cast<std::uint32_t>(block_.text.size())};
@@ -683,8 +953,7 @@ private:
     void appendControl(std::uint32_t node, const char* control, const ComputedStyle& style) {
         item_.segments.push_back(
             {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, true});
-        appendRun(control, style);
-        block_.text += control;
+        appendPiece(control, style);
     }
 
     // True when some text node below the element holds more than white space.
@@ -700,6 +969,53 @@ private:
             }
         }
         return false;
+    }
+
+    // An inline element's margin, border and padding at the left and right: the room they
+    // take beside its text, and the margins alone (outside its border).
+    struct InlineSides {
+        float before = 0, after = 0;
+        float marginBefore = 0, marginAfter = 0;
+    };
+    InlineSides inlineSides(const ComputedStyle& style) const {
+        const float width = stack_.back().container.width;
+        auto part = [&](int index, const float* values) {
+            // Negative margins would pull text over its neighbours: kept at zero.
+            const float value = style.percentMask & (1u << index)
+                                    ? width * style.percent[index] / 100
+                                    : values[index % 4];
+            return std::max(value, 0.0f);
+        };
+        InlineSides sides;
+        sides.marginBefore = part(3, style.margin);
+        sides.marginAfter = part(1, style.margin);
+        sides.before = sides.marginBefore + style.border[3] + part(7, style.padding);
+        sides.after = sides.marginAfter + style.border[1] + part(5, style.padding);
+        return sides;
+    }
+
+    // Gives the room of an inline element's sides to its first and last characters, spaces
+    // left out, in the open block from byte `start` on.
+    void addInlineEdges(const ComputedStyle& style, std::uint32_t start) {
+        const InlineSides sides = inlineSides(style);
+        if (sides.before <= 0 && sides.after <= 0) {
+            return;
+        }
+        const std::string& text = block_.text;
+        auto first = static_cast<std::uint32_t>(text.find_first_not_of(' ', start));
+        std::size_t last = text.find_last_not_of(' ');
+        if (first >= text.size() || last == std::string::npos || last < first) {
+            return;
+        }
+        while (last > first && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) {
+            --last;  // the start of the last character
+        }
+        if (sides.before > 0) {
+            block_.edges.push_back({first, sides.before, 0});
+        }
+        if (sides.after > 0) {
+            block_.edges.push_back({static_cast<std::uint32_t>(last), 0, sides.after});
+        }
     }
 
     void walkBlock(std::uint32_t node, const ComputedStyle& style, Container outer) {
@@ -759,6 +1075,17 @@ private:
         }
         stack_.push_back({&style, inner, node});
         const std::string& name = dom_.name(node);
+        // The element's first line and first letter: the first text laid out inside it.
+        if (style.hasPseudo(PseudoElement::FirstLine)) {
+            firstLine_ = {resolver_.computePseudo(dom_, node, PseudoElement::FirstLine, style),
+                          style, node};
+            pendingFirstLine_ = true;
+        }
+        if (style.hasPseudo(PseudoElement::FirstLetter)) {
+            firstLetter_ = {resolver_.computePseudo(dom_, node, PseudoElement::FirstLetter, style),
+                            node};
+            pendingFirstLetter_ = true;
+        }
         if (style.display == Display::ListItem && style.listStyle != ListStyle::None) {
             // Counted among the list's items from its start (or an item's own value).
             int index = 1;
@@ -805,6 +1132,19 @@ private:
         }
         flush();
         generated_.leaveChildren(node);
+        if (firstLine_.owner == node) {
+            pendingFirstLine_ = false;
+        }
+        if (firstLetter_.owner == node) {
+            pendingFirstLetter_ = false;
+        }
+        if (capBottom_ >= 0) {
+            // A drop cap taller than its paragraph: what follows starts below it.
+            cursor_ = std::max(cursor_ + pendingMargin_, capBottom_);
+            pendingMargin_ = 0;
+            capBottom_ = -1;
+            capWidth_ = 0;
+        }
         // An empty block of a set height is a spacer the book placed on purpose.
         if (style.height > 0 && item_.lines.size() == linesBefore && name != "img" &&
             name != "image" && name != "svg") {
@@ -881,7 +1221,7 @@ private:
         pendingMargin_ = 0;
         const float top = cursor_;
         float bottom = top;
-        std::vector<std::size_t> cellBoxes;
+        std::vector<std::pair<std::size_t, PlacedCell>> rowCells;  // with their boxes
         std::vector<SpanningCell> spans;
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const ComputedStyle& cellStyle = cellStyles[i];
@@ -889,7 +1229,10 @@ private:
                                    cellStyle.border[2] > 0 || cellStyle.border[1] > 0 ||
                                    cellStyle.border[3] > 0;
             const std::size_t box = decorated ? item_.boxes.size() : kNoBox;  // about to open
-            const auto firstLine = static_cast<std::uint32_t>(item_.lines.size());
+            PlacedCell placed;
+            placed.firstLine = static_cast<std::uint32_t>(item_.lines.size());
+            placed.firstBox = item_.boxes.size() + (decorated ? 1 : 0);
+            placed.align = cellStyle.verticalAlign;
             cursor_ = top;
             pendingMargin_ = 0;
             pendingBreak_ = i == 0 && before.pendingBreak;
@@ -897,21 +1240,22 @@ private:
             const int last = std::min(first + places[i].span, columns);
             walkBlock(cells[i], cellStyle, {columnX(first), columnX(last) - gap - columnX(first)});
             flush();
+            placed.endLine = static_cast<std::uint32_t>(item_.lines.size());
+            placed.endBox = item_.boxes.size();
+            placed.contentBottom = cursor_;
             if (places[i].rowSpan > 1 && table != kNoNode) {
                 // Its content stands in the rows it spans: it does not make this one taller.
                 spans.push_back({rowIndex + static_cast<std::uint32_t>(places[i].rowSpan) - 1, top,
-                                 cursor_, box, firstLine});
+                                 box, placed});
             } else {
                 bottom = std::max(bottom, cursor_);
-                if (box != kNoBox) {
-                    cellBoxes.push_back(box);
-                }
+                rowCells.emplace_back(box, placed);
             }
         }
         std::vector<SpanningCell>& open = spanning_[table];
         float contentBottom = bottom;
         for (const SpanningCell& span : spans) {
-            contentBottom = std::max(contentBottom, span.contentBottom);
+            contentBottom = std::max(contentBottom, span.cell.contentBottom);
         }
         pendingMargin_ = 0;
         pendingBreak_ = false;
@@ -923,7 +1267,7 @@ private:
         // A row ending cells that span rows is as tall as they need.
         for (const SpanningCell& span : open) {
             if (span.endRow <= rowIndex) {
-                bottom = std::max(bottom, span.contentBottom);
+                bottom = std::max(bottom, span.cell.contentBottom);
             }
         }
         for (const SpanningCell& span : spans) {
@@ -933,8 +1277,11 @@ private:
             rows_.emplace_back(static_cast<std::uint32_t>(before.lines),
                                static_cast<std::uint32_t>(item_.lines.size()));
         }
-        for (std::size_t box : cellBoxes) {
-            item_.boxes[box].bottom = bottom;  // every cell as tall as its row
+        for (const auto& [box, cell] : rowCells) {
+            if (box != kNoBox) {
+                item_.boxes[box].bottom = bottom;  // every cell as tall as its row
+            }
+            alignInRow(cell, bottom);
         }
         const auto endLine = static_cast<std::uint32_t>(item_.lines.size());
         for (auto it = open.begin(); it != open.end();) {
@@ -946,13 +1293,31 @@ private:
                 continue;
             }
             // The rows a cell spans go to one screen when they fit on one.
-            if (bottom - it->top <= params_.contentHeight * 0.8f && endLine > it->firstLine) {
-                rows_.emplace_back(it->firstLine, endLine);
+            if (bottom - it->top <= params_.contentHeight * 0.8f && endLine > it->cell.firstLine) {
+                rows_.emplace_back(it->cell.firstLine, endLine);
             }
+            alignInRow(it->cell, bottom);
             it = open.erase(it);
         }
         cursor_ = bottom;
         return true;
+    }
+
+    // Moves a cell's content down in a taller row, as its vertical-align asks (top stays).
+    void alignInRow(const PlacedCell& cell, float bottom) {
+        const float room = bottom - cell.contentBottom;
+        if (room <= 0.01f ||
+            (cell.align != VerticalAlign::Middle && cell.align != VerticalAlign::Bottom)) {
+            return;
+        }
+        const float shift = cell.align == VerticalAlign::Middle ? room / 2 : room;
+        for (std::uint32_t l = cell.firstLine; l < cell.endLine && l < item_.lines.size(); ++l) {
+            item_.lines[l].top += shift;
+        }
+        for (std::size_t b = cell.firstBox; b < cell.endBox && b < item_.boxes.size(); ++b) {
+            item_.boxes[b].top += shift;
+            item_.boxes[b].bottom += shift;
+        }
     }
 
     // The cells of a row: their elements, styles and places in the table's grid.
@@ -1047,7 +1412,55 @@ private:
                 grid.columns = std::max(grid.columns, places[i].column + places[i].span);
             }
         }
+        if (tableStyle) {
+            columnWidths(table, *tableStyle, needs);
+        }
         grid.needs = ColumnNeeds(grid.columns, needs);
+    }
+
+    // The widths a table's col elements (alone or in colgroups) give their columns.
+    void columnWidths(std::uint32_t table, const ComputedStyle& tableStyle,
+                      std::vector<std::pair<CellPlace, WidthNeed>>& needs) const {
+        int column = 0;
+        auto addColumns = [&](std::uint32_t element, const ComputedStyle& style) {
+            const std::string* spanText = dom_.attribute(element, "span");
+            const int span = spanText ? std::clamp(std::atoi(spanText->c_str()), 1, 64) : 1;
+            WidthNeed need;
+            if (style.width > 0) {
+                need.fixed = style.width;
+            } else if (style.widthPercent > 0) {
+                need.percent = style.widthPercent;
+            } else {
+                presentationalWidth(element, need.fixed, need.percent);
+            }
+            for (int c = 0; c < span; ++c, ++column) {
+                if (need.fixed > 0 || need.percent > 0) {
+                    needs.emplace_back(CellPlace{column, 1, 1}, need);
+                }
+            }
+        };
+        for (std::uint32_t child = dom_.firstChild(table); child != kNoNode;
+             child = dom_.nextSibling(child)) {
+            if (dom_.node(child).isText) {
+                continue;
+            }
+            const std::string& name = dom_.name(child);
+            if (name != "col" && name != "colgroup") {
+                continue;
+            }
+            const ComputedStyle style = resolver_.compute(dom_, child, tableStyle);
+            bool hasColumns = false;
+            for (std::uint32_t col = dom_.firstChild(child); col != kNoNode && name == "colgroup";
+                 col = dom_.nextSibling(col)) {
+                if (!dom_.node(col).isText && dom_.name(col) == "col") {
+                    addColumns(col, resolver_.compute(dom_, col, style));
+                    hasColumns = true;
+                }
+            }
+            if (!hasColumns) {
+                addColumns(child, style);  // a col, or a colgroup standing for its span
+            }
+        }
     }
 
     // What a cell needs across: its content's min- and max-content widths with its own
@@ -1135,6 +1548,8 @@ private:
             return;
         }
         open_ = false;
+        const bool styledFirstLine = firstLineOn_;
+        firstLineOn_ = false;
         std::uint32_t index = blockIndex();
         if (block_.whiteSpace == WhiteSpace::Normal || block_.whiteSpace == WhiteSpace::NoWrap) {
             while (!block_.text.empty() && block_.text.back() == ' ') {
@@ -1142,12 +1557,18 @@ private:
             }
         }
         auto size = static_cast<std::uint32_t>(block_.text.size());
-        for (InlineRun& run : block_.runs) {
-            run.end = std::min(run.end, size);
+        ClipRuns(block_.runs, size);
+        if (!styledFirstLine) {
+            block_.firstLineText.clear();
+            block_.firstLineRuns.clear();
         }
         block_.runs.erase(std::remove_if(block_.runs.begin(), block_.runs.end(),
                                          [](const InlineRun& run) { return run.start >= run.end; }),
                           block_.runs.end());
+        block_.edges.erase(
+            std::remove_if(block_.edges.begin(), block_.edges.end(),
+                           [&](const InlineEdge& edge) { return edge.byte >= size; }),
+            block_.edges.end());
         while (!item_.images.empty() && item_.images.back().block == index &&
                item_.images.back().byte >= size) {
             item_.images.pop_back();
@@ -1192,8 +1613,27 @@ private:
         block_.rtl =
             blockDirection_ == Direction::Rtl ||
             (blockDirection_ == Direction::Auto && StartsRightToLeft(block_.text, markerEnd_));
+        if (rightTail_.second >= size && rightTail_.first < size && rightTail_.first > 0 &&
+            !block_.rtl) {
+            block_.floatRight = rightTail_.first;
+        }
+        rightTail_ = {0, 0};
         if (markerEnd_ > 0) {
             hangMarker();
+        }
+        if (styledFirstLine) {
+            settleFirstLine(size);
+        }
+        if (block_.floatWidth > 0 && capBottom_ >= 0) {
+            // Beside how many lines the drop cap reaches.
+            BreakBlock(context_, item_, block_, brokenLines_, nullptr, nullptr);
+            int reached = 0;
+            for (float y = top; reached < static_cast<int>(brokenLines_.size()) &&
+                                y < capBottom_ - 0.5f && reached < 16;
+                 ++reached) {
+                y += lineHeightOf(brokenLines_[reached], block_.lineHeight);
+            }
+            block_.floatLines = static_cast<std::uint16_t>(std::max(reached, 1));
         }
         if (measuring_) {
             const IntrinsicWidths widths = MeasureBlock(context_, item_, block_);
@@ -1202,18 +1642,14 @@ private:
                 std::max(measuring_->widths.min, start + widths.min + measuring_->rightInset);
             measuring_->widths.max =
                 std::max(measuring_->widths.max, start + widths.max + measuring_->rightInset);
+            // What is measured is taken back: its lines are never needed.
+            item_.blocks.push_back(std::move(block_));
+            return;
         }
         BreakBlock(context_, item_, block_, brokenLines_, &sink, nullptr);
-        if (rightTail_.second >= size && rightTail_.first < size && rightTail_.first > 0) {
-            floatTailRight(rightTail_.first);
-        }
-        rightTail_ = {0, 0};
         for (const BrokenLine& broken : brokenLines_) {
-            float natural = broken.ascent + broken.descent;
-            float height = natural;
-            if (block_.lineHeight > 0) {
-                height = broken.hasBox ? std::max(block_.lineHeight, natural) : block_.lineHeight;
-            }
+            const float natural = broken.ascent + broken.descent;
+            const float height = lineHeightOf(broken, block_.lineHeight);
             Line line;
             line.block = index;
             line.startByte = broken.startByte;
@@ -1230,7 +1666,41 @@ private:
         block_.lineCount = static_cast<std::uint32_t>(item_.lines.size()) - block_.firstLine;
         decorateInlines(index, size);
         cursor_ = top;
+        if (capBottom_ >= 0) {
+            cursor_ = std::max(cursor_, capBottom_);
+            capBottom_ = -1;
+        }
         item_.blocks.push_back(std::move(block_));
+    }
+
+    // Keeps of the first line's own text only that line: where it ends in its own style.
+    void settleFirstLine(std::uint32_t size) {
+        std::string& text = block_.firstLineText;
+        text.resize(std::min<std::size_t>(text.size(), size));
+        ClipRuns(block_.firstLineRuns, static_cast<std::uint32_t>(text.size()));
+        if (text.empty()) {
+            block_.firstLineRuns.clear();
+            return;
+        }
+        Block probe;
+        probe.text = text;
+        probe.runs = block_.firstLineRuns;
+        probe.font = block_.font;
+        probe.color = block_.color;
+        probe.width = block_.width;
+        probe.textIndent = block_.textIndent;
+        probe.align = block_.align;
+        probe.whiteSpace = block_.whiteSpace;
+        probe.floatWidth = block_.floatWidth;
+        probe.floatLines = block_.floatLines;
+        std::vector<BrokenLine> lines;
+        BreakBlock(context_, item_, probe, lines, nullptr, nullptr);
+        if (!lines.empty() && lines[0].endByte < text.size()) {
+            text.resize(lines[0].endByte);
+            ClipRuns(block_.firstLineRuns, lines[0].endByte);
+        }
+        text.shrink_to_fit();
+        block_.firstLineRuns.shrink_to_fit();
     }
 
     // Places the boxes of the inline elements of block `index` around their text, one box for
@@ -1279,10 +1749,13 @@ private:
                 const float baseline = line.top + line.baseline;
                 box.top = baseline - style.fontSize * 0.8f - style.padding[0] - box.border[0];
                 box.bottom = baseline + style.fontSize * 0.2f + style.padding[2] + box.border[2];
-                const float padLeft = first ? style.padding[3] + box.border[3] : 0;
-                const float padRight = last ? style.padding[1] + box.border[1] : 0;
-                box.x = block.x + x0 - padLeft;
-                box.width = x1 - x0 + padLeft + padRight;
+                // The first and last characters' boxes hold the element's sides (its margin
+                // outside the border).
+                const InlineSides sides = inlineSides(style);
+                const float left = x0 + (first ? sides.marginBefore : 0);
+                const float right = x1 - (last ? sides.marginAfter : 0);
+                box.x = block.x + left;
+                box.width = std::max(right - left, 0.0f);
                 if (!first) {
                     box.border[3] = 0;
                 }
@@ -1290,51 +1763,6 @@ private:
                     box.border[1] = 0;
                 }
                 item_.boxes.push_back(box);
-            }
-        }
-    }
-
-    // Text floated right at the end of a block (a poem's line number) moves to the right edge
-    // of its line, where the book meant it.
-    void floatTailRight(std::uint32_t tailStart) {
-        if (brokenLines_.empty() || block_.rtl) {
-            return;
-        }
-        // A tail that wrapped takes its own line and moves whole.
-        const bool ownLine = brokenLines_.back().startByte >= tailStart;
-        bool found = ownLine;
-        float tailX = -1e9f;
-        if (!ownLine) {
-            std::vector<std::vector<CharBox>> carets;
-            std::vector<BrokenLine> lines;
-            BreakBlock(context_, item_, block_, lines, nullptr, &carets);
-            if (carets.empty()) {
-                return;
-            }
-            for (const CharBox& box : carets.back()) {
-                if (box.byte == tailStart) {
-                    tailX = box.x0;
-                    found = true;
-                }
-            }
-        }
-        const BrokenLine& last = brokenLines_.back();
-        if (!found || last.runCount == 0) {
-            return;
-        }
-        float right = 0;
-        for (std::uint32_t r = last.firstRun; r < last.firstRun + last.runCount; ++r) {
-            right = std::max(right, item_.glyphRuns[r].x1);
-        }
-        const float shift = block_.width - right;
-        if (shift <= 0) {
-            return;
-        }
-        for (std::uint32_t r = last.firstRun; r < last.firstRun + last.runCount; ++r) {
-            GlyphRun& run = item_.glyphRuns[r];
-            if (run.x0 >= tailX - 0.5f) {
-                run.x0 += shift;
-                run.x1 += shift;
             }
         }
     }
@@ -1422,24 +1850,6 @@ private:
     };
 
     // A cell spanning rows, until the last row it spans is laid out.
-    struct SpanningCell {
-        std::uint32_t endRow;  // in its table's rows
-        float top;             // of its first row
-        float contentBottom;
-        std::size_t box;  // its background and borders, or kNoBox
-        std::uint32_t firstLine;
-    };
-    static constexpr std::size_t kNoBox = static_cast<std::size_t>(-1);
-
-    // Where the blocks of a cell being measured are gathered.
-    struct Measure {
-        float origin;
-        float rightInset;  // the cell's own, which its blocks' widths do not show
-        IntrinsicWidths widths;
-    };
-    // Measured widths are sums of the same advances the line breaker adds up; this keeps
-    // rounding from breaking a word that was measured to fit.
-    static constexpr float kMeasureSlack = 0.5f;
 
     struct PendingMarker {
         std::uint32_t node = kNoNode;
@@ -1511,6 +1921,20 @@ private:
     bool pendingBreak_ = false;
     PendingMarker pendingMarker_;
     GeneratedContent generated_;
+    struct FirstLine {
+        ComputedStyle line;   // the ::first-line style
+        ComputedStyle block;  // of the element it belongs to
+        std::uint32_t owner = kNoNode;
+    } firstLine_;
+    bool pendingFirstLine_ = false;  // the next block opened takes firstLine_
+    bool firstLineOn_ = false;       // the open block's first line has its own text and runs
+    struct FirstLetter {
+        ComputedStyle style;
+        std::uint32_t owner = kNoNode;
+    } firstLetter_;
+    bool pendingFirstLetter_ = false;  // the next text laid out starts with the first letter
+    float capWidth_ = 0;               // a drop cap just placed: the room its paragraph leaves it
+    float capBottom_ = -1;             // and where it ends in the flow
     std::map<PangoFont*, std::uint16_t> glyphFontIds_;
     std::vector<BrokenLine> brokenLines_;
     std::uint32_t markerEnd_ = 0;                 // bytes of the open block's list marker

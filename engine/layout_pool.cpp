@@ -39,14 +39,18 @@ void LayoutPool::start() {
     started_ = true;
 }
 
-void LayoutPool::work(TextContext& context) {
+void LayoutPool::work(TextContext* given, std::unique_ptr<TextContext>& own) {
     std::unique_lock<std::mutex> lock(mutex_);
     while (job_ && next_ < count_) {
         std::size_t index = next_++;
         const Job* job = job_;
         lock.unlock();
         try {
-            (*job)(index, context);
+            // A thread that finds every job taken never needs fonts of its own.
+            if (!given && !own) {
+                own = std::make_unique<TextContext>();
+            }
+            (*job)(index, given ? *given : *own);
         } catch (...) {
             lock.lock();
             if (!error_) {
@@ -71,10 +75,7 @@ void LayoutPool::workerLoop() {
         seen = generation_;
         ++busy_;
         lock.unlock();
-        if (!context) {
-            context = std::make_unique<TextContext>();
-        }
-        work(*context);
+        work(nullptr, context);
         // Fonts and caches of an idle thread are memory the reader never uses again until the
         // next layout (a new viewport or font size): let them go.
         context.reset();
@@ -101,7 +102,8 @@ void LayoutPool::run(std::size_t count, const Job& job, TextContext& callerConte
     if (count > 1) {
         wake_.notify_all();
     }
-    work(callerContext);
+    std::unique_ptr<TextContext> unused;
+    work(&callerContext, unused);
     std::exception_ptr error;
     {
         std::unique_lock<std::mutex> lock(mutex_);

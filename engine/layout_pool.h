@@ -32,7 +32,8 @@ private:
     LayoutPool() = default;
     void start();
     void workerLoop();
-    void work(TextContext& context);
+    // With the caller's context, or one of the thread's own made when first needed.
+    void work(TextContext* given, std::unique_ptr<TextContext>& own);
 
     std::mutex runMutex_;  // one run at a time
     std::mutex mutex_;

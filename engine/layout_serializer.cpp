@@ -13,7 +13,9 @@ static_assert(sizeof(FontSpec) == sizeof(std::string) + 8, "update the layout se
 static_assert(sizeof(InlineRun) == 32, "update the layout serializer");
 static_assert(sizeof(Segment) == 20, "update the layout serializer");
 static_assert(sizeof(LinkSpan) == 16, "update the layout serializer");
-static_assert(sizeof(Block) == sizeof(std::string) + sizeof(std::vector<InlineRun>) + 48,
+static_assert(sizeof(InlineEdge) == 12, "update the layout serializer");
+static_assert(sizeof(Block) == 2 * sizeof(std::string) + 2 * sizeof(std::vector<InlineRun>) +
+                                    sizeof(std::vector<InlineEdge>) + 64,
               "update the layout serializer");
 static_assert(sizeof(Line) == 36, "update the layout serializer");
 static_assert(sizeof(Glyph) == 4, "update the layout serializer");
@@ -111,7 +113,7 @@ private:
     bool ok_ = true;
 };
 
-constexpr std::uint32_t kFormat = 4;
+constexpr std::uint32_t kFormat = 5;
 
 bool Within(std::uint32_t first, std::uint32_t count, std::size_t size) {
     return first <= size && count <= size - first;
@@ -131,6 +133,25 @@ bool Validate(const ItemLayout& item) {
                 run.end > block.text.size()) {
                 return false;
             }
+        }
+        if (block.firstLineText.size() > block.text.size() || block.floatWidth < 0 ||
+            block.floatWidth > block.width) {
+            return false;
+        }
+        for (const InlineRun& run : block.firstLineRuns) {
+            if (run.font >= item.fonts.size() || run.start > run.end ||
+                run.end > block.firstLineText.size()) {
+                return false;
+            }
+        }
+        for (const InlineEdge& edge : block.edges) {
+            if (edge.byte >= block.text.size() || !(edge.before >= 0 && edge.before < 1e5f) ||
+                !(edge.after >= 0 && edge.after < 1e5f)) {
+                return false;
+            }
+        }
+        if (block.floatRight > block.text.size()) {
+            return false;
         }
     }
     for (const Line& line : item.lines) {
@@ -197,20 +218,27 @@ std::string SerializeLayout(const ItemLayout& item) {
     for (const Block& block : item.blocks) {
         w.put(static_cast<std::uint8_t>(block.kind));
         w.text(block.text);
-        w.count(block.runs.size());
-        for (const InlineRun& run : block.runs) {
-            w.put(run.start);
-            w.put(run.end);
-            w.put(run.font);
-            w.put(run.underline);
-            w.put(run.lineThrough);
-            w.put(static_cast<std::uint8_t>(run.verticalAlign));
-            w.put(run.color);
-            w.put(run.boxWidth);
-            w.put(run.boxHeight);
-            w.put(run.letterSpacing);
-            w.put(run.hyphensNone);
-        }
+        auto putRuns = [&w](const std::vector<InlineRun>& runs) {
+            w.count(runs.size());
+            for (const InlineRun& run : runs) {
+                w.put(run.start);
+                w.put(run.end);
+                w.put(run.font);
+                w.put(run.underline);
+                w.put(run.lineThrough);
+                w.put(static_cast<std::uint8_t>(run.verticalAlign));
+                w.put(run.color);
+                w.put(run.boxWidth);
+                w.put(run.boxHeight);
+                w.put(run.letterSpacing);
+                w.put(run.hyphensNone);
+            }
+        };
+        putRuns(block.runs);
+        w.text(block.firstLineText);
+        putRuns(block.firstLineRuns);
+        w.put(block.floatWidth);
+        w.put(block.floatLines);
         w.put(block.font);
         w.put(block.color);
         w.put(block.x);
@@ -223,6 +251,13 @@ std::string SerializeLayout(const ItemLayout& item) {
         w.put(block.rtl);
         w.put(block.firstLine);
         w.put(block.lineCount);
+        w.count(block.edges.size());
+        for (const InlineEdge& edge : block.edges) {
+            w.put(edge.byte);
+            w.put(edge.before);
+            w.put(edge.after);
+        }
+        w.put(block.floatRight);
     }
     w.count(item.lines.size());
     for (const Line& line : item.lines) {
@@ -331,20 +366,27 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
     for (Block& block : item.blocks) {
         block.kind = r.choice(BlockKind::Rule);
         block.text = r.text();
-        block.runs.resize(r.count(24));
-        for (InlineRun& run : block.runs) {
-            run.start = r.get<std::uint32_t>();
-            run.end = r.get<std::uint32_t>();
-            run.font = r.get<std::uint16_t>();
-            run.underline = r.flag();
-            run.lineThrough = r.flag();
-            run.verticalAlign = r.choice(VerticalAlign::Sub);
-            run.color = r.get<std::uint32_t>();
-            run.boxWidth = r.real();
-            run.boxHeight = r.real();
-            run.letterSpacing = r.real();
-            run.hyphensNone = r.flag();
-        }
+        auto getRuns = [&r](std::vector<InlineRun>& runs) {
+            runs.resize(r.count(24));
+            for (InlineRun& run : runs) {
+                run.start = r.get<std::uint32_t>();
+                run.end = r.get<std::uint32_t>();
+                run.font = r.get<std::uint16_t>();
+                run.underline = r.flag();
+                run.lineThrough = r.flag();
+                run.verticalAlign = r.choice(VerticalAlign::Sub);
+                run.color = r.get<std::uint32_t>();
+                run.boxWidth = r.real();
+                run.boxHeight = r.real();
+                run.letterSpacing = r.real();
+                run.hyphensNone = r.flag();
+            }
+        };
+        getRuns(block.runs);
+        block.firstLineText = r.text();
+        getRuns(block.firstLineRuns);
+        block.floatWidth = r.real();
+        block.floatLines = r.get<std::uint16_t>();
         block.font = r.get<std::uint16_t>();
         block.color = r.get<std::uint32_t>();
         block.x = r.real();
@@ -357,6 +399,13 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
         block.rtl = r.flag();
         block.firstLine = r.get<std::uint32_t>();
         block.lineCount = r.get<std::uint32_t>();
+        block.edges.resize(r.count(12));
+        for (InlineEdge& edge : block.edges) {
+            edge.byte = r.get<std::uint32_t>();
+            edge.before = r.real();
+            edge.after = r.real();
+        }
+        block.floatRight = r.get<std::uint32_t>();
     }
     item.lines.resize(r.count(36));
     for (Line& line : item.lines) {

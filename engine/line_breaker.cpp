@@ -284,9 +284,11 @@ void ReorderVisually(std::vector<Slice>& slices) {
     }
 }
 
-}  // namespace
-
-void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& block,
+// Breaks the block's text from byte `from` on; `firstIndex` is the index in the block of the
+// first line made (indent and a floated initial depend on it). `onlyOne` stops after one line;
+// `continues` says the paragraph goes on after the text (its last line is not its end).
+void BreakLines(TextContext& context, const ItemLayout& layout, const Block& block,
+                std::uint32_t from, std::uint32_t firstIndex, bool onlyOne, bool continues,
                 std::vector<BrokenLine>& lines, GlyphSink* sink,
                 std::vector<std::vector<CharBox>>* carets) {
     const std::string& text = block.text;
@@ -346,6 +348,19 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
             }
         }
     }
+    // The room inline boxes' margins, borders and padding take beside their first and last
+    // characters: the line breaker counts it like the characters' own width.
+    std::vector<float> leadOf, trailOf;
+    if (!block.edges.empty()) {
+        leadOf.assign(chars, 0.0f);
+        trailOf.assign(chars, 0.0f);
+        for (const InlineEdge& edge : block.edges) {
+            if (edge.byte < text.size()) {
+                leadOf[charOfByte[edge.byte]] += edge.before;
+                trailOf[charOfByte[edge.byte]] += edge.after;
+            }
+        }
+    }
     for (const InlineRun& run : block.runs) {
         if (run.boxWidth > 0) {
             for (std::uint32_t c = charOfByte[run.start]; c < charOfByte[run.end]; ++c) {
@@ -378,6 +393,22 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
                 std::uint32_t c = charOfByte[item->offset + s.glyphs->log_clusters[g]];
                 if (glyph.attr.is_cluster_start && c < spacingOf.size() && spacingOf[c] != 0) {
                     glyph.geometry.width += static_cast<int>(spacingOf[c] * PANGO_SCALE);
+                }
+            }
+        }
+        if (!leadOf.empty()) {
+            for (int g = 0; g < s.glyphs->num_glyphs; ++g) {
+                PangoGlyphInfo& glyph = s.glyphs->glyphs[g];
+                std::uint32_t c = charOfByte[item->offset + s.glyphs->log_clusters[g]];
+                if (glyph.attr.is_cluster_start && leadOf[c] != 0) {
+                    const int lead = static_cast<int>(leadOf[c] * PANGO_SCALE);
+                    glyph.geometry.x_offset += lead;
+                    glyph.geometry.width += lead;
+                }
+                const bool lastOfCluster =
+                    g + 1 == s.glyphs->num_glyphs || s.glyphs->glyphs[g + 1].attr.is_cluster_start;
+                if (lastOfCluster && trailOf[c] != 0) {
+                    glyph.geometry.width += static_cast<int>(trailOf[c] * PANGO_SCALE);
                 }
             }
         }
@@ -463,9 +494,16 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
     // word longer than the line is cut where it overflows.
     const bool wraps =
         block.whiteSpace != WhiteSpace::Pre && block.whiteSpace != WhiteSpace::NoWrap;
+    // Room on the block's line `index`: the first takes the indent, the first few make way for
+    // a floated initial.
+    auto insetOf = [&](std::size_t index) {
+        return (index == 0 ? block.textIndent : 0) +
+               (index < block.floatLines ? block.floatWidth : 0);
+    };
     std::vector<std::pair<int, int>> ranges;
-    for (int start = 0; start < chars;) {
-        float available = block.width - (ranges.empty() ? block.textIndent : 0);
+    for (int start = static_cast<int>(charOfByte[std::min<std::size_t>(from, text.size())]);
+         start < chars && !(onlyOne && !ranges.empty());) {
+        float available = block.width - insetOf(firstIndex + ranges.size());
         if (!wraps) {
             available = std::numeric_limits<float>::infinity();
         }
@@ -497,10 +535,12 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
         while (trimmed > cs && breaks[trimmed - 1].is_white) {
             --trimmed;
         }
-        // The indent is at the start side: the right in a right-to-left paragraph.
-        float indent = index == 0 ? block.textIndent : 0;
+        // The indent and a floated initial's room are at the start side: the right in a
+        // right-to-left paragraph.
+        float indent = insetOf(firstIndex + index);
         float available = block.width - indent;
-        bool lastOfParagraph = index + 1 == ranges.size() || breaks[ce].is_mandatory_break;
+        // The end of the text is a forced break unless the paragraph goes on after it.
+        bool lastOfParagraph = ce == chars ? !continues : breaks[ce].is_mandatory_break != 0;
         // A line broken at a soft hyphen shows a hyphen in its place.
         const int hyphenChar =
             !lastOfParagraph && trimmed == ce && IsSoftHyphen(text, charByte[ce - 1]) ? ce - 1 : -1;
@@ -530,6 +570,17 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
         line.startByte = charByte[cs];
         line.endByte = charByte[ce];
         line.x = (block.rtl ? 0 : indent) + std::max(offset, 0.0f);
+        // Text floated right at the end of the block stands at the right edge of the last line;
+        // when it wrapped onto a line of its own, the whole line moves.
+        float tailShift = 0;
+        if (index + 1 == ranges.size() && block.floatRight > 0 && block.floatRight < text.size()) {
+            const float shift = block.width - (line.x + width);
+            if (shift > 0 && block.floatRight <= line.startByte) {
+                line.x += shift;
+            } else if (shift > 0 && block.floatRight < line.endByte) {
+                tailShift = shift;
+            }
+        }
 
         // The shaped items on the line, in visual order.
         std::vector<Slice> slices;
@@ -540,6 +591,17 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
                 slices.push_back({&s, begin, stop});
                 line.ascent = std::max(line.ascent, s.ascent);
                 line.descent = std::max(line.descent, s.descent);
+            }
+        }
+        if (tailShift > 0) {
+            for (std::size_t i = 0; i < slices.size(); ++i) {
+                if (slices[i].start < block.floatRight && block.floatRight < slices[i].end) {
+                    Slice tail = slices[i];
+                    tail.start = block.floatRight;
+                    slices[i].end = block.floatRight;
+                    slices.insert(slices.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
+                    break;
+                }
             }
         }
         ReorderVisually(slices);
@@ -559,6 +621,9 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
         float x = line.x;
         bool hyphenDrawn = false;
         for (const Slice& slice : slices) {
+            if (tailShift > 0 && slice.start == block.floatRight) {
+                x += tailShift;
+            }
             const Shaped& s = *slice.shaped;
             const PangoGlyphString* glyphs = s.glyphs;
             GlyphRun run;
@@ -702,6 +767,40 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
     }
     g_list_free(items);
     pango_attr_list_unref(attributes);
+}
+
+}  // namespace
+
+void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& block,
+                std::vector<BrokenLine>& lines, GlyphSink* sink,
+                std::vector<std::vector<CharBox>>* carets) {
+    if (block.firstLineText.empty()) {
+        BreakLines(context, layout, block, 0, 0, false, false, lines, sink, carets);
+        return;
+    }
+    // The first line in its own style, then the rest from where it ends in the block's.
+    // A copy keeps every setting of the block (direction, alignment, a floated initial).
+    Block first = block;
+    first.text = block.firstLineText;
+    first.runs = block.firstLineRuns;
+    const bool continues = first.text.size() < block.text.size();
+    if (continues) {
+        first.floatRight = 0;  // a right-floated tail belongs to the last line
+    }
+    BreakLines(context, layout, first, 0, 0, true, continues, lines, sink, carets);
+    if (lines.empty() || !continues) {
+        return;
+    }
+    std::vector<BrokenLine> rest;
+    std::vector<std::vector<CharBox>> restCarets;
+    BreakLines(context, layout, block, lines[0].endByte, 1, false, false, rest, sink,
+               carets ? &restCarets : nullptr);
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    if (carets) {
+        for (auto& boxes : restCarets) {
+            carets->push_back(std::move(boxes));
+        }
+    }
 }
 
 }  // namespace engine

@@ -109,6 +109,16 @@ bool Package::hasEntry(const std::string& path) const {
     return hasEntryUnlocked(path);
 }
 
+std::uint64_t Package::entrySize(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(archive_, path.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+        return 0;
+    }
+    return stat.size;
+}
+
 bool Package::hasEntryUnlocked(const std::string& path) const {
     return zip_name_locate(archive_, path.c_str(), 0) >= 0;
 }

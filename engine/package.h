@@ -3,6 +3,7 @@
 // The EPUB container: the zip over the book's bytes, container.xml, the package document's
 // manifest and spine.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,8 @@ public:
     // Reads one entry by container path; thread-safe. False when missing or unreadable.
     bool readEntry(const std::string& path, std::string& out) const;
     bool hasEntry(const std::string& path) const;
+    // The entry's size once read, from the zip directory (0 when missing); thread-safe.
+    std::uint64_t entrySize(const std::string& path) const;
 
 private:
     Package() = default;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <new>
+#include <numeric>
 #include <system_error>
 #include <thread>
 
@@ -151,8 +152,7 @@ bool RendererImpl::ensureLayout() {
         layoutKey.field(core_->contentIdentity).field(core_->userSheetText);
         for (double value :
              {viewportWidth_, viewportHeight_, fontSize_, dpi, margins_[0], margins_[1],
-              margins_[2], margins_[3], contentLeft_, contentTop_, contentWidth_,
-              contentHeight_}) {
+              margins_[2], margins_[3], contentLeft_, contentTop_, contentWidth_, contentHeight_}) {
             layoutKey.field(value);
         }
         layoutKey.field(EngineBuildIdentity()).field(InstalledFontSetIdentity());
@@ -181,10 +181,20 @@ bool RendererImpl::ensureLayout() {
     readAllLayouts_ = false;
     // 1: still to lay out (not in the cache); 2: laid out in this pass.
     std::vector<char> state(items.size(), 1);
+    // The longest documents first, so that the threads finish together.
+    std::vector<std::uint64_t> sizes(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        sizes[i] = book.itemSize(static_cast<std::uint32_t>(i));
+    }
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
     auto layOut = [&](char which) {
         LayoutPool::Instance().run(
             items.size(),
-            [&](std::size_t index, TextContext& context) {
+            [&](std::size_t position, TextContext& context) {
+                const std::size_t index = order[position];
                 if (state[index] != which) {
                     return;
                 }

@@ -111,6 +111,17 @@ EngineRange* RendererImpl::createRange(EngineLocation* begin, EngineLocation* en
         if (lineInBlock >= shape.carets.size()) {
             continue;
         }
+        // Generated text (markers, ::before and ::after) is not the book's: it splits the
+        // selection's boxes and is never inside them.
+        const auto generated = GeneratedSpans(item, line.block);
+        auto isGenerated = [&](std::uint32_t byte) {
+            for (const auto& [from, to] : generated) {
+                if (byte >= from && byte < to) {
+                    return true;
+                }
+            }
+            return false;
+        };
         // In visual order, one box for each stretch of selected characters: a right-to-left
         // run inside left-to-right text (or the reverse) can part a range on one line.
         std::vector<CharBox> visual = shape.carets[lineInBlock];
@@ -132,6 +143,10 @@ EngineRange* RendererImpl::createRange(EngineLocation* begin, EngineLocation* en
                 continue;  // hanging spaces and invisible characters part nothing
             }
             if (box.byte >= s.byte && box.byte < e.byte) {
+                if (isGenerated(box.byte)) {
+                    close();
+                    continue;
+                }
                 a = std::min<double>(a, box.x0);
                 b = std::max<double>(b, box.x1);
             } else {

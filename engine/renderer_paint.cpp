@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/image_cache.h"
 #include "engine/renderer_impl.h"
 
 namespace engine {
@@ -229,6 +230,9 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
             cairo_transform(cr, &navigation);
             cairo_transform(cr, &base);
             paintScreen(cr);
+        }
+        if (images_) {
+            images_->dropUnused();
         }
         cairo_status_t status = cairo_status(cr);
         cairo_destroy(cr);

@@ -661,9 +661,12 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
             style.lineThrough = true;
         }
     } else if (property == "vertical-align") {
-        style.verticalAlign = value == "super" ? VerticalAlign::Super
-                              : value == "sub" ? VerticalAlign::Sub
-                                               : VerticalAlign::Baseline;
+        style.verticalAlign = value == "super"    ? VerticalAlign::Super
+                              : value == "sub"    ? VerticalAlign::Sub
+                              : value == "top"    ? VerticalAlign::Top
+                              : value == "middle" ? VerticalAlign::Middle
+                              : value == "bottom" ? VerticalAlign::Bottom
+                                                  : VerticalAlign::Baseline;
     } else if (property == "list-style-type" || property == "list-style") {
         static const struct {
             const char* name;
@@ -724,6 +727,8 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
         style.floating = value == "left"    ? Float::Left
                          : value == "right" ? Float::Right
                                             : Float::None;
+    } else if (property == "position") {
+        style.outOfFlow = value == "absolute" || value == "fixed";
     } else if (property == "content" || property == "counter-reset" ||
                property == "counter-increment" || property == "quotes") {
         std::string& target = property == "content"         ? style.content
@@ -825,6 +830,7 @@ ComputedStyle Inherit(const ComputedStyle& parent) {
     style.counterReset.clear();
     style.counterIncrement.clear();
     style.pseudoElements = 0;
+    style.outOfFlow = false;
     if (parent.lineHeightFactor > 0) {
         style.lineHeight = -2;  // recomputed from the factor below
     }

@@ -31,7 +31,9 @@ enum class ListStyle : std::uint8_t {
     LowerRoman,
     UpperRoman
 };
-enum class VerticalAlign : std::uint8_t { Baseline, Super, Sub };
+// Top, Middle and Bottom place a table cell's content in its row; text on a line keeps its
+// baseline for them.
+enum class VerticalAlign : std::uint8_t { Baseline, Super, Sub, Top, Middle, Bottom };
 enum class TextTransform : std::uint8_t { None, Uppercase, Lowercase, Capitalize };
 enum class Float : std::uint8_t { None, Left, Right };
 
@@ -82,6 +84,8 @@ struct ComputedStyle {
     std::string counterReset;
     std::string counterIncrement;
     std::string quotes;
+    // position: absolute or fixed: out of the flow, which the engine does not lay out.
+    bool outOfFlow = false;
     // The pseudo-elements some rule styles for this element (bits by PseudoElement).
     std::uint8_t pseudoElements = 0;
     bool hasPseudo(PseudoElement which) const {

@@ -95,11 +95,28 @@ TableGrid PlaceCells(const Dom& dom, std::uint32_t table) {
     return grid;
 }
 
+namespace {
+
+// Room for the hyphen a soft hyphen shows at the end of a line: a little more than a hyphen is
+// wide in the text's font.
+float HyphenAllowance(const ItemLayout& item, const Block& block, std::uint32_t byte) {
+    float size = item.fonts[block.font].size;
+    for (const InlineRun& run : block.runs) {
+        if (run.start <= byte && byte < run.end) {
+            size = item.fonts[run.font].size;
+        }
+    }
+    return size * 0.5f;
+}
+
+}  // namespace
+
 IntrinsicWidths MeasureBlock(TextContext& context, const ItemLayout& item, const Block& block) {
     IntrinsicWidths widths;
     Block unbroken = block;
     unbroken.width = 1e7f;  // only forced breaks end a line
     unbroken.align = TextAlign::Start;
+    unbroken.floatRight = 0;  // floated text stands beside the rest
     std::vector<BrokenLine> lines;
     std::vector<std::vector<CharBox>> carets;
     BreakBlock(context, item, unbroken, lines, nullptr, &carets);
@@ -108,14 +125,20 @@ IntrinsicWidths MeasureBlock(TextContext& context, const ItemLayout& item, const
     for (std::size_t l = 0; l < carets.size(); ++l) {
         float stretch = 0, stretchInk = 0;  // the stretch so far, and up to its last non-space
         float lineInk = 0;
+        std::uint32_t previous = 0;
         bool first = true;
         for (const CharBox& box : carets[l]) {
             const bool space = box.byte < block.text.size() && block.text[box.byte] == ' ';
             if (box.lineBreak && wraps && !first) {
-                widths.min = std::max(widths.min, stretchInk);
+                // A line broken at a soft hyphen shows a hyphen, which must fit too.
+                const float hyphen = block.text.compare(previous, 2, "\u00AD") == 0
+                                         ? HyphenAllowance(item, block, previous)
+                                         : 0;
+                widths.min = std::max(widths.min, stretchInk + hyphen);
                 stretch = stretchInk = 0;
             }
             first = false;
+            previous = box.byte;
             stretch += box.x1 - box.x0;
             if (!space) {
                 stretchInk = stretch;

@@ -46,6 +46,27 @@ bool DecodePng(const void* data, size_t size, DecodedImage* image, std::string* 
 bool DecodeJpeg(const void* data, size_t size, DecodedImage* image, std::string* error);
 bool DecodeGif(const void* data, size_t size, DecodedImage* image, std::string* error);
 
+// Takes a picture's rows one at a time, top to bottom, as premultiplied B, G, R, A bytes, so a
+// caller that scales or copies them never holds the whole picture.
+class ImageRowSink {
+public:
+    virtual ~ImageRowSink() = default;
+    // Called once before the first row with the size the rows come at; false stops decoding.
+    virtual bool begin(int width, int height) = 0;
+    // Rows a damaged file never delivers are left to the sink (it is not called for them).
+    virtual void row(int y, const std::uint8_t* bgra) = 0;
+};
+
+// Decodes PNG, JPEG or GIF (first frame) row by row. A JPEG may come reduced by its own DCT
+// scaling (a cheap and good first step of a downscale) when it stays at least `minWidth` x
+// `minHeight`; 0 asks for full size. Interlaced PNGs and GIFs are decoded whole first.
+bool DecodeImageRows(const void* data, size_t size, int minWidth, int minHeight, ImageRowSink& sink,
+                     std::string* error);
+
+bool DecodePngRows(const void* data, size_t size, ImageRowSink& sink, std::string* error);
+bool DecodeJpegRows(const void* data, size_t size, int minWidth, int minHeight, ImageRowSink& sink,
+                    std::string* error);
+
 // Encodes top-down B, G, R, A rows (premultiplied, as above) as a PNG with an alpha channel
 // when `withAlpha`, else as RGB. `dpi` > 0 writes a pHYs chunk.
 bool EncodePng(const DecodedImage& image, bool withAlpha, std::string* png, double dpi = 0);

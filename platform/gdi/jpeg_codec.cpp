@@ -8,6 +8,8 @@
 #include <jpeglib.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/image_codec.h"
 
@@ -38,10 +40,49 @@ struct JpegRead {
     ErrorManager manager{};
     const std::uint8_t* bytes = nullptr;
     size_t size = 0;
+    int minWidth = 0, minHeight = 0;  // > 0: DCT scaling may reduce the picture down to this
+    ImageRowSink* sink = nullptr;     // rows go here when set, else into `result`
     DecodedImage result;
     std::vector<std::uint8_t> row;
+    std::vector<std::uint8_t> bgra;  // one converted row for the sink
     std::string error;
 };
+
+// One decoded scanline as opaque B, G, R, A. Print-made pictures come as CMYK (Adobe's stored
+// inverted); the conversion to RGB is ours.
+void ToBgra(const std::uint8_t* in, std::uint8_t* out, int width, int components, bool cmyk,
+            bool inverted) {
+    for (int x = 0; x < width; ++x, in += components) {
+        if (!cmyk) {
+            out[x * 4] = in[2];
+            out[x * 4 + 1] = in[1];
+            out[x * 4 + 2] = in[0];
+            continue;
+        }
+        const int k = inverted ? in[3] : 255 - in[3];
+        auto channel = [&](int c) {
+            return static_cast<std::uint8_t>(((inverted ? c : 255 - c) * k + 127) / 255);
+        };
+        out[x * 4] = channel(in[2]);
+        out[x * 4 + 1] = channel(in[1]);
+        out[x * 4 + 2] = channel(in[0]);
+    }
+}
+
+// The smallest of libjpeg's scales (n/8) that keeps the picture at least the size asked for.
+void ChooseScale(jpeg_decompress_struct& info, int minWidth, int minHeight) {
+    for (unsigned n = 1; n < 8; ++n) {
+        info.scale_num = n;
+        info.scale_denom = 8;
+        jpeg_calc_output_dimensions(&info);
+        if (static_cast<int>(info.output_width) >= minWidth &&
+            static_cast<int>(info.output_height) >= minHeight) {
+            return;
+        }
+    }
+    info.scale_num = 1;
+    info.scale_denom = 1;
+}
 
 bool ReadJpeg(JpegRead* const read) {
     if (setjmp(read->manager.jump)) {
@@ -56,8 +97,6 @@ bool ReadJpeg(JpegRead* const read) {
         read->error = "JPEG too large";
         return false;
     }
-    // Print-made pictures come as CMYK (Adobe's are stored inverted); libjpeg hands those over
-    // as CMYK and the conversion to RGB is ours.
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     DecodedImage& result = read->result;
@@ -70,49 +109,49 @@ bool ReadJpeg(JpegRead* const read) {
             result.dpiY = info.Y_density * 2.54;
         }
     }
+    if (read->minWidth > 0 && read->minHeight > 0) {
+        ChooseScale(info, read->minWidth, read->minHeight);
+    }
     jpeg_start_decompress(&info);
     if (info.output_components != (cmyk ? 4 : 3)) {
         read->error = "unsupported JPEG colour space";
         return false;
     }
-    result.width = static_cast<int>(info.output_width);
-    result.height = static_cast<int>(info.output_height);
-    result.format = ImagePixelFormat::Rgb24;
-    result.pixels.assign(static_cast<size_t>(result.width) * result.height * 4, 255);
+    const int width = static_cast<int>(info.output_width);
+    const int height = static_cast<int>(info.output_height);
+    if (read->sink) {
+        if (!read->sink->begin(width, height)) {
+            read->error = "picture refused";
+            return false;
+        }
+        read->bgra.assign(static_cast<size_t>(width) * 4, 255);
+    } else {
+        result.width = width;
+        result.height = height;
+        result.format = ImagePixelFormat::Rgb24;
+        result.pixels.assign(static_cast<size_t>(width) * height * 4, 255);
+    }
     const int components = info.output_components;
     const bool inverted = info.saw_Adobe_marker;
-    read->row.resize(static_cast<size_t>(result.width) * components);
+    read->row.resize(static_cast<size_t>(width) * components);
     while (info.output_scanline < info.output_height) {
         const int y = static_cast<int>(info.output_scanline);
         JSAMPROW rows[1] = {read->row.data()};
         if (jpeg_read_scanlines(&info, rows, 1) != 1) {
             break;
         }
-        std::uint8_t* out = result.pixels.data() + static_cast<size_t>(y) * result.width * 4;
-        const std::uint8_t* in = read->row.data();
-        for (int x = 0; x < result.width; ++x, in += components) {
-            if (!cmyk) {
-                out[x * 4] = in[2];
-                out[x * 4 + 1] = in[1];
-                out[x * 4 + 2] = in[0];
-                continue;
-            }
-            const int k = inverted ? in[3] : 255 - in[3];
-            auto channel = [&](int c) {
-                return static_cast<std::uint8_t>(((inverted ? c : 255 - c) * k + 127) / 255);
-            };
-            out[x * 4] = channel(in[2]);
-            out[x * 4 + 1] = channel(in[1]);
-            out[x * 4 + 2] = channel(in[0]);
+        std::uint8_t* out = read->sink ? read->bgra.data()
+                                       : result.pixels.data() + static_cast<size_t>(y) * width * 4;
+        ToBgra(read->row.data(), out, width, components, cmyk, inverted);
+        if (read->sink) {
+            read->sink->row(y, out);
         }
     }
     jpeg_finish_decompress(&info);
     return true;
 }
 
-}  // namespace
-
-bool DecodeJpeg(const void* data, size_t size, DecodedImage* image, std::string* error) {
+bool RunJpeg(JpegRead* read, const void* data, size_t size, std::string* error) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     if (!data || size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
         if (error) {
@@ -120,23 +159,38 @@ bool DecodeJpeg(const void* data, size_t size, DecodedImage* image, std::string*
         }
         return false;
     }
-    auto read = std::make_unique<JpegRead>();
     read->bytes = bytes;
     read->size = size;
     read->info.err = jpeg_std_error(&read->manager.base);
     read->manager.base.error_exit = OnError;
     read->manager.base.emit_message = OnMessage;
     jpeg_create_decompress(&read->info);
-    const bool ok = ReadJpeg(read.get());
+    const bool ok = ReadJpeg(read);
     jpeg_destroy_decompress(&read->info);
-    if (!ok) {
-        if (error) {
-            *error = read->error;
-        }
+    if (!ok && error) {
+        *error = read->error;
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool DecodeJpeg(const void* data, size_t size, DecodedImage* image, std::string* error) {
+    auto read = std::make_unique<JpegRead>();
+    if (!RunJpeg(read.get(), data, size, error)) {
         return false;
     }
     *image = std::move(read->result);
     return true;
+}
+
+bool DecodeJpegRows(const void* data, size_t size, int minWidth, int minHeight, ImageRowSink& sink,
+                    std::string* error) {
+    auto read = std::make_unique<JpegRead>();
+    read->minWidth = minWidth;
+    read->minHeight = minHeight;
+    read->sink = &sink;
+    return RunJpeg(read.get(), data, size, error);
 }
 
 }  // namespace platform

@@ -42,8 +42,8 @@ void OnError(png_structp png, png_const_charp message) {
 void OnWarning(png_structp, png_const_charp) {}
 
 // In place: R, G, B, A to premultiplied B, G, R, A.
-void Premultiply(std::vector<std::uint8_t>& rgba) {
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+void Premultiply(std::uint8_t* rgba, size_t bytes) {
+    for (size_t i = 0; i + 3 < bytes; i += 4) {
         const int a = rgba[i + 3];
         const int r = rgba[i], g = rgba[i + 1], b = rgba[i + 2];
         rgba[i] = static_cast<std::uint8_t>((b * a + 127) / 255);
@@ -63,8 +63,10 @@ struct PngRead {
     png_infop info = nullptr;
     ReadSource source{};
     ErrorSink sink;
+    ImageRowSink* rowSink = nullptr;  // rows go here one by one when set, else into `result`
     DecodedImage result;
     std::vector<png_bytep> rows;
+    std::vector<std::uint8_t> row;  // the one row a sink is handed
     std::string error;
 };
 
@@ -111,6 +113,21 @@ bool ReadPng(PngRead* const read) {
         read->error = "unexpected PNG row layout";
         return false;
     }
+    // Interlaced rows are only whole after the last pass: those pictures are decoded whole.
+    if (read->rowSink && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+        if (!read->rowSink->begin(static_cast<int>(width), static_cast<int>(height))) {
+            read->error = "picture refused";
+            return false;
+        }
+        read->row.assign(static_cast<size_t>(width) * 4, 0);
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, read->row.data(), nullptr);
+            Premultiply(read->row.data(), read->row.size());
+            read->rowSink->row(static_cast<int>(y), read->row.data());
+        }
+        png_read_end(png, nullptr);
+        return true;
+    }
     result.width = static_cast<int>(width);
     result.height = static_cast<int>(height);
     result.pixels.assign(static_cast<size_t>(width) * height * 4, 0);
@@ -123,16 +140,13 @@ bool ReadPng(PngRead* const read) {
     return true;
 }
 
-}  // namespace
-
-bool DecodePng(const void* data, size_t size, DecodedImage* image, std::string* error) {
+bool RunPng(PngRead& read, const void* data, size_t size, std::string* error) {
     if (!data || size < 8 || png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) != 0) {
         if (error) {
             *error = "not a PNG file";
         }
         return false;
     }
-    PngRead read;
     read.source = ReadSource{static_cast<const std::uint8_t*>(data), size, 0};
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read.sink, OnError, OnWarning);
     read.info = read.png ? png_create_info_struct(read.png) : nullptr;
@@ -144,8 +158,39 @@ bool DecodePng(const void* data, size_t size, DecodedImage* image, std::string* 
         }
         return false;
     }
-    Premultiply(read.result.pixels);
+    Premultiply(read.result.pixels.data(), read.result.pixels.size());
+    return true;
+}
+
+}  // namespace
+
+bool DecodePng(const void* data, size_t size, DecodedImage* image, std::string* error) {
+    PngRead read;
+    if (!RunPng(read, data, size, error)) {
+        return false;
+    }
     *image = std::move(read.result);
+    return true;
+}
+
+bool DecodePngRows(const void* data, size_t size, ImageRowSink& sink, std::string* error) {
+    PngRead read;
+    read.rowSink = &sink;
+    if (!RunPng(read, data, size, error)) {
+        return false;
+    }
+    // An interlaced picture was decoded whole: hand its rows over now.
+    if (!read.result.pixels.empty()) {
+        if (!sink.begin(read.result.width, read.result.height)) {
+            if (error) {
+                *error = "picture refused";
+            }
+            return false;
+        }
+        for (int y = 0; y < read.result.height; ++y) {
+            sink.row(y, read.result.Pixel(0, y));
+        }
+    }
     return true;
 }
 

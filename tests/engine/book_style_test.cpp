@@ -104,6 +104,61 @@ TEST(BookStyleTest, SelectorsAndCascade) {
               "span 555555 900 30.0 inline\n");
 }
 
+TEST(BookStyleTest, NegationsLinksAndPseudoElementsInTheCascade) {
+    auto dom = Dom::Parse(
+        "<html><body><p class=\"a\" id=\"z\">a</p><p class=\"b\">b</p>"
+        "<div><p class=\"a\">c</p></div><a href=\"x.html\">l</a><a name=\"n\">m</a>"
+        "</body></html>");
+    auto book = engine::ParseStyleSheet(R"css(
+        p:not(.a) { color: #000011 }
+        p:not(.b, #z) { font-weight: 600 }
+        p:not(p.a) { font-style: italic }
+        p:not(div p) { font-size: 10px }
+        p:not(#z) { color: #000022 }
+        a:link { color: #000033 }
+        a:any-link { font-weight: 700 }
+        a:visited, a:hover, a:active, a:focus { color: #FF0000 }
+        a:not(:hover) { font-style: italic }
+        p::first-line { color: #FF0000 }
+        p:first-letter, p::before, p::after { font-weight: 900 }
+        p::first-line.x, p::selection, ::before p, p::after::before { color: #FF0000 }
+    )css");
+    // The last line's four selectors are not valid: dropped; the never-matching ones are kept.
+    EXPECT_EQ(book.rules.size(), 16u);
+    StyleResolver resolver(20, 96, 400);
+    resolver.addSheet(&engine::DefaultStyleSheet(), StyleOrigin::Engine);
+    resolver.addSheet(&book, StyleOrigin::Book);
+    // :not() weighs as its heaviest selector: "p:not(#z)" outranks "p:not(.a)".
+    EXPECT_EQ(DumpStyles(*dom, resolver),
+              "html 000000 400 20.0 block\n"
+              "body 000000 400 20.0 block\n"
+              "p 000000 400 12.5 block\n"
+              "p 000022 400 i 12.5 block\n"
+              "div 000000 400 20.0 block\n"
+              "p 000022 600 20.0 block\n"
+              "a 000033 700 i 20.0 inline\n"
+              "a 0000EE 400 i 20.0 inline\n");
+    // Pseudo-element rules leave their element alone and style what it generates.
+    ComputedStyle parent = resolver.initial();
+    std::uint32_t paragraph = 2;
+    ASSERT_EQ(dom->name(paragraph), "p");
+    ComputedStyle p = resolver.compute(*dom, paragraph, parent);
+    for (auto which : {engine::PseudoElement::FirstLine, engine::PseudoElement::FirstLetter,
+                       engine::PseudoElement::Before, engine::PseudoElement::After}) {
+        EXPECT_TRUE(p.hasPseudo(which));
+    }
+    EXPECT_EQ(resolver.computePseudo(*dom, paragraph, engine::PseudoElement::FirstLine, p).color,
+              0xFF0000u);
+    EXPECT_EQ(resolver.computePseudo(*dom, paragraph, engine::PseudoElement::Before, p).weight,
+              900);
+    std::uint32_t link = 0;
+    while (link < dom->size() && (dom->node(link).isText || dom->name(link) != "a")) {
+        ++link;
+    }
+    ASSERT_LT(link, dom->size());
+    EXPECT_EQ(resolver.compute(*dom, link, parent).pseudoElements, 0);
+}
+
 TEST(BookStyleTest, ShorthandsAndUnits) {
     auto dom = Dom::Parse("<html><body><p>t</p></body></html>");
     struct Case {

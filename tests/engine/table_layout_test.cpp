@@ -52,7 +52,8 @@ struct Laid {
 bool NoWordCut(const engine::ItemLayout& layout, const engine::Block& block) {
     for (std::uint32_t l = block.firstLine; l < block.firstLine + block.lineCount; ++l) {
         const std::uint32_t start = layout.lines[l].startByte;
-        if (start > 0 && block.text[start - 1] != ' ') {
+        const bool afterSoftHyphen = start >= 2 && block.text.compare(start - 2, 2, "\u00AD") == 0;
+        if (start > 0 && block.text[start - 1] != ' ' && !afterSoftHyphen) {
             return false;
         }
     }
@@ -137,6 +138,28 @@ TEST(TableLayoutTest, ColumnsShareTheWidthAsAutomaticTableLayoutDoes) {
     EXPECT_NEAR(needs[0].max + needs[1].max, 300, 0.01);
 }
 
+TEST(TableLayoutTest, MinAndMaxContentOfABlock) {
+    auto measure = [](const std::string& paragraph) {
+        Laid laid(paragraph, 600);
+        return engine::MeasureBlock(Laid::context(), laid.layout, laid.layout.blocks.at(0));
+    };
+    const auto both = measure("<p>Incomprehensibilities everywhere</p>");
+    const auto longWord = measure("<p>Incomprehensibilities</p>");
+    const auto shortWord = measure("<p>everywhere</p>");
+    EXPECT_NEAR(both.min, longWord.max, 0.5);
+    EXPECT_GT(both.max, longWord.max + shortWord.max);
+    EXPECT_NEAR(longWord.min, longWord.max, 0.01);
+    // Nothing breaks in white-space: nowrap.
+    const auto nowrap =
+        measure("<p style=\"white-space: nowrap\">Incomprehensibilities everywhere</p>");
+    EXPECT_NEAR(nowrap.min, nowrap.max, 0.01);
+    // A soft hyphen breaks the word, with room for the hyphen it then shows.
+    const auto soft = measure("<p>Incomprehen\u00ADsibilities</p>");
+    const auto hyphenated = measure("<p>Incomprehen-</p>");
+    EXPECT_GE(soft.min, hyphenated.max);
+    EXPECT_LT(soft.min, longWord.max);
+}
+
 TEST(TableLayoutTest, ColumnsFollowTheirMeasuredWords) {
     // A header of five long words, as wide as the page can hold without cutting one.
     const std::string header =
@@ -172,6 +195,16 @@ TEST(TableLayoutTest, ColumnsFollowTheirMeasuredWords) {
         240);
     EXPECT_EQ(wrapping.block("Incomprehensibilities")->lineCount, 1u);
     EXPECT_TRUE(NoWordCut(wrapping.layout, *wrapping.block("one")));
+    // A soft hyphen is where a long word may break, its hyphen counted in the column's width.
+    Laid hyphenated(
+        "<table><tr><td>one two three four five six seven eight nine</td>"
+        "<td>Incomprehen\u00ADsibilities</td></tr></table>",
+        200);
+    const engine::Block* soft = hyphenated.block("Incomprehen");
+    ASSERT_TRUE(soft);
+    EXPECT_EQ(soft->lineCount, 2u);
+    EXPECT_TRUE(NoWordCut(hyphenated.layout, *soft));
+    EXPECT_TRUE(NoWordCut(hyphenated.layout, *hyphenated.block("one")));
 }
 
 TEST(TableLayoutTest, WidthsTheBookGivesAreHonoured) {
@@ -193,6 +226,18 @@ TEST(TableLayoutTest, WidthsTheBookGivesAreHonoured) {
     ASSERT_TRUE(a && b);
     EXPECT_NEAR(b->x - a->x, 200 + 2 * 3.2 + 2, 0.5);
     EXPECT_LT(b->x + b->width, 310);
+    // Widths given to columns: a col in a colgroup, and a col's width attribute.
+    for (const std::string& columns :
+         {std::string("<colgroup><col style=\"width: 25%\"/><col/></colgroup>"),
+          std::string("<col width=\"100\"/>")}) {
+        Laid cols("<table style=\"width: 100%\">" + columns + "<tr><td style=\"" + border +
+                      "\">a</td><td style=\"" + border + "\">b</td></tr></table>",
+                  400);
+        a = cols.block("a");
+        b = cols.block("b");
+        ASSERT_TRUE(a && b) << columns;
+        EXPECT_NEAR(b->x - a->x, 100, 0.5) << columns;
+    }
     // More columns than can hold their words: stacked, each cell a block across the page.
     std::string row;
     for (int i = 0; i < 8; ++i) {
@@ -266,6 +311,23 @@ TEST(TableLayoutTest, CellsSpanningRowsReachTheBottomOfTheirLastRow) {
         return paged.layout.screens.size();
     };
     EXPECT_EQ(screenOf(span->firstLine), screenOf(below->firstLine));
+}
+
+TEST(TableLayoutTest, CellsSitInTallerRowsAsVerticalAlignAsks) {
+    Laid row(
+        "<table style=\"width: 100%\"><tr><td>one two three four five six seven eight nine ten "
+        "eleven twelve thirteen</td><td>up</td><td style=\"vertical-align: middle\">mid</td>"
+        "<td style=\"vertical-align: bottom\">low</td></tr></table>",
+        300);
+    const engine::Block* tall = row.block("one");
+    ASSERT_TRUE(tall && row.block("up") && row.block("mid") && row.block("low"));
+    ASSERT_GT(tall->lineCount, 3u);
+    auto top = [&](const char* text) { return row.layout.lines[row.block(text)->firstLine].top; };
+    const engine::Line& last = row.layout.lines[tall->firstLine + tall->lineCount - 1];
+    const engine::Line& low = row.layout.lines[row.block("low")->firstLine];
+    EXPECT_FLOAT_EQ(top("up"), top("one"));  // top, as cells start unless asked otherwise
+    EXPECT_NEAR(low.top + low.height, last.top + last.height, 0.5);
+    EXPECT_NEAR(top("mid") - top("one"), (low.top - top("one")) / 2, 0.5);
 }
 
 }  // namespace

@@ -276,6 +276,67 @@ TEST(ImageCodec, BrokenInputFailsWithAMessage) {
     EXPECT_FALSE(platform::DecodeImageFile("/nonexistent/picture.png", &decoded, &error));
 }
 
+namespace {
+
+// Keeps the rows a decoder hands over, as a whole picture to compare.
+struct CollectedRows : platform::ImageRowSink {
+    DecodedImage image;
+    int rows = 0;
+    bool begin(int width, int height) override {
+        image.width = width;
+        image.height = height;
+        image.pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+        return true;
+    }
+    void row(int y, const std::uint8_t* bgra) override {
+        std::memcpy(image.pixels.data() + static_cast<size_t>(y) * image.width * 4, bgra,
+                    static_cast<size_t>(image.width) * 4);
+        ++rows;
+    }
+};
+
+}  // namespace
+
+TEST(ImageCodec, RowByRowDecodingGivesTheWholeDecodesPixels) {
+    DecodedImage source = Solid(5, 3, 0, 0, 0, 0);
+    SetPixelOf(source, 1, 0, 0, 64, 0, 128);
+    SetPixelOf(source, 4, 2, 10, 20, 30, 255);
+    std::string png;
+    ASSERT_TRUE(platform::EncodePng(source, true, &png));
+    for (const std::string& file : {png, PalettePng(), Jpeg(16, 8, 1, 72), Gif()}) {
+        DecodedImage whole;
+        std::string error;
+        ASSERT_TRUE(platform::DecodeImage(file.data(), file.size(), &whole, &error)) << error;
+        CollectedRows rows;
+        ASSERT_TRUE(platform::DecodeImageRows(file.data(), file.size(), 0, 0, rows, &error))
+            << error;
+        EXPECT_EQ(rows.rows, whole.height);
+        EXPECT_EQ(rows.image.width, whole.width);
+        EXPECT_EQ(rows.image.pixels, whole.pixels);
+    }
+}
+
+TEST(ImageCodec, JpegRowsComeReducedButNeverBelowTheSizeAsked) {
+    const std::string jpeg = Jpeg(64, 32, 1, 72);
+    std::string error;
+    CollectedRows rows;
+    // 3/8 gives 24x12; 2/8 would give 16, narrower than asked.
+    ASSERT_TRUE(platform::DecodeImageRows(jpeg.data(), jpeg.size(), 20, 9, rows, &error));
+    EXPECT_EQ(rows.image.width, 24);
+    EXPECT_EQ(rows.image.height, 12);
+    EXPECT_NEAR(rows.image.Pixel(10, 6)[2], 200, 4);
+    // Larger than the picture: full size, never enlarged.
+    ASSERT_TRUE(platform::DecodeImageRows(jpeg.data(), jpeg.size(), 100, 100, rows, &error));
+    EXPECT_EQ(rows.image.width, 64);
+
+    for (const std::string& broken :
+         {jpeg.substr(0, 30), PalettePng().substr(0, 40), std::string("hello world")}) {
+        error.clear();
+        EXPECT_FALSE(platform::DecodeImageRows(broken.data(), broken.size(), 0, 0, rows, &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
 TEST(Imaging, FrameOfAStripLandsOnItsPixelsAt96And192Dpi) {
     // Seven frames of 13 pixels, each its own colour; the frame is addressed in 0.01 mm as a
     // control does: pixels * 2540 / dpi, truncated.

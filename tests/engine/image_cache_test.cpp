@@ -1,0 +1,40 @@
+// The renderer's decoded pictures: kept while they are on show, let go once a paint no longer
+// shows them.
+
+#include "engine/image_cache.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(ImageCache, KeepsThePicturesOnShowAndLetsTheOthersGo) {
+    engine::ImageCache cache;
+    int made = 0;
+    auto make = [&] {
+        ++made;
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10);
+    };
+    auto broken = [&]() -> cairo_surface_t* {
+        ++made;
+        return nullptr;
+    };
+    // First screen: a picture and a broken one, painted twice.
+    for (int paint = 0; paint < 2; ++paint) {
+        EXPECT_NE(cache.get("a", make), nullptr);
+        EXPECT_EQ(cache.get("broken", broken), nullptr);
+        cache.dropUnused();
+    }
+    EXPECT_EQ(made, 2);
+    // Next screen: another picture; the first screen's are let go.
+    cache.get("b", make);
+    cache.dropUnused();
+    EXPECT_EQ(made, 3);
+    EXPECT_LT(cache.bytes(), 10u * 10 * 4 + 200);
+    cache.get("a", make);
+    EXPECT_EQ(made, 4);
+}
+
+}  // namespace
