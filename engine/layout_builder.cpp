@@ -165,7 +165,8 @@ public:
         }
         if (root != kNoNode) {
             ComputedStyle rootStyle = resolver_.compute(dom_, root, resolver_.initial());
-            if (rootStyle.direction == Direction::Auto && WritesRightToLeft(dom_, root)) {
+            if (rootStyle.direction == Direction::Auto &&
+                WritesRightToLeft(dom_, root).value_or(params_.rightToLeftBook)) {
                 rootStyle.direction = Direction::Rtl;
             }
             std::uint32_t body = kNoNode;
