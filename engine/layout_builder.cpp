@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -101,7 +102,8 @@ VerticalAlign RunAlign(const ComputedStyle& style) {
                : VerticalAlign::Baseline;
 }
 
-// An SVG width or height in CSS pixels (a percentage of `container`); -1 when not a length.
+// An SVG width or height in CSS pixels (a percentage of `container`, when that is positive);
+// -1 when not a length.
 float SvgLength(const std::string& text, float container) {
     char* end = nullptr;
     double number = std::strtod(text.c_str(), &end);
@@ -116,7 +118,7 @@ float SvgLength(const std::string& text, float container) {
     } kUnits[] = {{"", 1},    {"px", 1},           {"pt", 96.0 / 72},  {"pc", 16},
                   {"in", 96}, {"cm", 96.0 / 2.54}, {"mm", 9.6 / 2.54}, {"em", 16}};
     if (unit == "%") {
-        return static_cast<float>(container * number / 100);
+        return container > 0 ? static_cast<float>(container * number / 100) : -1;
     }
     for (const auto& known : kUnits) {
         if (unit == known.unit) {
@@ -163,7 +165,8 @@ public:
         }
         if (root != kNoNode) {
             ComputedStyle rootStyle = resolver_.compute(dom_, root, resolver_.initial());
-            if (rootStyle.direction == Direction::Auto && WritesRightToLeft(dom_, root)) {
+            if (rootStyle.direction == Direction::Auto &&
+                WritesRightToLeft(dom_, root).value_or(params_.rightToLeftBook)) {
                 rootStyle.direction = Direction::Rtl;
             }
             std::uint32_t body = kNoNode;
@@ -750,11 +753,12 @@ private:
     // container's.
     void appendSvg(std::uint32_t node, const ComputedStyle& style, const std::string& source) {
         const float container = stack_.back().container.width / (params_.dpi / 96.0f);
-        auto length = [&](const char* name) -> float {
+        // A percentage height is of a height the flow does not have: as if not given.
+        auto length = [&](const char* name, float percentBase) -> float {
             const std::string* text = dom_.attribute(node, name);
-            return text ? SvgLength(*text, container) : -1;
+            return text ? SvgLength(*text, percentBase) : -1;
         };
-        float width = length("width"), height = length("height");
+        float width = length("width", container), height = length("height", -1);
         float aspect = 0;
         if (const std::string* box = dom_.attribute(node, "viewbox")) {
             aspect = ViewBoxAspect(*box);
@@ -907,6 +911,8 @@ private:
         const std::string* href = name == "a" ? dom_.attribute(node, "href") : nullptr;
         std::uint32_t linkBlock = blockIndex();
         auto linkStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
+        const std::uint32_t bidiBlock = blockIndex();
+        const char* closeBidi = openBidi(node, style);
         generate(node, style, PseudoElement::Before);
         for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
              child = dom_.nextSibling(child)) {
@@ -914,6 +920,9 @@ private:
         }
         generate(node, style, PseudoElement::After);
         generated_.leaveChildren(node);
+        if (closeBidi && open_ && blockIndex() == bidiBlock) {
+            appendControl(node, closeBidi, style);
+        }
         if (decorated) {
             InlineDecoration& entry = inlineDecorations_[decoration];
             if (open_ && blockIndex() == entry.block) {
@@ -933,6 +942,52 @@ private:
                 item_.links.push_back({linkBlock, linkStart, end, node});
             }
         }
+    }
+
+    // An inline element with a dir attribute is isolated from the text around it, as HTML
+    // does, and <bdo> overrides the direction of its characters: Unicode's invisible controls
+    // around its content, generated characters that map to the element, not to the DOM text.
+    // Returns the closing control, or null when none was opened.
+    const char* openBidi(std::uint32_t node, const ComputedStyle& style) {
+        const std::string* dir = dom_.attribute(node, "dir");
+        if (!dir) {
+            return nullptr;
+        }
+        std::string value = *dir;
+        std::transform(value.begin(), value.end(), value.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const bool bdo = dom_.name(node) == "bdo";
+        const char* opening = value == "rtl"    ? (bdo ? "\u202E" : "\u2067")
+                              : value == "ltr"  ? (bdo ? "\u202D" : "\u2066")
+                              : value == "auto" ? (bdo ? nullptr : "\u2068")
+                                                : nullptr;
+        if (!opening || !holdsText(node)) {
+            return nullptr;
+        }
+        beginContent();
+        appendControl(node, opening, style);
+        return bdo ? "\u202C" : "\u2069";
+    }
+
+    void appendControl(std::uint32_t node, const char* control, const ComputedStyle& style) {
+        item_.segments.push_back(
+            {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, true});
+        appendPiece(control, style);
+    }
+
+    // True when some text node below the element holds more than white space.
+    bool holdsText(std::uint32_t element) const {
+        for (std::uint32_t id = element + 1; id < dom_.node(element).end; ++id) {
+            if (!dom_.node(id).isText) {
+                continue;
+            }
+            for (char c : dom_.text(id)) {
+                if (!IsCollapsibleSpace(c)) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     // An inline element's margin, border and padding at the left and right: the room they
