@@ -10,6 +10,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "engine/svg_markup.h"
+
 namespace engine {
 
 namespace {
@@ -182,8 +184,14 @@ private:
             }
         }
         dom_.nodes_.push_back(node);
+        const bool outermostSvg = svgDepth_ == 0 && dom_.name(id) == "svg";
+        if (outermostSvg) {
+            dom_.svgSources_.emplace(id, StandaloneSvg(element, dom_.parsedAsHtml_));
+        }
+        svgDepth_ += dom_.name(id) == "svg" ? 1 : 0;
         std::uint32_t children = 0, elements = 0;
         appendChildren(element->children, id, children, elements);
+        svgDepth_ -= dom_.name(id) == "svg" ? 1 : 0;
         dom_.nodes_[id].end = static_cast<std::uint32_t>(dom_.nodes_.size());
     }
 
@@ -191,6 +199,7 @@ private:
     std::unordered_map<std::string, std::uint16_t> nameIds_;
     std::uint32_t openText_ = kNoNode;
     std::size_t budget_ = kEntityBudget;
+    int svgDepth_ = 0;
 };
 
 std::unique_ptr<Dom> Dom::Parse(std::string_view bytes) {
@@ -225,6 +234,11 @@ const std::string* Dom::attribute(std::uint32_t id, std::string_view name) const
         }
     }
     return nullptr;
+}
+
+const std::string* Dom::svgSource(std::uint32_t element) const {
+    auto found = svgSources_.find(element);
+    return found == svgSources_.end() ? nullptr : &found->second;
 }
 
 std::uint32_t Dom::firstChild(std::uint32_t id) const {

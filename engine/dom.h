@@ -57,6 +57,9 @@ public:
     // The first element of that name in document order, or kNoNode.
     std::uint32_t findElement(std::string_view name) const;
     bool parsedAsHtml() const { return parsedAsHtml_; }
+    // An svg element (not one inside another) written out as a picture of its own, with the
+    // case of its names kept; null for other elements.
+    const std::string* svgSource(std::uint32_t element) const;
 
 private:
     friend class DomBuilder;
@@ -65,6 +68,7 @@ private:
     std::vector<DomAttribute> attributes_;
     std::vector<std::string> names_;
     std::unordered_map<std::string, std::uint32_t> ids_;
+    std::unordered_map<std::uint32_t, std::string> svgSources_;
     bool parsedAsHtml_ = false;
 };
 

@@ -2,8 +2,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <iterator>
+#include <functional>
 #include <type_traits>
+#include <vector>
 
 namespace engine {
 
@@ -44,51 +45,27 @@ public:
     std::string out;
 };
 
-// Glyphs as they lie in a mapped file, at any alignment, read one by one.
-class UnalignedGlyphs {
-public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = Glyph;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const Glyph*;
-    using reference = Glyph;
-
-    explicit UnalignedGlyphs(const void* at) : at_(static_cast<const char*>(at)) {}
-    Glyph operator*() const {
-        Glyph glyph;
-        std::memcpy(&glyph, at_, sizeof glyph);
-        return glyph;
-    }
-    UnalignedGlyphs& operator++() {
-        at_ += sizeof(Glyph);
-        return *this;
-    }
-    UnalignedGlyphs operator++(int) {
-        UnalignedGlyphs before = *this;
-        at_ += sizeof(Glyph);
-        return before;
-    }
-    UnalignedGlyphs operator+(std::size_t n) const {
-        return UnalignedGlyphs(at_ + n * sizeof(Glyph));
-    }
-    bool operator==(const UnalignedGlyphs& other) const { return at_ == other.at_; }
-    bool operator!=(const UnalignedGlyphs& other) const { return at_ != other.at_; }
-
-private:
-    const char* at_;
-};
-
 class Reader {
 public:
+    // Fills `n` bytes from the next of the source's bytes; false when it cannot.
+    using Source = std::function<bool(char* to, std::size_t n)>;
+
     explicit Reader(std::string_view bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+    // `size` bytes taken from `source` a piece at a time.
+    Reader(std::size_t size, const Source& source)
+        : buffer_(kPiece),
+          p_(buffer_.data()),
+          end_(buffer_.data()),
+          left_(size),
+          source_(&source) {}
     bool ok() const { return ok_; }
-    bool atEnd() const { return p_ == end_; }
+    bool atEnd() const { return remaining() == 0; }
 
     template <typename T>
     T get() {
         static_assert(std::is_arithmetic_v<T>);
         T value{};
-        if (static_cast<std::size_t>(end_ - p_) < sizeof(T)) {
+        if (static_cast<std::size_t>(end_ - p_) < sizeof(T) && !refill(sizeof(T))) {
             ok_ = false;
             return value;
         }
@@ -118,32 +95,62 @@ public:
     // A count of items each at least `minimum` bytes long: never more than the bytes left.
     std::uint32_t count(std::size_t minimum) {
         auto n = get<std::uint32_t>();
-        if (!ok_ || static_cast<std::size_t>(end_ - p_) / std::max<std::size_t>(minimum, 1) < n) {
+        if (!ok_ || remaining() / std::max<std::size_t>(minimum, 1) < n) {
             ok_ = false;
             return 0;
         }
         return n;
     }
-    // The next `n` bytes as they lie (unaligned: only for byte-wise copies), or null.
-    const void* take(std::size_t n) {
-        if (static_cast<std::size_t>(end_ - p_) < n) {
+    void copy(void* to, std::size_t n) {
+        if (!ok_ || remaining() < n) {
             ok_ = false;
-            return nullptr;
+            return;
         }
-        const char* at = p_;
-        p_ += n;
-        return at;
+        auto* out = static_cast<char*>(to);
+        std::size_t buffered = std::min(n, static_cast<std::size_t>(end_ - p_));
+        if (buffered) {
+            std::memcpy(out, p_, buffered);
+            p_ += buffered;
+        }
+        if (n > buffered) {
+            // Straight from the source: large arrays never pass through the buffer.
+            ok_ = (*source_)(out + buffered, n - buffered);
+            left_ -= n - buffered;
+        }
     }
     std::string text() {
         std::uint32_t n = count(1);
-        std::string value(p_, ok_ ? n : 0);
-        p_ += value.size();
+        std::string value(ok_ ? n : 0, '\0');
+        copy(value.data(), value.size());
         return value;
     }
 
 private:
+    static constexpr std::size_t kPiece = 64 * 1024;
+
+    std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_) + left_; }
+    // At least `n` bytes in the buffer, what was left in it moved to its front.
+    bool refill(std::size_t n) {
+        if (!source_ || remaining() < n) {
+            return false;
+        }
+        std::size_t kept = static_cast<std::size_t>(end_ - p_);
+        std::memmove(buffer_.data(), p_, kept);
+        std::size_t more = std::min(left_, buffer_.size() - kept);
+        if (!(*source_)(buffer_.data() + kept, more)) {
+            return false;
+        }
+        left_ -= more;
+        p_ = buffer_.data();
+        end_ = p_ + kept + more;
+        return true;
+    }
+
+    std::vector<char> buffer_;
     const char* p_;
     const char* end_;
+    std::size_t left_ = 0;  // bytes of the source not yet in the buffer
+    const Source* source_ = nullptr;
     bool ok_ = true;
 };
 
@@ -236,10 +243,22 @@ bool Validate(const ItemLayout& item) {
     return true;
 }
 
+std::optional<ItemLayout> Read(Reader& r);
+
 }  // namespace
 
 std::string SerializeLayout(const ItemLayout& item) {
     Writer w;
+    // Room for the whole layout at once: a long chapter's megabytes grown by doubling cost more
+    // than writing them.
+    std::size_t size = 4096 + item.lines.size() * sizeof(Line) +
+                       item.glyphRuns.size() * sizeof(GlyphRun) +
+                       item.glyphs.size() * sizeof(Glyph) + item.segments.size() * sizeof(Segment) +
+                       item.boxes.size() * 2 * sizeof(BoxDecoration);
+    for (const Block& block : item.blocks) {
+        size += 64 + block.text.size() + block.runs.size() * sizeof(InlineRun);
+    }
+    w.out.reserve(size);
     w.put(kFormat);
     w.count(item.fonts.size());
     for (const FontSpec& font : item.fonts) {
@@ -375,6 +394,18 @@ std::string SerializeLayout(const ItemLayout& item) {
 
 std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
     Reader r(bytes);
+    return Read(r);
+}
+
+std::optional<ItemLayout> DeserializeLayout(
+    std::size_t size, const std::function<bool(char* to, std::size_t n)>& source) {
+    Reader r(size, source);
+    return Read(r);
+}
+
+namespace {
+
+std::optional<ItemLayout> Read(Reader& r) {
     if (r.get<std::uint32_t>() != kFormat) {
         return std::nullopt;
     }
@@ -482,12 +513,10 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
         run.x0 = r.real();
         run.x1 = r.real();
     }
-    // A book holds a million glyphs: copied as they lie (any bits are a valid glyph), once,
-    // with no zero-fill before.
-    const std::uint32_t glyphCount = r.count(4);
-    if (const void* glyphs = r.take(glyphCount * sizeof(Glyph))) {
-        item.glyphs.assign(UnalignedGlyphs(glyphs), UnalignedGlyphs(glyphs) + glyphCount);
-    }
+    // A book holds a million glyphs: copied as they lie (any bits are a valid glyph).
+    // A book holds a million glyphs: copied as they lie (any bits are a valid glyph).
+    item.glyphs.resize(r.count(4));
+    r.copy(item.glyphs.data(), item.glyphs.size() * sizeof(Glyph));
     item.images.resize(r.count(20));
     for (ImageBox& image : item.images) {
         image.block = r.get<std::uint32_t>();
@@ -516,5 +545,7 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
     }
     return item;
 }
+
+}  // namespace
 
 }  // namespace engine

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/content_hash.h"
 #include "engine/image_cache.h"
 #include "engine/image_decoder.h"
 #include "engine/renderer_impl.h"
+#include "engine/svg_markup.h"
+#include "engine/url_text.h"
 
 namespace engine {
 
@@ -55,6 +58,9 @@ void RendererImpl::paintImages(void* cairo, std::uint32_t lineIndex) {
             if (!core_->book->imageBytes(itemIndex, image.source, bytes)) {
                 return nullptr;
             }
+            if (IsSvg(bytes)) {
+                bytes = EmbedSvgPictures(bytes, svgPictureReader(itemIndex, image.source));
+            }
             return RenderImage(bytes, width, height, &error);
         });
         if (!picture) {
@@ -73,6 +79,26 @@ void RendererImpl::paintImages(void* cairo, std::uint32_t lineIndex) {
         cairo_fill(cr);
         cairo_restore(cr);
     }
+}
+
+// The pictures an SVG refers to are files of the container next to it: next to the content
+// document for an svg written inside it (a data URL), next to the SVG file otherwise. Nothing
+// outside the container, nothing from the network.
+SvgPictureReader RendererImpl::svgPictureReader(std::uint32_t itemIndex,
+                                                const std::string& source) const {
+    const Book& book = *core_->book;
+    std::optional<std::string> folder = FolderOf(book.itemPath(itemIndex));
+    if (source.rfind("data:", 0) != 0) {
+        auto file = ResolveReference(*folder, source);
+        folder = file ? std::optional<std::string>(FolderOf(file->path)) : std::nullopt;
+    }
+    return [&book, folder](const std::string& reference, std::string& bytes) {
+        if (!folder) {
+            return false;
+        }
+        auto resolved = ResolveReference(*folder, reference);
+        return resolved && !resolved->path.empty() && book.entryBytes(resolved->path, bytes);
+    };
 }
 
 }  // namespace engine

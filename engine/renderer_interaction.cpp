@@ -122,9 +122,14 @@ EngineRange* RendererImpl::createRange(EngineLocation* begin, EngineLocation* en
             }
             return false;
         };
+        // In visual order, one box for each stretch of selected characters: a right-to-left
+        // run inside left-to-right text (or the reverse) can part a range on one line.
+        std::vector<CharBox> visual = shape.carets[lineInBlock];
+        std::stable_sort(visual.begin(), visual.end(),
+                         [](const CharBox& x, const CharBox& y) { return x.x0 < y.x0; });
+        const double left = blockLeft(block);
         double a = std::numeric_limits<double>::infinity();
         double b = -a;
-        const double left = blockLeft(block);
         auto close = [&] {
             if (a < b) {
                 boxes.push_back(
@@ -133,7 +138,10 @@ EngineRange* RendererImpl::createRange(EngineLocation* begin, EngineLocation* en
             a = std::numeric_limits<double>::infinity();
             b = -a;
         };
-        for (const CharBox& box : shape.carets[lineInBlock]) {
+        for (const CharBox& box : visual) {
+            if (box.x1 <= box.x0) {
+                continue;  // hanging spaces and invisible characters part nothing
+            }
             if (box.byte >= s.byte && box.byte < e.byte) {
                 if (isGenerated(box.byte)) {
                     close();
@@ -141,6 +149,8 @@ EngineRange* RendererImpl::createRange(EngineLocation* begin, EngineLocation* en
                 }
                 a = std::min<double>(a, box.x0);
                 b = std::max<double>(b, box.x1);
+            } else {
+                close();
             }
         }
         close();

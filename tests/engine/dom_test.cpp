@@ -113,4 +113,33 @@ TEST(DomTest, IdsAndAttributes) {
     EXPECT_EQ(dom->findId("missing"), kNoNode);
 }
 
+TEST(DomTest, SvgElementsKeepTheirMarkupAsAPictureOfTheirOwn) {
+    // XHTML's namespace and XLink's declared on the root, as books do; names keep their case.
+    auto xml = Dom::Parse(
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+        "<body><svg viewBox=\"0 0 4 2\" preserveAspectRatio=\"none\"><linearGradient id=\"g\"/>"
+        "<svg/><image xlink:href=\"a.png\"/><text>A &amp; B</text></svg></body></html>");
+    std::uint32_t svg = xml->findElement("svg");
+    ASSERT_NE(svg, kNoNode);
+    ASSERT_NE(xml->svgSource(svg), nullptr);
+    EXPECT_EQ(
+        *xml->svgSource(svg),
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "viewBox=\"0 0 4 2\" preserveAspectRatio=\"none\"><linearGradient id=\"g\"/><svg/>"
+        "<image xlink:href=\"a.png\"/><text>A &amp; B</text></svg>");
+    EXPECT_EQ(xml->svgSource(svg + 2), nullptr) << "an svg inside another is part of it";
+    EXPECT_EQ(xml->svgSource(xml->findElement("body")), nullptr);
+    EXPECT_NE(xml->attribute(svg, "viewbox"), nullptr) << "the DOM's own names stay lower-case";
+
+    // The HTML parser lower-cases names: SVG's mixed-case ones are spelled as SVG spells them.
+    auto html = Dom::Parse(
+        "<html><body><p>x<br></p><svg viewBox=\"0 0 4 2\"><clipPath id=\"c\"/></svg></body>"
+        "</html>");
+    ASSERT_TRUE(html->parsedAsHtml());
+    const std::string* source = html->svgSource(html->findElement("svg"));
+    ASSERT_NE(source, nullptr);
+    EXPECT_NE(source->find("viewBox=\"0 0 4 2\""), std::string::npos) << *source;
+    EXPECT_NE(source->find("<clipPath id=\"c\"/>"), std::string::npos) << *source;
+}
+
 }  // namespace

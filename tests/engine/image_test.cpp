@@ -240,4 +240,118 @@ TEST(ImageTest, BrokenAndForgedPicturesLeaveTheRestOfThePage) {
     EXPECT_TRUE(host.renderErrors.empty());
 }
 
+const char kSvgOpen[] =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" ";
+
+TEST(ImageTest, InlineSvgIsDrawnInItsColoursAtItsPlace) {
+    tqrender::SimpleHost host;
+    host.addResource(
+        kUrl, "application/epub+zip",
+        enginetest::BuildBook({{"OEBPS/c1.xhtml", std::string("<p>Words before ") + kSvgOpen +
+                                                      "width=\"40\" viewBox=\"0 0 20 10\">"
+                                                      "<rect width=\"20\" height=\"10\" "
+                                                      "fill=\"#0000ff\"/></svg> and after.</p>"}}));
+    ASSERT_TRUE(host.open(kUrl));
+    host.renderer()->setFontSize(16);
+    host.renderer()->setViewport(kWidth, kHeight, true);
+    Box box = PaintedBox(host, 0x0000FF);
+    // 40 wide as written, 20 high from the view box's shape, after the words on their line.
+    EXPECT_EQ(box.width(), 40);
+    EXPECT_EQ(box.height(), 20);
+    EXPECT_GT(box.left, 60);
+    EXPECT_LT(box.top, 40);
+    EngineLocation* hit = nullptr;
+    EXPECT_EQ(host.renderer()->hitTest((box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0,
+                                       6, &hit),
+              dpdoc::HK_IMAGE);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->getBookmark().str(), "OEBPS/c1.xhtml#point(/1/2/1/2)");
+    hit->release();
+    EXPECT_TRUE(host.renderErrors.empty());
+}
+
+TEST(ImageTest, InlineSvgIsSizedByItsWidthHeightViewBoxAndTheBooksCss) {
+    struct Case {
+        const char* attributes;
+        int width, height;  // 0: fitted to the screen, shape `aspect`
+        double aspect;
+    };
+    const Case cases[] = {
+        {"width=\"40\" height=\"20\"", 40, 20, 2},
+        {"width=\"40\" viewBox=\"0 0 20 10\"", 40, 20, 2},
+        {"height=\"30\" viewBox=\"0,0,20,10\"", 60, 30, 2},
+        {"width=\"0.5in\" height=\"24pt\"", 48, 32, 1.5},
+        {"viewBox=\"0 0 20 10\"", 0, 0, 2},  // as wide as its container
+        {"width=\"100%\" height=\"100%\" viewBox=\"0 0 10 20\"", 0, 0, 0.5},
+        {"", 0, 0, 2},  // 300 x 150, scaled to fit
+        {"style=\"width: 50px\" viewBox=\"0 0 20 10\"", 50, 25, 2},
+        {"style=\"max-height: 10px\" width=\"40\" height=\"20\"", 20, 10, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        Box box = PaintBook(std::string("<div>") + kSvgOpen + c.attributes +
+                                "><rect width=\"100%\" height=\"100%\" fill=\"#0000ff\"/>"
+                                "</svg></div>",
+                            {}, 0x0000FF);
+        ASSERT_GE(box.right, 0) << "nothing painted";
+        if (c.width > 0) {
+            EXPECT_EQ(box.width(), c.width);
+            EXPECT_EQ(box.height(), c.height);
+        } else {
+            EXPECT_TRUE(box.width() > kWidth * 0.8 || box.height() > kHeight * 0.8);
+            EXPECT_NEAR(static_cast<double>(box.width()) / box.height(), c.aspect, 0.05);
+        }
+    }
+}
+
+TEST(ImageTest, InlineSvgShowsTheContainersPicturesAndNothingOutside) {
+    // A green picture of the container in a red frame; references that leave the container
+    // or the book show nothing.
+    const std::string body =
+        std::string(kSvgOpen) +
+        "width=\"100\" height=\"100\"><rect width=\"100\" height=\"100\" fill=\"#ff0000\"/>"
+        "<image x=\"25\" y=\"25\" width=\"50\" height=\"50\" xlink:href=\"images/green.png\"/>"
+        "<image width=\"10\" height=\"10\" xlink:href=\"../../outside.png\"/>"
+        "<image width=\"10\" height=\"10\" href=\"file:///etc/passwd\"/>"
+        "<image width=\"10\" height=\"10\" xlink:href=\"http://example.com/a.png\"/></svg>";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"OEBPS/images/green.png", SolidPng(8, 8, 0x00FF00)}};
+    Box green = PaintBook(body, files, 0x00FF00);
+    EXPECT_EQ(green.width(), 50);
+    EXPECT_EQ(green.height(), 50);
+    Box red = PaintBook(body, files, 0xFF0000);
+    EXPECT_EQ(red.width(), 100);
+    EXPECT_EQ(green.left - red.left, 25);
+
+    // An SVG file's references are next to the file, not to the document showing it.
+    Box fromFile =
+        PaintBook("<p><img src=\"art/frame.svg\"/></p>",
+                  {{"OEBPS/art/frame.svg", std::string(kSvgOpen) +
+                                               "width=\"40\" height=\"40\"><image width=\"40\" "
+                                               "height=\"40\" xlink:href=\"green.png\"/></svg>"},
+                   {"OEBPS/art/green.png", SolidPng(8, 8, 0x00FF00)}},
+                  0x00FF00);
+    EXPECT_EQ(fromFile.width(), 40);
+}
+
+TEST(ImageTest, SvgThatCannotBeDrawnLeavesAGreyFrame) {
+    // Not well-formed, so read by the HTML parser: the attribute's prefix names no namespace,
+    // which librsvg refuses.
+    tqrender::SimpleHost host;
+    host.addResource(kUrl, "application/epub+zip",
+                     enginetest::BuildBook(
+                         {{"OEBPS/c1.xhtml",
+                           "<p><svg width=\"60\" height=\"30\"><rect width=\"60\" height=\"30\" "
+                           "odd:thing=\"1\" fill=\"#0000ff\"/></svg></p>"
+                           "<p style=\"page-break-before: always\">Broken<br></p>"}}));
+    ASSERT_TRUE(host.open(kUrl));
+    host.renderer()->setFontSize(16);
+    host.renderer()->setViewport(kWidth, kHeight, true);
+    EXPECT_LT(PaintedBox(host, 0x0000FF).right, 0) << "not drawn";
+    Box frame = PaintedBox(host, 0xBFBFBF);
+    EXPECT_EQ(frame.width(), 60);
+    EXPECT_EQ(frame.height(), 30);
+    EXPECT_EQ(host.document()->getPageCount(), 2.0);
+}
+
 }  // namespace

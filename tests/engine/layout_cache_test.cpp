@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/layout_cache.h"
+#include "engine/layout_serializer.h"
 #include "platform/base/files.h"
 #include "platform/base/version.h"
 #include "tests/engine/epub_builder.h"
@@ -251,6 +252,28 @@ TEST_F(LayoutCacheTest, TheFolderKeepsToItsBoundDroppingTheLeastRecentlyUsed) {
     for (const std::string& key : {copies[0], copies[4]}) {
         EXPECT_TRUE(std::find(left.begin(), left.end(), key) != left.end()) << key;
     }
+}
+
+TEST(LayoutSerializerTest, DirectionAlignmentAndSoftHyphensComeBack) {
+    engine::ItemLayout item;
+    item.fonts.push_back({"serif", 16, false, 400});
+    engine::Block block;
+    block.text = "a\u00ADb";
+    block.rtl = true;
+    block.align = engine::TextAlign::End;
+    engine::InlineRun run;
+    run.end = static_cast<std::uint32_t>(block.text.size());
+    run.hyphensNone = true;
+    block.runs.push_back(run);
+    item.blocks.push_back(block);
+    item.screens.push_back({});
+    auto read = engine::DeserializeLayout(engine::SerializeLayout(item));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->blocks.size(), 1u);
+    EXPECT_TRUE(read->blocks[0].rtl);
+    EXPECT_EQ(read->blocks[0].align, engine::TextAlign::End);
+    ASSERT_EQ(read->blocks[0].runs.size(), 1u);
+    EXPECT_TRUE(read->blocks[0].runs[0].hyphensNone);
 }
 
 }  // namespace
