@@ -33,6 +33,9 @@ RendererImpl::~RendererImpl() {
     if (parser_.joinable()) {
         parser_.join();
     }
+    if (trimmer_.joinable()) {
+        trimmer_.join();
+    }
     dropShaped();
     for (auto& [description, font] : fonts_) {
         if (font) {
@@ -298,8 +301,17 @@ bool RendererImpl::ensureLayout() {
             TrimLayoutCache();
         }
         // The layout threads shaped and freed far more than they kept; give those pages back.
-        // (Layouts read from the cache leave nothing behind: no need.)
-        malloc_trim(0);
+        // (Layouts read from the cache leave nothing behind: no need.) It takes milliseconds
+        // (a system call for every free stretch of every thread's heap): the first screen is
+        // painted meanwhile.
+        if (trimmer_.joinable()) {
+            trimmer_.join();
+        }
+        try {
+            trimmer_ = std::thread([] { malloc_trim(0); });
+        } catch (const std::system_error&) {
+            malloc_trim(0);
+        }
     }
     firstPage_.assign(items_.size(), 0);
     pages_ = 0;

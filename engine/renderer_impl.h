@@ -139,6 +139,7 @@ private:
     std::vector<bool> fontsChecked_;         // per item
     std::set<std::string> facesSeen_;        // @font-face rules handled
     std::thread parser_;                     // parses the DOM of an item read from the cache
+    std::thread trimmer_;                    // gives the heap's free pages back after a layout
 };
 
 }  // namespace engine
