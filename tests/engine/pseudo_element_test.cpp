@@ -221,6 +221,20 @@ TEST(PseudoElementTest, TheFirstLineBreaksInItsOwnStyle) {
     EXPECT_EQ(layout.lines[1].startByte, end);
     EXPECT_FLOAT_EQ(layout.lines[1].height, plain.layout.lines[1].height);
 
+    // Whatever the paragraph's length, its lines hold all of its text, one after the other.
+    for (int words = 1; words < 40; words += 3) {
+        const std::string text = enginetest::Words(words, "Word");
+        Styled sized("p::first-line { font-variant: small-caps; font-size: 1.1em }",
+                     "<p>" + text + "</p>");
+        const auto& lines = sized.layout.lines;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front().startByte, 0u) << words;
+        for (std::size_t l = 1; l < lines.size(); ++l) {
+            EXPECT_EQ(lines[l].startByte, lines[l - 1].endByte) << words;
+        }
+        EXPECT_EQ(lines.back().endByte, text.size()) << words;
+    }
+
     // What is laid out again to find characters matches what was painted.
     auto serialized = engine::DeserializeLayout(engine::SerializeLayout(layout));
     ASSERT_TRUE(serialized);
