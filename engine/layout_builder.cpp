@@ -1071,9 +1071,6 @@ private:
             }
             pendingMarker_ = {node, style.listStyle, index, &style};
         }
-        // A row laid out and then stacked counts its cells once.
-        const GeneratedContent countersBefore =
-            style.display == Display::TableRow ? generated_ : GeneratedContent();
         if (style.display == Display::TableRow && layRow(node, style, inner)) {
             // cells side by side
         } else if (name == "hr") {
@@ -1084,9 +1081,6 @@ private:
                    svg && !wrapsOnePicture(node)) {
             appendSvg(node, style, *svg);
         } else {
-            if (style.display == Display::TableRow) {
-                generated_ = countersBefore;
-            }
             generate(node, style, PseudoElement::Before);
             for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
                  child = dom_.nextSibling(child)) {
@@ -1833,6 +1827,9 @@ private:
         std::uint32_t markerRun;
         std::vector<InlineDecoration> decorations;
         std::map<std::uint32_t, std::vector<SpanningCell>> spanning;
+        GeneratedContent generated;  // counters and quote nesting
+        bool pendingFirstLine, pendingFirstLetter;
+        float capWidth, capBottom;
     };
 
     Snapshot snapshot() const {
@@ -1851,7 +1848,12 @@ private:
                 lastSpace_,
                 markerRun_,
                 inlineDecorations_,
-                spanning_};
+                spanning_,
+                generated_,
+                pendingFirstLine_,
+                pendingFirstLetter_,
+                capWidth_,
+                capBottom_};
     }
 
     void restore(const Snapshot& saved) {
@@ -1871,6 +1873,11 @@ private:
         markerRun_ = saved.markerRun;
         inlineDecorations_ = saved.decorations;
         spanning_ = saved.spanning;
+        generated_ = saved.generated;
+        pendingFirstLine_ = saved.pendingFirstLine;
+        pendingFirstLetter_ = saved.pendingFirstLetter;
+        capWidth_ = saved.capWidth;
+        capBottom_ = saved.capBottom;
     }
 
     TextContext& context_;

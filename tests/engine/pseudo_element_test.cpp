@@ -106,6 +106,14 @@ TEST(PseudoElementTest, BeforeAndAfterGenerateTheirContent) {
          "Z. a|AA. b"},
         {"p::before { content: '  x  ' }", "<p> a</p>", "x a"},
         {"span::after { content: '*' }", "<p>a<span>b</span> c<span></span></p>", "ab* c*"},
+        // Cells measured before they are laid out count once.
+        {"table { counter-reset: cell } td { counter-increment: cell } "
+         "td::before { content: counter(cell) '. ' }",
+         "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>",
+         "1. a|2. b|3. c|4. d"},
+        // A counter ends with the element whose children made it.
+        {"tr { counter-increment: row } p::before { content: counter(row) ' ' }",
+         "<table><tr><td>a</td><td>b</td></tr></table><p>x</p>", "a|b|0 x"},
         {"h2::before { content: 'Chapter 1'; display: block } p::after { content: 'end'; "
          "display: block }",
          "<h2>Loomings</h2><p>a</p>", "Chapter 1|Loomings|a|end"},
