@@ -1050,7 +1050,13 @@ private:
                             node};
             pendingFirstLetter_ = true;
         }
-        if (style.display == Display::ListItem && style.listStyle != ListStyle::None) {
+        // A list item's number: for its marker, and as the list-item counter its generated
+        // text can show.
+        const bool numbered =
+            style.display == Display::ListItem &&
+            (style.listStyle != ListStyle::None || style.hasPseudo(PseudoElement::Before) ||
+             style.hasPseudo(PseudoElement::After));
+        if (numbered) {
             // Counted among the list's items from its start (or an item's own value).
             int index = 1;
             std::uint32_t list = dom_.node(node).parent;
@@ -1069,7 +1075,10 @@ private:
             if (const std::string* value = dom_.attribute(node, "value")) {
                 index = std::atoi(value->c_str());
             }
-            pendingMarker_ = {node, style.listStyle, index, &style};
+            if (style.listStyle != ListStyle::None) {
+                pendingMarker_ = {node, style.listStyle, index, &style};
+            }
+            generated_.set("list-item", index, node);
         }
         if (style.display == Display::TableRow && layRow(node, style, inner)) {
             // cells side by side

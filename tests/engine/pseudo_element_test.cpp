@@ -92,6 +92,8 @@ TEST(PseudoElementTest, BeforeAndAfterGenerateTheirContent) {
          "li::before { content: counters(item, '.') ' ' }",
          "<ol><li>a</li><li>b<ol><li>c</li><li>d</li></ol></li><li>e</li></ol>",
          "1 a|2 b|2.1 c|2.2 d|3 e"},
+        {"ol { list-style-type: none } li::before { content: counter(list-item) ') ' }",
+         "<ol start=\"3\"><li>a</li><li>b</li></ol><ol><li>c</li></ol>", "3) a|4) b|1) c"},
         {"div { counter-reset: n 10 } p { counter-increment: n 2 } "
          "p::before { content: counter(n) ': ' }",
          "<div><p>a</p><p>b</p></div>", "12: a|14: b"},
