@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -101,7 +102,8 @@ VerticalAlign RunAlign(const ComputedStyle& style) {
                : VerticalAlign::Baseline;
 }
 
-// An SVG width or height in CSS pixels (a percentage of `container`); -1 when not a length.
+// An SVG width or height in CSS pixels (a percentage of `container`, when that is positive);
+// -1 when not a length.
 float SvgLength(const std::string& text, float container) {
     char* end = nullptr;
     double number = std::strtod(text.c_str(), &end);
@@ -116,7 +118,7 @@ float SvgLength(const std::string& text, float container) {
     } kUnits[] = {{"", 1},    {"px", 1},           {"pt", 96.0 / 72},  {"pc", 16},
                   {"in", 96}, {"cm", 96.0 / 2.54}, {"mm", 9.6 / 2.54}, {"em", 16}};
     if (unit == "%") {
-        return static_cast<float>(container * number / 100);
+        return container > 0 ? static_cast<float>(container * number / 100) : -1;
     }
     for (const auto& known : kUnits) {
         if (unit == known.unit) {
@@ -163,7 +165,8 @@ public:
         }
         if (root != kNoNode) {
             ComputedStyle rootStyle = resolver_.compute(dom_, root, resolver_.initial());
-            if (rootStyle.direction == Direction::Auto && WritesRightToLeft(dom_, root)) {
+            if (rootStyle.direction == Direction::Auto &&
+                WritesRightToLeft(dom_, root).value_or(params_.rightToLeftBook)) {
                 rootStyle.direction = Direction::Rtl;
             }
             std::uint32_t body = kNoNode;
@@ -226,20 +229,26 @@ private:
 
     // A cell laid out in a row: its lines, the boxes inside it (its own left out), how far
     // down it reaches, and where its content goes in a taller row.
+    static constexpr std::size_t kNoBox = static_cast<std::size_t>(-1);
     struct PlacedCell {
         std::uint32_t firstLine = 0, endLine = 0;
         std::size_t firstBox = 0, endBox = 0;
         float contentBottom = 0;
         VerticalAlign align = VerticalAlign::Top;
+        int firstColumn = 0, endColumn = 0;
+        std::size_t box = kNoBox;  // its own background and borders
     };
     // A cell spanning rows, until the last row it spans is laid out.
     struct SpanningCell {
         std::uint32_t endRow;  // in its table's rows
         float top;             // of its first row
-        std::size_t box;       // its background and borders, or kNoBox
         PlacedCell cell;
     };
-    static constexpr std::size_t kNoBox = static_cast<std::size_t>(-1);
+    // What a table's next row needs from those above it.
+    struct TableState {
+        std::vector<SpanningCell> open;  // cells spanning into it
+        std::vector<float> edgeBelow;    // by column: the bottom border just above it
+    };
 
     // Where the blocks of a cell being measured are gathered.
     struct Measure {
@@ -750,11 +759,12 @@ private:
     // container's.
     void appendSvg(std::uint32_t node, const ComputedStyle& style, const std::string& source) {
         const float container = stack_.back().container.width / (params_.dpi / 96.0f);
-        auto length = [&](const char* name) -> float {
+        // A percentage height is of a height the flow does not have: as if not given.
+        auto length = [&](const char* name, float percentBase) -> float {
             const std::string* text = dom_.attribute(node, name);
-            return text ? SvgLength(*text, container) : -1;
+            return text ? SvgLength(*text, percentBase) : -1;
         };
-        float width = length("width"), height = length("height");
+        float width = length("width", container), height = length("height", -1);
         float aspect = 0;
         if (const std::string* box = dom_.attribute(node, "viewbox")) {
             aspect = ViewBoxAspect(*box);
@@ -907,6 +917,8 @@ private:
         const std::string* href = name == "a" ? dom_.attribute(node, "href") : nullptr;
         std::uint32_t linkBlock = blockIndex();
         auto linkStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
+        const std::uint32_t bidiBlock = blockIndex();
+        const char* closeBidi = openBidi(node, style);
         generate(node, style, PseudoElement::Before);
         for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
              child = dom_.nextSibling(child)) {
@@ -914,6 +926,9 @@ private:
         }
         generate(node, style, PseudoElement::After);
         generated_.leaveChildren(node);
+        if (closeBidi && open_ && blockIndex() == bidiBlock) {
+            appendControl(node, closeBidi, style);
+        }
         if (decorated) {
             InlineDecoration& entry = inlineDecorations_[decoration];
             if (open_ && blockIndex() == entry.block) {
@@ -933,6 +948,52 @@ private:
                 item_.links.push_back({linkBlock, linkStart, end, node});
             }
         }
+    }
+
+    // An inline element with a dir attribute is isolated from the text around it, as HTML
+    // does, and <bdo> overrides the direction of its characters: Unicode's invisible controls
+    // around its content, generated characters that map to the element, not to the DOM text.
+    // Returns the closing control, or null when none was opened.
+    const char* openBidi(std::uint32_t node, const ComputedStyle& style) {
+        const std::string* dir = dom_.attribute(node, "dir");
+        if (!dir) {
+            return nullptr;
+        }
+        std::string value = *dir;
+        std::transform(value.begin(), value.end(), value.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const bool bdo = dom_.name(node) == "bdo";
+        const char* opening = value == "rtl"    ? (bdo ? "\u202E" : "\u2067")
+                              : value == "ltr"  ? (bdo ? "\u202D" : "\u2066")
+                              : value == "auto" ? (bdo ? nullptr : "\u2068")
+                                                : nullptr;
+        if (!opening || !holdsText(node)) {
+            return nullptr;
+        }
+        beginContent();
+        appendControl(node, opening, style);
+        return bdo ? "\u202C" : "\u2069";
+    }
+
+    void appendControl(std::uint32_t node, const char* control, const ComputedStyle& style) {
+        item_.segments.push_back(
+            {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, true});
+        appendPiece(control, style);
+    }
+
+    // True when some text node below the element holds more than white space.
+    bool holdsText(std::uint32_t element) const {
+        for (std::uint32_t id = element + 1; id < dom_.node(element).end; ++id) {
+            if (!dom_.node(id).isText) {
+                continue;
+            }
+            for (char c : dom_.text(id)) {
+                if (!IsCollapsibleSpace(c)) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     // An inline element's margin, border and padding at the left and right: the room they
@@ -1011,9 +1072,10 @@ private:
         }
         float left = marginLeft + style.border[3] + paddingLeft;
         float right = marginRight + style.border[1] + paddingRight;
-        // Never narrower than two ems, unless the container is (a narrow table column).
+        // Never narrower than two ems, nor, in a narrower container (a table column), than half
+        // of it: text stays within the box it is given.
         Container inner{outer.x + left, std::max(outer.width - left - right,
-                                                 std::min(style.fontSize * 2, outer.width))};
+                                                 std::min(style.fontSize * 2, outer.width * 0.5f))};
         // The body's background is the whole screen's; other blocks paint their own box.
         bool decorated =
             !stack_.empty() && (style.hasBackground || style.border[0] > 0 || style.border[1] > 0 ||
@@ -1154,24 +1216,34 @@ private:
             return false;
         }
         const auto count = static_cast<float>(columns);
-        // Bordered cells meet as in a table with collapsed borders; others keep apart.
-        bool bordered = cellStyles[0].border[1] > 0 || cellStyles[0].border[3] > 0;
-        float gap = bordered ? 0 : style.fontSize * 0.5f;
-        const float available = inner.width - gap * (count - 1);
         if (!grid.measured) {
-            measureTable(grid, table, node, style, available);
+            measureTable(grid, table, node, style, inner.width);
         }
+        // Bordered cells meet as in a table with collapsed borders; others keep apart.
+        const bool bordered = grid.bordered;
+        const float gap = bordered ? 0 : style.fontSize * 0.5f;
+        const float available = inner.width - gap * (count - 1);
         std::vector<WidthNeed> needs = grid.needs;
         needs.resize(static_cast<std::size_t>(columns));
         const float tableWidth = grid.percentWidth > 0 ? inner.width * grid.percentWidth / 100
                                  : grid.fixedWidth > 0 ? grid.fixedWidth
                                                        : -1;
+        float paddingKept = 1;
         // Narrower than three ems a column holds a few letters a line: stacked cells read
         // better than that.
-        const std::vector<float> widths =
-            DistributeColumns(needs, available, tableWidth - gap * (count - 1), style.fontSize * 3);
+        const std::vector<float> widths = DistributeColumns(
+            needs, available, tableWidth - gap * (count - 1), style.fontSize * 3, &paddingKept);
         if (widths.empty()) {
             return false;
+        }
+        if (paddingKept < 1) {
+            // The cells' side padding gave way so that their words stay whole.
+            for (ComputedStyle& cellStyle : cellStyles) {
+                for (int side : {1, 3}) {
+                    cellStyle.padding[side] *= paddingKept;
+                    cellStyle.percent[4 + side] *= paddingKept;
+                }
+            }
         }
         auto columnX = [&](int column) {
             float x = inner.x;
@@ -1188,7 +1260,7 @@ private:
         pendingMargin_ = 0;
         const float top = cursor_;
         float bottom = top;
-        std::vector<std::pair<std::size_t, PlacedCell>> rowCells;  // with their boxes
+        std::vector<PlacedCell> placedCells;
         std::vector<SpanningCell> spans;
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const ComputedStyle& cellStyle = cellStyles[i];
@@ -1205,6 +1277,9 @@ private:
             pendingBreak_ = i == 0 && before.pendingBreak;
             const int first = std::min(places[i].column, columns - 1);
             const int last = std::min(first + places[i].span, columns);
+            placed.firstColumn = first;
+            placed.endColumn = last;
+            placed.box = box;
             walkBlock(cells[i], cellStyle, {columnX(first), columnX(last) - gap - columnX(first)});
             flush();
             placed.endLine = static_cast<std::uint32_t>(item_.lines.size());
@@ -1212,14 +1287,15 @@ private:
             placed.contentBottom = cursor_;
             if (places[i].rowSpan > 1 && table != kNoNode) {
                 // Its content stands in the rows it spans: it does not make this one taller.
-                spans.push_back({rowIndex + static_cast<std::uint32_t>(places[i].rowSpan) - 1, top,
-                                 box, placed});
+                spans.push_back(
+                    {rowIndex + static_cast<std::uint32_t>(places[i].rowSpan) - 1, top, placed});
             } else {
                 bottom = std::max(bottom, cursor_);
-                rowCells.emplace_back(box, placed);
+                placedCells.push_back(placed);
             }
         }
-        std::vector<SpanningCell>& open = spanning_[table];
+        TableState& state = tables_[table];
+        std::vector<SpanningCell>& open = state.open;
         float contentBottom = bottom;
         for (const SpanningCell& span : spans) {
             contentBottom = std::max(contentBottom, span.cell.contentBottom);
@@ -1228,7 +1304,7 @@ private:
         pendingBreak_ = false;
         if (contentBottom - top > params_.contentHeight * 0.8f) {
             restore(before);
-            open.clear();  // the rows below stand on their own
+            tables_.erase(table);  // the rows below stand on their own
             return false;
         }
         // A row ending cells that span rows is as tall as they need.
@@ -1237,6 +1313,9 @@ private:
                 bottom = std::max(bottom, span.cell.contentBottom);
             }
         }
+        if (bordered) {
+            collapseBorders(state, placedCells, spans, columns);
+        }
         for (const SpanningCell& span : spans) {
             open.push_back(span);
         }
@@ -1244,17 +1323,26 @@ private:
             rows_.emplace_back(static_cast<std::uint32_t>(before.lines),
                                static_cast<std::uint32_t>(item_.lines.size()));
         }
-        for (const auto& [box, cell] : rowCells) {
-            if (box != kNoBox) {
-                item_.boxes[box].bottom = bottom;  // every cell as tall as its row
+        // The bottom borders the next row meets: none under cells that go on into it.
+        std::vector<float> edgeBelow(static_cast<std::size_t>(columns), 0);
+        auto edgeUnder = [&](const PlacedCell& cell, bool endsHere) {
+            for (int c = cell.firstColumn; c < cell.endColumn; ++c) {
+                edgeBelow[c] = endsHere && cell.box != kNoBox ? item_.boxes[cell.box].border[2] : 0;
+            }
+        };
+        for (const PlacedCell& cell : placedCells) {
+            if (cell.box != kNoBox) {
+                item_.boxes[cell.box].bottom = bottom;  // every cell as tall as its row
             }
             alignInRow(cell, bottom);
+            edgeUnder(cell, true);
         }
         const auto endLine = static_cast<std::uint32_t>(item_.lines.size());
         for (auto it = open.begin(); it != open.end();) {
-            if (it->box != kNoBox && it->box < item_.boxes.size()) {
-                item_.boxes[it->box].bottom = bottom;  // down to the last row it reached
+            if (it->cell.box != kNoBox && it->cell.box < item_.boxes.size()) {
+                item_.boxes[it->cell.box].bottom = bottom;  // down to the last row it reached
             }
+            edgeUnder(it->cell, it->endRow <= rowIndex);
             if (it->endRow > rowIndex) {
                 ++it;
                 continue;
@@ -1266,8 +1354,61 @@ private:
             alignInRow(it->cell, bottom);
             it = open.erase(it);
         }
+        state.edgeBelow = std::move(edgeBelow);
         cursor_ = bottom;
         return true;
+    }
+
+    // Bordered cells that meet show one line between them, not two: a cell leaves out its top
+    // border under a cell that draws a bottom border as wide, its left border beside a cell
+    // that draws a right border as wide, and its right border beside a cell spanning down from
+    // above whose left border is there already.
+    void collapseBorders(const TableState& state, const std::vector<PlacedCell>& row,
+                         const std::vector<SpanningCell>& spans, int columns) {
+        std::vector<std::size_t> boxAt(static_cast<std::size_t>(columns), kNoBox);
+        std::vector<const PlacedCell*> cells;
+        for (const SpanningCell& span : state.open) {
+            for (int c = span.cell.firstColumn; c < span.cell.endColumn && c < columns; ++c) {
+                boxAt[c] = span.cell.box;
+            }
+        }
+        const std::vector<std::size_t> aboveAt = boxAt;
+        for (const PlacedCell& cell : row) {
+            cells.push_back(&cell);
+        }
+        for (const SpanningCell& span : spans) {
+            cells.push_back(&span.cell);
+        }
+        for (const PlacedCell* cell : cells) {
+            for (int c = cell->firstColumn; c < cell->endColumn; ++c) {
+                boxAt[c] = cell->box;
+            }
+        }
+        for (const PlacedCell* cell : cells) {
+            if (cell->box == kNoBox) {
+                continue;
+            }
+            BoxDecoration& box = item_.boxes[cell->box];
+            bool under = box.border[0] > 0;
+            for (int c = cell->firstColumn; c < cell->endColumn; ++c) {
+                under = under && c < static_cast<int>(state.edgeBelow.size()) &&
+                        state.edgeBelow[c] >= box.border[0];
+            }
+            if (under) {
+                box.border[0] = 0;
+            }
+            const std::size_t left = cell->firstColumn > 0 ? boxAt[cell->firstColumn - 1] : kNoBox;
+            if (left != kNoBox && box.border[3] > 0 &&
+                item_.boxes[left].border[1] >= box.border[3]) {
+                box.border[3] = 0;
+            }
+            // A cell spanning down from above already drew its left border beside this one.
+            const std::size_t right = cell->endColumn < columns ? aboveAt[cell->endColumn] : kNoBox;
+            if (right != kNoBox && box.border[1] > 0 &&
+                item_.boxes[right].border[3] >= box.border[1]) {
+                box.border[1] = 0;
+            }
+        }
     }
 
     // Moves a cell's content down in a taller row, as its vertical-align asks (top stays).
@@ -1375,6 +1516,7 @@ private:
             std::vector<CellPlace> places;
             rowCells(grid, tr, trStyle, cells, styles, places);
             for (std::size_t i = 0; i < cells.size(); ++i) {
+                grid.bordered = grid.bordered || styles[i].border[1] > 0 || styles[i].border[3] > 0;
                 needs.emplace_back(places[i], measureCell(cells[i], styles[i], width));
                 grid.columns = std::max(grid.columns, places[i].column + places[i].span);
             }
@@ -1434,6 +1576,7 @@ private:
     // borders and padding, and a width the book gave it.
     WidthNeed measureCell(std::uint32_t cell, const ComputedStyle& style, float width) {
         float insets[2];  // right, left
+        float paddings = 0;
         for (int side : {1, 3}) {
             const float margin = style.percentMask & (1u << side)
                                      ? width * style.percent[side] / 100
@@ -1442,6 +1585,7 @@ private:
                                       ? width * style.percent[4 + side] / 100
                                       : style.padding[side];
             insets[side / 2] = margin + style.border[side] + padding;
+            paddings += std::max(padding, 0.0f);
         }
         Measure measure{0, insets[0], {}};
         Snapshot before = snapshot();
@@ -1454,6 +1598,7 @@ private:
         WidthNeed need;
         need.min = std::max(measure.widths.min, insets[0] + insets[1]) + kMeasureSlack;
         need.max = std::max(measure.widths.max + kMeasureSlack, need.min);
+        need.padding = paddings;
         if (style.width > 0) {
             need.fixed = style.width + insets[0] + insets[1];
         } else if (style.widthPercent > 0) {
@@ -1835,7 +1980,7 @@ private:
         bool pendingBreak, lastSpace;
         std::uint32_t markerRun;
         std::vector<InlineDecoration> decorations;
-        std::map<std::uint32_t, std::vector<SpanningCell>> spanning;
+        std::map<std::uint32_t, TableState> tables;
         GeneratedContent generated;  // counters and quote nesting
         bool pendingFirstLine, pendingFirstLetter;
         float capWidth, capBottom;
@@ -1857,7 +2002,7 @@ private:
                 lastSpace_,
                 markerRun_,
                 inlineDecorations_,
-                spanning_,
+                tables_,
                 generated_,
                 pendingFirstLine_,
                 pendingFirstLetter_,
@@ -1881,7 +2026,7 @@ private:
         lastSpace_ = saved.lastSpace;
         markerRun_ = saved.markerRun;
         inlineDecorations_ = saved.decorations;
-        spanning_ = saved.spanning;
+        tables_ = saved.tables;
         generated_ = saved.generated;
         pendingFirstLine_ = saved.pendingFirstLine;
         pendingFirstLetter_ = saved.pendingFirstLetter;
@@ -1927,8 +2072,8 @@ private:
     std::pair<std::uint32_t, std::uint32_t> rightTail_{0, 0};    // bytes of a right-floated tail
     std::vector<std::pair<std::uint32_t, std::uint32_t>> rows_;  // lines of table rows
     std::vector<InlineDecoration> inlineDecorations_;
-    std::map<std::uint32_t, TableGrid> grids_;                     // by table element
-    std::map<std::uint32_t, std::vector<SpanningCell>> spanning_;  // by table element
+    std::map<std::uint32_t, TableGrid> grids_;    // by table element
+    std::map<std::uint32_t, TableState> tables_;  // by table element
     Measure* measuring_ = nullptr;
 };
 

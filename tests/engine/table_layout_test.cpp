@@ -74,13 +74,17 @@ const engine::BoxDecoration* BoxOf(const engine::ItemLayout& layout, const engin
 
 TEST(TableLayoutTest, ColumnsShareTheWidthAsAutomaticTableLayoutDoes) {
     auto need = [](float min, float max, float fixed = -1, float percent = -1) {
-        return WidthNeed{min, max, fixed, percent};
+        return WidthNeed{min, max, fixed, percent, 0};
+    };
+    auto padded = [](float min, float max, float padding) {
+        return WidthNeed{min, max, -1, -1, padding};
     };
     struct Case {
         const char* what;
         std::vector<WidthNeed> columns;
         float available, width, narrowest;
         std::vector<float> expected;  // empty: the cells stack
+        float paddingKept = 1;
     } cases[] = {
         {"room for every max-content width: the table shrinks to them",
          {need(10, 40), need(20, 60)},
@@ -111,18 +115,37 @@ TEST(TableLayoutTest, ColumnsShareTheWidthAsAutomaticTableLayoutDoes) {
          300,
          -1,
          48,
-         {50, 150, 100}},
+         {50, 150, 100},
+         0},
         {"a cap below the narrowest a column may be stacks the cells",
          {need(50, 60), need(200, 300), need(100, 120)},
          300,
          -1,
          160,
          {}},
+        {"padding gives way before words break, as little as the words need",
+         {padded(50, 60, 20), padded(100, 120, 20)},
+         130,
+         -1,
+         48,
+         {40, 90},
+         0.5f},
+        {"then the widest columns narrow",
+         {padded(50, 60, 10), padded(200, 300, 10), padded(100, 120, 10)},
+         300,
+         -1,
+         48,
+         {40, 170, 90},
+         0},
     };
     for (const Case& c : cases) {
+        float kept = -1;
         std::vector<float> widths =
-            engine::DistributeColumns(c.columns, c.available, c.width, c.narrowest);
+            engine::DistributeColumns(c.columns, c.available, c.width, c.narrowest, &kept);
         ASSERT_EQ(widths.size(), c.expected.size()) << c.what;
+        if (!widths.empty()) {
+            EXPECT_NEAR(kept, c.paddingKept, 0.01) << c.what;
+        }
         for (std::size_t i = 0; i < widths.size(); ++i) {
             EXPECT_NEAR(widths[i], c.expected[i], 0.01) << c.what << ", column " << i;
         }
@@ -187,6 +210,23 @@ TEST(TableLayoutTest, ColumnsFollowTheirMeasuredWords) {
         EXPECT_EQ(tight.block(word)->lineCount, 1u) << word;
     }
     EXPECT_GT(tight.block("Incomprehensibilities")->lineCount, 1u);
+    // Wide side padding gives way so that the words fit whole, and only as much as needed.
+    const std::string padded =
+        "<table><tr><td style=\"padding: 0 1em\">Item</td><td style=\"padding: 0 1em\">"
+        "Paperwhite</td><td style=\"padding: 0 1em\">Readium</td></tr></table>";
+    Laid roomy(padded, 600);
+    auto inset = [](const Laid& laid) {  // Item's right padding, the gap, Paperwhite's left
+        return laid.block("Paperwhite")->x - laid.block("Item")->x - laid.block("Item")->width;
+    };
+    const engine::Block* readium = roomy.block("Readium");
+    ASSERT_TRUE(readium);
+    Laid narrow(padded, readium->x + readium->width - 20);
+    for (const char* word : {"Item", "Paperwhite", "Readium"}) {
+        ASSERT_TRUE(narrow.block(word)) << word;
+        EXPECT_EQ(narrow.block(word)->lineCount, 1u) << word;
+    }
+    EXPECT_LT(inset(narrow), inset(roomy) - 3);
+    EXPECT_GT(inset(narrow), 8 + 2);  // some padding stays beside the half-em gap
     // Words wrap between themselves before any is cut: a column of short words next to one
     // long word.
     Laid wrapping(
@@ -311,6 +351,30 @@ TEST(TableLayoutTest, CellsSpanningRowsReachTheBottomOfTheirLastRow) {
         return paged.layout.screens.size();
     };
     EXPECT_EQ(screenOf(span->firstLine), screenOf(below->firstLine));
+}
+
+TEST(TableLayoutTest, BorderedCellsThatMeetShowOneLine) {
+    const std::string cell = "style=\"border: 1px solid black\"";
+    Laid grid("<table><tr><td " + cell + ">a</td><td " + cell + ">b</td></tr><tr><td " + cell +
+              ">c</td><td " + cell + ">d</td></tr><tr><td>e</td><td " + cell +
+              " rowspan=\"2\">f</td></tr><tr><td " + cell + ">g</td></tr></table>");
+    auto borders = [&](const char* text) {
+        const engine::BoxDecoration* box = BoxOf(grid.layout, *grid.block(text));
+        if (!box) {
+            return std::string("no box");
+        }
+        std::string out;
+        for (float width : box->border) {
+            out += width > 0 ? "1" : "0";
+        }
+        return out;  // top, right, bottom, left
+    };
+    EXPECT_EQ(borders("a"), "1111");
+    EXPECT_EQ(borders("b"), "1110");  // a draws the line between them
+    EXPECT_EQ(borders("c"), "0111");  // a draws the line above
+    EXPECT_EQ(borders("d"), "0110");
+    EXPECT_EQ(borders("f"), "0111");  // e has no border to share
+    EXPECT_EQ(borders("g"), "1011");  // nothing above it, f's line beside it
 }
 
 TEST(TableLayoutTest, CellsSitInTallerRowsAsVerticalAlignAsks) {
