@@ -330,6 +330,11 @@ TEST(PseudoElementTest, AFloatedFirstLetterIsADropCapBesideTheFirstLines) {
     EXPECT_EQ(point(1).block, 1u);
     EXPECT_EQ(point(1).byte, 0u);
     EXPECT_EQ(PositionOf(layout, *styled.dom, 0, {1, 3}).offset, 4u);
+    // The layout cache and the spilled layouts keep the lines' room for the cap.
+    auto stored = engine::DeserializeLayout(engine::SerializeLayout(layout));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->blocks[1].floatLines, paragraph.floatLines);
+    EXPECT_FLOAT_EQ(stored->blocks[1].floatWidth, paragraph.floatWidth);
     // The cap and the lines beside it go to one screen together.
     EXPECT_EQ(engine::ScreenOfLine(layout, paragraph.firstLine),
               engine::ScreenOfLine(layout, layout.blocks[0].firstLine));
