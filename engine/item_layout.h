@@ -42,7 +42,9 @@ struct InlineRun {
 
 // Maps block text to the DOM: from `byte` on, each character of the block is the next
 // character of text node `node` starting at UTF-16 offset `domOffset`, until the next segment.
-// Generated text (list markers) and image boxes map to their element at offset 0.
+// Image boxes map to their element at offset 0; generated text (list markers, ::before) too,
+// except ::after's, which maps to the end of its element's last node (`domOffset` its length
+// when that is text), so that segments stay in document order.
 struct Segment {
     std::uint32_t block = 0;
     std::uint32_t byte = 0;
