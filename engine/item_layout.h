@@ -78,7 +78,8 @@ struct Block {
     TextAlign align = TextAlign::Start;
     WhiteSpace whiteSpace = WhiteSpace::Normal;
     bool breakBefore = false;
-    bool rtl = false;  // the paragraph's direction
+    bool rtl = false;           // the paragraph's direction
+    bool keepWithNext = false;  // its last line goes to the screen of what follows
     std::uint32_t firstLine = 0, lineCount = 0;
     // The first line as ::first-line styles it: the block's text up to that line's end, with
     // runs of its own (small capitals and case change characters, never their bytes); empty

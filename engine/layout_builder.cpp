@@ -1157,6 +1157,9 @@ private:
             generate(node, style, PseudoElement::After);
         }
         flush();
+        if (style.keepWithNext && item_.lines.size() > linesBefore) {
+            item_.blocks[item_.lines.back().block].keepWithNext = true;
+        }
         generated_.leaveChildren(node);
         if (firstLine_.owner == node) {
             pendingFirstLine_ = false;
@@ -2062,69 +2065,6 @@ private:
 };
 
 }  // namespace
-
-void Paginate(ItemLayout& item, float contentHeight,
-              const std::vector<std::pair<std::uint32_t, std::uint32_t>>& keepTogether) {
-    item.screens.clear();
-    const auto count = static_cast<std::uint32_t>(item.lines.size());
-    // Bands of lines that stand beside each other (the cells of a table row) go to one screen
-    // together; in running text every line is a band of its own.
-    struct Band {
-        std::uint32_t first, end;
-        float top, bottom;
-    };
-    std::vector<Band> bands;
-    std::size_t group = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const Line& line = item.lines[i];
-        Band band{i, i + 1, line.top, line.top + line.height};
-        while (group < keepTogether.size() && keepTogether[group].second <= i) {
-            ++group;
-        }
-        std::uint32_t groupStart = group < keepTogether.size() && keepTogether[group].first <= i
-                                       ? keepTogether[group].first
-                                       : i;
-        // Running text starts each line at the last one's bottom; a line that starts higher
-        // stands beside the lines it overlaps.
-        while (!bands.empty() &&
-               (line.top < bands.back().bottom - 0.01f || bands.back().end > groupStart)) {
-            band.first = bands.back().first;
-            band.top = std::min(band.top, bands.back().top);
-            band.bottom = std::max(band.bottom, bands.back().bottom);
-            bands.pop_back();
-        }
-        bands.push_back(band);
-    }
-    Screen screen;
-    screen.top = count ? item.lines[0].top : 0;
-    // The space a document opens with (a chapter's top margin) shows on its first screen,
-    // unless it would push the first line off it.
-    if (count && screen.top > 0 &&
-        item.lines[0].top + item.lines[0].height <= contentHeight * 0.5f) {
-        screen.top = 0;
-    }
-    for (const Band& band : bands) {
-        const Block& block = item.blocks[item.lines[band.first].block];
-        bool forced = block.breakBefore && band.first == block.firstLine;
-        bool overflows = band.bottom - screen.top > contentHeight + 0.01f;
-        if (band.first != screen.firstLine && (forced || overflows)) {
-            screen.endLine = band.first;
-            item.screens.push_back(screen);
-            screen.firstLine = band.first;
-            screen.top = band.top;
-            // A box that opens between the last screen's text and this one's (a bordered
-            // block's top edge and padding) opens this screen.
-            const Line& previous = item.lines[band.first - 1];
-            for (const BoxDecoration& box : item.boxes) {
-                if (box.top >= previous.top + previous.height - 0.01f && box.top < screen.top) {
-                    screen.top = box.top;
-                }
-            }
-        }
-    }
-    screen.endLine = count;
-    item.screens.push_back(screen);
-}
 
 ItemLayout LayoutItem(TextContext& context, const Dom& dom, const StyleResolver& resolver,
                       const ImageSizer& imageSizer, const LayoutParams& params) {

@@ -154,7 +154,7 @@ private:
     bool ok_ = true;
 };
 
-constexpr std::uint32_t kFormat = 5;
+constexpr std::uint32_t kFormat = 6;
 
 bool Within(std::uint32_t first, std::uint32_t count, std::size_t size) {
     return first <= size && count <= size - first;
@@ -302,6 +302,7 @@ std::string SerializeLayout(const ItemLayout& item) {
         w.put(static_cast<std::uint8_t>(block.whiteSpace));
         w.put(block.breakBefore);
         w.put(block.rtl);
+        w.put(block.keepWithNext);
         w.put(block.firstLine);
         w.put(block.lineCount);
         w.count(block.edges.size());
@@ -462,6 +463,7 @@ std::optional<ItemLayout> Read(Reader& r) {
         block.whiteSpace = r.choice(WhiteSpace::PreLine);
         block.breakBefore = r.flag();
         block.rtl = r.flag();
+        block.keepWithNext = r.flag();
         block.firstLine = r.get<std::uint32_t>();
         block.lineCount = r.get<std::uint32_t>();
         block.edges.resize(r.count(12));

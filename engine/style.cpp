@@ -695,6 +695,7 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
     } else if (property == "page-break-after" || property == "break-after") {
         style.breakAfter =
             value == "always" || value == "page" || value == "left" || value == "right";
+        style.keepWithNext = value == "avoid" || value == "avoid-page";
     } else if (property == "visibility") {
         style.hidden = value == "hidden" || value == "collapse";
     } else if (property == "width" || property == "height" || property == "max-width" ||
@@ -821,7 +822,7 @@ ComputedStyle Inherit(const ComputedStyle& parent) {
     std::fill(std::begin(style.border), std::end(style.border), 0.0f);
     style.percentMask &= 0x100;  // only the text indent inherits
     style.verticalAlign = VerticalAlign::Baseline;
-    style.breakBefore = style.breakAfter = false;
+    style.breakBefore = style.breakAfter = style.keepWithNext = false;
     style.width = style.height = -1;
     style.widthPercent = style.maxWidth = style.maxHeight = -1;
     style.maxWidthPercent = style.maxHeightPercent = -1;

@@ -63,6 +63,7 @@ struct ComputedStyle {
     ListStyle listStyle = ListStyle::Disc;
     bool breakBefore = false;
     bool breakAfter = false;
+    bool keepWithNext = false;  // break-after: avoid (headings)
     bool hidden = false;
     float width = -1;  // px, -1 for auto
     float height = -1;
