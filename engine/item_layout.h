@@ -51,6 +51,11 @@ struct Segment {
     std::uint32_t node = 0;
     std::uint32_t domOffset = 0;
     bool generated = false;
+    // What positions need of the node, kept so that a layout read from the cache finds its
+    // screens without parsing the document: whether it is a text node, and its length in
+    // UTF-16 code units.
+    bool textNode = false;
+    std::uint32_t nodeUnits = 0;
 };
 
 struct LinkSpan {
@@ -164,6 +169,9 @@ struct ItemLayout {
     std::vector<ImageBox> images;
     std::vector<BoxDecoration> boxes;  // in document order of their blocks' starts
     bool hasBackground = false;
+    // The document's style sheets declare @font-face rules (painting it may need the book's
+    // fonts registered first).
+    bool bookFontFaces = false;
     std::uint32_t background = 0xFFFFFF;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/flow_map.h"
 #include "engine/generated_content.h"
 #include "engine/line_breaker.h"
 #include "engine/svg_markup.h"
@@ -2144,7 +2145,9 @@ void Paginate(ItemLayout& item, float contentHeight,
 
 ItemLayout LayoutItem(TextContext& context, const Dom& dom, const StyleResolver& resolver,
                       const ImageSizer& imageSizer, const LayoutParams& params) {
-    return LayoutBuilder(context, dom, resolver, imageSizer, params).build();
+    ItemLayout layout = LayoutBuilder(context, dom, resolver, imageSizer, params).build();
+    NoteSegmentNodes(layout, dom);
+    return layout;
 }
 
 }  // namespace engine
