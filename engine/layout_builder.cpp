@@ -658,7 +658,25 @@ private:
             mapNode = (end == kNoNode ? static_cast<std::uint32_t>(dom_.size()) : end) - 1;
             offset = dom_.node(mapNode).isText ? dom_.node(mapNode).utf16Length : 0;
         }
+        if (pseudo.display == Display::Inline) {
+            appendGenerated(text, pseudo, mapNode, offset);
+            return;
+        }
+        // A block of its own ("Chapter 1" above a heading's title), within its margins.
+        flush();
+        const Container outer = stack_.back().container;
+        const float left = std::max(pseudo.margin[3], 0.0f) + pseudo.padding[3];
+        const float right = std::max(pseudo.margin[1], 0.0f) + pseudo.padding[1];
+        const float width = std::max(outer.width - left - right, outer.width * 0.5f);
+        pendingMargin_ = std::max(pendingMargin_, pseudo.margin[0]);
+        pendingBreak_ = pendingBreak_ || pseudo.breakBefore;
+        stack_.push_back(
+            {&pseudo, {outer.x + std::min(left, outer.width - width), width}, stack_.back().node});
         appendGenerated(text, pseudo, mapNode, offset);
+        flush();
+        stack_.pop_back();
+        pendingMargin_ = std::max(pendingMargin_, pseudo.margin[2]);
+        pendingBreak_ = pendingBreak_ || pseudo.breakAfter;
     }
 
     void appendGenerated(const std::string& text, const ComputedStyle& style, std::uint32_t node,
@@ -1200,12 +1218,22 @@ private:
         const float tableWidth = grid.percentWidth > 0 ? inner.width * grid.percentWidth / 100
                                  : grid.fixedWidth > 0 ? grid.fixedWidth
                                                        : -1;
+        float paddingKept = 1;
         // Narrower than three ems a column holds a few letters a line: stacked cells read
         // better than that.
-        const std::vector<float> widths =
-            DistributeColumns(needs, available, tableWidth - gap * (count - 1), style.fontSize * 3);
+        const std::vector<float> widths = DistributeColumns(
+            needs, available, tableWidth - gap * (count - 1), style.fontSize * 3, &paddingKept);
         if (widths.empty()) {
             return false;
+        }
+        if (paddingKept < 1) {
+            // The cells' side padding gave way so that their words stay whole.
+            for (ComputedStyle& cellStyle : cellStyles) {
+                for (int side : {1, 3}) {
+                    cellStyle.padding[side] *= paddingKept;
+                    cellStyle.percent[4 + side] *= paddingKept;
+                }
+            }
         }
         auto columnX = [&](int column) {
             float x = inner.x;
@@ -1222,7 +1250,7 @@ private:
         pendingMargin_ = 0;
         const float top = cursor_;
         float bottom = top;
-        std::vector<std::pair<std::size_t, PlacedCell>> rowCells;  // with their boxes
+        std::vector<std::pair<std::size_t, PlacedCell>> placedCells;  // with their boxes
         std::vector<SpanningCell> spans;
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const ComputedStyle& cellStyle = cellStyles[i];
@@ -1250,7 +1278,7 @@ private:
                                  box, placed});
             } else {
                 bottom = std::max(bottom, cursor_);
-                rowCells.emplace_back(box, placed);
+                placedCells.emplace_back(box, placed);
             }
         }
         std::vector<SpanningCell>& open = spanning_[table];
@@ -1278,7 +1306,7 @@ private:
             rows_.emplace_back(static_cast<std::uint32_t>(before.lines),
                                static_cast<std::uint32_t>(item_.lines.size()));
         }
-        for (const auto& [box, cell] : rowCells) {
+        for (const auto& [box, cell] : placedCells) {
             if (box != kNoBox) {
                 item_.boxes[box].bottom = bottom;  // every cell as tall as its row
             }
@@ -1468,6 +1496,7 @@ private:
     // borders and padding, and a width the book gave it.
     WidthNeed measureCell(std::uint32_t cell, const ComputedStyle& style, float width) {
         float insets[2];  // right, left
+        float paddings = 0;
         for (int side : {1, 3}) {
             const float margin = style.percentMask & (1u << side)
                                      ? width * style.percent[side] / 100
@@ -1476,6 +1505,7 @@ private:
                                       ? width * style.percent[4 + side] / 100
                                       : style.padding[side];
             insets[side / 2] = margin + style.border[side] + padding;
+            paddings += std::max(padding, 0.0f);
         }
         Measure measure{0, insets[0], {}};
         Snapshot before = snapshot();
@@ -1488,6 +1518,7 @@ private:
         WidthNeed need;
         need.min = std::max(measure.widths.min, insets[0] + insets[1]) + kMeasureSlack;
         need.max = std::max(measure.widths.max + kMeasureSlack, need.min);
+        need.padding = paddings;
         if (style.width > 0) {
             need.fixed = style.width + insets[0] + insets[1];
         } else if (style.widthPercent > 0) {
@@ -1674,7 +1705,7 @@ private:
         item_.blocks.push_back(std::move(block_));
     }
 
-    // Keeps of the first line's own text only that line: where it ends in its own style.
+    // Keeps of the first line's own text only what the first line can take.
     void settleFirstLine(std::uint32_t size) {
         std::string& text = block_.firstLineText;
         text.resize(std::min<std::size_t>(text.size(), size));
@@ -1683,24 +1714,27 @@ private:
             block_.firstLineRuns.clear();
             return;
         }
-        Block probe;
-        probe.text = text;
-        probe.runs = block_.firstLineRuns;
-        probe.font = block_.font;
-        probe.color = block_.color;
-        probe.width = block_.width;
-        probe.textIndent = block_.textIndent;
-        probe.align = block_.align;
-        probe.whiteSpace = block_.whiteSpace;
-        probe.floatWidth = block_.floatWidth;
-        probe.floatLines = block_.floatLines;
-        std::vector<BrokenLine> lines;
-        BreakBlock(context_, item_, probe, lines, nullptr, nullptr);
-        if (!lines.empty() && lines[0].endByte < text.size()) {
-            text.resize(lines[0].endByte);
-            ClipRuns(block_.firstLineRuns, lines[0].endByte);
+        // The first line is taken from this text, so the rest of the paragraph need not be
+        // kept (or shaped again at every break) in the first line's style: a prefix a little
+        // longer than any line can be (no character is narrower than a fifth of an em), cut
+        // after a space, ends the first line where the whole text would.
+        float smallest = item_.fonts[block_.font].size;
+        for (const InlineRun& run : block_.firstLineRuns) {
+            smallest = std::min(smallest, item_.fonts[run.font].size);
         }
+        const auto longest =
+            static_cast<std::size_t>(block_.width / std::max(smallest * 0.2f, 1.0f));
+        std::size_t prefix = 0;
+        for (std::size_t chars = 0; prefix < text.size() && chars < longest + 8; ++chars) {
+            prefix += CharLength(static_cast<unsigned char>(text[prefix]));
+        }
+        while (prefix < text.size() && text[prefix] != ' ') {
+            prefix += CharLength(static_cast<unsigned char>(text[prefix]));
+        }
+        prefix = std::min(prefix + 1, text.size());
+        text.resize(prefix);
         text.shrink_to_fit();
+        ClipRuns(block_.firstLineRuns, static_cast<std::uint32_t>(prefix));
         block_.firstLineRuns.shrink_to_fit();
     }
 

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <type_traits>
+#include <vector>
 
 namespace engine {
 
@@ -15,7 +17,7 @@ static_assert(sizeof(Segment) == 20, "update the layout serializer");
 static_assert(sizeof(LinkSpan) == 16, "update the layout serializer");
 static_assert(sizeof(InlineEdge) == 12, "update the layout serializer");
 static_assert(sizeof(Block) == 2 * sizeof(std::string) + 2 * sizeof(std::vector<InlineRun>) +
-                                    sizeof(std::vector<InlineEdge>) + 64,
+                                   sizeof(std::vector<InlineEdge>) + 64,
               "update the layout serializer");
 static_assert(sizeof(Line) == 36, "update the layout serializer");
 static_assert(sizeof(Glyph) == 4, "update the layout serializer");
@@ -45,15 +47,25 @@ public:
 
 class Reader {
 public:
+    // Fills `n` bytes from the next of the source's bytes; false when it cannot.
+    using Source = std::function<bool(char* to, std::size_t n)>;
+
     explicit Reader(std::string_view bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+    // `size` bytes taken from `source` a piece at a time.
+    Reader(std::size_t size, const Source& source)
+        : buffer_(kPiece),
+          p_(buffer_.data()),
+          end_(buffer_.data()),
+          left_(size),
+          source_(&source) {}
     bool ok() const { return ok_; }
-    bool atEnd() const { return p_ == end_; }
+    bool atEnd() const { return remaining() == 0; }
 
     template <typename T>
     T get() {
         static_assert(std::is_arithmetic_v<T>);
         T value{};
-        if (static_cast<std::size_t>(end_ - p_) < sizeof(T)) {
+        if (static_cast<std::size_t>(end_ - p_) < sizeof(T) && !refill(sizeof(T))) {
             ok_ = false;
             return value;
         }
@@ -83,33 +95,62 @@ public:
     // A count of items each at least `minimum` bytes long: never more than the bytes left.
     std::uint32_t count(std::size_t minimum) {
         auto n = get<std::uint32_t>();
-        if (!ok_ || static_cast<std::size_t>(end_ - p_) / std::max<std::size_t>(minimum, 1) < n) {
+        if (!ok_ || remaining() / std::max<std::size_t>(minimum, 1) < n) {
             ok_ = false;
             return 0;
         }
         return n;
     }
     void copy(void* to, std::size_t n) {
-        if (static_cast<std::size_t>(end_ - p_) < n) {
+        if (!ok_ || remaining() < n) {
             ok_ = false;
             return;
         }
-        if (n == 0) {
-            return;  // an empty vector's data() may be null, which memcpy must not see
+        auto* out = static_cast<char*>(to);
+        std::size_t buffered = std::min(n, static_cast<std::size_t>(end_ - p_));
+        if (buffered) {
+            std::memcpy(out, p_, buffered);
+            p_ += buffered;
         }
-        std::memcpy(to, p_, n);
-        p_ += n;
+        if (n > buffered) {
+            // Straight from the source: large arrays never pass through the buffer.
+            ok_ = (*source_)(out + buffered, n - buffered);
+            left_ -= n - buffered;
+        }
     }
     std::string text() {
         std::uint32_t n = count(1);
-        std::string value(p_, ok_ ? n : 0);
-        p_ += value.size();
+        std::string value(ok_ ? n : 0, '\0');
+        copy(value.data(), value.size());
         return value;
     }
 
 private:
+    static constexpr std::size_t kPiece = 64 * 1024;
+
+    std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_) + left_; }
+    // At least `n` bytes in the buffer, what was left in it moved to its front.
+    bool refill(std::size_t n) {
+        if (!source_ || remaining() < n) {
+            return false;
+        }
+        std::size_t kept = static_cast<std::size_t>(end_ - p_);
+        std::memmove(buffer_.data(), p_, kept);
+        std::size_t more = std::min(left_, buffer_.size() - kept);
+        if (!(*source_)(buffer_.data() + kept, more)) {
+            return false;
+        }
+        left_ -= more;
+        p_ = buffer_.data();
+        end_ = p_ + kept + more;
+        return true;
+    }
+
+    std::vector<char> buffer_;
     const char* p_;
     const char* end_;
+    std::size_t left_ = 0;  // bytes of the source not yet in the buffer
+    const Source* source_ = nullptr;
     bool ok_ = true;
 };
 
@@ -202,10 +243,22 @@ bool Validate(const ItemLayout& item) {
     return true;
 }
 
+std::optional<ItemLayout> Read(Reader& r);
+
 }  // namespace
 
 std::string SerializeLayout(const ItemLayout& item) {
     Writer w;
+    // Room for the whole layout at once: a long chapter's megabytes grown by doubling cost more
+    // than writing them.
+    std::size_t size = 4096 + item.lines.size() * sizeof(Line) +
+                       item.glyphRuns.size() * sizeof(GlyphRun) +
+                       item.glyphs.size() * sizeof(Glyph) + item.segments.size() * sizeof(Segment) +
+                       item.boxes.size() * 2 * sizeof(BoxDecoration);
+    for (const Block& block : item.blocks) {
+        size += 64 + block.text.size() + block.runs.size() * sizeof(InlineRun);
+    }
+    w.out.reserve(size);
     w.put(kFormat);
     w.count(item.fonts.size());
     for (const FontSpec& font : item.fonts) {
@@ -351,6 +404,18 @@ std::string SerializeLayout(const ItemLayout& item) {
 
 std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
     Reader r(bytes);
+    return Read(r);
+}
+
+std::optional<ItemLayout> DeserializeLayout(
+    std::size_t size, const std::function<bool(char* to, std::size_t n)>& source) {
+    Reader r(size, source);
+    return Read(r);
+}
+
+namespace {
+
+std::optional<ItemLayout> Read(Reader& r) {
     if (r.get<std::uint32_t>() != kFormat) {
         return std::nullopt;
     }
@@ -500,5 +565,7 @@ std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
     }
     return item;
 }
+
+}  // namespace
 
 }  // namespace engine

@@ -5,6 +5,8 @@
 // against its values; anything out of place gives nullopt, never a layout that could crash the
 // painter.
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,5 +17,9 @@ namespace engine {
 
 std::string SerializeLayout(const ItemLayout& item);
 std::optional<ItemLayout> DeserializeLayout(std::string_view bytes);
+// The same from `size` bytes that `source` hands over in order, a piece at a time (it fills
+// `n` bytes or returns false): a long chapter's bytes and its layout are never both held whole.
+std::optional<ItemLayout> DeserializeLayout(
+    std::size_t size, const std::function<bool(char* to, std::size_t n)>& source);
 
 }  // namespace engine

@@ -17,6 +17,7 @@
 #include "engine/layout_builder.h"
 #include "engine/layout_cache.h"
 #include "engine/layout_pool.h"
+#include "engine/layout_spill.h"
 #include "engine/line_breaker.h"
 #include "engine/style.h"
 #include "engine/url_text.h"
@@ -182,6 +183,19 @@ bool RendererImpl::ensureLayout() {
     readAllLayouts_ = false;
     // 1: still to lay out (not in the cache); 2: laid out in this pass.
     std::vector<char> state(items.size(), 1);
+    // A book's layouts take megabytes and one item is shown at a time: each layout made goes to
+    // a spill file as soon as it is made, and only the item to be shown stays in memory.
+    std::unique_ptr<LayoutSpill> spill;
+    if (!spillFailed_) {
+        spill = std::make_unique<LayoutSpill>(LayoutCacheFolder());
+        if (!spill->usable()) {
+            spill.reset();
+        }
+    }
+    std::vector<char> spilled(items.size(), 0);
+    std::vector<std::uint32_t> madeCounts(items.size(), 0);
+    const std::uint32_t shownItem =
+        items.empty() ? 0 : std::min<std::uint32_t>(anchor_.item, items.size() - 1);
     // The longest documents first, so that the threads finish together.
     std::vector<std::uint64_t> sizes(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -219,6 +233,12 @@ bool RendererImpl::ensureLayout() {
                 if (useCache) {
                     StoreCachedLayout(cacheKeys[index], items[index]);
                 }
+                madeCounts[index] = static_cast<std::uint32_t>(items[index].screens.size());
+                spilled[index] = 0;
+                if (spill && spill->store(item, items[index]) && item != shownItem) {
+                    items[index] = ItemLayout();
+                    spilled[index] = 1;
+                }
             },
             text_);
     };
@@ -252,6 +272,8 @@ bool RendererImpl::ensureLayout() {
         return false;
     }
     items_ = std::move(items);
+    spill_ = std::move(spill);
+    spilled_ = std::move(spilled);
     if (counts) {
         pendingLayouts_ = std::move(cacheKeys);
         screenCounts_ = std::move(*counts);
@@ -259,7 +281,8 @@ bool RendererImpl::ensureLayout() {
         pendingLayouts_.assign(items_.size(), std::string());
         screenCounts_.resize(items_.size());
         for (std::size_t i = 0; i < items_.size(); ++i) {
-            screenCounts_[i] = static_cast<std::uint32_t>(items_[i].screens.size());
+            screenCounts_[i] =
+                spilled_[i] ? madeCounts[i] : static_cast<std::uint32_t>(items_[i].screens.size());
         }
         if (useCache) {
             StoreCachedScreenCounts(countsKey, screenCounts_);
@@ -290,7 +313,36 @@ bool RendererImpl::ensureLayout() {
     return true;
 }
 
+namespace {
+
+const ItemLayout& EmptyLayout() {
+    static const ItemLayout kEmpty = [] {
+        ItemLayout empty;
+        empty.screens.push_back({});
+        return empty;
+    }();
+    return kEmpty;
+}
+
+}  // namespace
+
 const ItemLayout& RendererImpl::layout(std::uint32_t index) {
+    if (index < spilled_.size() && spilled_[index]) {
+        std::optional<ItemLayout> loaded = spill_ ? spill_->load(index) : std::nullopt;
+        if (loaded && loaded->screens.size() == screenCounts_[index]) {
+            items_[index] = std::move(*loaded);
+            spilled_[index] = 0;
+        } else {
+            // The file failed us: lay the book out again and keep it all in memory. The
+            // reader's place is kept.
+            spillFailed_ = true;
+            layoutValid_ = false;
+            screenValid_ = false;
+            if (!ensureLayout()) {
+                return EmptyLayout();
+            }
+        }
+    }
     if (index < pendingLayouts_.size() && !pendingLayouts_[index].empty()) {
         std::string key = std::move(pendingLayouts_[index]);
         pendingLayouts_[index].clear();
@@ -320,16 +372,23 @@ const ItemLayout& RendererImpl::layout(std::uint32_t index) {
             layoutValid_ = false;
             screenValid_ = false;
             if (!ensureLayout()) {
-                static const ItemLayout kEmpty = [] {
-                    ItemLayout empty;
-                    empty.screens.push_back({});
-                    return empty;
-                }();
-                return kEmpty;
+                return EmptyLayout();
             }
         }
     }
     return items_[index];
+}
+
+void RendererImpl::releaseLayoutsNotShown() {
+    if (!spill_ || !screenValid_) {
+        return;
+    }
+    for (std::uint32_t i = 0; i < items_.size(); ++i) {
+        if (i != current_.item && !spilled_[i] && spill_->has(i)) {
+            items_[i] = ItemLayout();
+            spilled_[i] = 1;
+        }
+    }
 }
 
 bool RendererImpl::ensureScreen() {

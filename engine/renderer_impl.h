@@ -27,6 +27,7 @@ typedef struct _PangoFont PangoFont;
 namespace engine {
 
 class ImageCache;
+class LayoutSpill;
 
 class RendererImpl : public EngineRenderer {
 public:
@@ -94,6 +95,8 @@ private:
     bool registerBookFonts(const std::set<std::string>* wanted = nullptr);
     // Reads the sheets of an item before it is painted (a layout from the cache read none).
     void ensureItemFonts(std::uint32_t item);
+    // Sends the layouts of items other than the current one back to the spill file.
+    void releaseLayoutsNotShown();
     // The pictures of a line of the current screen, decoded on first paint.
     void paintImages(void* cairo, std::uint32_t line);
     SvgPictureReader svgPictureReader(std::uint32_t itemIndex, const std::string& source) const;
@@ -115,6 +118,10 @@ private:
     std::vector<std::string> pendingLayouts_;
     std::vector<std::uint32_t> screenCounts_;
     bool readAllLayouts_ = false;  // the next layout reads every item, not the counts alone
+    // Layouts of items not on show wait in a file: spilled_[i] when items_[i] is only there.
+    std::unique_ptr<LayoutSpill> spill_;
+    std::vector<char> spilled_;
+    bool spillFailed_ = false;  // a layout did not come back: keep them all in memory
     std::vector<std::uint32_t> firstPage_;
     std::uint32_t pages_ = 0;
     double contentLeft_ = 0, contentTop_ = 0, contentWidth_ = 0, contentHeight_ = 0;
@@ -127,8 +134,9 @@ private:
     cairo_surface_t* canvas_ = nullptr;
     std::map<std::string, PangoFont*> fonts_;
     std::unique_ptr<ImageCache> images_;
-    std::vector<bool> fontsChecked_;   // per item
-    std::set<std::string> facesSeen_;  // @font-face rules handled
+    Current paintedScreen_{0xFFFFFFFFu, 0};  // the screen whose pictures images_ holds
+    std::vector<bool> fontsChecked_;         // per item
+    std::set<std::string> facesSeen_;        // @font-face rules handled
 };
 
 }  // namespace engine

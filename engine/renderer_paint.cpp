@@ -213,6 +213,12 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
         bool laidOut = ensureScreen();
         if (laidOut) {
             ensureItemFonts(current_.item);
+            if (images_ && (current_.item != paintedScreen_.item ||
+                            current_.screen != paintedScreen_.screen)) {
+                // Another screen: the last one's pictures go before this one's are decoded.
+                images_->dropUnused();
+            }
+            paintedScreen_ = current_;
         }
         cairo_t* cr = cairo_create(canvas_);
         std::uint32_t background = 0xFFFFFF;
@@ -234,6 +240,7 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
         if (images_) {
             images_->dropUnused();
         }
+        releaseLayoutsNotShown();
         cairo_status_t status = cairo_status(cr);
         cairo_destroy(cr);
         if (status != CAIRO_STATUS_SUCCESS) {

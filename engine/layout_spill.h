@@ -1,0 +1,44 @@
+#pragma once
+
+// Layouts of items not on show, held serialized in a private file instead of in memory: a
+// long book's layouts take megabytes and the reader shows one item at a time. The file is
+// unlinked as soon as it is made (nothing is left behind, nobody else can open it); its pages
+// are the system's file cache, which gives them up under pressure, where the same bytes in
+// the heap would stay. Reading back checks everything, as for the layout cache.
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "engine/item_layout.h"
+
+namespace engine {
+
+class LayoutSpill {
+public:
+    // Makes the file in `folder` (created when missing), else in the system's temporary folder.
+    explicit LayoutSpill(const std::string& folder);
+    ~LayoutSpill();
+    LayoutSpill(const LayoutSpill&) = delete;
+    LayoutSpill& operator=(const LayoutSpill&) = delete;
+
+    // False when there is no file: the caller keeps its layouts in memory.
+    bool usable() const { return fd_ >= 0; }
+
+    // Any thread. False when it could not be written: keep the layout.
+    bool store(std::uint32_t item, const ItemLayout& layout);
+    bool has(std::uint32_t item) const;
+    // Any thread. Nullopt when it cannot be read back or is not sound.
+    std::optional<ItemLayout> load(std::uint32_t item) const;
+
+private:
+    int fd_ = -1;
+    mutable std::mutex mutex_;
+    std::uint64_t end_ = 0;
+    std::unordered_map<std::uint32_t, std::pair<std::uint64_t, std::uint64_t>> records_;
+};
+
+}  // namespace engine
