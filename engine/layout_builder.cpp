@@ -1267,7 +1267,12 @@ private:
             pendingBreak_ = i == 0 && before.pendingBreak;
             const int first = std::min(places[i].column, columns - 1);
             const int last = std::min(first + places[i].span, columns);
-            walkBlock(cells[i], cellStyle, {columnX(first), columnX(last) - gap - columnX(first)});
+            Container cell{columnX(first), columnX(last) - gap - columnX(first)};
+            if (style.direction == Direction::Rtl) {
+                // A right-to-left table's first column is at the right.
+                cell.x = inner.x + inner.x + inner.width - cell.x - cell.width;
+            }
+            walkBlock(cells[i], cellStyle, cell);
             flush();
             placed.endLine = static_cast<std::uint32_t>(item_.lines.size());
             placed.endBox = item_.boxes.size();

@@ -211,6 +211,20 @@ TEST(InlineTextTest, ARangeAcrossADirectionChangeTakesOneBoxPerVisualStretch) {
     end->release();
 }
 
+TEST(InlineTextTest, RightToLeftTablesPutTheirFirstColumnAtTheRight) {
+    for (bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "rtl" : "ltr");
+        Book book(std::string("<table") + (rightToLeft ? " dir=\"rtl\"" : "") +
+                  "><tr><td>one</td><td>two</td></tr></table>");
+        double x0, y0, x1, y1, tx0, ty0, tx1, ty1;
+        ASSERT_TRUE(book.box(0, 3, x0, y0, x1, y1, "/1/2/1/1/1/1"));
+        ASSERT_TRUE(book.box(0, 3, tx0, ty0, tx1, ty1, "/1/2/1/1/2/1"));
+        EXPECT_EQ(y0, ty0) << "side by side";
+        EXPECT_EQ(rightToLeft, x0 > tx1);
+        EXPECT_EQ(book.offsetAt((x0 + x1) / 2, (y0 + y1) / 2), 1);
+    }
+}
+
 TEST(InlineTextTest, ListMarkersOfRightToLeftItemsStandAtTheRight) {
     Book book("<ol dir=\"rtl\"><li>\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD</li></ol>");
     double x0, y0, x1, y1;
