@@ -944,29 +944,45 @@ private:
         }
     }
 
-    // An inline element with a dir attribute is isolated from the text around it, as HTML
-    // does, and <bdo> overrides the direction of its characters: Unicode's invisible controls
-    // around its content, generated characters that map to the element, not to the DOM text.
-    // Returns the closing control, or null when none was opened.
+    // An inline element's unicode-bidi (HTML's dir attribute isolates, <bdo> overrides)
+    // takes effect through Unicode's invisible controls around its content: generated
+    // characters that map to the element, not to the DOM text. Returns the closing controls,
+    // or null when none were opened.
     const char* openBidi(std::uint32_t node, const ComputedStyle& style) {
-        const std::string* dir = dom_.attribute(node, "dir");
-        if (!dir) {
+        if (style.unicodeBidi == UnicodeBidi::Normal || !holdsText(node)) {
             return nullptr;
         }
-        std::string value = *dir;
-        std::transform(value.begin(), value.end(), value.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        const bool bdo = dom_.name(node) == "bdo";
-        const char* opening = value == "rtl"    ? (bdo ? "\u202E" : "\u2067")
-                              : value == "ltr"  ? (bdo ? "\u202D" : "\u2066")
-                              : value == "auto" ? (bdo ? nullptr : "\u2068")
-                                                : nullptr;
-        if (!opening || !holdsText(node)) {
-            return nullptr;
+        // A direction nobody set is CSS's initial one, left to right.
+        const bool rtl = style.direction == Direction::Rtl;
+        const char* opening = nullptr;
+        const char* closing = nullptr;
+        switch (style.unicodeBidi) {
+            case UnicodeBidi::Normal:
+                return nullptr;
+            case UnicodeBidi::Embed:
+                opening = rtl ? "\u202B" : "\u202A";
+                closing = "\u202C";
+                break;
+            case UnicodeBidi::Isolate:
+                opening = rtl ? "\u2067" : "\u2066";
+                closing = "\u2069";
+                break;
+            case UnicodeBidi::Plaintext:
+                opening = "\u2068";  // as its first strong character says
+                closing = "\u2069";
+                break;
+            case UnicodeBidi::Override:
+                opening = rtl ? "\u202E" : "\u202D";
+                closing = "\u202C";
+                break;
+            case UnicodeBidi::IsolateOverride:
+                opening = rtl ? "\u2067\u202E" : "\u2066\u202D";
+                closing = "\u202C\u2069";
+                break;
         }
         beginContent();
         appendControl(node, opening, style);
-        return bdo ? "\u202C" : "\u2069";
+        return closing;
     }
 
     void appendControl(std::uint32_t node, const char* control, const ComputedStyle& style) {

@@ -160,7 +160,7 @@ TEST(InlineTextTest, RightToLeftParagraphsStartAtTheRightAndTapsFindTheirCharact
     }
 }
 
-TEST(InlineTextTest, DirOnInlineElementsIsolatesAndBdoOverrides) {
+TEST(InlineTextTest, DirAndUnicodeBidiOnInlineElementsIsolateEmbedAndOverride) {
     // In a right-to-left paragraph "C++" followed by Hebrew shows its pluses before the C
     // unless it is isolated as left-to-right; <bdo> draws its letters in the order it says.
     const std::string hebrew = "\u05D0\u05D1\u05D2";
@@ -173,6 +173,10 @@ TEST(InlineTextTest, DirOnInlineElementsIsolatesAndBdoOverrides) {
         {"plain span", "<span>C++</span>", false},
         {"span dir=ltr", "<span dir=\"ltr\">C++</span>", true},
         {"bdo dir=rtl", "<bdo dir=\"rtl\">abc</bdo>", false},
+        {"span dir=auto", "<span dir=\"auto\">C++</span>", true},
+        {"CSS embedding", "<span style=\"direction: ltr; unicode-bidi: embed\">C++</span>", true},
+        {"CSS override", "<span style=\"direction: rtl; unicode-bidi: bidi-override\">abc</span>",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
