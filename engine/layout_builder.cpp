@@ -229,20 +229,26 @@ private:
 
     // A cell laid out in a row: its lines, the boxes inside it (its own left out), how far
     // down it reaches, and where its content goes in a taller row.
+    static constexpr std::size_t kNoBox = static_cast<std::size_t>(-1);
     struct PlacedCell {
         std::uint32_t firstLine = 0, endLine = 0;
         std::size_t firstBox = 0, endBox = 0;
         float contentBottom = 0;
         VerticalAlign align = VerticalAlign::Top;
+        int firstColumn = 0, endColumn = 0;
+        std::size_t box = kNoBox;  // its own background and borders
     };
     // A cell spanning rows, until the last row it spans is laid out.
     struct SpanningCell {
         std::uint32_t endRow;  // in its table's rows
         float top;             // of its first row
-        std::size_t box;       // its background and borders, or kNoBox
         PlacedCell cell;
     };
-    static constexpr std::size_t kNoBox = static_cast<std::size_t>(-1);
+    // What a table's next row needs from those above it.
+    struct TableState {
+        std::vector<SpanningCell> open;  // cells spanning into it
+        std::vector<float> edgeBelow;    // by column: the bottom border just above it
+    };
 
     // Where the blocks of a cell being measured are gathered.
     struct Measure {
@@ -1082,9 +1088,10 @@ private:
         }
         float left = marginLeft + style.border[3] + paddingLeft;
         float right = marginRight + style.border[1] + paddingRight;
-        // Never narrower than two ems, unless the container is (a narrow table column).
+        // Never narrower than two ems, nor, in a narrower container (a table column), than half
+        // of it: text stays within the box it is given.
         Container inner{outer.x + left, std::max(outer.width - left - right,
-                                                 std::min(style.fontSize * 2, outer.width))};
+                                                 std::min(style.fontSize * 2, outer.width * 0.5f))};
         // The body's background is the whole screen's; other blocks paint their own box.
         bool decorated =
             !stack_.empty() && (style.hasBackground || style.border[0] > 0 || style.border[1] > 0 ||
@@ -1222,13 +1229,13 @@ private:
             return false;
         }
         const auto count = static_cast<float>(columns);
-        // Bordered cells meet as in a table with collapsed borders; others keep apart.
-        bool bordered = cellStyles[0].border[1] > 0 || cellStyles[0].border[3] > 0;
-        float gap = bordered ? 0 : style.fontSize * 0.5f;
-        const float available = inner.width - gap * (count - 1);
         if (!grid.measured) {
-            measureTable(grid, table, node, style, available);
+            measureTable(grid, table, node, style, inner.width);
         }
+        // Bordered cells meet as in a table with collapsed borders; others keep apart.
+        const bool bordered = grid.bordered;
+        const float gap = bordered ? 0 : style.fontSize * 0.5f;
+        const float available = inner.width - gap * (count - 1);
         std::vector<WidthNeed> needs = grid.needs;
         needs.resize(static_cast<std::size_t>(columns));
         const float tableWidth = grid.percentWidth > 0 ? inner.width * grid.percentWidth / 100
@@ -1266,7 +1273,7 @@ private:
         pendingMargin_ = 0;
         const float top = cursor_;
         float bottom = top;
-        std::vector<std::pair<std::size_t, PlacedCell>> placedCells;  // with their boxes
+        std::vector<PlacedCell> placedCells;
         std::vector<SpanningCell> spans;
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const ComputedStyle& cellStyle = cellStyles[i];
@@ -1283,6 +1290,9 @@ private:
             pendingBreak_ = i == 0 && before.pendingBreak;
             const int first = std::min(places[i].column, columns - 1);
             const int last = std::min(first + places[i].span, columns);
+            placed.firstColumn = first;
+            placed.endColumn = last;
+            placed.box = box;
             Container cell{columnX(first), columnX(last) - gap - columnX(first)};
             if (style.direction == Direction::Rtl) {
                 // A right-to-left table's first column is at the right.
@@ -1295,14 +1305,15 @@ private:
             placed.contentBottom = cursor_;
             if (places[i].rowSpan > 1 && table != kNoNode) {
                 // Its content stands in the rows it spans: it does not make this one taller.
-                spans.push_back({rowIndex + static_cast<std::uint32_t>(places[i].rowSpan) - 1, top,
-                                 box, placed});
+                spans.push_back(
+                    {rowIndex + static_cast<std::uint32_t>(places[i].rowSpan) - 1, top, placed});
             } else {
                 bottom = std::max(bottom, cursor_);
-                placedCells.emplace_back(box, placed);
+                placedCells.push_back(placed);
             }
         }
-        std::vector<SpanningCell>& open = spanning_[table];
+        TableState& state = tables_[table];
+        std::vector<SpanningCell>& open = state.open;
         float contentBottom = bottom;
         for (const SpanningCell& span : spans) {
             contentBottom = std::max(contentBottom, span.cell.contentBottom);
@@ -1311,7 +1322,7 @@ private:
         pendingBreak_ = false;
         if (contentBottom - top > params_.contentHeight * 0.8f) {
             restore(before);
-            open.clear();  // the rows below stand on their own
+            tables_.erase(table);  // the rows below stand on their own
             return false;
         }
         // A row ending cells that span rows is as tall as they need.
@@ -1320,6 +1331,9 @@ private:
                 bottom = std::max(bottom, span.cell.contentBottom);
             }
         }
+        if (bordered) {
+            collapseBorders(state, placedCells, spans, columns, style.direction == Direction::Rtl);
+        }
         for (const SpanningCell& span : spans) {
             open.push_back(span);
         }
@@ -1327,17 +1341,26 @@ private:
             rows_.emplace_back(static_cast<std::uint32_t>(before.lines),
                                static_cast<std::uint32_t>(item_.lines.size()));
         }
-        for (const auto& [box, cell] : placedCells) {
-            if (box != kNoBox) {
-                item_.boxes[box].bottom = bottom;  // every cell as tall as its row
+        // The bottom borders the next row meets: none under cells that go on into it.
+        std::vector<float> edgeBelow(static_cast<std::size_t>(columns), 0);
+        auto edgeUnder = [&](const PlacedCell& cell, bool endsHere) {
+            for (int c = cell.firstColumn; c < cell.endColumn; ++c) {
+                edgeBelow[c] = endsHere && cell.box != kNoBox ? item_.boxes[cell.box].border[2] : 0;
+            }
+        };
+        for (const PlacedCell& cell : placedCells) {
+            if (cell.box != kNoBox) {
+                item_.boxes[cell.box].bottom = bottom;  // every cell as tall as its row
             }
             alignInRow(cell, bottom);
+            edgeUnder(cell, true);
         }
         const auto endLine = static_cast<std::uint32_t>(item_.lines.size());
         for (auto it = open.begin(); it != open.end();) {
-            if (it->box != kNoBox && it->box < item_.boxes.size()) {
-                item_.boxes[it->box].bottom = bottom;  // down to the last row it reached
+            if (it->cell.box != kNoBox && it->cell.box < item_.boxes.size()) {
+                item_.boxes[it->cell.box].bottom = bottom;  // down to the last row it reached
             }
+            edgeUnder(it->cell, it->endRow <= rowIndex);
             if (it->endRow > rowIndex) {
                 ++it;
                 continue;
@@ -1349,8 +1372,68 @@ private:
             alignInRow(it->cell, bottom);
             it = open.erase(it);
         }
+        state.edgeBelow = std::move(edgeBelow);
         cursor_ = bottom;
         return true;
+    }
+
+    // Bordered cells that meet show one line between them, not two: a cell leaves out its top
+    // border under a cell that draws a bottom border as wide, its left border beside a cell
+    // that draws a right border as wide, and its right border beside a cell spanning down from
+    // above whose left border is there already. In a right-to-left table the column before a
+    // cell stands at its right.
+    void collapseBorders(const TableState& state, const std::vector<PlacedCell>& row,
+                         const std::vector<SpanningCell>& spans, int columns, bool rtl) {
+        std::vector<std::size_t> boxAt(static_cast<std::size_t>(columns), kNoBox);
+        std::vector<const PlacedCell*> cells;
+        for (const SpanningCell& span : state.open) {
+            for (int c = span.cell.firstColumn; c < span.cell.endColumn && c < columns; ++c) {
+                boxAt[c] = span.cell.box;
+            }
+        }
+        const std::vector<std::size_t> aboveAt = boxAt;
+        for (const PlacedCell& cell : row) {
+            cells.push_back(&cell);
+        }
+        for (const SpanningCell& span : spans) {
+            cells.push_back(&span.cell);
+        }
+        for (const PlacedCell* cell : cells) {
+            for (int c = cell->firstColumn; c < cell->endColumn; ++c) {
+                boxAt[c] = cell->box;
+            }
+        }
+        for (const PlacedCell* cell : cells) {
+            if (cell->box == kNoBox) {
+                continue;
+            }
+            BoxDecoration& box = item_.boxes[cell->box];
+            bool under = box.border[0] > 0;
+            for (int c = cell->firstColumn; c < cell->endColumn; ++c) {
+                under = under && c < static_cast<int>(state.edgeBelow.size()) &&
+                        state.edgeBelow[c] >= box.border[0];
+            }
+            if (under) {
+                box.border[0] = 0;
+            }
+            auto before = [&](const std::vector<std::size_t>& at) {
+                return cell->firstColumn > 0 ? at[cell->firstColumn - 1] : kNoBox;
+            };
+            auto after = [&](const std::vector<std::size_t>& at) {
+                return cell->endColumn < columns ? at[cell->endColumn] : kNoBox;
+            };
+            const std::size_t left = rtl ? after(boxAt) : before(boxAt);
+            if (left != kNoBox && box.border[3] > 0 &&
+                item_.boxes[left].border[1] >= box.border[3]) {
+                box.border[3] = 0;
+            }
+            // A cell spanning down from above already drew its left border beside this one.
+            const std::size_t right = rtl ? before(aboveAt) : after(aboveAt);
+            if (right != kNoBox && box.border[1] > 0 &&
+                item_.boxes[right].border[3] >= box.border[1]) {
+                box.border[1] = 0;
+            }
+        }
     }
 
     // Moves a cell's content down in a taller row, as its vertical-align asks (top stays).
@@ -1458,6 +1541,7 @@ private:
             std::vector<CellPlace> places;
             rowCells(grid, tr, trStyle, cells, styles, places);
             for (std::size_t i = 0; i < cells.size(); ++i) {
+                grid.bordered = grid.bordered || styles[i].border[1] > 0 || styles[i].border[3] > 0;
                 needs.emplace_back(places[i], measureCell(cells[i], styles[i], width));
                 grid.columns = std::max(grid.columns, places[i].column + places[i].span);
             }
@@ -1921,7 +2005,7 @@ private:
         bool pendingBreak, lastSpace;
         std::uint32_t markerRun;
         std::vector<InlineDecoration> decorations;
-        std::map<std::uint32_t, std::vector<SpanningCell>> spanning;
+        std::map<std::uint32_t, TableState> tables;
     };
 
     Snapshot snapshot() const {
@@ -1940,7 +2024,7 @@ private:
                 lastSpace_,
                 markerRun_,
                 inlineDecorations_,
-                spanning_};
+                tables_};
     }
 
     void restore(const Snapshot& saved) {
@@ -1959,7 +2043,7 @@ private:
         lastSpace_ = saved.lastSpace;
         markerRun_ = saved.markerRun;
         inlineDecorations_ = saved.decorations;
-        spanning_ = saved.spanning;
+        tables_ = saved.tables;
     }
 
     TextContext& context_;
@@ -2000,8 +2084,8 @@ private:
     std::pair<std::uint32_t, std::uint32_t> rightTail_{0, 0};    // bytes of a right-floated tail
     std::vector<std::pair<std::uint32_t, std::uint32_t>> rows_;  // lines of table rows
     std::vector<InlineDecoration> inlineDecorations_;
-    std::map<std::uint32_t, TableGrid> grids_;                     // by table element
-    std::map<std::uint32_t, std::vector<SpanningCell>> spanning_;  // by table element
+    std::map<std::uint32_t, TableGrid> grids_;    // by table element
+    std::map<std::uint32_t, TableState> tables_;  // by table element
     Measure* measuring_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <tmmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -102,8 +103,15 @@ void RendererImpl::paintBoxes(void* cairo) {
             continue;
         }
         double top = std::max<double>(box.top, from), bottom = std::min<double>(box.bottom, to);
-        double left = contentLeft_ + box.x, width = box.width;
-        double y = screenY(top), height = bottom - top;
+        // Edges on whole pixels: a one-pixel border between two pixels would show as a wider,
+        // paler line, and the shared edges of neighbouring cells would not meet.
+        const double left = std::round(contentLeft_ + box.x);
+        const double width = std::round(contentLeft_ + box.x + box.width) - left;
+        const double y = std::round(screenY(top));
+        const double height = std::round(screenY(bottom)) - y;
+        auto thickness = [](float border) {
+            return border > 0 ? std::max(1.0, std::round(static_cast<double>(border))) : 0.0;
+        };
         if (box.hasBackground) {
             SetColor(cr, box.background);
             cairo_rectangle(cr, left, y, width, height);
@@ -117,13 +125,15 @@ void RendererImpl::paintBoxes(void* cairo) {
             }
         };
         if (box.top >= from) {
-            edge(box.borderColor[0], left, y, width, box.border[0]);
+            edge(box.borderColor[0], left, y, width, thickness(box.border[0]));
         }
         if (box.bottom <= to) {
-            edge(box.borderColor[2], left, y + height - box.border[2], width, box.border[2]);
+            const double bottomEdge = thickness(box.border[2]);
+            edge(box.borderColor[2], left, y + height - bottomEdge, width, bottomEdge);
         }
-        edge(box.borderColor[3], left, y, box.border[3], height);
-        edge(box.borderColor[1], left + width - box.border[1], y, box.border[1], height);
+        edge(box.borderColor[3], left, y, thickness(box.border[3]), height);
+        const double rightEdge = thickness(box.border[1]);
+        edge(box.borderColor[1], left + width - rightEdge, y, rightEdge, height);
     }
 }
 

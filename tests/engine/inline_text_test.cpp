@@ -235,6 +235,23 @@ TEST(InlineTextTest, RightToLeftTablesPutTheirFirstColumnAtTheRight) {
         EXPECT_EQ(rightToLeft, x0 > tx1);
         EXPECT_EQ(book.offsetAt((x0 + x1) / 2, (y0 + y1) / 2, "/1/2/1/1/1/1"), 1);
         EXPECT_EQ(book.offsetAt((tx0 + tx1) / 2, (ty0 + ty1) / 2, "/1/2/1/1/2/1"), 1);
+
+        // Bordered cells that meet show one line between them, and both outer edges.
+        Book framed(std::string("<table") + (rightToLeft ? " dir=\"rtl\"" : "") +
+                    "><tr><td style=\"border: 2px solid #0000ff\">one</td>"
+                    "<td style=\"border: 2px solid #0000ff\">two</td></tr></table>");
+        ASSERT_TRUE(framed.box(0, 3, x0, y0, x1, y1, "/1/2/1/1/1/1"));
+        auto surface = framed.paint();
+        const int y = static_cast<int>((y0 + y1) / 2);
+        int lines = 0;
+        bool inLine = false;
+        for (int x = 0; x < kWidth; ++x) {
+            const unsigned char* p = surface->pixel(x, y);
+            const bool blue = p[0] > 200 && p[1] < 60 && p[2] < 60;
+            lines += blue && !inLine ? 1 : 0;
+            inLine = blue;
+        }
+        EXPECT_EQ(lines, 3);
     }
 }
 
