@@ -951,29 +951,45 @@ private:
         }
     }
 
-    // An inline element with a dir attribute is isolated from the text around it, as HTML
-    // does, and <bdo> overrides the direction of its characters: Unicode's invisible controls
-    // around its content, generated characters that map to the element, not to the DOM text.
-    // Returns the closing control, or null when none was opened.
+    // An inline element's unicode-bidi (HTML's dir attribute isolates, <bdo> overrides)
+    // takes effect through Unicode's invisible controls around its content: generated
+    // characters that map to the element, not to the DOM text. Returns the closing controls,
+    // or null when none were opened.
     const char* openBidi(std::uint32_t node, const ComputedStyle& style) {
-        const std::string* dir = dom_.attribute(node, "dir");
-        if (!dir) {
+        if (style.unicodeBidi == UnicodeBidi::Normal || !holdsText(node)) {
             return nullptr;
         }
-        std::string value = *dir;
-        std::transform(value.begin(), value.end(), value.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        const bool bdo = dom_.name(node) == "bdo";
-        const char* opening = value == "rtl"    ? (bdo ? "\u202E" : "\u2067")
-                              : value == "ltr"  ? (bdo ? "\u202D" : "\u2066")
-                              : value == "auto" ? (bdo ? nullptr : "\u2068")
-                                                : nullptr;
-        if (!opening || !holdsText(node)) {
-            return nullptr;
+        // A direction nobody set is CSS's initial one, left to right.
+        const bool rtl = style.direction == Direction::Rtl;
+        const char* opening = nullptr;
+        const char* closing = nullptr;
+        switch (style.unicodeBidi) {
+            case UnicodeBidi::Normal:
+                return nullptr;
+            case UnicodeBidi::Embed:
+                opening = rtl ? "\u202B" : "\u202A";
+                closing = "\u202C";
+                break;
+            case UnicodeBidi::Isolate:
+                opening = rtl ? "\u2067" : "\u2066";
+                closing = "\u2069";
+                break;
+            case UnicodeBidi::Plaintext:
+                opening = "\u2068";  // as its first strong character says
+                closing = "\u2069";
+                break;
+            case UnicodeBidi::Override:
+                opening = rtl ? "\u202E" : "\u202D";
+                closing = "\u202C";
+                break;
+            case UnicodeBidi::IsolateOverride:
+                opening = rtl ? "\u2067\u202E" : "\u2066\u202D";
+                closing = "\u202C\u2069";
+                break;
         }
         beginContent();
         appendControl(node, opening, style);
-        return bdo ? "\u202C" : "\u2069";
+        return closing;
     }
 
     void appendControl(std::uint32_t node, const char* control, const ComputedStyle& style) {
@@ -1281,7 +1297,12 @@ private:
             placed.firstColumn = first;
             placed.endColumn = last;
             placed.box = box;
-            walkBlock(cells[i], cellStyle, {columnX(first), columnX(last) - gap - columnX(first)});
+            Container cell{columnX(first), columnX(last) - gap - columnX(first)};
+            if (style.direction == Direction::Rtl) {
+                // A right-to-left table's first column is at the right.
+                cell.x = inner.x + inner.x + inner.width - cell.x - cell.width;
+            }
+            walkBlock(cells[i], cellStyle, cell);
             flush();
             placed.endLine = static_cast<std::uint32_t>(item_.lines.size());
             placed.endBox = item_.boxes.size();
@@ -1315,7 +1336,7 @@ private:
             }
         }
         if (bordered) {
-            collapseBorders(state, placedCells, spans, columns);
+            collapseBorders(state, placedCells, spans, columns, style.direction == Direction::Rtl);
         }
         for (const SpanningCell& span : spans) {
             open.push_back(span);
@@ -1363,9 +1384,10 @@ private:
     // Bordered cells that meet show one line between them, not two: a cell leaves out its top
     // border under a cell that draws a bottom border as wide, its left border beside a cell
     // that draws a right border as wide, and its right border beside a cell spanning down from
-    // above whose left border is there already.
+    // above whose left border is there already. In a right-to-left table the column before a
+    // cell stands at its right.
     void collapseBorders(const TableState& state, const std::vector<PlacedCell>& row,
-                         const std::vector<SpanningCell>& spans, int columns) {
+                         const std::vector<SpanningCell>& spans, int columns, bool rtl) {
         std::vector<std::size_t> boxAt(static_cast<std::size_t>(columns), kNoBox);
         std::vector<const PlacedCell*> cells;
         for (const SpanningCell& span : state.open) {
@@ -1398,13 +1420,19 @@ private:
             if (under) {
                 box.border[0] = 0;
             }
-            const std::size_t left = cell->firstColumn > 0 ? boxAt[cell->firstColumn - 1] : kNoBox;
+            auto before = [&](const std::vector<std::size_t>& at) {
+                return cell->firstColumn > 0 ? at[cell->firstColumn - 1] : kNoBox;
+            };
+            auto after = [&](const std::vector<std::size_t>& at) {
+                return cell->endColumn < columns ? at[cell->endColumn] : kNoBox;
+            };
+            const std::size_t left = rtl ? after(boxAt) : before(boxAt);
             if (left != kNoBox && box.border[3] > 0 &&
                 item_.boxes[left].border[1] >= box.border[3]) {
                 box.border[3] = 0;
             }
             // A cell spanning down from above already drew its left border beside this one.
-            const std::size_t right = cell->endColumn < columns ? aboveAt[cell->endColumn] : kNoBox;
+            const std::size_t right = rtl ? before(aboveAt) : after(aboveAt);
             if (right != kNoBox && box.border[1] > 0 &&
                 item_.boxes[right].border[3] >= box.border[1]) {
                 box.border[1] = 0;
