@@ -41,6 +41,9 @@ public:
         return package_->readEntry(path, out);
     }
 
+    // True when the package says the book reads right to left (see Package::rightToLeft).
+    bool rightToLeft() const { return package_->rightToLeft(); }
+
     // The book's own style sheets, read as items ask for them.
     BookStyles& styles() const { return *styles_; }
 

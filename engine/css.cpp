@@ -229,7 +229,16 @@ bool ParsePseudo(std::string_view text, std::size_t& i, CssCompound& compound,
                 {"nth-of-type", CssPseudo::NthOfType},
                 {"nth-last-of-type", CssPseudo::NthLastOfType}};
     if (name == "not") {
-        // A list of selectors, none of which may match; it weighs as its heaviest one.
+        // A list of selectors, none of which may match; it weighs as its heaviest one. Nested
+        // a few deep at most: a sheet cannot make parsing or matching recurse without end.
+        static thread_local int depth = 0;
+        if (depth >= 4) {
+            return false;
+        }
+        struct Nesting {
+            Nesting() { ++depth; }
+            ~Nesting() { --depth; }
+        } nesting;
         std::uint32_t heaviest = 0;
         std::size_t first = compound.negations.size();
         for (std::string_view part : SplitSelectorList(argument)) {
@@ -539,9 +548,13 @@ void ParseStatement(std::string_view text, std::size_t& i, StyleSheet& sheet, bo
         return;  // @keyframes, @supports ...
     }
     auto declarations = ParseDeclarations(body);
+    const bool declaresContent =
+        std::any_of(declarations.begin(), declarations.end(),
+                    [](const CssDeclaration& d) { return d.property == "content"; });
     for (std::string_view part : SplitSelectorList(prelude)) {
         if (auto rule = ParseSelector(Trim(part))) {
             rule->declarations = declarations;
+            rule->declaresContent = declaresContent;
             rule->media = media;
             sheet.rules.push_back(std::move(*rule));
         }

@@ -77,6 +77,7 @@ struct CssRule {
     std::uint32_t specificity = 0;
     // The rule styles this pseudo-element of the elements its selector matches.
     PseudoElement pseudoElement = PseudoElement::None;
+    bool declaresContent = false;  // among its declarations: `content`
     std::vector<CssDeclaration> declarations;
     // 1-based index into StyleSheet::media of the @media conditions the rule stands under; 0
     // when it always applies.

@@ -229,7 +229,9 @@ void GeneratedContent::enter(const ComputedStyle& style, std::uint32_t scope) {
                 counters_.push_back({name, 0, scope});  // used before any reset
                 found = counters_.rbegin();
             }
-            found->value += step;
+            // A book cannot overflow a counter: it stops at a billion either way.
+            found->value = static_cast<int>(std::clamp(static_cast<long long>(found->value) + step,
+                                                       -1000000000LL, 1000000000LL));
         }
     }
 }

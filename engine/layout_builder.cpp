@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -101,7 +102,8 @@ VerticalAlign RunAlign(const ComputedStyle& style) {
                : VerticalAlign::Baseline;
 }
 
-// An SVG width or height in CSS pixels (a percentage of `container`); -1 when not a length.
+// An SVG width or height in CSS pixels (a percentage of `container`, when that is positive);
+// -1 when not a length.
 float SvgLength(const std::string& text, float container) {
     char* end = nullptr;
     double number = std::strtod(text.c_str(), &end);
@@ -116,7 +118,7 @@ float SvgLength(const std::string& text, float container) {
     } kUnits[] = {{"", 1},    {"px", 1},           {"pt", 96.0 / 72},  {"pc", 16},
                   {"in", 96}, {"cm", 96.0 / 2.54}, {"mm", 9.6 / 2.54}, {"em", 16}};
     if (unit == "%") {
-        return static_cast<float>(container * number / 100);
+        return container > 0 ? static_cast<float>(container * number / 100) : -1;
     }
     for (const auto& known : kUnits) {
         if (unit == known.unit) {
@@ -163,7 +165,8 @@ public:
         }
         if (root != kNoNode) {
             ComputedStyle rootStyle = resolver_.compute(dom_, root, resolver_.initial());
-            if (rootStyle.direction == Direction::Auto && WritesRightToLeft(dom_, root)) {
+            if (rootStyle.direction == Direction::Auto &&
+                WritesRightToLeft(dom_, root).value_or(params_.rightToLeftBook)) {
                 rootStyle.direction = Direction::Rtl;
             }
             std::uint32_t body = kNoNode;
@@ -655,7 +658,25 @@ private:
             mapNode = (end == kNoNode ? static_cast<std::uint32_t>(dom_.size()) : end) - 1;
             offset = dom_.node(mapNode).isText ? dom_.node(mapNode).utf16Length : 0;
         }
+        if (pseudo.display == Display::Inline) {
+            appendGenerated(text, pseudo, mapNode, offset);
+            return;
+        }
+        // A block of its own ("Chapter 1" above a heading's title), within its margins.
+        flush();
+        const Container outer = stack_.back().container;
+        const float left = std::max(pseudo.margin[3], 0.0f) + pseudo.padding[3];
+        const float right = std::max(pseudo.margin[1], 0.0f) + pseudo.padding[1];
+        const float width = std::max(outer.width - left - right, outer.width * 0.5f);
+        pendingMargin_ = std::max(pendingMargin_, pseudo.margin[0]);
+        pendingBreak_ = pendingBreak_ || pseudo.breakBefore;
+        stack_.push_back(
+            {&pseudo, {outer.x + std::min(left, outer.width - width), width}, stack_.back().node});
         appendGenerated(text, pseudo, mapNode, offset);
+        flush();
+        stack_.pop_back();
+        pendingMargin_ = std::max(pendingMargin_, pseudo.margin[2]);
+        pendingBreak_ = pendingBreak_ || pseudo.breakAfter;
     }
 
     void appendGenerated(const std::string& text, const ComputedStyle& style, std::uint32_t node,
@@ -732,11 +753,12 @@ private:
     // container's.
     void appendSvg(std::uint32_t node, const ComputedStyle& style, const std::string& source) {
         const float container = stack_.back().container.width / (params_.dpi / 96.0f);
-        auto length = [&](const char* name) -> float {
+        // A percentage height is of a height the flow does not have: as if not given.
+        auto length = [&](const char* name, float percentBase) -> float {
             const std::string* text = dom_.attribute(node, name);
-            return text ? SvgLength(*text, container) : -1;
+            return text ? SvgLength(*text, percentBase) : -1;
         };
-        float width = length("width"), height = length("height");
+        float width = length("width", container), height = length("height", -1);
         float aspect = 0;
         if (const std::string* box = dom_.attribute(node, "viewbox")) {
             aspect = ViewBoxAspect(*box);
@@ -889,6 +911,8 @@ private:
         const std::string* href = name == "a" ? dom_.attribute(node, "href") : nullptr;
         std::uint32_t linkBlock = blockIndex();
         auto linkStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
+        const std::uint32_t bidiBlock = blockIndex();
+        const char* closeBidi = openBidi(node, style);
         generate(node, style, PseudoElement::Before);
         for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
              child = dom_.nextSibling(child)) {
@@ -896,6 +920,9 @@ private:
         }
         generate(node, style, PseudoElement::After);
         generated_.leaveChildren(node);
+        if (closeBidi && open_ && blockIndex() == bidiBlock) {
+            appendControl(node, closeBidi, style);
+        }
         if (decorated) {
             InlineDecoration& entry = inlineDecorations_[decoration];
             if (open_ && blockIndex() == entry.block) {
@@ -915,6 +942,52 @@ private:
                 item_.links.push_back({linkBlock, linkStart, end, node});
             }
         }
+    }
+
+    // An inline element with a dir attribute is isolated from the text around it, as HTML
+    // does, and <bdo> overrides the direction of its characters: Unicode's invisible controls
+    // around its content, generated characters that map to the element, not to the DOM text.
+    // Returns the closing control, or null when none was opened.
+    const char* openBidi(std::uint32_t node, const ComputedStyle& style) {
+        const std::string* dir = dom_.attribute(node, "dir");
+        if (!dir) {
+            return nullptr;
+        }
+        std::string value = *dir;
+        std::transform(value.begin(), value.end(), value.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const bool bdo = dom_.name(node) == "bdo";
+        const char* opening = value == "rtl"    ? (bdo ? "\u202E" : "\u2067")
+                              : value == "ltr"  ? (bdo ? "\u202D" : "\u2066")
+                              : value == "auto" ? (bdo ? nullptr : "\u2068")
+                                                : nullptr;
+        if (!opening || !holdsText(node)) {
+            return nullptr;
+        }
+        beginContent();
+        appendControl(node, opening, style);
+        return bdo ? "\u202C" : "\u2069";
+    }
+
+    void appendControl(std::uint32_t node, const char* control, const ComputedStyle& style) {
+        item_.segments.push_back(
+            {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, true});
+        appendPiece(control, style);
+    }
+
+    // True when some text node below the element holds more than white space.
+    bool holdsText(std::uint32_t element) const {
+        for (std::uint32_t id = element + 1; id < dom_.node(element).end; ++id) {
+            if (!dom_.node(id).isText) {
+                continue;
+            }
+            for (char c : dom_.text(id)) {
+                if (!IsCollapsibleSpace(c)) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     // An inline element's margin, border and padding at the left and right: the room they
@@ -1145,12 +1218,22 @@ private:
         const float tableWidth = grid.percentWidth > 0 ? inner.width * grid.percentWidth / 100
                                  : grid.fixedWidth > 0 ? grid.fixedWidth
                                                        : -1;
+        float paddingKept = 1;
         // Narrower than three ems a column holds a few letters a line: stacked cells read
         // better than that.
-        const std::vector<float> widths =
-            DistributeColumns(needs, available, tableWidth - gap * (count - 1), style.fontSize * 3);
+        const std::vector<float> widths = DistributeColumns(
+            needs, available, tableWidth - gap * (count - 1), style.fontSize * 3, &paddingKept);
         if (widths.empty()) {
             return false;
+        }
+        if (paddingKept < 1) {
+            // The cells' side padding gave way so that their words stay whole.
+            for (ComputedStyle& cellStyle : cellStyles) {
+                for (int side : {1, 3}) {
+                    cellStyle.padding[side] *= paddingKept;
+                    cellStyle.percent[4 + side] *= paddingKept;
+                }
+            }
         }
         auto columnX = [&](int column) {
             float x = inner.x;
@@ -1167,7 +1250,7 @@ private:
         pendingMargin_ = 0;
         const float top = cursor_;
         float bottom = top;
-        std::vector<std::pair<std::size_t, PlacedCell>> rowCells;  // with their boxes
+        std::vector<std::pair<std::size_t, PlacedCell>> placedCells;  // with their boxes
         std::vector<SpanningCell> spans;
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const ComputedStyle& cellStyle = cellStyles[i];
@@ -1195,7 +1278,7 @@ private:
                                  box, placed});
             } else {
                 bottom = std::max(bottom, cursor_);
-                rowCells.emplace_back(box, placed);
+                placedCells.emplace_back(box, placed);
             }
         }
         std::vector<SpanningCell>& open = spanning_[table];
@@ -1223,7 +1306,7 @@ private:
             rows_.emplace_back(static_cast<std::uint32_t>(before.lines),
                                static_cast<std::uint32_t>(item_.lines.size()));
         }
-        for (const auto& [box, cell] : rowCells) {
+        for (const auto& [box, cell] : placedCells) {
             if (box != kNoBox) {
                 item_.boxes[box].bottom = bottom;  // every cell as tall as its row
             }
@@ -1413,6 +1496,7 @@ private:
     // borders and padding, and a width the book gave it.
     WidthNeed measureCell(std::uint32_t cell, const ComputedStyle& style, float width) {
         float insets[2];  // right, left
+        float paddings = 0;
         for (int side : {1, 3}) {
             const float margin = style.percentMask & (1u << side)
                                      ? width * style.percent[side] / 100
@@ -1421,6 +1505,7 @@ private:
                                       ? width * style.percent[4 + side] / 100
                                       : style.padding[side];
             insets[side / 2] = margin + style.border[side] + padding;
+            paddings += std::max(padding, 0.0f);
         }
         Measure measure{0, insets[0], {}};
         Snapshot before = snapshot();
@@ -1433,6 +1518,7 @@ private:
         WidthNeed need;
         need.min = std::max(measure.widths.min, insets[0] + insets[1]) + kMeasureSlack;
         need.max = std::max(measure.widths.max + kMeasureSlack, need.min);
+        need.padding = paddings;
         if (style.width > 0) {
             need.fixed = style.width + insets[0] + insets[1];
         } else if (style.widthPercent > 0) {
@@ -1619,7 +1705,7 @@ private:
         item_.blocks.push_back(std::move(block_));
     }
 
-    // Keeps of the first line's own text only that line: where it ends in its own style.
+    // Keeps of the first line's own text only what the first line can take.
     void settleFirstLine(std::uint32_t size) {
         std::string& text = block_.firstLineText;
         text.resize(std::min<std::size_t>(text.size(), size));
@@ -1628,24 +1714,27 @@ private:
             block_.firstLineRuns.clear();
             return;
         }
-        Block probe;
-        probe.text = text;
-        probe.runs = block_.firstLineRuns;
-        probe.font = block_.font;
-        probe.color = block_.color;
-        probe.width = block_.width;
-        probe.textIndent = block_.textIndent;
-        probe.align = block_.align;
-        probe.whiteSpace = block_.whiteSpace;
-        probe.floatWidth = block_.floatWidth;
-        probe.floatLines = block_.floatLines;
-        std::vector<BrokenLine> lines;
-        BreakBlock(context_, item_, probe, lines, nullptr, nullptr);
-        if (!lines.empty() && lines[0].endByte < text.size()) {
-            text.resize(lines[0].endByte);
-            ClipRuns(block_.firstLineRuns, lines[0].endByte);
+        // The first line is taken from this text, so the rest of the paragraph need not be
+        // kept (or shaped again at every break) in the first line's style: a prefix a little
+        // longer than any line can be (no character is narrower than a fifth of an em), cut
+        // after a space, ends the first line where the whole text would.
+        float smallest = item_.fonts[block_.font].size;
+        for (const InlineRun& run : block_.firstLineRuns) {
+            smallest = std::min(smallest, item_.fonts[run.font].size);
         }
+        const auto longest =
+            static_cast<std::size_t>(block_.width / std::max(smallest * 0.2f, 1.0f));
+        std::size_t prefix = 0;
+        for (std::size_t chars = 0; prefix < text.size() && chars < longest + 8; ++chars) {
+            prefix += CharLength(static_cast<unsigned char>(text[prefix]));
+        }
+        while (prefix < text.size() && text[prefix] != ' ') {
+            prefix += CharLength(static_cast<unsigned char>(text[prefix]));
+        }
+        prefix = std::min(prefix + 1, text.size());
+        text.resize(prefix);
         text.shrink_to_fit();
+        ClipRuns(block_.firstLineRuns, static_cast<std::uint32_t>(prefix));
         block_.firstLineRuns.shrink_to_fit();
     }
 

@@ -22,6 +22,7 @@ struct LayoutParams {
     float contentHeight = 0;
     float rootFontSize = 16;
     float dpi = 96;
+    bool rightToLeftBook = false;  // the package's direction, for documents that state none
 };
 
 // The intrinsic size in CSS pixels of the image a reference names, when known.

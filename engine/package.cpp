@@ -7,6 +7,7 @@
 #include <map>
 
 #include "engine/font_obfuscation.h"
+#include "engine/text_direction.h"
 #include "engine/url_text.h"
 #include "engine/zip_archive.h"
 
@@ -189,6 +190,7 @@ std::unique_ptr<Package> Package::Open(std::string bytes, std::string& error) {
     };
     std::map<std::string, Manifest> manifest;
     std::vector<std::string> spineIds;
+    std::string language, progression;
     std::string uniqueId = Attribute(xmlDocGetRootElement(opf.doc), "unique-identifier");
     ForEachElement(xmlDocGetRootElement(opf.doc), [&](xmlNodePtr node) {
         std::string name = LocalName(node);
@@ -213,6 +215,12 @@ std::unique_ptr<Package> Package::Open(std::string bytes, std::string& error) {
             }
         } else if (name == "itemref") {
             spineIds.push_back(Attribute(node, "idref"));
+        } else if (name == "spine") {
+            progression = Attribute(node, "page-progression-direction");
+        } else if (name == "language" && language.empty()) {
+            xmlChar* value = xmlNodeGetContent(node);
+            language = value ? reinterpret_cast<const char*>(value) : "";
+            xmlFree(value);
         }
     });
     for (const std::string& id : spineIds) {
@@ -226,6 +234,8 @@ std::unique_ptr<Package> Package::Open(std::string bytes, std::string& error) {
         item.isContent = IsContentType(item.mediaType) && package->hasEntryUnlocked(item.path);
         package->spine_.push_back(std::move(item));
     }
+    package->rightToLeft_ =
+        progression == "rtl" || (progression != "ltr" && IsRightToLeftLanguage(language));
     bool anyContent = false;
     for (const SpineItem& item : package->spine_) {
         anyContent = anyContent || item.isContent;

@@ -33,6 +33,9 @@ public:
     // Reads one entry by container path; thread-safe. False when missing or unreadable.
     bool readEntry(const std::string& path, std::string& out) const;
     bool hasEntry(const std::string& path) const;
+    // True when the spine turns its pages right to left, or says nothing and the book's
+    // language (its first dc:language) is written right to left.
+    bool rightToLeft() const { return rightToLeft_; }
     // The entry's size once read, from the zip directory (0 when missing); thread-safe.
     std::uint64_t entrySize(const std::string& path) const;
 
@@ -48,6 +51,7 @@ private:
     std::map<std::string, std::string> obfuscated_;  // container path -> obfuscation scheme
     std::string uniqueIdentifier_;                   // the package's unique identifier
     std::string adobeIdentifier_;                    // the identifier that is a UUID
+    bool rightToLeft_ = false;
 };
 
 }  // namespace engine

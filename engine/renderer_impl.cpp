@@ -143,6 +143,7 @@ bool RendererImpl::ensureLayout() {
     params.contentHeight = static_cast<float>(contentHeight_);
     params.rootFontSize = em;
     params.dpi = static_cast<float>(dpi);
+    params.rightToLeftBook = book.rightToLeft();
 
     // Layouts kept on disk: everything a layout depends on is part of its key. With the cache
     // off, neither the key (reading the installed font set takes milliseconds) nor the

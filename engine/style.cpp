@@ -916,8 +916,15 @@ void StyleResolver::cascade(const Dom& dom, std::uint32_t element, PseudoElement
             }
             if (rule.pseudoElement != which) {
                 // A rule of one of the element's pseudo-elements: styled when generated.
-                style.pseudoElements = static_cast<std::uint8_t>(
-                    style.pseudoElements | (1u << static_cast<int>(rule.pseudoElement)));
+                // ::before and ::after generate only with a `content` ("*::before" resets that
+                // set none cost nothing).
+                const bool generates = rule.pseudoElement == PseudoElement::FirstLine ||
+                                       rule.pseudoElement == PseudoElement::FirstLetter ||
+                                       rule.declaresContent;
+                if (generates) {
+                    style.pseudoElements = static_cast<std::uint8_t>(
+                        style.pseudoElements | (1u << static_cast<int>(rule.pseudoElement)));
+                }
                 continue;
             }
             for (const CssDeclaration& declaration : rule.declarations) {

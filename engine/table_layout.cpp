@@ -161,6 +161,7 @@ IntrinsicWidths MeasureBlock(TextContext& context, const ItemLayout& item, const
 std::vector<WidthNeed> ColumnNeeds(int columns,
                                    const std::vector<std::pair<CellPlace, WidthNeed>>& cells) {
     std::vector<WidthNeed> needs(static_cast<std::size_t>(std::max(columns, 0)));
+    std::vector<bool> padded(needs.size(), false);
     std::vector<std::size_t> order(cells.size());
     std::iota(order.begin(), order.end(), 0);
     // Single columns first: a spanning cell only adds what its columns still lack.
@@ -176,6 +177,9 @@ std::vector<WidthNeed> ColumnNeeds(int columns,
         }
         if (end - first == 1) {
             WidthNeed& column = needs[first];
+            // The padding a column can give up is the least any of its cells has.
+            column.padding = padded[first] ? std::min(column.padding, need.padding) : need.padding;
+            padded[first] = true;
             column.min = std::max(column.min, need.min);
             column.max = std::max({column.max, need.max, column.min});
             column.fixed = std::max(column.fixed, need.fixed);
@@ -211,37 +215,51 @@ std::vector<WidthNeed> ColumnNeeds(int columns,
 }
 
 std::vector<float> DistributeColumns(const std::vector<WidthNeed>& columns, float available,
-                                     float width, float narrowest) {
+                                     float width, float narrowest, float* paddingKept) {
     const std::size_t count = columns.size();
     std::vector<float> widths(count, 0);
+    if (paddingKept) {
+        *paddingKept = 1;
+    }
     if (count == 0 || available <= 0) {
         return {};
     }
-    float minSum = 0;
+    float minSum = 0, paddingSum = 0;
     for (const WidthNeed& column : columns) {
         minSum += column.min;
+        paddingSum += std::clamp(column.padding, 0.0f, column.min);
     }
     if (minSum > available) {
+        // Padding gives way before any word is cut: only as much of it as the words need.
+        const float excess = minSum - available;
+        const float kept = paddingSum > excess ? 1 - excess / paddingSum : 0.0f;
+        if (paddingKept) {
+            *paddingKept = kept;
+        }
+        std::vector<float> mins;  // by column, with the padding that gave way
+        for (const WidthNeed& column : columns) {
+            mins.push_back(column.min - std::clamp(column.padding, 0.0f, column.min) * (1 - kept));
+        }
+        if (kept > 0) {
+            return mins;  // every word whole
+        }
         // The smallest cap on the widest columns that makes the rest fit: only words longer
         // than it break, everything else keeps its width.
-        std::vector<float> mins;
-        for (const WidthNeed& column : columns) {
-            mins.push_back(column.min);
-        }
-        std::sort(mins.begin(), mins.end());
+        std::vector<float> ascending = mins;
+        std::sort(ascending.begin(), ascending.end());
         float below = 0, cap = 0;
         for (std::size_t i = 0; i < count; ++i) {
             cap = (available - below) / static_cast<float>(count - i);
-            if (cap <= mins[i]) {
+            if (cap <= ascending[i]) {
                 break;
             }
-            below += mins[i];
+            below += ascending[i];
         }
         if (cap < narrowest) {
             return {};
         }
         for (std::size_t c = 0; c < count; ++c) {
-            widths[c] = std::min(columns[c].min, cap);
+            widths[c] = std::min(mins[c], cap);
         }
         return widths;
     }

@@ -24,11 +24,13 @@ struct CellPlace {
 
 // What a cell or a column needs across, border box included: its widest unbreakable stretch
 // (min-content), its content on unbroken lines (max-content), and a width the book set in
-// pixels or as a percentage of the table, -1 when none.
+// pixels or as a percentage of the table, -1 when none. `padding` is the part of `min` that is
+// the cell's side padding.
 struct WidthNeed {
     float min = 0, max = 0;
     float fixed = -1;
     float percent = -1;
+    float padding = 0;
 };
 
 struct TableGrid {
@@ -63,11 +65,12 @@ std::vector<WidthNeed> ColumnNeeds(int columns,
 // The widths of the columns within `available` pixels. A table without a width of its own
 // takes its columns' max-content widths when they fit (`width` < 0); one with a width takes
 // that (at most `available`). Columns with percentages and fixed widths get them first, then
-// the others grow from min-content towards max-content in proportion to what they lack. When
-// even the min-content widths do not fit, the widest columns shrink to a common cap so that
-// only the longest words break; empty when that cap would be below `narrowest` (the caller
-// then stacks the cells).
+// the others grow from min-content towards max-content in proportion to what they lack.
+// When even the min-content widths do not fit, the cells' side padding gives way first (the
+// share of it kept goes to `paddingKept`); then the widest columns shrink to a common cap so
+// that only the longest words break. Empty when that cap would be below `narrowest` (the
+// caller then stacks the cells).
 std::vector<float> DistributeColumns(const std::vector<WidthNeed>& columns, float available,
-                                     float width, float narrowest);
+                                     float width, float narrowest, float* paddingKept = nullptr);
 
 }  // namespace engine

@@ -9,7 +9,9 @@
 namespace engine {
 
 bool IsRightToLeftLanguage(std::string_view language) {
-    std::string primary(language.substr(0, language.find_first_of("-_")));
+    const std::size_t first = language.find_first_not_of(" \t\r\n");
+    language.remove_prefix(std::min(first, language.size()));
+    std::string primary(language.substr(0, language.find_first_of("-_ \t\r\n")));
     std::transform(primary.begin(), primary.end(), primary.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     static const char* const kRightToLeft[] = {"ar", "arc", "ckb", "dv", "fa", "he", "iw",
@@ -18,7 +20,7 @@ bool IsRightToLeftLanguage(std::string_view language) {
            std::end(kRightToLeft);
 }
 
-bool WritesRightToLeft(const Dom& dom, std::uint32_t root) {
+std::optional<bool> WritesRightToLeft(const Dom& dom, std::uint32_t root) {
     // xml:lang and lang both reach the DOM as "lang".
     if (const std::string* language = dom.attribute(root, "lang")) {
         return IsRightToLeftLanguage(*language);
@@ -26,20 +28,30 @@ bool WritesRightToLeft(const Dom& dom, std::uint32_t root) {
     for (std::uint32_t child = dom.firstChild(root); child != kNoNode;
          child = dom.nextSibling(child)) {
         if (!dom.node(child).isText && dom.name(child) == "body") {
-            const std::string* language = dom.attribute(child, "lang");
-            return language && IsRightToLeftLanguage(*language);
+            if (const std::string* language = dom.attribute(child, "lang")) {
+                return IsRightToLeftLanguage(*language);
+            }
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 bool StartsRightToLeft(std::string_view text, std::uint32_t from) {
     const char* end = text.data() + text.size();
+    int isolates = 0;  // the content of isolates does not count
     for (const char* p = text.data() + std::min<std::size_t>(from, text.size()); p < end;
          p = g_utf8_next_char(p)) {
         gunichar c = g_utf8_get_char_validated(p, end - p);
         if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
             return false;
+        }
+        if (c >= 0x2066 && c <= 0x2068) {
+            ++isolates;
+        } else if (c == 0x2069 && isolates > 0) {
+            --isolates;
+        }
+        if (isolates > 0) {
+            continue;
         }
         if (c == 0x200F || c == 0x061C) {  // right-to-left and Arabic letter marks
             return true;

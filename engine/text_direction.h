@@ -4,6 +4,7 @@
 // the style), else from the document's language, else from its first strong character.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "engine/dom.h"
@@ -14,9 +15,9 @@ namespace engine {
 // True for the languages written right to left ("he", "ar-EG", "fa"...).
 bool IsRightToLeftLanguage(std::string_view language);
 
-// True when the document's language (lang or xml:lang of the root element or its body) is
-// one written right to left.
-bool WritesRightToLeft(const Dom& dom, std::uint32_t root);
+// Whether the document's language (lang or xml:lang of the root element or its body) is one
+// written right to left; nullopt when the document does not say.
+std::optional<bool> WritesRightToLeft(const Dom& dom, std::uint32_t root);
 
 // True when the first strong character of `text` from byte `from` on is a right-to-left one
 // (Hebrew, Arabic...); false when it is a left-to-right one or there is none.

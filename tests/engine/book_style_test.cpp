@@ -121,10 +121,11 @@ TEST(BookStyleTest, NegationsLinksAndPseudoElementsInTheCascade) {
         a:not(:hover) { font-style: italic }
         p::first-line { color: #FF0000 }
         p:first-letter, p::before, p::after { font-weight: 900 }
+        p::before { content: "*" }
         p::first-line.x, p::selection, ::before p, p::after::before { color: #FF0000 }
     )css");
     // The last line's four selectors are not valid: dropped; the never-matching ones are kept.
-    EXPECT_EQ(book.rules.size(), 16u);
+    EXPECT_EQ(book.rules.size(), 17u);
     StyleResolver resolver(20, 96, 400);
     resolver.addSheet(&engine::DefaultStyleSheet(), StyleOrigin::Engine);
     resolver.addSheet(&book, StyleOrigin::Book);
@@ -144,9 +145,11 @@ TEST(BookStyleTest, NegationsLinksAndPseudoElementsInTheCascade) {
     ASSERT_EQ(dom->name(paragraph), "p");
     ComputedStyle p = resolver.compute(*dom, paragraph, parent);
     for (auto which : {engine::PseudoElement::FirstLine, engine::PseudoElement::FirstLetter,
-                       engine::PseudoElement::Before, engine::PseudoElement::After}) {
+                       engine::PseudoElement::Before}) {
         EXPECT_TRUE(p.hasPseudo(which));
     }
+    // No rule gives ::after a content: nothing to generate, nothing to compute.
+    EXPECT_FALSE(p.hasPseudo(engine::PseudoElement::After));
     EXPECT_EQ(resolver.computePseudo(*dom, paragraph, engine::PseudoElement::FirstLine, p).color,
               0xFF0000u);
     EXPECT_EQ(resolver.computePseudo(*dom, paragraph, engine::PseudoElement::Before, p).weight,

@@ -270,6 +270,40 @@ TEST(ImageTest, InlineSvgIsDrawnInItsColoursAtItsPlace) {
     EXPECT_TRUE(host.renderErrors.empty());
 }
 
+TEST(ImageTest, InlineSvgIsSizedByItsWidthHeightViewBoxAndTheBooksCss) {
+    struct Case {
+        const char* attributes;
+        int width, height;  // 0: fitted to the screen, shape `aspect`
+        double aspect;
+    };
+    const Case cases[] = {
+        {"width=\"40\" height=\"20\"", 40, 20, 2},
+        {"width=\"40\" viewBox=\"0 0 20 10\"", 40, 20, 2},
+        {"height=\"30\" viewBox=\"0,0,20,10\"", 60, 30, 2},
+        {"width=\"0.5in\" height=\"24pt\"", 48, 32, 1.5},
+        {"viewBox=\"0 0 20 10\"", 0, 0, 2},  // as wide as its container
+        {"width=\"100%\" height=\"100%\" viewBox=\"0 0 10 20\"", 0, 0, 0.5},
+        {"", 0, 0, 2},  // 300 x 150, scaled to fit
+        {"style=\"width: 50px\" viewBox=\"0 0 20 10\"", 50, 25, 2},
+        {"style=\"max-height: 10px\" width=\"40\" height=\"20\"", 20, 10, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        Box box = PaintBook(std::string("<div>") + kSvgOpen + c.attributes +
+                                "><rect width=\"100%\" height=\"100%\" fill=\"#0000ff\"/>"
+                                "</svg></div>",
+                            {}, 0x0000FF);
+        ASSERT_GE(box.right, 0) << "nothing painted";
+        if (c.width > 0) {
+            EXPECT_EQ(box.width(), c.width);
+            EXPECT_EQ(box.height(), c.height);
+        } else {
+            EXPECT_TRUE(box.width() > kWidth * 0.8 || box.height() > kHeight * 0.8);
+            EXPECT_NEAR(static_cast<double>(box.width()) / box.height(), c.aspect, 0.05);
+        }
+    }
+}
+
 TEST(ImageTest, InlineSvgShowsTheContainersPicturesAndNothingOutside) {
     // A green picture of the container in a red frame; references that leave the container
     // or the book show nothing.

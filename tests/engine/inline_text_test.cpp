@@ -152,6 +152,38 @@ TEST(InlineTextTest, RightToLeftParagraphsStartAtTheRightAndTapsFindTheirCharact
     }
 }
 
+TEST(InlineTextTest, DirOnInlineElementsIsolatesAndBdoOverrides) {
+    // In a right-to-left paragraph "C++" followed by Hebrew shows its pluses before the C
+    // unless it is isolated as left-to-right; <bdo> draws its letters in the order it says.
+    const std::string hebrew = "\u05D0\u05D1\u05D2";
+    struct Case {
+        const char* name;
+        std::string inner;  // the element holding "C++" or "abc"
+        bool firstAtLeft;   // its first character left of its second
+    };
+    const Case cases[] = {
+        {"plain span", "<span>C++</span>", false},
+        {"span dir=ltr", "<span dir=\"ltr\">C++</span>", true},
+        {"bdo dir=rtl", "<bdo dir=\"rtl\">abc</bdo>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Book book("<p dir=\"rtl\">" + hebrew + " " + c.inner + " " + hebrew + "</p>");
+        double x0, y0, x1, y1, sx0, sy0, sx1, sy1;
+        const std::string text = "/1/2/1/2/1";  // the element's text
+        ASSERT_TRUE(book.box(0, 1, x0, y0, x1, y1, text));
+        ASSERT_TRUE(book.box(1, 2, sx0, sy0, sx1, sy1, text));
+        EXPECT_EQ(c.firstAtLeft, x0 < sx0);
+        // Taps still find the element's own characters.
+        EXPECT_EQ(book.offsetAt((x0 + x1) / 2, (y0 + y1) / 2), 0);
+        EXPECT_EQ(book.offsetAt((sx0 + sx1) / 2, (sy0 + sy1) / 2), 1);
+        // The paragraph's first Hebrew word still opens it at the right.
+        double hx0, hy0, hx1, hy1;
+        ASSERT_TRUE(book.box(0, 1, hx0, hy0, hx1, hy1));
+        EXPECT_GT(hx0, std::max(x1, sx1));
+    }
+}
+
 TEST(InlineTextTest, ARangeAcrossADirectionChangeTakesOneBoxPerVisualStretch) {
     // "abc " then three Hebrew letters drawn right to left, then " def": the characters 2 to 5
     // ("c", the space, alef and bet) are two stretches with gimel between them.
@@ -192,6 +224,70 @@ TEST(InlineTextTest, ListMarkersOfRightToLeftItemsStandAtTheRight) {
         << "nothing far left of the two words";
 }
 
+TEST(InlineTextTest, TheFirstStrongCharacterOutsideIsolatesSetsTheDirection) {
+    EXPECT_TRUE(engine::StartsRightToLeft("1. \u05D0bc", 0));
+    EXPECT_FALSE(engine::StartsRightToLeft("12 abc \u05D0", 0));
+    EXPECT_TRUE(engine::StartsRightToLeft("\u2066abc\u2069 \u0627", 0));
+    EXPECT_TRUE(engine::StartsRightToLeft("a. \u05D0", 3));  // after a list marker
+    EXPECT_FALSE(engine::StartsRightToLeft("123 ...", 0));
+}
+
+TEST(InlineTextTest, ThePackagesDirectionAndLanguageCountWhereTheDocumentSaysNothing) {
+    struct Case {
+        const char* name;
+        std::string spine, language, html;
+        bool rightToLeft;
+    };
+    const std::string plain = "<html xmlns=\"http://www.w3.org/1999/xhtml\">";
+    const Case cases[] = {
+        {"Arabic book", "", "ar", plain, true},
+        {"English book", "", "en", plain, false},
+        {"pages turned right to left", " page-progression-direction=\"rtl\"", "en", plain, true},
+        {"left to right whatever the language", " page-progression-direction=\"ltr\"", "ar", plain,
+         false},
+        {"the document's own language first", "", "ar",
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"en\">", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string opf =
+            "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
+            "version=\"3.0\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+            "<dc:language> " +
+            c.language +
+            " </dc:language></metadata><manifest><item id=\"c\" href=\"c1.xhtml\" "
+            "media-type=\"application/xhtml+xml\"/></manifest><spine" +
+            c.spine + "><itemref idref=\"c\"/></spine></package>";
+        tqrender::SimpleHost host;
+        host.addResource(
+            kUrl, "application/epub+zip",
+            enginetest::BuildZip(
+                {{"mimetype", "application/epub+zip"},
+                 {"META-INF/container.xml",
+                  "<?xml version=\"1.0\"?><container version=\"1.0\" "
+                  "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+                  "<rootfile full-path=\"OEBPS/content.opf\" "
+                  "media-type=\"application/oebps-package+xml\"/></rootfiles></container>"},
+                 {"OEBPS/content.opf", opf},
+                 {kItem, c.html + "<head><title>t</title></head><body><p>abc \u0645\u0631\u062D"
+                                  "\u0628\u0627</p></body></html>"}}));
+        ASSERT_TRUE(host.open(kUrl));
+        host.renderer()->setFontSize(16);
+        host.renderer()->setViewport(kWidth, kHeight, true);
+        EngineLocation* begin = host.document()->getLocationFromBookmark(
+            EngineString(std::string(kItem) + "#point(/1/2/1/1:0)"));
+        EngineLocation* end = host.document()->getLocationFromBookmark(
+            EngineString(std::string(kItem) + "#point(/1/2/1/1:1)"));
+        EngineRange* range = host.renderer()->createRange(begin, end);
+        double x0 = 0, y0, x1, y1;
+        ASSERT_TRUE(range->getBox(0, &x0, &y0, &x1, &y1, nullptr));
+        EXPECT_EQ(c.rightToLeft, x0 > kWidth / 2) << x0;
+        range->release();
+        begin->release();
+        end->release();
+    }
+}
+
 TEST(InlineTextTest, TheDocumentLanguageSetsTheDirection) {
     EXPECT_TRUE(engine::IsRightToLeftLanguage("he"));
     EXPECT_TRUE(engine::IsRightToLeftLanguage("ar-EG"));
@@ -202,12 +298,14 @@ TEST(InlineTextTest, TheDocumentLanguageSetsTheDirection) {
     auto hebrew = engine::Dom::Parse(
         "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"he\"><body><p>x</p></body>"
         "</html>");
-    EXPECT_TRUE(engine::WritesRightToLeft(*hebrew, rootOf(*hebrew)));
+    EXPECT_EQ(engine::WritesRightToLeft(*hebrew, rootOf(*hebrew)), true);
     auto arabicBody = engine::Dom::Parse(
         "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body lang=\"ar\"><p>x</p></body></html>");
-    EXPECT_TRUE(engine::WritesRightToLeft(*arabicBody, rootOf(*arabicBody)));
+    EXPECT_EQ(engine::WritesRightToLeft(*arabicBody, rootOf(*arabicBody)), true);
     auto english = engine::Dom::Parse("<html lang=\"en\"><body><p>x</p></body></html>");
-    EXPECT_FALSE(engine::WritesRightToLeft(*english, rootOf(*english)));
+    EXPECT_EQ(engine::WritesRightToLeft(*english, rootOf(*english)), false);
+    auto silent = engine::Dom::Parse("<html><body><p>x</p></body></html>");
+    EXPECT_EQ(engine::WritesRightToLeft(*silent, rootOf(*silent)), std::nullopt);
 }
 
 }  // namespace

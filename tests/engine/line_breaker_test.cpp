@@ -208,6 +208,17 @@ TEST(LineBreakerTest, SoftHyphensBreakWithAVisibleHyphenOnlyWhereTheLineEnds) {
         return count;
     };
     EXPECT_EQ(glyphsOnFirstLine(ordinary + 12), 11u);  // "aaaa extra" and the hyphen
+
+    // Text the quick Latin analysis does not know goes to Pango's, with the same result.
+    const std::string cyrillic =
+        "\u0441\u043B\u043E\u0432\u043E \u043F\u0440\u0438\u00AD"
+        "\u043C\u0435\u0440\u043D\u043E\u0435";
+    const std::uint32_t cyrillicShy = 17, cyrillicAfter = 19;
+    Broken wide = Break(cyrillic, 1000, engine::TextAlign::Start);
+    Broken narrow = Break(cyrillic, BoxAt(wide, cyrillicAfter).x0 + 12, engine::TextAlign::Start);
+    ASSERT_EQ(narrow.lines.size(), 2u);
+    EXPECT_EQ(narrow.lines[0].endByte, cyrillicAfter);
+    EXPECT_GT(BoxAt(narrow, cyrillicShy).x1 - BoxAt(narrow, cyrillicShy).x0, 2);
 }
 
 TEST(LineBreakerTest, RightToLeftParagraphsRunFromTheRight) {

@@ -99,13 +99,45 @@ TEST(PseudoElementTest, BeforeAndAfterGenerateTheirContent) {
          "}",
          "<h1>A</h1><h2>x</h2><h2>y</h2><h1>B</h1><h2>z</h2>", "A|1 x|2 y|B|1 z"},
         {"p::before { content: 'x\\A'; white-space: pre }", "<p>a</p>", "x\u2028a"},
+        // Letters go on past z, as list markers do.
+        {"p { counter-increment: n 27 } p::before { content: counter(n, lower-alpha) ' ' }",
+         "<p>a</p><p>b</p>", "aa a|bb b"},
+        {"ol { list-style-type: upper-alpha }", "<ol start=\"26\"><li>a</li><li>b</li></ol>",
+         "Z. a|AA. b"},
         {"p::before { content: '  x  ' }", "<p> a</p>", "x a"},
         {"span::after { content: '*' }", "<p>a<span>b</span> c<span></span></p>", "ab* c*"},
+        {"h2::before { content: 'Chapter 1'; display: block } p::after { content: 'end'; "
+         "display: block }",
+         "<h2>Loomings</h2><p>a</p>", "Chapter 1|Loomings|a|end"},
     };
     for (const Case& c : cases) {
         Styled styled(c.css, c.body);
         EXPECT_EQ(styled.texts(), c.texts) << c.css;
     }
+}
+
+TEST(PseudoElementTest, HostileCountersAndSelectorsStayBounded) {
+    // Counters stop at a billion instead of overflowing.
+    std::string body;
+    for (int i = 0; i < 1002; ++i) {
+        body += "<p>x</p>";
+    }
+    Styled counters("p { counter-increment: c 1000000 } p::before { content: counter(c) ' ' }",
+                    body);
+    ASSERT_EQ(counters.layout.blocks.size(), 1002u);
+    EXPECT_EQ(counters.layout.blocks[998].text, "999000000 x");
+    EXPECT_EQ(counters.layout.blocks.back().text, "1000000000 x");
+    // :not() nested without end is dropped, not followed down; a few levels work.
+    std::string deep = "p";
+    for (int i = 0; i < 20000; ++i) {
+        deep += ":not(";
+    }
+    deep += ".a" + std::string(20000, ')') + " { color: #FF0000 }";
+    auto sheet = engine::ParseStyleSheet(deep + " p:not(:not(.a)) { color: #00FF00 }");
+    ASSERT_EQ(sheet.rules.size(), 1u);
+    Styled nested("p:not(:not(.a)) { color: #00FF00 }", "<p class=\"a\">a</p><p>b</p>");
+    EXPECT_EQ(nested.layout.blocks[0].color, 0x00FF00u);
+    EXPECT_NE(nested.layout.blocks[1].color, 0x00FF00u);
 }
 
 TEST(PseudoElementTest, GeneratedTextTakesItsStyleAndMapsToItsElement) {
@@ -172,7 +204,9 @@ TEST(PseudoElementTest, TheFirstLineBreaksInItsOwnStyle) {
     // Small capitals at 1.1em are wider: fewer characters fit on the first line.
     const std::uint32_t end = layout.lines[0].endByte;
     EXPECT_LT(end, plain.layout.lines[0].endByte);
-    EXPECT_EQ(block.firstLineText.size(), end);  // only that line is kept
+    // Of the paragraph in the first line's style, a little more than that line is kept.
+    EXPECT_GE(block.firstLineText.size(), end);
+    EXPECT_LT(block.firstLineText.size(), block.text.size());
     EXPECT_EQ(block.firstLineText.substr(0, 16), "CALL ME ISHMAEL.");
     float smallest = 1e9f, largest = 0;
     for (const engine::InlineRun& run : block.firstLineRuns) {

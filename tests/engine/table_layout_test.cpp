@@ -74,13 +74,17 @@ const engine::BoxDecoration* BoxOf(const engine::ItemLayout& layout, const engin
 
 TEST(TableLayoutTest, ColumnsShareTheWidthAsAutomaticTableLayoutDoes) {
     auto need = [](float min, float max, float fixed = -1, float percent = -1) {
-        return WidthNeed{min, max, fixed, percent};
+        return WidthNeed{min, max, fixed, percent, 0};
+    };
+    auto padded = [](float min, float max, float padding) {
+        return WidthNeed{min, max, -1, -1, padding};
     };
     struct Case {
         const char* what;
         std::vector<WidthNeed> columns;
         float available, width, narrowest;
         std::vector<float> expected;  // empty: the cells stack
+        float paddingKept = 1;
     } cases[] = {
         {"room for every max-content width: the table shrinks to them",
          {need(10, 40), need(20, 60)},
@@ -111,18 +115,37 @@ TEST(TableLayoutTest, ColumnsShareTheWidthAsAutomaticTableLayoutDoes) {
          300,
          -1,
          48,
-         {50, 150, 100}},
+         {50, 150, 100},
+         0},
         {"a cap below the narrowest a column may be stacks the cells",
          {need(50, 60), need(200, 300), need(100, 120)},
          300,
          -1,
          160,
          {}},
+        {"padding gives way before words break, as little as the words need",
+         {padded(50, 60, 20), padded(100, 120, 20)},
+         130,
+         -1,
+         48,
+         {40, 90},
+         0.5f},
+        {"then the widest columns narrow",
+         {padded(50, 60, 10), padded(200, 300, 10), padded(100, 120, 10)},
+         300,
+         -1,
+         48,
+         {40, 170, 90},
+         0},
     };
     for (const Case& c : cases) {
+        float kept = -1;
         std::vector<float> widths =
-            engine::DistributeColumns(c.columns, c.available, c.width, c.narrowest);
+            engine::DistributeColumns(c.columns, c.available, c.width, c.narrowest, &kept);
         ASSERT_EQ(widths.size(), c.expected.size()) << c.what;
+        if (!widths.empty()) {
+            EXPECT_NEAR(kept, c.paddingKept, 0.01) << c.what;
+        }
         for (std::size_t i = 0; i < widths.size(); ++i) {
             EXPECT_NEAR(widths[i], c.expected[i], 0.01) << c.what << ", column " << i;
         }
@@ -187,6 +210,23 @@ TEST(TableLayoutTest, ColumnsFollowTheirMeasuredWords) {
         EXPECT_EQ(tight.block(word)->lineCount, 1u) << word;
     }
     EXPECT_GT(tight.block("Incomprehensibilities")->lineCount, 1u);
+    // Wide side padding gives way so that the words fit whole, and only as much as needed.
+    const std::string padded =
+        "<table><tr><td style=\"padding: 0 1em\">Item</td><td style=\"padding: 0 1em\">"
+        "Paperwhite</td><td style=\"padding: 0 1em\">Readium</td></tr></table>";
+    Laid roomy(padded, 600);
+    auto inset = [](const Laid& laid) {  // Item's right padding, the gap, Paperwhite's left
+        return laid.block("Paperwhite")->x - laid.block("Item")->x - laid.block("Item")->width;
+    };
+    const engine::Block* readium = roomy.block("Readium");
+    ASSERT_TRUE(readium);
+    Laid narrow(padded, readium->x + readium->width - 20);
+    for (const char* word : {"Item", "Paperwhite", "Readium"}) {
+        ASSERT_TRUE(narrow.block(word)) << word;
+        EXPECT_EQ(narrow.block(word)->lineCount, 1u) << word;
+    }
+    EXPECT_LT(inset(narrow), inset(roomy) - 3);
+    EXPECT_GT(inset(narrow), 8 + 2);  // some padding stays beside the half-em gap
     // Words wrap between themselves before any is cut: a column of short words next to one
     // long word.
     Laid wrapping(
