@@ -191,12 +191,6 @@ bool RendererImpl::ensureLayout() {
     // A book's layouts take megabytes and one item is shown at a time: each layout made goes to
     // a spill file as soon as it is made, and only the item to be shown stays in memory.
     std::unique_ptr<LayoutSpill> spill;
-    if (!spillFailed_) {
-        spill = std::make_unique<LayoutSpill>(LayoutCacheFolder());
-        if (!spill->usable()) {
-            spill.reset();
-        }
-    }
     std::vector<char> spilled(items.size(), 0);
     std::vector<std::uint32_t> madeCounts(items.size(), 0);
     const std::uint32_t shownItem =
@@ -269,6 +263,12 @@ bool RendererImpl::ensureLayout() {
             // the first document now, the others after the layout, which is then made again.
             // (Layouts from the cache need them only when painted.)
             registerBookFonts();
+            if (!spillFailed_) {
+                spill = std::make_unique<LayoutSpill>(LayoutCacheFolder());
+                if (!spill->usable()) {
+                    spill.reset();
+                }
+            }
             layOut(1);
             if (registerBookFonts()) {
                 layOut(2);
