@@ -941,9 +941,11 @@ s, strike, del { text-decoration: line-through }
 small { font-size: smaller }
 big { font-size: larger }
 center, caption { text-align: center }
-[dir=rtl], [dir=RTL] { direction: rtl }
-[dir=ltr], [dir=LTR] { direction: ltr }
-[dir=auto] { direction: auto }
+[dir] { unicode-bidi: isolate }
+[dir=rtl] { direction: rtl }
+[dir=ltr] { direction: ltr }
+[dir=auto] { direction: auto; unicode-bidi: plaintext }
+bdo[dir] { unicode-bidi: isolate-override }
 [dir=rtl] ul, [dir=rtl] ol, ul[dir=rtl], ol[dir=rtl] { padding-left: 0; padding-right: 2em }
 )css");
     return sheet;

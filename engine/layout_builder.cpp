@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/flow_map.h"
 #include "engine/generated_content.h"
 #include "engine/line_breaker.h"
 #include "engine/svg_markup.h"
@@ -950,29 +951,45 @@ private:
         }
     }
 
-    // An inline element with a dir attribute is isolated from the text around it, as HTML
-    // does, and <bdo> overrides the direction of its characters: Unicode's invisible controls
-    // around its content, generated characters that map to the element, not to the DOM text.
-    // Returns the closing control, or null when none was opened.
+    // An inline element's unicode-bidi (HTML's dir attribute isolates, <bdo> overrides)
+    // takes effect through Unicode's invisible controls around its content: generated
+    // characters that map to the element, not to the DOM text. Returns the closing controls,
+    // or null when none were opened.
     const char* openBidi(std::uint32_t node, const ComputedStyle& style) {
-        const std::string* dir = dom_.attribute(node, "dir");
-        if (!dir) {
+        if (style.unicodeBidi == UnicodeBidi::Normal || !holdsText(node)) {
             return nullptr;
         }
-        std::string value = *dir;
-        std::transform(value.begin(), value.end(), value.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        const bool bdo = dom_.name(node) == "bdo";
-        const char* opening = value == "rtl"    ? (bdo ? "\u202E" : "\u2067")
-                              : value == "ltr"  ? (bdo ? "\u202D" : "\u2066")
-                              : value == "auto" ? (bdo ? nullptr : "\u2068")
-                                                : nullptr;
-        if (!opening || !holdsText(node)) {
-            return nullptr;
+        // A direction nobody set is CSS's initial one, left to right.
+        const bool rtl = style.direction == Direction::Rtl;
+        const char* opening = nullptr;
+        const char* closing = nullptr;
+        switch (style.unicodeBidi) {
+            case UnicodeBidi::Normal:
+                return nullptr;
+            case UnicodeBidi::Embed:
+                opening = rtl ? "\u202B" : "\u202A";
+                closing = "\u202C";
+                break;
+            case UnicodeBidi::Isolate:
+                opening = rtl ? "\u2067" : "\u2066";
+                closing = "\u2069";
+                break;
+            case UnicodeBidi::Plaintext:
+                opening = "\u2068";  // as its first strong character says
+                closing = "\u2069";
+                break;
+            case UnicodeBidi::Override:
+                opening = rtl ? "\u202E" : "\u202D";
+                closing = "\u202C";
+                break;
+            case UnicodeBidi::IsolateOverride:
+                opening = rtl ? "\u2067\u202E" : "\u2066\u202D";
+                closing = "\u202C\u2069";
+                break;
         }
         beginContent();
         appendControl(node, opening, style);
-        return bdo ? "\u202C" : "\u2069";
+        return closing;
     }
 
     void appendControl(std::uint32_t node, const char* control, const ComputedStyle& style) {
@@ -1112,7 +1129,13 @@ private:
                             node};
             pendingFirstLetter_ = true;
         }
-        if (style.display == Display::ListItem && style.listStyle != ListStyle::None) {
+        // A list item's number: for its marker, and as the list-item counter its generated
+        // text can show.
+        const bool numbered =
+            style.display == Display::ListItem &&
+            (style.listStyle != ListStyle::None || style.hasPseudo(PseudoElement::Before) ||
+             style.hasPseudo(PseudoElement::After));
+        if (numbered) {
             // Counted among the list's items from its start (or an item's own value).
             int index = 1;
             std::uint32_t list = dom_.node(node).parent;
@@ -1131,11 +1154,11 @@ private:
             if (const std::string* value = dom_.attribute(node, "value")) {
                 index = std::atoi(value->c_str());
             }
-            pendingMarker_ = {node, style.listStyle, index, &style};
+            if (style.listStyle != ListStyle::None) {
+                pendingMarker_ = {node, style.listStyle, index, &style};
+            }
+            generated_.set("list-item", index, node);
         }
-        // A row laid out and then stacked counts its cells once.
-        const GeneratedContent countersBefore =
-            style.display == Display::TableRow ? generated_ : GeneratedContent();
         if (style.display == Display::TableRow && layRow(node, style, inner)) {
             // cells side by side
         } else if (name == "hr") {
@@ -1146,9 +1169,6 @@ private:
                    svg && !wrapsOnePicture(node)) {
             appendSvg(node, style, *svg);
         } else {
-            if (style.display == Display::TableRow) {
-                generated_ = countersBefore;
-            }
             generate(node, style, PseudoElement::Before);
             for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
                  child = dom_.nextSibling(child)) {
@@ -1280,7 +1300,12 @@ private:
             placed.firstColumn = first;
             placed.endColumn = last;
             placed.box = box;
-            walkBlock(cells[i], cellStyle, {columnX(first), columnX(last) - gap - columnX(first)});
+            Container cell{columnX(first), columnX(last) - gap - columnX(first)};
+            if (style.direction == Direction::Rtl) {
+                // A right-to-left table's first column is at the right.
+                cell.x = inner.x + inner.x + inner.width - cell.x - cell.width;
+            }
+            walkBlock(cells[i], cellStyle, cell);
             flush();
             placed.endLine = static_cast<std::uint32_t>(item_.lines.size());
             placed.endBox = item_.boxes.size();
@@ -1314,7 +1339,7 @@ private:
             }
         }
         if (bordered) {
-            collapseBorders(state, placedCells, spans, columns);
+            collapseBorders(state, placedCells, spans, columns, style.direction == Direction::Rtl);
         }
         for (const SpanningCell& span : spans) {
             open.push_back(span);
@@ -1362,9 +1387,10 @@ private:
     // Bordered cells that meet show one line between them, not two: a cell leaves out its top
     // border under a cell that draws a bottom border as wide, its left border beside a cell
     // that draws a right border as wide, and its right border beside a cell spanning down from
-    // above whose left border is there already.
+    // above whose left border is there already. In a right-to-left table the column before a
+    // cell stands at its right.
     void collapseBorders(const TableState& state, const std::vector<PlacedCell>& row,
-                         const std::vector<SpanningCell>& spans, int columns) {
+                         const std::vector<SpanningCell>& spans, int columns, bool rtl) {
         std::vector<std::size_t> boxAt(static_cast<std::size_t>(columns), kNoBox);
         std::vector<const PlacedCell*> cells;
         for (const SpanningCell& span : state.open) {
@@ -1397,13 +1423,19 @@ private:
             if (under) {
                 box.border[0] = 0;
             }
-            const std::size_t left = cell->firstColumn > 0 ? boxAt[cell->firstColumn - 1] : kNoBox;
+            auto before = [&](const std::vector<std::size_t>& at) {
+                return cell->firstColumn > 0 ? at[cell->firstColumn - 1] : kNoBox;
+            };
+            auto after = [&](const std::vector<std::size_t>& at) {
+                return cell->endColumn < columns ? at[cell->endColumn] : kNoBox;
+            };
+            const std::size_t left = rtl ? after(boxAt) : before(boxAt);
             if (left != kNoBox && box.border[3] > 0 &&
                 item_.boxes[left].border[1] >= box.border[3]) {
                 box.border[3] = 0;
             }
             // A cell spanning down from above already drew its left border beside this one.
-            const std::size_t right = cell->endColumn < columns ? aboveAt[cell->endColumn] : kNoBox;
+            const std::size_t right = rtl ? before(aboveAt) : after(aboveAt);
             if (right != kNoBox && box.border[1] > 0 &&
                 item_.boxes[right].border[3] >= box.border[1]) {
                 box.border[1] = 0;
@@ -1981,6 +2013,9 @@ private:
         std::uint32_t markerRun;
         std::vector<InlineDecoration> decorations;
         std::map<std::uint32_t, TableState> tables;
+        GeneratedContent generated;  // counters and quote nesting
+        bool pendingFirstLine, pendingFirstLetter;
+        float capWidth, capBottom;
     };
 
     Snapshot snapshot() const {
@@ -1999,7 +2034,12 @@ private:
                 lastSpace_,
                 markerRun_,
                 inlineDecorations_,
-                tables_};
+                tables_,
+                generated_,
+                pendingFirstLine_,
+                pendingFirstLetter_,
+                capWidth_,
+                capBottom_};
     }
 
     void restore(const Snapshot& saved) {
@@ -2019,6 +2059,11 @@ private:
         markerRun_ = saved.markerRun;
         inlineDecorations_ = saved.decorations;
         tables_ = saved.tables;
+        generated_ = saved.generated;
+        pendingFirstLine_ = saved.pendingFirstLine;
+        pendingFirstLetter_ = saved.pendingFirstLetter;
+        capWidth_ = saved.capWidth;
+        capBottom_ = saved.capBottom;
     }
 
     TextContext& context_;
@@ -2068,7 +2113,9 @@ private:
 
 ItemLayout LayoutItem(TextContext& context, const Dom& dom, const StyleResolver& resolver,
                       const ImageSizer& imageSizer, const LayoutParams& params) {
-    return LayoutBuilder(context, dom, resolver, imageSizer, params).build();
+    ItemLayout layout = LayoutBuilder(context, dom, resolver, imageSizer, params).build();
+    NoteSegmentNodes(layout, dom);
+    return layout;
 }
 
 }  // namespace engine

@@ -750,6 +750,13 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
                               : value == "ltr" ? Direction::Ltr
                                                : Direction::Auto;
         }
+    } else if (property == "unicode-bidi") {
+        style.unicodeBidi = value == "embed"              ? UnicodeBidi::Embed
+                            : value == "isolate"          ? UnicodeBidi::Isolate
+                            : value == "plaintext"        ? UnicodeBidi::Plaintext
+                            : value == "bidi-override"    ? UnicodeBidi::Override
+                            : value == "isolate-override" ? UnicodeBidi::IsolateOverride
+                                                          : UnicodeBidi::Normal;
     } else if (property == "hyphens" || property == "-webkit-hyphens" ||
                property == "-epub-hyphens" || property == "-moz-hyphens") {
         style.hyphensNone = value == "none";
@@ -827,6 +834,7 @@ ComputedStyle Inherit(const ComputedStyle& parent) {
     style.widthPercent = style.maxWidth = style.maxHeight = -1;
     style.maxWidthPercent = style.maxHeightPercent = -1;
     style.floating = Float::None;
+    style.unicodeBidi = UnicodeBidi::Normal;
     style.content.clear();
     style.counterReset.clear();
     style.counterIncrement.clear();

@@ -19,6 +19,15 @@ enum class Display : std::uint8_t { Inline, Block, ListItem, None, TableRow };
 enum class TextAlign : std::uint8_t { Start, Right, Center, Justify, Left, End };
 // Auto: the paragraph's first strong character decides.
 enum class Direction : std::uint8_t { Auto, Ltr, Rtl };
+// How an inline element's direction acts on the text around it.
+enum class UnicodeBidi : std::uint8_t {
+    Normal,
+    Embed,
+    Isolate,
+    Override,
+    IsolateOverride,
+    Plaintext
+};
 enum class WhiteSpace : std::uint8_t { Normal, Pre, NoWrap, PreWrap, PreLine };
 enum class ListStyle : std::uint8_t {
     None,
@@ -93,7 +102,8 @@ struct ComputedStyle {
         return (pseudoElements >> static_cast<int>(which)) & 1;
     }
     Direction direction = Direction::Auto;
-    bool hyphensNone = false;  // soft hyphens give no break opportunity
+    UnicodeBidi unicodeBidi = UnicodeBidi::Normal;  // not inherited
+    bool hyphensNone = false;                       // soft hyphens give no break opportunity
 };
 
 enum class StyleOrigin : std::uint8_t { Engine, Book, User };
