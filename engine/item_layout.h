@@ -141,7 +141,7 @@ struct ImageBox {
     std::string source;
 };
 
-// A block's background and solid borders, in the document's flow: painted under the text on
+// A block's background and borders, in the document's flow: painted under the text on
 // every screen the block reaches.
 struct BoxDecoration {
     float top = 0, bottom = 0;       // the border box
@@ -150,6 +150,8 @@ struct BoxDecoration {
     std::uint32_t borderColor[4] = {0, 0, 0, 0};
     std::uint32_t background = 0;
     bool hasBackground = false;
+    BorderStyle borderStyle[4] = {BorderStyle::Solid, BorderStyle::Solid, BorderStyle::Solid,
+                                  BorderStyle::Solid};
 };
 
 struct Screen {

@@ -247,8 +247,9 @@ private:
     };
     // What a table's next row needs from those above it.
     struct TableState {
-        std::vector<SpanningCell> open;  // cells spanning into it
-        std::vector<float> edgeBelow;    // by column: the bottom border just above it
+        std::vector<SpanningCell> open;     // cells spanning into it
+        std::vector<float> edgeBelow;       // by column: the bottom border just above it
+        std::vector<std::size_t> boxBelow;  // by column: the box drawing it
     };
 
     // Where the blocks of a cell being measured are gathered.
@@ -1105,6 +1106,8 @@ private:
             std::copy(std::begin(style.border), std::end(style.border), std::begin(box.border));
             std::copy(std::begin(style.borderColor), std::end(style.borderColor),
                       std::begin(box.borderColor));
+            std::copy(std::begin(style.borderStyle), std::end(style.borderStyle),
+                      std::begin(box.borderStyle));
             box.hasBackground = style.hasBackground;
             box.background = style.background;
             cursor_ += pendingMargin_;
@@ -1170,9 +1173,34 @@ private:
             appendSvg(node, style, *svg);
         } else {
             generate(node, style, PseudoElement::Before);
+            std::vector<std::pair<std::uint32_t, ComputedStyle>> captionsBelow;
             for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
                  child = dom_.nextSibling(child)) {
+                if (name == "table" && !dom_.node(child).isText && dom_.name(child) == "caption") {
+                    ComputedStyle captionStyle = resolver_.compute(dom_, child, style);
+                    if (captionStyle.display == Display::None) {
+                        continue;
+                    }
+                    if (captionStyle.captionBottom) {
+                        captionsBelow.emplace_back(child, std::move(captionStyle));
+                    } else {
+                        walkCaption(child, node, style, captionStyle);
+                    }
+                    continue;
+                }
+                if (style.display == Display::ListItem && !dom_.node(child).isText &&
+                    (dom_.name(child) == "ul" || dom_.name(child) == "ol")) {
+                    // The item's own text leads into its nested list: its last line does not
+                    // end a screen whose next opens with that list.
+                    flush();
+                    if (item_.lines.size() > linesBefore) {
+                        item_.blocks[item_.lines.back().block].keepWithNext = true;
+                    }
+                }
                 walkNode(child, style);
+            }
+            for (const auto& [caption, captionStyle] : captionsBelow) {
+                walkCaption(caption, node, style, captionStyle);
             }
             generate(node, style, PseudoElement::After);
         }
@@ -1235,33 +1263,21 @@ private:
         if (cells.empty() || columns < 2) {
             return false;
         }
-        const auto count = static_cast<float>(columns);
         if (!grid.measured) {
             measureTable(grid, table, node, style, inner.width);
         }
-        // Bordered cells meet as in a table with collapsed borders; others keep apart.
-        const bool bordered = grid.bordered;
-        const float gap = bordered ? 0 : style.fontSize * 0.5f;
-        const float available = inner.width - gap * (count - 1);
-        std::vector<WidthNeed> needs = grid.needs;
-        needs.resize(static_cast<std::size_t>(columns));
-        const float tableWidth = grid.percentWidth > 0 ? inner.width * grid.percentWidth / 100
-                                 : grid.fixedWidth > 0 ? grid.fixedWidth
-                                                       : -1;
-        float paddingKept = 1;
-        // Narrower than three ems a column holds a few letters a line: stacked cells read
-        // better than that.
-        const std::vector<float> widths = DistributeColumns(
-            needs, available, tableWidth - gap * (count - 1), style.fontSize * 3, &paddingKept);
+        const TableColumns layout = tableColumns(grid, columns, style, inner.width);
+        const std::vector<float>& widths = layout.widths;
+        const float gap = layout.gap;
         if (widths.empty()) {
             return false;
         }
-        if (paddingKept < 1) {
+        if (layout.paddingKept < 1) {
             // The cells' side padding gave way so that their words stay whole.
             for (ComputedStyle& cellStyle : cellStyles) {
                 for (int side : {1, 3}) {
-                    cellStyle.padding[side] *= paddingKept;
-                    cellStyle.percent[4 + side] *= paddingKept;
+                    cellStyle.padding[side] *= layout.paddingKept;
+                    cellStyle.percent[4 + side] *= layout.paddingKept;
                 }
             }
         }
@@ -1278,8 +1294,13 @@ private:
         Snapshot before = snapshot();
         cursor_ += pendingMargin_;
         pendingMargin_ = 0;
+        if (!style.borderCollapse && rowIndex > 0 && rowIndex < grid.rows.size()) {
+            cursor_ += spacing(style, 1);  // separated rows stand apart as their cells do
+        }
         const float top = cursor_;
-        float bottom = top;
+        // A row's and its cells' own heights are the least it takes (a cell's counts its
+        // padding and borders besides, as any box's does).
+        float bottom = top + std::min(std::max(style.height, 0.0f), params_.contentHeight * 0.8f);
         std::vector<PlacedCell> placedCells;
         std::vector<SpanningCell> spans;
         for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -1316,6 +1337,12 @@ private:
                     {rowIndex + static_cast<std::uint32_t>(places[i].rowSpan) - 1, top, placed});
             } else {
                 bottom = std::max(bottom, cursor_);
+                if (cellStyle.height > 0) {
+                    const float least = cellStyle.border[0] + cellStyle.padding[0] +
+                                        cellStyle.height + cellStyle.padding[2] +
+                                        cellStyle.border[2];
+                    bottom = std::max(bottom, top + std::min(least, params_.contentHeight * 0.8f));
+                }
                 placedCells.push_back(placed);
             }
         }
@@ -1338,7 +1365,7 @@ private:
                 bottom = std::max(bottom, span.cell.contentBottom);
             }
         }
-        if (bordered) {
+        if (style.borderCollapse) {
             collapseBorders(state, placedCells, spans, columns, style.direction == Direction::Rtl);
         }
         for (const SpanningCell& span : spans) {
@@ -1350,9 +1377,11 @@ private:
         }
         // The bottom borders the next row meets: none under cells that go on into it.
         std::vector<float> edgeBelow(static_cast<std::size_t>(columns), 0);
+        std::vector<std::size_t> boxBelow(static_cast<std::size_t>(columns), kNoBox);
         auto edgeUnder = [&](const PlacedCell& cell, bool endsHere) {
             for (int c = cell.firstColumn; c < cell.endColumn; ++c) {
                 edgeBelow[c] = endsHere && cell.box != kNoBox ? item_.boxes[cell.box].border[2] : 0;
+                boxBelow[c] = endsHere ? cell.box : kNoBox;
             }
         };
         for (const PlacedCell& cell : placedCells) {
@@ -1380,14 +1409,17 @@ private:
             it = open.erase(it);
         }
         state.edgeBelow = std::move(edgeBelow);
+        state.boxBelow = std::move(boxBelow);
         cursor_ = bottom;
         return true;
     }
 
-    // Bordered cells that meet show one line between them, not two: a cell leaves out its top
-    // border under a cell that draws a bottom border as wide, its left border beside a cell
-    // that draws a right border as wide, and its right border beside a cell spanning down from
-    // above whose left border is there already. In a right-to-left table the column before a
+    // Cells of a table with collapsed borders show one line between them, not two, the wider
+    // of the two borders that meet (the earlier cell's when they are as wide): a cell leaves
+    // out its top border under a cell that draws a bottom border as wide, its left border
+    // beside a cell that draws a right border as wide, and its right border beside a cell
+    // spanning down from above whose left border is there already; where its own border is
+    // the wider, the neighbour's goes instead. In a right-to-left table the column before a
     // cell stands at its right.
     void collapseBorders(const TableState& state, const std::vector<PlacedCell>& row,
                          const std::vector<SpanningCell>& spans, int columns, bool rtl) {
@@ -1410,6 +1442,7 @@ private:
                 boxAt[c] = cell->box;
             }
         }
+        const auto above = static_cast<int>(state.edgeBelow.size());
         for (const PlacedCell* cell : cells) {
             if (cell->box == kNoBox) {
                 continue;
@@ -1417,11 +1450,28 @@ private:
             BoxDecoration& box = item_.boxes[cell->box];
             bool under = box.border[0] > 0;
             for (int c = cell->firstColumn; c < cell->endColumn; ++c) {
-                under = under && c < static_cast<int>(state.edgeBelow.size()) &&
-                        state.edgeBelow[c] >= box.border[0];
+                under = under && c < above && state.edgeBelow[c] >= box.border[0];
             }
             if (under) {
                 box.border[0] = 0;
+            } else if (box.border[0] > 0) {
+                // The narrower bottom borders of the cells just above give way, where those
+                // cells stand over this one alone.
+                for (int c = cell->firstColumn; c < cell->endColumn && c < above; ++c) {
+                    const std::size_t over = state.boxBelow[c];
+                    if (over == kNoBox || state.edgeBelow[c] >= box.border[0]) {
+                        continue;
+                    }
+                    bool within = true;
+                    for (int other = 0; other < above; ++other) {
+                        within =
+                            within && (state.boxBelow[other] != over ||
+                                       (other >= cell->firstColumn && other < cell->endColumn));
+                    }
+                    if (within) {
+                        item_.boxes[over].border[2] = 0;
+                    }
+                }
             }
             auto before = [&](const std::vector<std::size_t>& at) {
                 return cell->firstColumn > 0 ? at[cell->firstColumn - 1] : kNoBox;
@@ -1430,9 +1480,12 @@ private:
                 return cell->endColumn < columns ? at[cell->endColumn] : kNoBox;
             };
             const std::size_t left = rtl ? after(boxAt) : before(boxAt);
-            if (left != kNoBox && box.border[3] > 0 &&
-                item_.boxes[left].border[1] >= box.border[3]) {
-                box.border[3] = 0;
+            if (left != kNoBox && box.border[3] > 0) {
+                if (item_.boxes[left].border[1] >= box.border[3]) {
+                    box.border[3] = 0;
+                } else if (left != (rtl ? after(aboveAt) : before(aboveAt))) {
+                    item_.boxes[left].border[1] = 0;  // a cell of this row only
+                }
             }
             // A cell spanning down from above already drew its left border beside this one.
             const std::size_t right = rtl ? before(aboveAt) : after(aboveAt);
@@ -1458,6 +1511,65 @@ private:
             item_.boxes[b].top += shift;
             item_.boxes[b].bottom += shift;
         }
+    }
+
+    // A separated table's spacing between cells, across (0) or down (1).
+    float spacing(const ComputedStyle& style, int axis) const {
+        return style.borderSpacing[axis] >= 0 ? style.borderSpacing[axis] : 2 * params_.dpi / 96;
+    }
+
+    // The widths of a table's columns within `width`, the space between them, and the share of
+    // the cells' side padding kept; no widths when the cells are to be stacked instead.
+    struct TableColumns {
+        std::vector<float> widths;
+        float gap = 0;
+        float paddingKept = 1;
+    };
+    TableColumns tableColumns(const TableGrid& grid, int columns, const ComputedStyle& style,
+                              float width) const {
+        TableColumns result;
+        // Collapsed borders meet; separated cells stand their spacing apart.
+        result.gap = style.borderCollapse ? 0 : spacing(style, 0);
+        const auto count = static_cast<float>(columns);
+        const float available = width - result.gap * (count - 1);
+        std::vector<WidthNeed> needs = grid.needs;
+        needs.resize(static_cast<std::size_t>(columns));
+        const float tableWidth = grid.percentWidth > 0 ? width * grid.percentWidth / 100
+                                 : grid.fixedWidth > 0 ? grid.fixedWidth
+                                                       : -1;
+        // Narrower than three ems a column holds a few letters a line: stacked cells read
+        // better than that.
+        result.widths = DistributeColumns(needs, available, tableWidth - result.gap * (count - 1),
+                                          style.fontSize * 3, &result.paddingKept);
+        return result;
+    }
+
+    // A table's caption, above or below its rows as its caption-side asks, as wide as the
+    // table's columns.
+    void walkCaption(std::uint32_t caption, std::uint32_t table, const ComputedStyle& tableStyle,
+                     const ComputedStyle& style) {
+        Container within = stack_.back().container;
+        TableGrid& grid = tableGrid(table);
+        if (!grid.rows.empty()) {
+            if (!grid.measured) {
+                measureTable(grid, table, grid.rows.front(), tableStyle, within.width);
+            }
+            const TableColumns layout =
+                grid.columns >= 2 ? tableColumns(grid, grid.columns, tableStyle, within.width)
+                                  : TableColumns{};
+            if (!layout.widths.empty()) {
+                float width = layout.gap * static_cast<float>(layout.widths.size() - 1);
+                for (float column : layout.widths) {
+                    width += column;
+                }
+                width = std::min(width, within.width);
+                if (tableStyle.direction == Direction::Rtl) {
+                    within.x += within.width - width;
+                }
+                within.width = width;
+            }
+        }
+        walkBlock(caption, style, within);
     }
 
     // The cells of a row: their elements, styles and places in the table's grid.
@@ -1548,7 +1660,6 @@ private:
             std::vector<CellPlace> places;
             rowCells(grid, tr, trStyle, cells, styles, places);
             for (std::size_t i = 0; i < cells.size(); ++i) {
-                grid.bordered = grid.bordered || styles[i].border[1] > 0 || styles[i].border[3] > 0;
                 needs.emplace_back(places[i], measureCell(cells[i], styles[i], width));
                 grid.columns = std::max(grid.columns, places[i].column + places[i].span);
             }
@@ -1891,6 +2002,8 @@ private:
                 std::copy(std::begin(style.border), std::end(style.border), std::begin(box.border));
                 std::copy(std::begin(style.borderColor), std::end(style.borderColor),
                           std::begin(box.borderColor));
+                std::copy(std::begin(style.borderStyle), std::end(style.borderStyle),
+                          std::begin(box.borderStyle));
                 box.hasBackground = style.hasBackground;
                 box.background = style.background;
                 const float baseline = line.top + line.baseline;

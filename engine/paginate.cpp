@@ -93,7 +93,12 @@ std::size_t SoftenBreak(const ItemLayout& item, const std::vector<Band>& bands, 
             !singleLine(next - 1)) {
             return next;
         }
-        next = bandOfLine(previous.firstLine, next - 1);
+        // A long block that leads into what follows (a list item's text before its nested
+        // list) keeps only its last lines with it, as a paragraph split anywhere would.
+        const std::uint32_t target = previous.lineCount >= 2 * kMinLinesAtSplit
+                                         ? last + 1 - kMinLinesAtSplit
+                                         : previous.firstLine;
+        next = bandOfLine(target, next - 1);
         if (next == at) {
             return result;
         }

@@ -237,7 +237,8 @@ TEST(InlineTextTest, RightToLeftTablesPutTheirFirstColumnAtTheRight) {
         EXPECT_EQ(book.offsetAt((tx0 + tx1) / 2, (ty0 + ty1) / 2, "/1/2/1/1/2/1"), 1);
 
         // Bordered cells that meet show one line between them, and both outer edges.
-        Book framed(std::string("<table") + (rightToLeft ? " dir=\"rtl\"" : "") +
+        Book framed(std::string("<table style=\"border-collapse: collapse\"") +
+                    (rightToLeft ? " dir=\"rtl\"" : "") +
                     "><tr><td style=\"border: 2px solid #0000ff\">one</td>"
                     "<td style=\"border: 2px solid #0000ff\">two</td></tr></table>");
         ASSERT_TRUE(framed.box(0, 3, x0, y0, x1, y1, "/1/2/1/1/1/1"));

@@ -250,17 +250,19 @@ TEST(TableLayoutTest, ColumnsFollowTheirMeasuredWords) {
 TEST(TableLayoutTest, WidthsTheBookGivesAreHonoured) {
     // Bordered cells meet: a column's width is the distance between its cell and the next.
     const std::string border = "border: 1px solid black";
-    Laid percent("<table style=\"width: 100%\"><tr><td style=\"width: 25%; " + border +
-                     "\">a</td><td style=\"" + border + "\">b</td></tr></table>",
-                 400);
+    Laid percent(
+        "<table style=\"width: 100%; border-collapse: collapse\"><tr><td style=\"width: 25%; " +
+            border + "\">a</td><td style=\"" + border + "\">b</td></tr></table>",
+        400);
     const engine::Block* a = percent.block("a");
     const engine::Block* b = percent.block("b");
     ASSERT_TRUE(a && b);
     EXPECT_NEAR(b->x - a->x, 100, 0.5);  // a quarter of the table's 400px
     // The width attributes: a cell's width is its content's, its padding and border besides.
-    Laid attributes("<table width=\"300\"><tr><td width=\"200\" style=\"" + border +
-                        "\">a</td><td style=\"" + border + "\">b</td></tr></table>",
-                    400);
+    Laid attributes(
+        "<table width=\"300\" style=\"border-collapse: collapse\"><tr><td width=\"200\" style=\"" +
+            border + "\">a</td><td style=\"" + border + "\">b</td></tr></table>",
+        400);
     a = attributes.block("a");
     b = attributes.block("b");
     ASSERT_TRUE(a && b);
@@ -270,8 +272,9 @@ TEST(TableLayoutTest, WidthsTheBookGivesAreHonoured) {
     for (const std::string& columns :
          {std::string("<colgroup><col style=\"width: 25%\"/><col/></colgroup>"),
           std::string("<col width=\"100\"/>")}) {
-        Laid cols("<table style=\"width: 100%\">" + columns + "<tr><td style=\"" + border +
-                      "\">a</td><td style=\"" + border + "\">b</td></tr></table>",
+        Laid cols("<table style=\"width: 100%; border-collapse: collapse\">" + columns +
+                      "<tr><td style=\"" + border + "\">a</td><td style=\"" + border +
+                      "\">b</td></tr></table>",
                   400);
         a = cols.block("a");
         b = cols.block("b");
@@ -295,9 +298,10 @@ TEST(TableLayoutTest, WidthsTheBookGivesAreHonoured) {
 TEST(TableLayoutTest, CellsSpanningRowsReachTheBottomOfTheirLastRow) {
     const std::string cell = "style=\"border: 1px solid black; padding: 2px\"";
     auto table = [&](const std::string& spanning, const std::string& below) {
-        return "<table style=\"width: 100%\"><tr><td rowspan=\"2\" " + cell + ">" + spanning +
-               "</td><td " + cell + ">top</td></tr><tr><td " + cell + ">" + below +
-               "</td></tr><tr><td " + cell + ">after</td><td " + cell + ">row</td></tr></table>";
+        return "<table style=\"width: 100%; border-collapse: collapse\"><tr><td rowspan=\"2\" " +
+               cell + ">" + spanning + "</td><td " + cell + ">top</td></tr><tr><td " + cell + ">" +
+               below + "</td></tr><tr><td " + cell + ">after</td><td " + cell +
+               ">row</td></tr></table>";
     };
     // The rows are taller than the spanning cell's text: its box is their sum.
     Laid tall(table("span", "one two three four five six seven eight nine ten eleven twelve"), 200);
@@ -355,9 +359,10 @@ TEST(TableLayoutTest, CellsSpanningRowsReachTheBottomOfTheirLastRow) {
 
 TEST(TableLayoutTest, BorderedCellsThatMeetShowOneLine) {
     const std::string cell = "style=\"border: 1px solid black\"";
-    Laid grid("<table><tr><td " + cell + ">a</td><td " + cell + ">b</td></tr><tr><td " + cell +
-              ">c</td><td " + cell + ">d</td></tr><tr><td>e</td><td " + cell +
-              " rowspan=\"2\">f</td></tr><tr><td " + cell + ">g</td></tr></table>");
+    Laid grid("<table style=\"border-collapse: collapse\"><tr><td " + cell + ">a</td><td " + cell +
+              ">b</td></tr><tr><td " + cell + ">c</td><td " + cell +
+              ">d</td></tr><tr><td>e</td><td " + cell + " rowspan=\"2\">f</td></tr><tr><td " +
+              cell + ">g</td></tr></table>");
     auto borders = [&](const char* text) {
         const engine::BoxDecoration* box = BoxOf(grid.layout, *grid.block(text));
         if (!box) {
@@ -379,7 +384,8 @@ TEST(TableLayoutTest, BorderedCellsThatMeetShowOneLine) {
 
 TEST(TableLayoutTest, CellsSitInTallerRowsAsVerticalAlignAsks) {
     Laid row(
-        "<table style=\"width: 100%\"><tr><td>one two three four five six seven eight nine ten "
+        "<table style=\"width: 100%; border-spacing: 8px\"><tr><td>one two three four five six "
+        "seven eight nine ten "
         "eleven twelve thirteen</td><td>up</td><td style=\"vertical-align: middle\">mid</td>"
         "<td style=\"vertical-align: bottom\">low</td></tr></table>",
         300);
