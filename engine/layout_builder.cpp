@@ -1173,17 +1173,13 @@ private:
             appendSvg(node, style, *svg);
         } else {
             generate(node, style, PseudoElement::Before);
-            std::vector<std::pair<std::uint32_t, ComputedStyle>> captionsBelow;
             for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
                  child = dom_.nextSibling(child)) {
                 if (name == "table" && !dom_.node(child).isText && dom_.name(child) == "caption") {
-                    ComputedStyle captionStyle = resolver_.compute(dom_, child, style);
-                    if (captionStyle.display == Display::None) {
-                        continue;
-                    }
-                    if (captionStyle.captionBottom) {
-                        captionsBelow.emplace_back(child, std::move(captionStyle));
-                    } else {
+                    // Where it stands among the rows (first, as HTML has it: above them):
+                    // positions in a chapter follow the document's order.
+                    const ComputedStyle captionStyle = resolver_.compute(dom_, child, style);
+                    if (captionStyle.display != Display::None) {
                         walkCaption(child, node, style, captionStyle);
                     }
                     continue;
@@ -1198,9 +1194,6 @@ private:
                     }
                 }
                 walkNode(child, style);
-            }
-            for (const auto& [caption, captionStyle] : captionsBelow) {
-                walkCaption(caption, node, style, captionStyle);
             }
             generate(node, style, PseudoElement::After);
         }
@@ -1544,8 +1537,7 @@ private:
         return result;
     }
 
-    // A table's caption, above or below its rows as its caption-side asks, as wide as the
-    // table's columns.
+    // A table's caption, as wide as the table's columns.
     void walkCaption(std::uint32_t caption, std::uint32_t table, const ComputedStyle& tableStyle,
                      const ComputedStyle& style) {
         Container within = stack_.back().container;

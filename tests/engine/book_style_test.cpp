@@ -365,6 +365,22 @@ TEST(BookStyleTest, ListItemsGetTheirMarkers) {
     EXPECT_EQ(list.layout.blocks[9].textIndent, 0);  // no marker, nothing hangs
 }
 
+TEST(BookStyleTest, AListItemsLeadInStaysWithItsNestedList) {
+    const std::string html =
+        "<html><body><p>one</p><p>two</p><ul><li>Lead in<ul><li>nested</li></ul></li></ul>"
+        "</body></html>";
+    LaidOut tall(html);
+    const engine::ItemLayout& laid = tall.layout;
+    ASSERT_EQ(laid.blocks.size(), 4u);
+    const engine::Line& lead = laid.lines[laid.blocks[2].firstLine];
+    const engine::Line& nested = laid.lines[laid.blocks[3].firstLine];
+    // A screen the lead-in fits on but its nested list does not.
+    LaidOut paged(html, (lead.top + lead.height + nested.top + nested.height) / 2);
+    const auto& screens = paged.layout.screens;
+    ASSERT_GE(screens.size(), 2u);
+    EXPECT_EQ(screens[0].endLine, paged.layout.blocks[2].firstLine);  // moved with the list
+}
+
 TEST(BookStyleTest, WhatIsLeftOutDegradesToItsText) {
     LaidOut page(
         "<html><body><p>a <script>code()</script><noscript>fallback</noscript> "

@@ -75,8 +75,8 @@ TEST(BorderStyleTest, TheCascadeReadsWidthsStylesAndColoursPerSide) {
 
 TEST(BorderStyleTest, TableSettingsAreInheritedByRowsAndCells) {
     auto dom = engine::Dom::Parse(
-        "<html><body><table style=\"border-collapse: collapse; border-spacing: 3px 5px; "
-        "caption-side: bottom\"><tr><td>x</td></tr></table></body></html>");
+        "<html><body><table style=\"border-collapse: collapse; border-spacing: 3px "
+        "5px\"><tr><td>x</td></tr></table></body></html>");
     engine::StyleResolver resolver(16, 96, 300);
     resolver.addSheet(&engine::DefaultStyleSheet(), engine::StyleOrigin::Engine);
     ComputedStyle style = resolver.initial();
@@ -88,11 +88,9 @@ TEST(BorderStyleTest, TableSettingsAreInheritedByRowsAndCells) {
     EXPECT_TRUE(style.borderCollapse);
     EXPECT_FLOAT_EQ(style.borderSpacing[0], 3);
     EXPECT_FLOAT_EQ(style.borderSpacing[1], 5);
-    EXPECT_TRUE(style.captionBottom);
-    const ComputedStyle plain = StyleOf("border-spacing: -1px; caption-side: left");
+    const ComputedStyle plain = StyleOf("border-spacing: -1px");
     EXPECT_FALSE(plain.borderCollapse);
     EXPECT_LT(plain.borderSpacing[0], 0);  // refused: the default stays
-    EXPECT_FALSE(plain.captionBottom);
 }
 
 // A one-chapter book painted at 300x400.

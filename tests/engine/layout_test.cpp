@@ -346,4 +346,12 @@ TEST(PaginateTest, AHeadingDoesNotEndAScreen) {
     EXPECT_EQ(alone.screens[0].endLine, 2u);
 }
 
+TEST(PaginateTest, ALongLeadInKeepsOnlyItsLastTwoLinesWithWhatFollows) {
+    engine::ItemLayout item = Paragraphs({1, 6, 4});
+    item.blocks[1].keepWithNext = true;
+    engine::Paginate(item, 70);  // would end after the lead-in's last line
+    ASSERT_GE(item.screens.size(), 2u);
+    EXPECT_EQ(item.screens[0].endLine, 5u);
+}
+
 }  // namespace

@@ -400,4 +400,59 @@ TEST(TableLayoutTest, CellsSitInTallerRowsAsVerticalAlignAsks) {
     EXPECT_NEAR(top("mid") - top("one"), (low.top - top("one")) / 2, 0.5);
 }
 
+TEST(TableLayoutTest, ACaptionStandsAboveTheRowsAtTheTablesWidth) {
+    Laid table(
+        "<table><caption>Cap</caption><tr><td>aa</td><td>bb</td></tr>"
+        "<tr><td>cc</td><td>dd</td></tr></table>");
+    const engine::Block* caption = table.block("Cap");
+    const engine::Block* last = table.block("bb");
+    ASSERT_TRUE(caption && table.block("aa") && last);
+    EXPECT_LT(table.layout.lines[caption->firstLine].top,
+              table.layout.lines[table.block("aa")->firstLine].top);
+    // The columns take far less than the 300 px available; the caption spans them only.
+    const float tableRight = last->x + last->width;
+    EXPECT_LT(tableRight, 150);
+    EXPECT_NEAR(caption->x, table.block("aa")->x - 3.2f, 0.5);  // the cell's padding
+    EXPECT_NEAR(caption->x + caption->width, tableRight + 3.2f, 0.5);
+}
+
+TEST(TableLayoutTest, CellAndRowHeightsAreMinimums) {
+    auto rowHeight = [](const std::string& row) {
+        Laid table("<table style=\"border-collapse: collapse\">" + row +
+                   "<tr><td>next</td><td>row</td></tr></table>");
+        const engine::Block* first = table.block("a");
+        const engine::Block* next = table.block("next");
+        EXPECT_TRUE(first && next);
+        return first && next ? table.layout.lines[next->firstLine].top -
+                                   table.layout.lines[first->firstLine].top
+                             : 0.0f;
+    };
+    const float natural = rowHeight("<tr><td>a</td><td>b</td></tr>");
+    EXPECT_LT(natural, 40);
+    // 80 px of content and the cell's 2+2 px of padding.
+    EXPECT_NEAR(rowHeight("<tr><td style=\"height: 80px; padding: 2px\">a</td><td>b</td></tr>"), 84,
+                0.5);
+    EXPECT_NEAR(rowHeight("<tr style=\"height: 60px\"><td>a</td><td>b</td></tr>"), 60, 0.5);
+    // Less than the content needs changes nothing.
+    EXPECT_NEAR(rowHeight("<tr><td style=\"height: 2px\">a</td><td>b</td></tr>"), natural, 0.01);
+}
+
+TEST(TableLayoutTest, SeparatedRowsStandTheirVerticalSpacingApart) {
+    auto gaps = [](const char* table) {
+        const std::string cell = "<td style=\"background: #eeeeee\">";
+        Laid laid(std::string("<table style=\"") + table + "\"><tr>" + cell + "a</td>" + cell +
+                  "b</td></tr><tr>" + cell + "c</td>" + cell + "d</td></tr></table>");
+        const engine::BoxDecoration* a = BoxOf(laid.layout, *laid.block("a"));
+        const engine::BoxDecoration* b = BoxOf(laid.layout, *laid.block("b"));
+        const engine::BoxDecoration* c = BoxOf(laid.layout, *laid.block("c"));
+        EXPECT_TRUE(a && b && c);
+        return a && b && c ? std::make_pair(b->x - (a->x + a->width), c->top - a->bottom)
+                           : std::make_pair(-1.0f, -1.0f);
+    };
+    EXPECT_EQ(gaps("border-spacing: 4px 10px"), std::make_pair(4.0f, 10.0f));
+    EXPECT_EQ(gaps("border-spacing: 6px"), std::make_pair(6.0f, 6.0f));
+    EXPECT_EQ(gaps(""), std::make_pair(2.0f, 2.0f));  // as browsers' default
+    EXPECT_EQ(gaps("border-collapse: collapse; border-spacing: 6px"), std::make_pair(0.0f, 0.0f));
+}
+
 }  // namespace
