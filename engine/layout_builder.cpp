@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/flow_map.h"
 #include "engine/generated_content.h"
 #include "engine/line_breaker.h"
 #include "engine/svg_markup.h"
@@ -1128,7 +1129,13 @@ private:
                             node};
             pendingFirstLetter_ = true;
         }
-        if (style.display == Display::ListItem && style.listStyle != ListStyle::None) {
+        // A list item's number: for its marker, and as the list-item counter its generated
+        // text can show.
+        const bool numbered =
+            style.display == Display::ListItem &&
+            (style.listStyle != ListStyle::None || style.hasPseudo(PseudoElement::Before) ||
+             style.hasPseudo(PseudoElement::After));
+        if (numbered) {
             // Counted among the list's items from its start (or an item's own value).
             int index = 1;
             std::uint32_t list = dom_.node(node).parent;
@@ -1147,11 +1154,11 @@ private:
             if (const std::string* value = dom_.attribute(node, "value")) {
                 index = std::atoi(value->c_str());
             }
-            pendingMarker_ = {node, style.listStyle, index, &style};
+            if (style.listStyle != ListStyle::None) {
+                pendingMarker_ = {node, style.listStyle, index, &style};
+            }
+            generated_.set("list-item", index, node);
         }
-        // A row laid out and then stacked counts its cells once.
-        const GeneratedContent countersBefore =
-            style.display == Display::TableRow ? generated_ : GeneratedContent();
         if (style.display == Display::TableRow && layRow(node, style, inner)) {
             // cells side by side
         } else if (name == "hr") {
@@ -1162,9 +1169,6 @@ private:
                    svg && !wrapsOnePicture(node)) {
             appendSvg(node, style, *svg);
         } else {
-            if (style.display == Display::TableRow) {
-                generated_ = countersBefore;
-            }
             generate(node, style, PseudoElement::Before);
             for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
                  child = dom_.nextSibling(child)) {
@@ -2006,6 +2010,9 @@ private:
         std::uint32_t markerRun;
         std::vector<InlineDecoration> decorations;
         std::map<std::uint32_t, TableState> tables;
+        GeneratedContent generated;  // counters and quote nesting
+        bool pendingFirstLine, pendingFirstLetter;
+        float capWidth, capBottom;
     };
 
     Snapshot snapshot() const {
@@ -2024,7 +2031,12 @@ private:
                 lastSpace_,
                 markerRun_,
                 inlineDecorations_,
-                tables_};
+                tables_,
+                generated_,
+                pendingFirstLine_,
+                pendingFirstLetter_,
+                capWidth_,
+                capBottom_};
     }
 
     void restore(const Snapshot& saved) {
@@ -2044,6 +2056,11 @@ private:
         markerRun_ = saved.markerRun;
         inlineDecorations_ = saved.decorations;
         tables_ = saved.tables;
+        generated_ = saved.generated;
+        pendingFirstLine_ = saved.pendingFirstLine;
+        pendingFirstLetter_ = saved.pendingFirstLetter;
+        capWidth_ = saved.capWidth;
+        capBottom_ = saved.capBottom;
     }
 
     TextContext& context_;
@@ -2156,7 +2173,9 @@ void Paginate(ItemLayout& item, float contentHeight,
 
 ItemLayout LayoutItem(TextContext& context, const Dom& dom, const StyleResolver& resolver,
                       const ImageSizer& imageSizer, const LayoutParams& params) {
-    return LayoutBuilder(context, dom, resolver, imageSizer, params).build();
+    ItemLayout layout = LayoutBuilder(context, dom, resolver, imageSizer, params).build();
+    NoteSegmentNodes(layout, dom);
+    return layout;
 }
 
 }  // namespace engine

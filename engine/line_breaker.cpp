@@ -789,7 +789,7 @@ void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& blo
         first.floatRight = 0;  // a right-floated tail belongs to the last line
     }
     BreakLines(context, layout, first, 0, 0, true, continues, lines, sink, carets);
-    if (lines.empty() || !continues) {
+    if (lines.empty() || lines[0].endByte >= block.text.size()) {
         return;
     }
     std::vector<BrokenLine> rest;

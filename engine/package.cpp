@@ -2,7 +2,6 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <zip.h>
 
 #include <cstring>
 #include <map>
@@ -10,12 +9,13 @@
 #include "engine/font_obfuscation.h"
 #include "engine/text_direction.h"
 #include "engine/url_text.h"
+#include "engine/zip_archive.h"
 
 namespace engine {
 
 namespace {
 
-constexpr zip_uint64_t kMaxEntrySize = 256u << 20;
+constexpr std::uint64_t kMaxEntrySize = 256u << 20;
 
 struct XmlDocument {
     explicit XmlDocument(const std::string& text)
@@ -58,38 +58,15 @@ bool IsContentType(const std::string& type) {
 
 }  // namespace
 
-Package::~Package() {
-    if (archive_) {
-        zip_discard(archive_);
-    }
-}
+Package::Package() : archive_(std::make_unique<ZipArchive>()) {}
+
+Package::~Package() = default;
 
 bool Package::readLocked(const std::string& path, std::string& out) const {
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat(archive_, path.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
-        stat.size > kMaxEntrySize) {
-        return false;
-    }
-    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
-        return false;
-    }
-    zip_file_t* file = zip_fopen(archive_, path.c_str(), 0);
-    if (!file) {
-        return false;
-    }
-    out.resize(stat.size);
-    zip_int64_t got = stat.size ? zip_fread(file, out.data(), stat.size) : 0;
-    zip_fclose(file);
-    if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) {
-        out.clear();
-        return false;
-    }
-    return true;
+    return archive_->read(path, out, kMaxEntrySize);
 }
 
 bool Package::readEntry(const std::string& path, std::string& out) const {
-    std::lock_guard<std::mutex> lock(mutex_);
     if (!readLocked(path, out)) {
         return false;
     }
@@ -106,41 +83,21 @@ bool Package::readEntry(const std::string& path, std::string& out) const {
 }
 
 bool Package::hasEntry(const std::string& path) const {
-    std::lock_guard<std::mutex> lock(mutex_);
     return hasEntryUnlocked(path);
 }
 
 std::uint64_t Package::entrySize(const std::string& path) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat(archive_, path.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
-        return 0;
-    }
-    return stat.size;
+    return archive_->size(path);
 }
 
 bool Package::hasEntryUnlocked(const std::string& path) const {
-    return zip_name_locate(archive_, path.c_str(), 0) >= 0;
+    return archive_->has(path);
 }
 
 std::unique_ptr<Package> Package::Open(std::string bytes, std::string& error) {
     std::unique_ptr<Package> package(new Package());
     package->bytes_ = std::move(bytes);
-    zip_error_t zipError;
-    zip_error_init(&zipError);
-    zip_source_t* source = package->bytes_.empty()
-                               ? nullptr
-                               : zip_source_buffer_create(package->bytes_.data(),
-                                                          package->bytes_.size(), 0, &zipError);
-    if (source) {
-        package->archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError);
-        if (!package->archive_) {
-            zip_source_free(source);
-        }
-    }
-    zip_error_fini(&zipError);
-    if (!package->archive_) {
+    if (!package->archive_->open(package->bytes_)) {
         error = "E_ADEPT_CORRUPT_ZIP the book is not a readable zip container";
         return nullptr;
     }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-struct zip;
-
 namespace engine {
+
+class ZipArchive;
 
 struct SpineItem {
     std::string path;  // container path, decoded
@@ -40,13 +40,12 @@ public:
     std::uint64_t entrySize(const std::string& path) const;
 
 private:
-    Package() = default;
+    Package();
     bool readLocked(const std::string& path, std::string& out) const;
     bool hasEntryUnlocked(const std::string& path) const;
 
     std::string bytes_;
-    zip* archive_ = nullptr;
-    mutable std::mutex mutex_;
+    std::unique_ptr<ZipArchive> archive_;
     std::string packagePath_;
     std::vector<SpineItem> spine_;
     std::map<std::string, std::string> obfuscated_;  // container path -> obfuscation scheme

@@ -6,6 +6,8 @@
 #include <tmmintrin.h>
 #endif
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -70,6 +72,43 @@ void ConvertRow(const std::uint32_t* in, unsigned char* out, int width) {
     }
 #endif
     ConvertRowPortable(in, out, width);
+}
+
+}  // namespace
+
+namespace {
+
+// A canvas in memory the kernel maps in one go: the first fill touching a fresh megabyte and
+// a half page by page cost milliseconds of page faults on the first paint.
+cairo_surface_t* CreateCanvas(int width, int height) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    const std::size_t size = stride > 0 ? static_cast<std::size_t>(stride) * height : 0;
+    void* memory = size > 0 ? mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)
+                            : MAP_FAILED;
+    if (memory == MAP_FAILED) {
+        return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    }
+    struct Mapping {
+        void* at;
+        std::size_t size;
+    };
+    static const cairo_user_data_key_t kMapping{};
+    auto* mapping = new Mapping{memory, size};
+    cairo_surface_t* canvas = cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(memory), CAIRO_FORMAT_RGB24, width, height, stride);
+    if (cairo_surface_status(canvas) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(canvas, &kMapping, mapping, [](void* data) {
+            auto* unmap = static_cast<Mapping*>(data);
+            munmap(unmap->at, unmap->size);
+            delete unmap;
+        }) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(canvas);
+        munmap(memory, size);
+        delete mapping;
+        return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    }
+    return canvas;
 }
 
 }  // namespace
@@ -213,7 +252,7 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
             canvas_ = nullptr;
         }
         if (!canvas_) {
-            canvas_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+            canvas_ = CreateCanvas(width, height);
             if (cairo_surface_status(canvas_) != CAIRO_STATUS_SUCCESS) {
                 cairo_surface_destroy(canvas_);
                 canvas_ = nullptr;
