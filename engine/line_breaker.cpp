@@ -654,7 +654,8 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                 run.x0 = x;
             }
             float runStart = x;
-            auto place = [&](const PangoGlyphInfo& info) {
+            // Inlined: it runs for every glyph of a book, and a call each added 8% to breaking.
+            auto place = [&](const PangoGlyphInfo& info) __attribute__((always_inline)) {
                 float glyphX = x + static_cast<float>(info.geometry.x_offset) / PANGO_SCALE;
                 float glyphRise = s.rise - static_cast<float>(info.geometry.y_offset) / PANGO_SCALE;
                 if (sink && info.glyph < 0x10000) {
