@@ -93,7 +93,7 @@ std::uint32_t Shade(std::uint32_t rgb, double amount) {
 // and ridge are drawn solid; inset and outset shade the top and left sides against the others.
 void PaintBorderSide(cairo_t* cr, BorderStyle style, std::uint32_t color, int side, double x,
                      double y, double w, double h) {
-    if (w <= 0 || h <= 0 || style == BorderStyle::None) {
+    if (w <= 0 || h <= 0 || style == BorderStyle::None || color == kInvisibleColor) {
         return;
     }
     const bool across = side == 0 || side == 2;

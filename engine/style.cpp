@@ -6,6 +6,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "engine/item_layout.h"
+
 namespace engine {
 
 namespace {
@@ -471,9 +473,10 @@ void StyleResolver::applyBorder(const std::string& property, const std::string& 
             if (styleCount < 4) {
                 styles[styleCount++] = borderStyle;
             }
-        } else if (word == "currentcolor") {
+        } else if (word == "currentcolor" || word == "transparent") {
             if (colorCount < 4) {
-                colors[colorCount++] = style.color;
+                // A transparent border takes its room and draws nothing.
+                colors[colorCount++] = word == "transparent" ? kInvisibleColor : style.color;
             }
         } else if (ParseCssColor(word, color)) {
             if (colorCount < 4) {

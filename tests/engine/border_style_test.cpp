@@ -54,6 +54,9 @@ TEST(BorderStyleTest, TheCascadeReadsWidthsStylesAndColoursPerSide) {
          "3 7 112233|6 6 0000ff|6 6 0000ff|6 6 0000ff"},
         // The colour a border leaves out is the element's final text colour.
         {"border: 1px solid; color: #00ff00", "1 1 00ff00|1 1 00ff00|1 1 00ff00|1 1 00ff00"},
+        // A transparent border takes its room and draws nothing.
+        {"border: 2px solid red; border-color: transparent",
+         "2 1 ff000000|2 1 ff000000|2 1 ff000000|2 1 ff000000"},
         // Values that are not a border's leave the declaration out whole.
         {"border: 2px solid red; border: 1px wavy blue",
          "2 1 ff0000|2 1 ff0000|2 1 ff0000|2 1 ff0000"},
