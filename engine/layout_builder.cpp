@@ -1162,8 +1162,9 @@ private:
             }
             generated_.set("list-item", index, node);
         }
-        if (style.display == Display::TableRow && layRow(node, style, inner)) {
-            // cells side by side
+        const bool laidAsRow = style.display == Display::TableRow && layRow(node, style, inner);
+        if (laidAsRow) {
+            // cells side by side, the row's height taken into account
         } else if (name == "hr") {
             addRule(node, style, inner);
         } else if (name == "img" || name == "image") {
@@ -1217,7 +1218,7 @@ private:
         }
         // An empty block of a set height is a spacer the book placed on purpose.
         if (style.height > 0 && item_.lines.size() == linesBefore && name != "img" &&
-            name != "image" && name != "svg") {
+            name != "image" && name != "svg" && !laidAsRow) {
             cursor_ += pendingMargin_ + std::min(style.height, params_.contentHeight);
             pendingMargin_ = 0;
         }
