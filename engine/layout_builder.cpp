@@ -1174,6 +1174,7 @@ private:
             appendSvg(node, style, *svg);
         } else {
             generate(node, style, PseudoElement::Before);
+            CaptionBelow below;
             for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
                  child = dom_.nextSibling(child)) {
                 if (name == "table" && !dom_.node(child).isText && dom_.name(child) == "caption") {
@@ -1181,7 +1182,15 @@ private:
                     // positions in a chapter follow the document's order.
                     const ComputedStyle captionStyle = resolver_.compute(dom_, child, style);
                     if (captionStyle.display != Display::None) {
+                        flush();
+                        const Snapshot start = snapshot();
                         walkCaption(child, node, style, captionStyle);
+                        if (captionStyle.captionBottom && !below.wanted) {
+                            flush();
+                            below = {true,        start.lines,        item_.lines.size(),
+                                     start.boxes, item_.boxes.size(), start.cursor,
+                                     cursor_};
+                        }
                     }
                     continue;
                 }
@@ -1195,6 +1204,10 @@ private:
                     }
                 }
                 walkNode(child, style);
+            }
+            if (below.wanted) {
+                flush();
+                moveCaptionBelow(below);
             }
             generate(node, style, PseudoElement::After);
         }
@@ -1536,6 +1549,52 @@ private:
         result.widths = DistributeColumns(needs, available, tableWidth - result.gap * (count - 1),
                                           style.fontSize * 3, &result.paddingKept);
         return result;
+    }
+
+    // A caption with caption-side: bottom, laid out where the document has it (positions in a
+    // chapter follow the document's order) and moved below the rows once they are laid out.
+    struct CaptionBelow {
+        bool wanted = false;
+        std::size_t firstLine = 0, endLine = 0, firstBox = 0, endBox = 0;
+        float top = 0, bottom = 0;
+    };
+    // The rows laid out after the caption move up into its place and the caption goes below
+    // them, the whole table kept on one screen. A table taller than that keeps its caption
+    // above, where it reads as well and every row can go to a screen of its own.
+    void moveCaptionBelow(const CaptionBelow& caption) {
+        const float rowsBottom = cursor_;
+        const std::size_t endLine = item_.lines.size();
+        if (endLine <= caption.endLine || rowsBottom - caption.top > params_.contentHeight * 0.8f) {
+            return;
+        }
+        for (std::size_t l = caption.firstLine; l < caption.endLine; ++l) {
+            if (item_.blocks[item_.lines[l].block].breakBefore && l > caption.firstLine) {
+                return;
+            }
+        }
+        // The caption's own top, below the margin it opened with.
+        float top = caption.bottom;
+        if (caption.endLine > caption.firstLine) {
+            top = std::min(top, item_.lines[caption.firstLine].top);
+        }
+        if (caption.endBox > caption.firstBox) {
+            top = std::min(top, item_.boxes[caption.firstBox].top);
+        }
+        const float up = caption.bottom - top, down = rowsBottom - caption.bottom;
+        auto shift = [&](std::size_t fromLine, std::size_t toLine, std::size_t fromBox,
+                         std::size_t toBox, float by) {
+            for (std::size_t l = fromLine; l < toLine; ++l) {
+                item_.lines[l].top += by;
+            }
+            for (std::size_t b = fromBox; b < toBox; ++b) {
+                item_.boxes[b].top += by;
+                item_.boxes[b].bottom += by;
+            }
+        };
+        shift(caption.firstLine, caption.endLine, caption.firstBox, caption.endBox, down);
+        shift(caption.endLine, endLine, caption.endBox, item_.boxes.size(), -up);
+        rows_.emplace_back(static_cast<std::uint32_t>(caption.firstLine),
+                           static_cast<std::uint32_t>(endLine));
     }
 
     // A table's caption, as wide as the table's columns.

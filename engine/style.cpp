@@ -823,6 +823,10 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
             style.borderSpacing[0] = across;
             style.borderSpacing[1] = down;
         }
+    } else if (property == "caption-side") {
+        if (value == "top" || value == "bottom") {
+            style.captionBottom = value == "bottom";
+        }
     } else if (property.rfind("border", 0) == 0) {
         applyBorder(property, value, style);
     } else if (property == "font") {

@@ -103,9 +103,10 @@ struct ComputedStyle {
     float borderWidth[4] = {-1, -1, -1, -1};  // as declared, -1 for medium
     std::uint8_t borderColorSet = 0;          // bit per side; the others take `color`
     // Tables (inherited): cells share their borders, or stand `borderSpacing` apart across
-    // and down (-1: the default, 2 CSS px).
+    // and down (-1: the default, 2 CSS px); a caption below the rows.
     bool borderCollapse = false;
     float borderSpacing[2] = {-1, -1};
+    bool captionBottom = false;
     bool smallCaps = false;
     TextTransform textTransform = TextTransform::None;
     float letterSpacing = 0;  // px

@@ -91,9 +91,11 @@ TEST(BorderStyleTest, TableSettingsAreInheritedByRowsAndCells) {
     EXPECT_TRUE(style.borderCollapse);
     EXPECT_FLOAT_EQ(style.borderSpacing[0], 3);
     EXPECT_FLOAT_EQ(style.borderSpacing[1], 5);
-    const ComputedStyle plain = StyleOf("border-spacing: -1px");
+    EXPECT_TRUE(style.captionBottom);
+    const ComputedStyle plain = StyleOf("border-spacing: -1px; caption-side: left");
     EXPECT_FALSE(plain.borderCollapse);
     EXPECT_LT(plain.borderSpacing[0], 0);  // refused: the default stays
+    EXPECT_FALSE(plain.captionBottom);
 }
 
 // A one-chapter book painted at 300x400.

@@ -416,6 +416,27 @@ TEST(TableLayoutTest, ACaptionStandsAboveTheRowsAtTheTablesWidth) {
     EXPECT_NEAR(caption->x + caption->width, tableRight + 3.2f, 0.5);
 }
 
+TEST(TableLayoutTest, ACaptionAtTheBottomGoesBelowTheRowsWhenTheTableFitsAScreen) {
+    const std::string table =
+        "<table style=\"caption-side: bottom\"><caption>Cap</caption><tr><td>aa</td><td>bb</td>"
+        "</tr><tr><td>cc</td><td>dd</td></tr></table><p>after</p>";
+    Laid fits(table);
+    auto top = [](const Laid& laid, const char* text) {
+        return laid.layout.lines[laid.block(text)->firstLine].top;
+    };
+    ASSERT_TRUE(fits.block("Cap") && fits.block("aa") && fits.block("dd") && fits.block("after"));
+    EXPECT_NEAR(top(fits, "aa"), 1.6f, 0.5);  // the rows start where the table does
+    EXPECT_GT(top(fits, "Cap"), top(fits, "dd"));
+    EXPECT_LT(top(fits, "Cap"), top(fits, "after"));
+    // Still first in the flow (positions keep the document's order), and on one screen.
+    EXPECT_LT(fits.block("Cap")->firstLine, fits.block("aa")->firstLine);
+
+    // A table taller than most of a screen keeps its caption above.
+    Laid tall(table, 300, 60);
+    ASSERT_TRUE(tall.block("Cap") && tall.block("aa"));
+    EXPECT_LT(top(tall, "Cap"), top(tall, "aa"));
+}
+
 TEST(TableLayoutTest, CellAndRowHeightsAreMinimums) {
     auto rowHeight = [](const std::string& row) {
         Laid table("<table style=\"border-collapse: collapse\">" + row +
