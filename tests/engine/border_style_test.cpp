@@ -78,8 +78,8 @@ TEST(BorderStyleTest, TheCascadeReadsWidthsStylesAndColoursPerSide) {
 
 TEST(BorderStyleTest, TableSettingsAreInheritedByRowsAndCells) {
     auto dom = engine::Dom::Parse(
-        "<html><body><table style=\"border-collapse: collapse; border-spacing: 3px "
-        "5px\"><tr><td>x</td></tr></table></body></html>");
+        "<html><body><table style=\"border-collapse: collapse; border-spacing: 3px 5px; "
+        "caption-side: bottom\"><tr><td>x</td></tr></table></body></html>");
     engine::StyleResolver resolver(16, 96, 300);
     resolver.addSheet(&engine::DefaultStyleSheet(), engine::StyleOrigin::Engine);
     ComputedStyle style = resolver.initial();
