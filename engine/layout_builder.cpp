@@ -1604,7 +1604,7 @@ private:
         TableGrid& grid = tableGrid(table);
         if (!grid.rows.empty()) {
             if (!grid.measured) {
-                measureTable(grid, table, grid.rows.front(), tableStyle, within.width);
+                measureTable(grid, table, kNoNode, tableStyle, within.width);  // every row
             }
             const TableColumns layout =
                 grid.columns >= 2 ? tableColumns(grid, grid.columns, tableStyle, within.width)
@@ -1614,7 +1614,9 @@ private:
                 for (float column : layout.widths) {
                     width += column;
                 }
-                width = std::min(width, within.width);
+                // Never narrower than the caption's longest word.
+                width = std::min(std::max(width, measureCell(caption, style, within.width).min),
+                                 within.width);
                 if (tableStyle.direction == Direction::Rtl) {
                     within.x += within.width - width;
                 }

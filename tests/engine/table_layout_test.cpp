@@ -414,6 +414,15 @@ TEST(TableLayoutTest, ACaptionStandsAboveTheRowsAtTheTablesWidth) {
     EXPECT_LT(tableRight, 150);
     EXPECT_NEAR(caption->x, table.block("aa")->x - 3.2f, 0.5);  // the cell's padding
     EXPECT_NEAR(caption->x + caption->width, tableRight + 3.2f, 0.5);
+
+    // Never narrower than its longest word.
+    Laid narrow(
+        "<table><caption>Incomprehensibilities</caption><tr><td>a</td><td>b</td></tr>"
+        "</table>");
+    const engine::Block* word = narrow.block("Incomprehensibilities");
+    ASSERT_TRUE(word);
+    EXPECT_EQ(word->lineCount, 1u);
+    EXPECT_TRUE(NoWordCut(narrow.layout, *word));
 }
 
 TEST(TableLayoutTest, ACaptionAtTheBottomGoesBelowTheRowsWhenTheTableFitsAScreen) {
