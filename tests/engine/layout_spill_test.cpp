@@ -147,6 +147,8 @@ TEST(LayoutSpill, ABookReadThroughTheFileShowsWhatOneInMemoryShows) {
     const std::string book = enginetest::BuildBook(chapters);
     const std::vector<std::string> spilled = Walk(book);
     ASSERT_GT(spilled.size(), 20u);
+    // Opened again: the layouts come from the layout cache, and go back to it when not shown.
+    EXPECT_EQ(Walk(book), spilled);
 
     // No folder can hold the file (a file stands where the folder would be): every layout stays
     // in memory.
