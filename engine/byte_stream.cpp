@@ -56,6 +56,16 @@ void ByteStream::requestBytes(std::size_t offset, std::size_t count) {
     leaveReport();
 }
 
+std::optional<ByteStream::Contents> ByteStream::takeContents(std::string& error) {
+    if (!load()) {
+        error = error_;
+        return std::nullopt;
+    }
+    std::optional<Contents> contents = std::move(contents_);
+    contents_ = Contents();
+    return contents;
+}
+
 void ByteStream::release() {
     if (busy_ > 0) {
         released_ = true;
@@ -142,6 +152,20 @@ public:
 
 std::optional<std::string> ReadWholeStream(EngineStream* stream, std::string* contentType,
                                            std::string* error) {
+    if (auto* own = dynamic_cast<ByteStream*>(stream)) {
+        std::string failure;
+        auto contents = own->takeContents(failure);
+        if (!contents) {
+            if (error) {
+                *error = failure;
+            }
+            return std::nullopt;
+        }
+        if (contentType) {
+            *contentType = std::move(contents->contentType);
+        }
+        return std::move(contents->bytes);
+    }
     CollectingClient client;
     stream->setClient(&client);
     stream->requestProperties();

@@ -27,6 +27,10 @@ public:
     void requestBytes(std::size_t offset, std::size_t count) override;
     void release() override;
 
+    // Hands over the whole contents (the stream holds nothing afterwards): reading a book
+    // through the client interface copied megabytes into fresh memory a second time.
+    std::optional<Contents> takeContents(std::string& error);
+
 private:
     ~ByteStream() override = default;
     bool load();

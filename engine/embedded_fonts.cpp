@@ -118,7 +118,8 @@ bool RegisterEmbeddedFonts(const Book& book, const std::vector<CssFontFace>& fac
                 break;
             }
             std::string file = platform::JoinPath(FontFolder(), contentKey + ".font");
-            if (!platform::FileExists(file) && !platform::WriteFileAtomically(file, bytes, 0600)) {
+            // Scratch for this process alone: no need to wait for the disk.
+            if (!platform::FileExists(file) && !platform::WriteFileReplacing(file, bytes, 0600)) {
                 break;
             }
             if (AddFace(face, file)) {

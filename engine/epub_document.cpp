@@ -1,5 +1,7 @@
 #include "engine/epub_document.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -17,19 +19,21 @@ namespace engine {
 
 namespace {
 
-// The installed font set is part of the layout cache's key, and reading it (fontconfig's
-// start-up) took as long as the rest of a warm reopen before the first screen's layout: it is
-// read on another thread while the book is read and opened.
+// Fontconfig's start-up (reading its configuration and the installed font set, which is part
+// of the layout cache's key) took as long as the rest of a warm reopen before the first
+// screen's layout, and a first layout waited for it too before registering a book's fonts: it
+// runs on another thread while the book is read and opened.
 class FontSetWarmUp {
 public:
     FontSetWarmUp() {
-        if (LayoutCacheLimit() == 0) {
-            return;
-        }
         try {
             thread_ = std::thread([] {
                 try {
-                    InstalledFontSetIdentity();
+                    if (LayoutCacheLimit() > 0) {
+                        InstalledFontSetIdentity();
+                    } else {
+                        FcInit();
+                    }
                 } catch (...) {
                     // Read again, on the layout's thread, when the key is made.
                 }

@@ -21,7 +21,14 @@ std::uint32_t SegmentEnd(const ItemLayout& layout, std::size_t index) {
 
 }  // namespace
 
-FlowPoint FlowPointOf(const ItemLayout& layout, const Dom& dom, const Position& position) {
+void NoteSegmentNodes(ItemLayout& layout, const Dom& dom) {
+    for (Segment& segment : layout.segments) {
+        segment.textNode = segment.node < dom.size() && dom.node(segment.node).isText;
+        segment.nodeUnits = segment.textNode ? dom.node(segment.node).utf16Length : 0;
+    }
+}
+
+FlowPoint FlowPointOf(const ItemLayout& layout, const Position& position) {
     if (layout.blocks.empty() || position.kind == Position::Kind::Begin) {
         return {0, 0};
     }
@@ -36,8 +43,7 @@ FlowPoint FlowPointOf(const ItemLayout& layout, const Dom& dom, const Position& 
     if (it == segments.end()) {
         return end;
     }
-    bool text = position.node < dom.size() && dom.node(position.node).isText;
-    if (it->node != position.node || !text) {
+    if (it->node != position.node || !it->textNode) {
         return {it->block, it->byte};
     }
     auto best = it;
@@ -58,23 +64,28 @@ FlowPoint FlowPointOf(const ItemLayout& layout, const Dom& dom, const Position& 
     return {best->block, std::min(byte, limit)};
 }
 
-Position PositionOf(const ItemLayout& layout, const Dom& dom, std::uint32_t item,
-                    const FlowPoint& point) {
+namespace {
+
+// The position of a place and the segment whose node it names (null for the beginning).
+std::pair<Position, const Segment*> PlaceOf(const ItemLayout& layout, std::uint32_t item,
+                                            const FlowPoint& point) {
     const auto& segments = layout.segments;
     auto it = std::upper_bound(segments.begin(), segments.end(), point,
                                [](const FlowPoint& p, const Segment& s) {
                                    return p < FlowPoint{s.block, s.byte};
                                });
     if (it == segments.begin()) {
-        return segments.empty() ? Position::Begin(item)
-                                : Position::At(item, segments.front().node, 0);
+        if (segments.empty()) {
+            return {Position::Begin(item), nullptr};
+        }
+        return {Position::At(item, segments.front().node, 0), &segments.front()};
     }
     --it;
-    if (it->generated || it->node >= dom.size() || !dom.node(it->node).isText ||
-        it->block != point.block) {
+    if (it->generated || !it->textNode || it->block != point.block) {
         // Generated text stands at its element's place (::after at the end of its last node).
-        return Position::At(item, it->node,
-                            it->generated && it->block == point.block ? it->domOffset : 0);
+        return {Position::At(item, it->node,
+                             it->generated && it->block == point.block ? it->domOffset : 0),
+                &*it};
     }
     std::size_t index = static_cast<std::size_t>(it - segments.begin());
     const std::string& text = layout.blocks[it->block].text;
@@ -85,26 +96,30 @@ Position PositionOf(const ItemLayout& layout, const Dom& dom, std::uint32_t item
         units += length == 4 ? 2 : 1;
         byte += static_cast<std::uint32_t>(length);
     }
-    units = std::min(units, dom.node(it->node).utf16Length);
-    return Position::At(item, it->node, units);
+    units = std::min(units, it->nodeUnits);
+    return {Position::At(item, it->node, units), &*it};
 }
 
-Position EndPositionOf(const ItemLayout& layout, const Dom& dom, std::uint32_t item,
-                       const FlowPoint& point) {
+}  // namespace
+
+Position PositionOf(const ItemLayout& layout, std::uint32_t item, const FlowPoint& point) {
+    return PlaceOf(layout, item, point).first;
+}
+
+Position EndPositionOf(const ItemLayout& layout, std::uint32_t item, const FlowPoint& point) {
     if (point.byte == 0) {
-        return PositionOf(layout, dom, item, point);
+        return PositionOf(layout, item, point);
     }
     const std::string& text = layout.blocks[point.block].text;
     std::uint32_t previous = point.byte - 1;
     while (previous > 0 && (static_cast<unsigned char>(text[previous]) & 0xC0) == 0x80) {
         --previous;
     }
-    Position start = PositionOf(layout, dom, item, {point.block, previous});
-    if (start.kind == Position::Kind::Node && start.node < dom.size() &&
-        dom.node(start.node).isText) {
+    auto [start, segment] = PlaceOf(layout, item, {point.block, previous});
+    if (start.kind == Position::Kind::Node && segment && segment->textNode) {
         std::size_t length = CharLength(static_cast<unsigned char>(text[previous]));
-        start.offset = std::min<std::uint32_t>(start.offset + (length == 4 ? 2 : 1),
-                                               dom.node(start.node).utf16Length);
+        start.offset =
+            std::min<std::uint32_t>(start.offset + (length == 4 ? 2 : 1), segment->nodeUnits);
     }
     return start;
 }
@@ -150,23 +165,22 @@ std::uint32_t ScreenOfLine(const ItemLayout& layout, std::uint32_t line) {
     return static_cast<std::uint32_t>(it - layout.screens.begin() - 1);
 }
 
-Position ScreenStart(const ItemLayout& layout, const Dom& dom, std::uint32_t item,
-                     std::uint32_t screen) {
+Position ScreenStart(const ItemLayout& layout, std::uint32_t item, std::uint32_t screen) {
     if (screen == 0 || screen >= layout.screens.size() || layout.lines.empty()) {
         return Position::Begin(item);
     }
     const Line& line = layout.lines[layout.screens[screen].firstLine];
-    return PositionOf(layout, dom, item, {line.block, line.startByte});
+    return PositionOf(layout, item, {line.block, line.startByte});
 }
 
-std::uint32_t ScreenOf(const ItemLayout& layout, const Dom& dom, const Position& position) {
+std::uint32_t ScreenOf(const ItemLayout& layout, const Position& position) {
     if (layout.screens.empty()) {
         return 0;
     }
     if (position.kind == Position::Kind::End) {
         return static_cast<std::uint32_t>(layout.screens.size() - 1);
     }
-    return ScreenOfLine(layout, LineOf(layout, FlowPointOf(layout, dom, position)));
+    return ScreenOfLine(layout, LineOf(layout, FlowPointOf(layout, position)));
 }
 
 }  // namespace engine

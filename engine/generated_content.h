@@ -21,6 +21,10 @@ public:
     // counter-increment. `scope` is the element whose children see the counters it creates: the
     // element's parent, or the element itself for its pseudo-elements.
     void enter(const ComputedStyle& style, std::uint32_t scope);
+    // A counter of that value for `scope`'s children (a list item's number as list-item).
+    void set(const std::string& name, int value, std::uint32_t scope) {
+        counters_.push_back({name, value, scope});
+    }
     // After the children of `element`: the counters they created end.
     void leaveChildren(std::uint32_t element) {
         while (!counters_.empty() && counters_.back().scope == element) {

@@ -42,13 +42,20 @@ struct InlineRun {
 
 // Maps block text to the DOM: from `byte` on, each character of the block is the next
 // character of text node `node` starting at UTF-16 offset `domOffset`, until the next segment.
-// Generated text (list markers) and image boxes map to their element at offset 0.
+// Image boxes map to their element at offset 0; generated text (list markers, ::before) too,
+// except ::after's, which maps to the end of its element's last node (`domOffset` its length
+// when that is text), so that segments stay in document order.
 struct Segment {
     std::uint32_t block = 0;
     std::uint32_t byte = 0;
     std::uint32_t node = 0;
     std::uint32_t domOffset = 0;
     bool generated = false;
+    // What positions need of the node, kept so that a layout read from the cache finds its
+    // screens without parsing the document: whether it is a text node, and its length in
+    // UTF-16 code units.
+    bool textNode = false;
+    std::uint32_t nodeUnits = 0;
 };
 
 struct LinkSpan {
@@ -78,7 +85,8 @@ struct Block {
     TextAlign align = TextAlign::Start;
     WhiteSpace whiteSpace = WhiteSpace::Normal;
     bool breakBefore = false;
-    bool rtl = false;  // the paragraph's direction
+    bool rtl = false;           // the paragraph's direction
+    bool keepWithNext = false;  // its last line goes to the screen of what follows
     std::uint32_t firstLine = 0, lineCount = 0;
     // The first line as ::first-line styles it: the block's text up to that line's end, with
     // runs of its own (small capitals and case change characters, never their bytes); empty
@@ -162,6 +170,9 @@ struct ItemLayout {
     std::vector<ImageBox> images;
     std::vector<BoxDecoration> boxes;  // in document order of their blocks' starts
     bool hasBackground = false;
+    // The document's style sheets declare @font-face rules (painting it may need the book's
+    // fonts registered first).
+    bool bookFontFaces = false;
     std::uint32_t background = 0xFFFFFF;
 };
 

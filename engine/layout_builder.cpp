@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/flow_map.h"
 #include "engine/generated_content.h"
 #include "engine/line_breaker.h"
 #include "engine/svg_markup.h"
@@ -229,20 +230,26 @@ private:
 
     // A cell laid out in a row: its lines, the boxes inside it (its own left out), how far
     // down it reaches, and where its content goes in a taller row.
+    static constexpr std::size_t kNoBox = static_cast<std::size_t>(-1);
     struct PlacedCell {
         std::uint32_t firstLine = 0, endLine = 0;
         std::size_t firstBox = 0, endBox = 0;
         float contentBottom = 0;
         VerticalAlign align = VerticalAlign::Top;
+        int firstColumn = 0, endColumn = 0;
+        std::size_t box = kNoBox;  // its own background and borders
     };
     // A cell spanning rows, until the last row it spans is laid out.
     struct SpanningCell {
         std::uint32_t endRow;  // in its table's rows
         float top;             // of its first row
-        std::size_t box;       // its background and borders, or kNoBox
         PlacedCell cell;
     };
-    static constexpr std::size_t kNoBox = static_cast<std::size_t>(-1);
+    // What a table's next row needs from those above it.
+    struct TableState {
+        std::vector<SpanningCell> open;  // cells spanning into it
+        std::vector<float> edgeBelow;    // by column: the bottom border just above it
+    };
 
     // Where the blocks of a cell being measured are gathered.
     struct Measure {
@@ -944,29 +951,45 @@ private:
         }
     }
 
-    // An inline element with a dir attribute is isolated from the text around it, as HTML
-    // does, and <bdo> overrides the direction of its characters: Unicode's invisible controls
-    // around its content, generated characters that map to the element, not to the DOM text.
-    // Returns the closing control, or null when none was opened.
+    // An inline element's unicode-bidi (HTML's dir attribute isolates, <bdo> overrides)
+    // takes effect through Unicode's invisible controls around its content: generated
+    // characters that map to the element, not to the DOM text. Returns the closing controls,
+    // or null when none were opened.
     const char* openBidi(std::uint32_t node, const ComputedStyle& style) {
-        const std::string* dir = dom_.attribute(node, "dir");
-        if (!dir) {
+        if (style.unicodeBidi == UnicodeBidi::Normal || !holdsText(node)) {
             return nullptr;
         }
-        std::string value = *dir;
-        std::transform(value.begin(), value.end(), value.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        const bool bdo = dom_.name(node) == "bdo";
-        const char* opening = value == "rtl"    ? (bdo ? "\u202E" : "\u2067")
-                              : value == "ltr"  ? (bdo ? "\u202D" : "\u2066")
-                              : value == "auto" ? (bdo ? nullptr : "\u2068")
-                                                : nullptr;
-        if (!opening || !holdsText(node)) {
-            return nullptr;
+        // A direction nobody set is CSS's initial one, left to right.
+        const bool rtl = style.direction == Direction::Rtl;
+        const char* opening = nullptr;
+        const char* closing = nullptr;
+        switch (style.unicodeBidi) {
+            case UnicodeBidi::Normal:
+                return nullptr;
+            case UnicodeBidi::Embed:
+                opening = rtl ? "\u202B" : "\u202A";
+                closing = "\u202C";
+                break;
+            case UnicodeBidi::Isolate:
+                opening = rtl ? "\u2067" : "\u2066";
+                closing = "\u2069";
+                break;
+            case UnicodeBidi::Plaintext:
+                opening = "\u2068";  // as its first strong character says
+                closing = "\u2069";
+                break;
+            case UnicodeBidi::Override:
+                opening = rtl ? "\u202E" : "\u202D";
+                closing = "\u202C";
+                break;
+            case UnicodeBidi::IsolateOverride:
+                opening = rtl ? "\u2067\u202E" : "\u2066\u202D";
+                closing = "\u202C\u2069";
+                break;
         }
         beginContent();
         appendControl(node, opening, style);
-        return bdo ? "\u202C" : "\u2069";
+        return closing;
     }
 
     void appendControl(std::uint32_t node, const char* control, const ComputedStyle& style) {
@@ -1066,9 +1089,10 @@ private:
         }
         float left = marginLeft + style.border[3] + paddingLeft;
         float right = marginRight + style.border[1] + paddingRight;
-        // Never narrower than two ems, unless the container is (a narrow table column).
+        // Never narrower than two ems, nor, in a narrower container (a table column), than half
+        // of it: text stays within the box it is given.
         Container inner{outer.x + left, std::max(outer.width - left - right,
-                                                 std::min(style.fontSize * 2, outer.width))};
+                                                 std::min(style.fontSize * 2, outer.width * 0.5f))};
         // The body's background is the whole screen's; other blocks paint their own box.
         bool decorated =
             !stack_.empty() && (style.hasBackground || style.border[0] > 0 || style.border[1] > 0 ||
@@ -1105,7 +1129,13 @@ private:
                             node};
             pendingFirstLetter_ = true;
         }
-        if (style.display == Display::ListItem && style.listStyle != ListStyle::None) {
+        // A list item's number: for its marker, and as the list-item counter its generated
+        // text can show.
+        const bool numbered =
+            style.display == Display::ListItem &&
+            (style.listStyle != ListStyle::None || style.hasPseudo(PseudoElement::Before) ||
+             style.hasPseudo(PseudoElement::After));
+        if (numbered) {
             // Counted among the list's items from its start (or an item's own value).
             int index = 1;
             std::uint32_t list = dom_.node(node).parent;
@@ -1124,11 +1154,11 @@ private:
             if (const std::string* value = dom_.attribute(node, "value")) {
                 index = std::atoi(value->c_str());
             }
-            pendingMarker_ = {node, style.listStyle, index, &style};
+            if (style.listStyle != ListStyle::None) {
+                pendingMarker_ = {node, style.listStyle, index, &style};
+            }
+            generated_.set("list-item", index, node);
         }
-        // A row laid out and then stacked counts its cells once.
-        const GeneratedContent countersBefore =
-            style.display == Display::TableRow ? generated_ : GeneratedContent();
         if (style.display == Display::TableRow && layRow(node, style, inner)) {
             // cells side by side
         } else if (name == "hr") {
@@ -1139,9 +1169,6 @@ private:
                    svg && !wrapsOnePicture(node)) {
             appendSvg(node, style, *svg);
         } else {
-            if (style.display == Display::TableRow) {
-                generated_ = countersBefore;
-            }
             generate(node, style, PseudoElement::Before);
             for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
                  child = dom_.nextSibling(child)) {
@@ -1150,6 +1177,9 @@ private:
             generate(node, style, PseudoElement::After);
         }
         flush();
+        if (style.keepWithNext && item_.lines.size() > linesBefore) {
+            item_.blocks[item_.lines.back().block].keepWithNext = true;
+        }
         generated_.leaveChildren(node);
         if (firstLine_.owner == node) {
             pendingFirstLine_ = false;
@@ -1206,13 +1236,13 @@ private:
             return false;
         }
         const auto count = static_cast<float>(columns);
-        // Bordered cells meet as in a table with collapsed borders; others keep apart.
-        bool bordered = cellStyles[0].border[1] > 0 || cellStyles[0].border[3] > 0;
-        float gap = bordered ? 0 : style.fontSize * 0.5f;
-        const float available = inner.width - gap * (count - 1);
         if (!grid.measured) {
-            measureTable(grid, table, node, style, available);
+            measureTable(grid, table, node, style, inner.width);
         }
+        // Bordered cells meet as in a table with collapsed borders; others keep apart.
+        const bool bordered = grid.bordered;
+        const float gap = bordered ? 0 : style.fontSize * 0.5f;
+        const float available = inner.width - gap * (count - 1);
         std::vector<WidthNeed> needs = grid.needs;
         needs.resize(static_cast<std::size_t>(columns));
         const float tableWidth = grid.percentWidth > 0 ? inner.width * grid.percentWidth / 100
@@ -1250,7 +1280,7 @@ private:
         pendingMargin_ = 0;
         const float top = cursor_;
         float bottom = top;
-        std::vector<std::pair<std::size_t, PlacedCell>> placedCells;  // with their boxes
+        std::vector<PlacedCell> placedCells;
         std::vector<SpanningCell> spans;
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const ComputedStyle& cellStyle = cellStyles[i];
@@ -1267,21 +1297,30 @@ private:
             pendingBreak_ = i == 0 && before.pendingBreak;
             const int first = std::min(places[i].column, columns - 1);
             const int last = std::min(first + places[i].span, columns);
-            walkBlock(cells[i], cellStyle, {columnX(first), columnX(last) - gap - columnX(first)});
+            placed.firstColumn = first;
+            placed.endColumn = last;
+            placed.box = box;
+            Container cell{columnX(first), columnX(last) - gap - columnX(first)};
+            if (style.direction == Direction::Rtl) {
+                // A right-to-left table's first column is at the right.
+                cell.x = inner.x + inner.x + inner.width - cell.x - cell.width;
+            }
+            walkBlock(cells[i], cellStyle, cell);
             flush();
             placed.endLine = static_cast<std::uint32_t>(item_.lines.size());
             placed.endBox = item_.boxes.size();
             placed.contentBottom = cursor_;
             if (places[i].rowSpan > 1 && table != kNoNode) {
                 // Its content stands in the rows it spans: it does not make this one taller.
-                spans.push_back({rowIndex + static_cast<std::uint32_t>(places[i].rowSpan) - 1, top,
-                                 box, placed});
+                spans.push_back(
+                    {rowIndex + static_cast<std::uint32_t>(places[i].rowSpan) - 1, top, placed});
             } else {
                 bottom = std::max(bottom, cursor_);
-                placedCells.emplace_back(box, placed);
+                placedCells.push_back(placed);
             }
         }
-        std::vector<SpanningCell>& open = spanning_[table];
+        TableState& state = tables_[table];
+        std::vector<SpanningCell>& open = state.open;
         float contentBottom = bottom;
         for (const SpanningCell& span : spans) {
             contentBottom = std::max(contentBottom, span.cell.contentBottom);
@@ -1290,7 +1329,7 @@ private:
         pendingBreak_ = false;
         if (contentBottom - top > params_.contentHeight * 0.8f) {
             restore(before);
-            open.clear();  // the rows below stand on their own
+            tables_.erase(table);  // the rows below stand on their own
             return false;
         }
         // A row ending cells that span rows is as tall as they need.
@@ -1299,6 +1338,9 @@ private:
                 bottom = std::max(bottom, span.cell.contentBottom);
             }
         }
+        if (bordered) {
+            collapseBorders(state, placedCells, spans, columns, style.direction == Direction::Rtl);
+        }
         for (const SpanningCell& span : spans) {
             open.push_back(span);
         }
@@ -1306,17 +1348,26 @@ private:
             rows_.emplace_back(static_cast<std::uint32_t>(before.lines),
                                static_cast<std::uint32_t>(item_.lines.size()));
         }
-        for (const auto& [box, cell] : placedCells) {
-            if (box != kNoBox) {
-                item_.boxes[box].bottom = bottom;  // every cell as tall as its row
+        // The bottom borders the next row meets: none under cells that go on into it.
+        std::vector<float> edgeBelow(static_cast<std::size_t>(columns), 0);
+        auto edgeUnder = [&](const PlacedCell& cell, bool endsHere) {
+            for (int c = cell.firstColumn; c < cell.endColumn; ++c) {
+                edgeBelow[c] = endsHere && cell.box != kNoBox ? item_.boxes[cell.box].border[2] : 0;
+            }
+        };
+        for (const PlacedCell& cell : placedCells) {
+            if (cell.box != kNoBox) {
+                item_.boxes[cell.box].bottom = bottom;  // every cell as tall as its row
             }
             alignInRow(cell, bottom);
+            edgeUnder(cell, true);
         }
         const auto endLine = static_cast<std::uint32_t>(item_.lines.size());
         for (auto it = open.begin(); it != open.end();) {
-            if (it->box != kNoBox && it->box < item_.boxes.size()) {
-                item_.boxes[it->box].bottom = bottom;  // down to the last row it reached
+            if (it->cell.box != kNoBox && it->cell.box < item_.boxes.size()) {
+                item_.boxes[it->cell.box].bottom = bottom;  // down to the last row it reached
             }
+            edgeUnder(it->cell, it->endRow <= rowIndex);
             if (it->endRow > rowIndex) {
                 ++it;
                 continue;
@@ -1328,8 +1379,68 @@ private:
             alignInRow(it->cell, bottom);
             it = open.erase(it);
         }
+        state.edgeBelow = std::move(edgeBelow);
         cursor_ = bottom;
         return true;
+    }
+
+    // Bordered cells that meet show one line between them, not two: a cell leaves out its top
+    // border under a cell that draws a bottom border as wide, its left border beside a cell
+    // that draws a right border as wide, and its right border beside a cell spanning down from
+    // above whose left border is there already. In a right-to-left table the column before a
+    // cell stands at its right.
+    void collapseBorders(const TableState& state, const std::vector<PlacedCell>& row,
+                         const std::vector<SpanningCell>& spans, int columns, bool rtl) {
+        std::vector<std::size_t> boxAt(static_cast<std::size_t>(columns), kNoBox);
+        std::vector<const PlacedCell*> cells;
+        for (const SpanningCell& span : state.open) {
+            for (int c = span.cell.firstColumn; c < span.cell.endColumn && c < columns; ++c) {
+                boxAt[c] = span.cell.box;
+            }
+        }
+        const std::vector<std::size_t> aboveAt = boxAt;
+        for (const PlacedCell& cell : row) {
+            cells.push_back(&cell);
+        }
+        for (const SpanningCell& span : spans) {
+            cells.push_back(&span.cell);
+        }
+        for (const PlacedCell* cell : cells) {
+            for (int c = cell->firstColumn; c < cell->endColumn; ++c) {
+                boxAt[c] = cell->box;
+            }
+        }
+        for (const PlacedCell* cell : cells) {
+            if (cell->box == kNoBox) {
+                continue;
+            }
+            BoxDecoration& box = item_.boxes[cell->box];
+            bool under = box.border[0] > 0;
+            for (int c = cell->firstColumn; c < cell->endColumn; ++c) {
+                under = under && c < static_cast<int>(state.edgeBelow.size()) &&
+                        state.edgeBelow[c] >= box.border[0];
+            }
+            if (under) {
+                box.border[0] = 0;
+            }
+            auto before = [&](const std::vector<std::size_t>& at) {
+                return cell->firstColumn > 0 ? at[cell->firstColumn - 1] : kNoBox;
+            };
+            auto after = [&](const std::vector<std::size_t>& at) {
+                return cell->endColumn < columns ? at[cell->endColumn] : kNoBox;
+            };
+            const std::size_t left = rtl ? after(boxAt) : before(boxAt);
+            if (left != kNoBox && box.border[3] > 0 &&
+                item_.boxes[left].border[1] >= box.border[3]) {
+                box.border[3] = 0;
+            }
+            // A cell spanning down from above already drew its left border beside this one.
+            const std::size_t right = rtl ? before(aboveAt) : after(aboveAt);
+            if (right != kNoBox && box.border[1] > 0 &&
+                item_.boxes[right].border[3] >= box.border[1]) {
+                box.border[1] = 0;
+            }
+        }
     }
 
     // Moves a cell's content down in a taller row, as its vertical-align asks (top stays).
@@ -1437,6 +1548,7 @@ private:
             std::vector<CellPlace> places;
             rowCells(grid, tr, trStyle, cells, styles, places);
             for (std::size_t i = 0; i < cells.size(); ++i) {
+                grid.bordered = grid.bordered || styles[i].border[1] > 0 || styles[i].border[3] > 0;
                 needs.emplace_back(places[i], measureCell(cells[i], styles[i], width));
                 grid.columns = std::max(grid.columns, places[i].column + places[i].span);
             }
@@ -1900,7 +2012,10 @@ private:
         bool pendingBreak, lastSpace;
         std::uint32_t markerRun;
         std::vector<InlineDecoration> decorations;
-        std::map<std::uint32_t, std::vector<SpanningCell>> spanning;
+        std::map<std::uint32_t, TableState> tables;
+        GeneratedContent generated;  // counters and quote nesting
+        bool pendingFirstLine, pendingFirstLetter;
+        float capWidth, capBottom;
     };
 
     Snapshot snapshot() const {
@@ -1919,7 +2034,12 @@ private:
                 lastSpace_,
                 markerRun_,
                 inlineDecorations_,
-                spanning_};
+                tables_,
+                generated_,
+                pendingFirstLine_,
+                pendingFirstLetter_,
+                capWidth_,
+                capBottom_};
     }
 
     void restore(const Snapshot& saved) {
@@ -1938,7 +2058,12 @@ private:
         lastSpace_ = saved.lastSpace;
         markerRun_ = saved.markerRun;
         inlineDecorations_ = saved.decorations;
-        spanning_ = saved.spanning;
+        tables_ = saved.tables;
+        generated_ = saved.generated;
+        pendingFirstLine_ = saved.pendingFirstLine;
+        pendingFirstLetter_ = saved.pendingFirstLetter;
+        capWidth_ = saved.capWidth;
+        capBottom_ = saved.capBottom;
     }
 
     TextContext& context_;
@@ -1979,79 +2104,18 @@ private:
     std::pair<std::uint32_t, std::uint32_t> rightTail_{0, 0};    // bytes of a right-floated tail
     std::vector<std::pair<std::uint32_t, std::uint32_t>> rows_;  // lines of table rows
     std::vector<InlineDecoration> inlineDecorations_;
-    std::map<std::uint32_t, TableGrid> grids_;                     // by table element
-    std::map<std::uint32_t, std::vector<SpanningCell>> spanning_;  // by table element
+    std::map<std::uint32_t, TableGrid> grids_;    // by table element
+    std::map<std::uint32_t, TableState> tables_;  // by table element
     Measure* measuring_ = nullptr;
 };
 
 }  // namespace
 
-void Paginate(ItemLayout& item, float contentHeight,
-              const std::vector<std::pair<std::uint32_t, std::uint32_t>>& keepTogether) {
-    item.screens.clear();
-    const auto count = static_cast<std::uint32_t>(item.lines.size());
-    // Bands of lines that stand beside each other (the cells of a table row) go to one screen
-    // together; in running text every line is a band of its own.
-    struct Band {
-        std::uint32_t first, end;
-        float top, bottom;
-    };
-    std::vector<Band> bands;
-    std::size_t group = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const Line& line = item.lines[i];
-        Band band{i, i + 1, line.top, line.top + line.height};
-        while (group < keepTogether.size() && keepTogether[group].second <= i) {
-            ++group;
-        }
-        std::uint32_t groupStart = group < keepTogether.size() && keepTogether[group].first <= i
-                                       ? keepTogether[group].first
-                                       : i;
-        // Running text starts each line at the last one's bottom; a line that starts higher
-        // stands beside the lines it overlaps.
-        while (!bands.empty() &&
-               (line.top < bands.back().bottom - 0.01f || bands.back().end > groupStart)) {
-            band.first = bands.back().first;
-            band.top = std::min(band.top, bands.back().top);
-            band.bottom = std::max(band.bottom, bands.back().bottom);
-            bands.pop_back();
-        }
-        bands.push_back(band);
-    }
-    Screen screen;
-    screen.top = count ? item.lines[0].top : 0;
-    // The space a document opens with (a chapter's top margin) shows on its first screen,
-    // unless it would push the first line off it.
-    if (count && screen.top > 0 &&
-        item.lines[0].top + item.lines[0].height <= contentHeight * 0.5f) {
-        screen.top = 0;
-    }
-    for (const Band& band : bands) {
-        const Block& block = item.blocks[item.lines[band.first].block];
-        bool forced = block.breakBefore && band.first == block.firstLine;
-        bool overflows = band.bottom - screen.top > contentHeight + 0.01f;
-        if (band.first != screen.firstLine && (forced || overflows)) {
-            screen.endLine = band.first;
-            item.screens.push_back(screen);
-            screen.firstLine = band.first;
-            screen.top = band.top;
-            // A box that opens between the last screen's text and this one's (a bordered
-            // block's top edge and padding) opens this screen.
-            const Line& previous = item.lines[band.first - 1];
-            for (const BoxDecoration& box : item.boxes) {
-                if (box.top >= previous.top + previous.height - 0.01f && box.top < screen.top) {
-                    screen.top = box.top;
-                }
-            }
-        }
-    }
-    screen.endLine = count;
-    item.screens.push_back(screen);
-}
-
 ItemLayout LayoutItem(TextContext& context, const Dom& dom, const StyleResolver& resolver,
                       const ImageSizer& imageSizer, const LayoutParams& params) {
-    return LayoutBuilder(context, dom, resolver, imageSizer, params).build();
+    ItemLayout layout = LayoutBuilder(context, dom, resolver, imageSizer, params).build();
+    NoteSegmentNodes(layout, dom);
+    return layout;
 }
 
 }  // namespace engine

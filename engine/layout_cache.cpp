@@ -195,8 +195,9 @@ void StoreFile(const std::string& key, const std::string& payload) {
     std::uint64_t checksum = Checksum(key, payload);
     bytes.append(reinterpret_cast<const char*>(&checksum), 8);
     bytes += payload;
-    // A failed write only costs a layout next time.
-    platform::WriteFileAtomically(PathOf(key), bytes);
+    // A failed or lost write only costs a layout next time (every file is checked when read):
+    // not worth waiting for the disk, a book's first layout writes a file per document.
+    platform::WriteFileReplacing(PathOf(key), bytes);
 }
 
 constexpr char kCountsTag[4] = {'S', 'C', 'R', '1'};

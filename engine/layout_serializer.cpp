@@ -13,7 +13,7 @@ namespace {
 // A field added to a layout struct must be written and read here too; these catch it.
 static_assert(sizeof(FontSpec) == sizeof(std::string) + 8, "update the layout serializer");
 static_assert(sizeof(InlineRun) == 32, "update the layout serializer");
-static_assert(sizeof(Segment) == 20, "update the layout serializer");
+static_assert(sizeof(Segment) == 24, "update the layout serializer");
 static_assert(sizeof(LinkSpan) == 16, "update the layout serializer");
 static_assert(sizeof(InlineEdge) == 12, "update the layout serializer");
 static_assert(sizeof(Block) == 2 * sizeof(std::string) + 2 * sizeof(std::vector<InlineRun>) +
@@ -154,7 +154,7 @@ private:
     bool ok_ = true;
 };
 
-constexpr std::uint32_t kFormat = 5;
+constexpr std::uint32_t kFormat = 6;
 
 bool Within(std::uint32_t first, std::uint32_t count, std::size_t size) {
     return first <= size && count <= size - first;
@@ -302,6 +302,7 @@ std::string SerializeLayout(const ItemLayout& item) {
         w.put(static_cast<std::uint8_t>(block.whiteSpace));
         w.put(block.breakBefore);
         w.put(block.rtl);
+        w.put(block.keepWithNext);
         w.put(block.firstLine);
         w.put(block.lineCount);
         w.count(block.edges.size());
@@ -337,6 +338,8 @@ std::string SerializeLayout(const ItemLayout& item) {
         w.put(segment.node);
         w.put(segment.domOffset);
         w.put(segment.generated);
+        w.put(segment.textNode);
+        w.put(segment.nodeUnits);
     }
     w.count(item.links.size());
     for (const LinkSpan& link : item.links) {
@@ -384,20 +387,8 @@ std::string SerializeLayout(const ItemLayout& item) {
         w.put(box.background);
         w.put(box.hasBackground);
     }
-    w.count(item.boxes.size());
-    for (const BoxDecoration& box : item.boxes) {
-        w.put(box.top);
-        w.put(box.bottom);
-        w.put(box.x);
-        w.put(box.width);
-        for (int side = 0; side < 4; ++side) {
-            w.put(box.border[side]);
-            w.put(box.borderColor[side]);
-        }
-        w.put(box.background);
-        w.put(box.hasBackground);
-    }
     w.put(item.hasBackground);
+    w.put(item.bookFontFaces);
     w.put(item.background);
     return std::move(w.out);
 }
@@ -462,6 +453,7 @@ std::optional<ItemLayout> Read(Reader& r) {
         block.whiteSpace = r.choice(WhiteSpace::PreLine);
         block.breakBefore = r.flag();
         block.rtl = r.flag();
+        block.keepWithNext = r.flag();
         block.firstLine = r.get<std::uint32_t>();
         block.lineCount = r.get<std::uint32_t>();
         block.edges.resize(r.count(12));
@@ -490,13 +482,15 @@ std::optional<ItemLayout> Read(Reader& r) {
         screen.endLine = r.get<std::uint32_t>();
         screen.top = r.real();
     }
-    item.segments.resize(r.count(17));
+    item.segments.resize(r.count(22));
     for (Segment& segment : item.segments) {
         segment.block = r.get<std::uint32_t>();
         segment.byte = r.get<std::uint32_t>();
         segment.node = r.get<std::uint32_t>();
         segment.domOffset = r.get<std::uint32_t>();
         segment.generated = r.flag();
+        segment.textNode = r.flag();
+        segment.nodeUnits = r.get<std::uint32_t>();
     }
     item.links.resize(r.count(16));
     for (LinkSpan& link : item.links) {
@@ -545,20 +539,8 @@ std::optional<ItemLayout> Read(Reader& r) {
         box.background = r.get<std::uint32_t>();
         box.hasBackground = r.flag();
     }
-    item.boxes.resize(r.count(53));
-    for (BoxDecoration& box : item.boxes) {
-        box.top = r.real();
-        box.bottom = r.real();
-        box.x = r.real();
-        box.width = r.real();
-        for (int side = 0; side < 4; ++side) {
-            box.border[side] = r.real();
-            box.borderColor[side] = r.get<std::uint32_t>();
-        }
-        box.background = r.get<std::uint32_t>();
-        box.hasBackground = r.flag();
-    }
     item.hasBackground = r.flag();
+    item.bookFontFaces = r.flag();
     item.background = r.get<std::uint32_t>();
     if (!r.ok() || !r.atEnd() || !Validate(item)) {
         return std::nullopt;

@@ -73,6 +73,11 @@ void RendererImpl::ensureItemFonts(std::uint32_t item) {
         return;
     }
     fontsChecked_[item] = true;
+    // Sheets without @font-face rules name only installed fonts: nothing to read or register
+    // (and no DOM to wait for).
+    if (item < items_.size() && !items_[item].bookFontFaces) {
+        return;
+    }
     // A layout from the cache read no sheets: read this item's, and register the faces its
     // glyphs were laid out with (the others wait until an item uses them). A face the layout
     // names by family alone (an unusual weight) brings every face of its family.

@@ -30,6 +30,12 @@ RendererImpl::RendererImpl(std::shared_ptr<DocumentCore> core, EngineRendererCli
 }
 
 RendererImpl::~RendererImpl() {
+    if (parser_.joinable()) {
+        parser_.join();
+    }
+    if (trimmer_.joinable()) {
+        trimmer_.join();
+    }
     dropShaped();
     for (auto& [description, font] : fonts_) {
         if (font) {
@@ -81,8 +87,7 @@ void RendererImpl::setViewport(double width, double height, bool reflow) {
 void RendererImpl::invalidateLayout() {
     if (layoutValid_ && screenValid_ && core_->book) {
         // Keep the first thing the reader sees: the start of the current screen.
-        anchor_ = ScreenStart(items_[current_.item], core_->book->dom(current_.item), current_.item,
-                              current_.screen);
+        anchor_ = ScreenStart(items_[current_.item], current_.item, current_.screen);
     }
     layoutValid_ = false;
     screenValid_ = false;
@@ -217,11 +222,14 @@ bool RendererImpl::ensureLayout() {
                 resolver.setViewport(static_cast<float>(viewportWidth_),
                                      static_cast<float>(viewportHeight_));
                 resolver.addSheet(&DefaultStyleSheet(), StyleOrigin::Engine);
+                bool fontFaces = false;
                 for (const StyleSheet* sheet : book.styles().sheetsFor(book.itemPath(item), dom)) {
                     resolver.addSheet(sheet, StyleOrigin::Book);
+                    fontFaces = fontFaces || !sheet->fontFaces.empty();
                 }
                 resolver.addSheet(userSheet, StyleOrigin::User);
                 items[index] = LayoutItem(context, dom, resolver, sizer, params);
+                items[index].bookFontFaces = fontFaces;
                 state[index] = 2;
                 laidOut = true;
                 if (useCache) {
@@ -295,8 +303,17 @@ bool RendererImpl::ensureLayout() {
             TrimLayoutCache();
         }
         // The layout threads shaped and freed far more than they kept; give those pages back.
-        // (Layouts read from the cache leave nothing behind: no need.)
-        malloc_trim(0);
+        // (Layouts read from the cache leave nothing behind: no need.) It takes milliseconds
+        // (a system call for every free stretch of every thread's heap): the first screen is
+        // painted meanwhile.
+        if (trimmer_.joinable()) {
+            trimmer_.join();
+        }
+        try {
+            trimmer_ = std::thread([] { malloc_trim(0); });
+        } catch (const std::system_error&) {
+            malloc_trim(0);
+        }
     }
     firstPage_.assign(items_.size(), 0);
     pages_ = 0;
@@ -348,23 +365,23 @@ const ItemLayout& RendererImpl::layout(std::uint32_t index) {
     if (index < pendingLayouts_.size() && !pendingLayouts_[index].empty()) {
         std::string key = std::move(pendingLayouts_[index]);
         pendingLayouts_[index].clear();
-        // Whatever shows the item next needs its DOM as well (a long chapter takes
-        // milliseconds to parse): it is parsed beside the reading of the layout.
-        std::thread parser;
+        // Finding and painting a screen of a cached layout needs no DOM, but most else done
+        // with the item does (a long chapter takes milliseconds to parse): it is parsed on
+        // the side, and whatever asks for it first waits for that parse.
+        if (parser_.joinable()) {
+            parser_.join();
+        }
         try {
-            parser = std::thread([book = core_->book, index] {
+            parser_ = std::thread([book = core_->book, index] {
                 try {
                     book->dom(index);
                 } catch (...) {
-                    // Parsed again, on this thread, when first needed.
+                    // Parsed again, on the thread that asks for it.
                 }
             });
         } catch (const std::system_error&) {
         }
         auto cached = LoadCachedLayout(key);
-        if (parser.joinable()) {
-            parser.join();
-        }
         if (cached && cached->screens.size() == screenCounts_[index]) {
             items_[index] = std::move(*cached);
         } else {
@@ -412,7 +429,7 @@ bool RendererImpl::ensureScreen() {
             anchor = Position::End(item);
         }
         const ItemLayout& itemLayout = layout(item);  // first: it parses the DOM on the side
-        current_ = {item, ScreenOf(itemLayout, core_->book->dom(item), anchor)};
+        current_ = {item, ScreenOf(itemLayout, anchor)};
         screenValid_ = true;
     }
     return true;
@@ -421,7 +438,7 @@ bool RendererImpl::ensureScreen() {
 void RendererImpl::moveTo(std::uint32_t item, std::uint32_t screen) {
     current_ = {item, screen};
     const ItemLayout& itemLayout = layout(item);  // first: it parses the DOM on the side
-    anchor_ = ScreenStart(itemLayout, core_->book->dom(item), item, screen);
+    anchor_ = ScreenStart(itemLayout, item, screen);
     screenValid_ = true;
     client_->reportNavigation();
 }
@@ -464,9 +481,8 @@ EngineLocation* RendererImpl::getCurrentLocation() {
     if (!ensureScreen()) {
         return new LocationImpl(core_, anchor_);
     }
-    return new LocationImpl(
-        core_, ScreenStart(layout(current_.item), core_->book->dom(current_.item), current_.item,
-                           current_.screen));
+    return new LocationImpl(core_,
+                            ScreenStart(layout(current_.item), current_.item, current_.screen));
 }
 
 bool RendererImpl::navigateToLocation(EngineLocation* location) {
@@ -489,8 +505,7 @@ double RendererImpl::pagePositionOf(const Position& position) {
         return 0.0;
     }
     const ItemLayout& itemLayout = layout(position.item);
-    return firstPage_[position.item] +
-           ScreenOf(itemLayout, core_->book->dom(position.item), position);
+    return firstPage_[position.item] + ScreenOf(itemLayout, position);
 }
 
 EngineLocation* RendererImpl::locationForPage(double page) {
@@ -502,8 +517,7 @@ EngineLocation* RendererImpl::locationForPage(double page) {
     auto item = static_cast<std::uint32_t>(it - firstPage_.begin() - 1);
     // The layout first: read from the cache, it parses the DOM on the side.
     const ItemLayout& itemLayout = layout(item);
-    return new LocationImpl(
-        core_, ScreenStart(itemLayout, core_->book->dom(item), item, index - firstPage_[item]));
+    return new LocationImpl(core_, ScreenStart(itemLayout, item, index - firstPage_[item]));
 }
 
 const RendererImpl::ShapedBlock& RendererImpl::shaped(std::uint32_t index) {

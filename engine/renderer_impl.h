@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/document_core.h"
@@ -139,6 +140,8 @@ private:
     Current paintedScreen_{0xFFFFFFFFu, 0};  // the screen whose pictures images_ holds
     std::vector<bool> fontsChecked_;         // per item
     std::set<std::string> facesSeen_;        // @font-face rules handled
+    std::thread parser_;                     // parses the DOM of an item read from the cache
+    std::thread trimmer_;                    // gives the heap's free pages back after a layout
 };
 
 }  // namespace engine

@@ -6,6 +6,9 @@
 #include <tmmintrin.h>
 #endif
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -73,6 +76,43 @@ void ConvertRow(const std::uint32_t* in, unsigned char* out, int width) {
 
 }  // namespace
 
+namespace {
+
+// A canvas in memory the kernel maps in one go: the first fill touching a fresh megabyte and
+// a half page by page cost milliseconds of page faults on the first paint.
+cairo_surface_t* CreateCanvas(int width, int height) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    const std::size_t size = stride > 0 ? static_cast<std::size_t>(stride) * height : 0;
+    void* memory = size > 0 ? mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)
+                            : MAP_FAILED;
+    if (memory == MAP_FAILED) {
+        return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    }
+    struct Mapping {
+        void* at;
+        std::size_t size;
+    };
+    static const cairo_user_data_key_t kMapping{};
+    auto* mapping = new Mapping{memory, size};
+    cairo_surface_t* canvas = cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(memory), CAIRO_FORMAT_RGB24, width, height, stride);
+    if (cairo_surface_status(canvas) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(canvas, &kMapping, mapping, [](void* data) {
+            auto* unmap = static_cast<Mapping*>(data);
+            munmap(unmap->at, unmap->size);
+            delete unmap;
+        }) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(canvas);
+        munmap(memory, size);
+        delete mapping;
+        return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    }
+    return canvas;
+}
+
+}  // namespace
+
 cairo_scaled_font_t* RendererImpl::scaledFont(const std::string& description) {
     auto it = fonts_.find(description);
     if (it == fonts_.end()) {
@@ -102,8 +142,15 @@ void RendererImpl::paintBoxes(void* cairo) {
             continue;
         }
         double top = std::max<double>(box.top, from), bottom = std::min<double>(box.bottom, to);
-        double left = contentLeft_ + box.x, width = box.width;
-        double y = screenY(top), height = bottom - top;
+        // Edges on whole pixels: a one-pixel border between two pixels would show as a wider,
+        // paler line, and the shared edges of neighbouring cells would not meet.
+        const double left = std::round(contentLeft_ + box.x);
+        const double width = std::round(contentLeft_ + box.x + box.width) - left;
+        const double y = std::round(screenY(top));
+        const double height = std::round(screenY(bottom)) - y;
+        auto thickness = [](float border) {
+            return border > 0 ? std::max(1.0, std::round(static_cast<double>(border))) : 0.0;
+        };
         if (box.hasBackground) {
             SetColor(cr, box.background);
             cairo_rectangle(cr, left, y, width, height);
@@ -117,13 +164,15 @@ void RendererImpl::paintBoxes(void* cairo) {
             }
         };
         if (box.top >= from) {
-            edge(box.borderColor[0], left, y, width, box.border[0]);
+            edge(box.borderColor[0], left, y, width, thickness(box.border[0]));
         }
         if (box.bottom <= to) {
-            edge(box.borderColor[2], left, y + height - box.border[2], width, box.border[2]);
+            const double bottomEdge = thickness(box.border[2]);
+            edge(box.borderColor[2], left, y + height - bottomEdge, width, bottomEdge);
         }
-        edge(box.borderColor[3], left, y, box.border[3], height);
-        edge(box.borderColor[1], left + width - box.border[1], y, box.border[1], height);
+        edge(box.borderColor[3], left, y, thickness(box.border[3]), height);
+        const double rightEdge = thickness(box.border[1]);
+        edge(box.borderColor[1], left + width - rightEdge, y, rightEdge, height);
     }
 }
 
@@ -203,7 +252,7 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
             canvas_ = nullptr;
         }
         if (!canvas_) {
-            canvas_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+            canvas_ = CreateCanvas(width, height);
             if (cairo_surface_status(canvas_) != CAIRO_STATUS_SUCCESS) {
                 cairo_surface_destroy(canvas_);
                 canvas_ = nullptr;

@@ -695,6 +695,7 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
     } else if (property == "page-break-after" || property == "break-after") {
         style.breakAfter =
             value == "always" || value == "page" || value == "left" || value == "right";
+        style.keepWithNext = value == "avoid" || value == "avoid-page";
     } else if (property == "visibility") {
         style.hidden = value == "hidden" || value == "collapse";
     } else if (property == "width" || property == "height" || property == "max-width" ||
@@ -749,6 +750,13 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
                               : value == "ltr" ? Direction::Ltr
                                                : Direction::Auto;
         }
+    } else if (property == "unicode-bidi") {
+        style.unicodeBidi = value == "embed"              ? UnicodeBidi::Embed
+                            : value == "isolate"          ? UnicodeBidi::Isolate
+                            : value == "plaintext"        ? UnicodeBidi::Plaintext
+                            : value == "bidi-override"    ? UnicodeBidi::Override
+                            : value == "isolate-override" ? UnicodeBidi::IsolateOverride
+                                                          : UnicodeBidi::Normal;
     } else if (property == "hyphens" || property == "-webkit-hyphens" ||
                property == "-epub-hyphens" || property == "-moz-hyphens") {
         style.hyphensNone = value == "none";
@@ -821,11 +829,12 @@ ComputedStyle Inherit(const ComputedStyle& parent) {
     std::fill(std::begin(style.border), std::end(style.border), 0.0f);
     style.percentMask &= 0x100;  // only the text indent inherits
     style.verticalAlign = VerticalAlign::Baseline;
-    style.breakBefore = style.breakAfter = false;
+    style.breakBefore = style.breakAfter = style.keepWithNext = false;
     style.width = style.height = -1;
     style.widthPercent = style.maxWidth = style.maxHeight = -1;
     style.maxWidthPercent = style.maxHeightPercent = -1;
     style.floating = Float::None;
+    style.unicodeBidi = UnicodeBidi::Normal;
     style.content.clear();
     style.counterReset.clear();
     style.counterIncrement.clear();

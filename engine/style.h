@@ -19,6 +19,15 @@ enum class Display : std::uint8_t { Inline, Block, ListItem, None, TableRow };
 enum class TextAlign : std::uint8_t { Start, Right, Center, Justify, Left, End };
 // Auto: the paragraph's first strong character decides.
 enum class Direction : std::uint8_t { Auto, Ltr, Rtl };
+// How an inline element's direction acts on the text around it.
+enum class UnicodeBidi : std::uint8_t {
+    Normal,
+    Embed,
+    Isolate,
+    Override,
+    IsolateOverride,
+    Plaintext
+};
 enum class WhiteSpace : std::uint8_t { Normal, Pre, NoWrap, PreWrap, PreLine };
 enum class ListStyle : std::uint8_t {
     None,
@@ -63,6 +72,7 @@ struct ComputedStyle {
     ListStyle listStyle = ListStyle::Disc;
     bool breakBefore = false;
     bool breakAfter = false;
+    bool keepWithNext = false;  // break-after: avoid (headings)
     bool hidden = false;
     float width = -1;  // px, -1 for auto
     float height = -1;
@@ -92,7 +102,8 @@ struct ComputedStyle {
         return (pseudoElements >> static_cast<int>(which)) & 1;
     }
     Direction direction = Direction::Auto;
-    bool hyphensNone = false;  // soft hyphens give no break opportunity
+    UnicodeBidi unicodeBidi = UnicodeBidi::Normal;  // not inherited
+    bool hyphensNone = false;                       // soft hyphens give no break opportunity
 };
 
 enum class StyleOrigin : std::uint8_t { Engine, Book, User };

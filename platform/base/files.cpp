@@ -116,25 +116,41 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view contents, int mode) {
+namespace {
+
+bool WriteThroughTemporary(const std::string& path, std::string_view contents, int mode,
+                           bool durable) {
     std::string temporary = path + ".tmp-XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
     const bool written = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 &&
-                         WriteAll(fd, contents.data(), contents.size()) && ::fsync(fd) == 0;
+                         WriteAll(fd, contents.data(), contents.size()) &&
+                         (!durable || ::fsync(fd) == 0);
     if (::close(fd) != 0 || !written || !RenameReplacing(temporary, path)) {
         ::unlink(temporary.c_str());
         return false;
     }
-    // Make the rename itself durable.
-    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    if (durable) {
+        // Make the rename itself durable.
+        const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
     }
     return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view contents, int mode) {
+    return WriteThroughTemporary(path, contents, mode, true);
+}
+
+bool WriteFileReplacing(const std::string& path, std::string_view contents, int mode) {
+    return WriteThroughTemporary(path, contents, mode, false);
 }
 
 bool FileExists(const std::wstring& path) {

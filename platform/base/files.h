@@ -21,6 +21,9 @@ bool ReadWholeFile(const std::string& path, std::string& contents);
 // Replaces the file's contents so that a crash at any moment leaves either the old file or the
 // new one whole: a temporary file beside it, fsync, then rename. `mode` is the new file's.
 bool WriteFileAtomically(const std::string& path, std::string_view contents, int mode = 0644);
+// The same without waiting for the disk: readers see the old file or the new one whole, but a
+// crash may lose the file. For files cheap to lose and checked when read (caches, scratch).
+bool WriteFileReplacing(const std::string& path, std::string_view contents, int mode = 0644);
 
 bool FileExists(const std::wstring& path);
 bool FolderExists(const std::wstring& path);

@@ -448,6 +448,18 @@ TEST(BookStyleTest, ForcedBreaksStartScreens) {
     EXPECT_EQ(firstText(2), "five");
 }
 
+TEST(BookStyleTest, HeadingsKeepWithWhatFollowsUnlessTheBookSaysOtherwise) {
+    LaidOut book(
+        "<html><body><h2>two</h2><p>text</p><h3 style=\"page-break-after: auto\">three</h3>"
+        "<p style=\"break-after: avoid\">kept</p><h4 style=\"page-break-after: always\">four</h4>"
+        "</body></html>");
+    std::string kept;
+    for (const engine::Block& block : book.layout.blocks) {
+        kept += block.keepWithNext ? block.text + " " : "";
+    }
+    EXPECT_EQ(kept, "two kept ");
+}
+
 TEST(BookStyleTest, APageNumberMarkerBeforeABreakGoesWithWhatFollows) {
     LaidOut book(
         "<html xmlns:epub=\"http://www.idpf.org/2007/ops\"><body><p>one</p>"

@@ -92,6 +92,8 @@ TEST(PseudoElementTest, BeforeAndAfterGenerateTheirContent) {
          "li::before { content: counters(item, '.') ' ' }",
          "<ol><li>a</li><li>b<ol><li>c</li><li>d</li></ol></li><li>e</li></ol>",
          "1 a|2 b|2.1 c|2.2 d|3 e"},
+        {"ol { list-style-type: none } li::before { content: counter(list-item) ') ' }",
+         "<ol start=\"3\"><li>a</li><li>b</li></ol><ol><li>c</li></ol>", "3) a|4) b|1) c"},
         {"div { counter-reset: n 10 } p { counter-increment: n 2 } "
          "p::before { content: counter(n) ': ' }",
          "<div><p>a</p><p>b</p></div>", "12: a|14: b"},
@@ -106,6 +108,14 @@ TEST(PseudoElementTest, BeforeAndAfterGenerateTheirContent) {
          "Z. a|AA. b"},
         {"p::before { content: '  x  ' }", "<p> a</p>", "x a"},
         {"span::after { content: '*' }", "<p>a<span>b</span> c<span></span></p>", "ab* c*"},
+        // Cells measured before they are laid out count once.
+        {"table { counter-reset: cell } td { counter-increment: cell } "
+         "td::before { content: counter(cell) '. ' }",
+         "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>",
+         "1. a|2. b|3. c|4. d"},
+        // A counter ends with the element whose children made it.
+        {"tr { counter-increment: row } p::before { content: counter(row) ' ' }",
+         "<table><tr><td>a</td><td>b</td></tr></table><p>x</p>", "a|b|0 x"},
         {"h2::before { content: 'Chapter 1'; display: block } p::after { content: 'end'; "
          "display: block }",
          "<h2>Loomings</h2><p>a</p>", "Chapter 1|Loomings|a|end"},
@@ -221,6 +231,20 @@ TEST(PseudoElementTest, TheFirstLineBreaksInItsOwnStyle) {
     EXPECT_EQ(layout.lines[1].startByte, end);
     EXPECT_FLOAT_EQ(layout.lines[1].height, plain.layout.lines[1].height);
 
+    // Whatever the paragraph's length, its lines hold all of its text, one after the other.
+    for (int words = 1; words < 40; words += 3) {
+        const std::string text = enginetest::Words(words, "Word");
+        Styled sized("p::first-line { font-variant: small-caps; font-size: 1.1em }",
+                     "<p>" + text + "</p>");
+        const auto& lines = sized.layout.lines;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front().startByte, 0u) << words;
+        for (std::size_t l = 1; l < lines.size(); ++l) {
+            EXPECT_EQ(lines[l].startByte, lines[l - 1].endByte) << words;
+        }
+        EXPECT_EQ(lines.back().endByte, text.size()) << words;
+    }
+
     // What is laid out again to find characters matches what was painted.
     auto serialized = engine::DeserializeLayout(engine::SerializeLayout(layout));
     ASSERT_TRUE(serialized);
@@ -306,6 +330,11 @@ TEST(PseudoElementTest, AFloatedFirstLetterIsADropCapBesideTheFirstLines) {
     EXPECT_EQ(point(1).block, 1u);
     EXPECT_EQ(point(1).byte, 0u);
     EXPECT_EQ(PositionOf(layout, *styled.dom, 0, {1, 3}).offset, 4u);
+    // The layout cache and the spilled layouts keep the lines' room for the cap.
+    auto stored = engine::DeserializeLayout(engine::SerializeLayout(layout));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->blocks[1].floatLines, paragraph.floatLines);
+    EXPECT_FLOAT_EQ(stored->blocks[1].floatWidth, paragraph.floatWidth);
     // The cap and the lines beside it go to one screen together.
     EXPECT_EQ(engine::ScreenOfLine(layout, paragraph.firstLine),
               engine::ScreenOfLine(layout, layout.blocks[0].firstLine));

@@ -353,6 +353,30 @@ TEST(TableLayoutTest, CellsSpanningRowsReachTheBottomOfTheirLastRow) {
     EXPECT_EQ(screenOf(span->firstLine), screenOf(below->firstLine));
 }
 
+TEST(TableLayoutTest, BorderedCellsThatMeetShowOneLine) {
+    const std::string cell = "style=\"border: 1px solid black\"";
+    Laid grid("<table><tr><td " + cell + ">a</td><td " + cell + ">b</td></tr><tr><td " + cell +
+              ">c</td><td " + cell + ">d</td></tr><tr><td>e</td><td " + cell +
+              " rowspan=\"2\">f</td></tr><tr><td " + cell + ">g</td></tr></table>");
+    auto borders = [&](const char* text) {
+        const engine::BoxDecoration* box = BoxOf(grid.layout, *grid.block(text));
+        if (!box) {
+            return std::string("no box");
+        }
+        std::string out;
+        for (float width : box->border) {
+            out += width > 0 ? "1" : "0";
+        }
+        return out;  // top, right, bottom, left
+    };
+    EXPECT_EQ(borders("a"), "1111");
+    EXPECT_EQ(borders("b"), "1110");  // a draws the line between them
+    EXPECT_EQ(borders("c"), "0111");  // a draws the line above
+    EXPECT_EQ(borders("d"), "0110");
+    EXPECT_EQ(borders("f"), "0111");  // e has no border to share
+    EXPECT_EQ(borders("g"), "1011");  // nothing above it, f's line beside it
+}
+
 TEST(TableLayoutTest, CellsSitInTallerRowsAsVerticalAlignAsks) {
     Laid row(
         "<table style=\"width: 100%\"><tr><td>one two three four five six seven eight nine ten "
