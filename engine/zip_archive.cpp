@@ -137,11 +137,8 @@ bool ZipArchive::read(const std::string& name, std::string& out, std::uint64_t m
     }
     const std::uint64_t data = entry.localHeader + 30 + Field(bytes_, entry.localHeader + 26, 2) +
                                Field(bytes_, entry.localHeader + 28, 2);
-    // Deflate never expands more than 1032 to 1: a directory claiming more is forged, and is
-    // refused before its size is allocated.
     if (!Inside(bytes_, data, entry.compressedSize) ||
-        (entry.method == kStored && entry.compressedSize != entry.size) ||
-        (entry.method == kDeflated && entry.size / 1032 > entry.compressedSize + 1)) {
+        (entry.method == kStored && entry.compressedSize != entry.size)) {
         return false;
     }
     const std::string_view packed = bytes_.substr(data, entry.compressedSize);
