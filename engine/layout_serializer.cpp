@@ -25,7 +25,6 @@ static_assert(sizeof(GlyphRun) == 28, "update the layout serializer");
 static_assert(sizeof(Screen) == 12, "update the layout serializer");
 static_assert(sizeof(BoxDecoration) == 60, "update the layout serializer");
 static_assert(sizeof(ImageBox) == 16 + sizeof(std::string), "update the layout serializer");
-static_assert(sizeof(BoxDecoration) == 60, "update the layout serializer");
 static_assert(sizeof(ItemLayout) == 11 * sizeof(std::vector<int>) + 8,
               "update the layout serializer");
 

@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <zip.h>
 
 #include <cstring>
 #include <map>
@@ -9,13 +10,12 @@
 #include "engine/font_obfuscation.h"
 #include "engine/text_direction.h"
 #include "engine/url_text.h"
-#include "engine/zip_archive.h"
 
 namespace engine {
 
 namespace {
 
-constexpr std::uint64_t kMaxEntrySize = 256u << 20;
+constexpr zip_uint64_t kMaxEntrySize = 256u << 20;
 
 struct XmlDocument {
     explicit XmlDocument(const std::string& text)
@@ -58,15 +58,47 @@ bool IsContentType(const std::string& type) {
 
 }  // namespace
 
-Package::Package() : archive_(std::make_unique<ZipArchive>()) {}
-
-Package::~Package() = default;
+Package::~Package() {
+    if (archive_) {
+        zip_discard(archive_);
+    }
+}
 
 bool Package::readLocked(const std::string& path, std::string& out) const {
-    return archive_->read(path, out, kMaxEntrySize);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(archive_, path.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+        stat.size > kMaxEntrySize) {
+        return false;
+    }
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
+        return false;
+    }
+    // Deflate expands at most about 1032 to 1 and a stored entry not at all: a forged directory
+    // claiming more is refused before that size is allocated.
+    if ((stat.valid & ZIP_STAT_COMP_SIZE) && (stat.valid & ZIP_STAT_COMP_METHOD)) {
+        const zip_uint64_t most =
+            stat.comp_method == ZIP_CM_STORE ? stat.comp_size : stat.comp_size * 1032 + 64;
+        if (stat.size > most) {
+            return false;
+        }
+    }
+    zip_file_t* file = zip_fopen(archive_, path.c_str(), 0);
+    if (!file) {
+        return false;
+    }
+    out.resize(stat.size);
+    zip_int64_t got = stat.size ? zip_fread(file, out.data(), stat.size) : 0;
+    zip_fclose(file);
+    if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) {
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 bool Package::readEntry(const std::string& path, std::string& out) const {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!readLocked(path, out)) {
         return false;
     }
@@ -83,21 +115,41 @@ bool Package::readEntry(const std::string& path, std::string& out) const {
 }
 
 bool Package::hasEntry(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(mutex_);
     return hasEntryUnlocked(path);
 }
 
 std::uint64_t Package::entrySize(const std::string& path) const {
-    return archive_->size(path);
+    std::lock_guard<std::mutex> lock(mutex_);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(archive_, path.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+        return 0;
+    }
+    return stat.size;
 }
 
 bool Package::hasEntryUnlocked(const std::string& path) const {
-    return archive_->has(path);
+    return zip_name_locate(archive_, path.c_str(), 0) >= 0;
 }
 
 std::unique_ptr<Package> Package::Open(std::string bytes, std::string& error) {
     std::unique_ptr<Package> package(new Package());
     package->bytes_ = std::move(bytes);
-    if (!package->archive_->open(package->bytes_)) {
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    zip_source_t* source = package->bytes_.empty()
+                               ? nullptr
+                               : zip_source_buffer_create(package->bytes_.data(),
+                                                          package->bytes_.size(), 0, &zipError);
+    if (source) {
+        package->archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError);
+        if (!package->archive_) {
+            zip_source_free(source);
+        }
+    }
+    zip_error_fini(&zipError);
+    if (!package->archive_) {
         error = "E_ADEPT_CORRUPT_ZIP the book is not a readable zip container";
         return nullptr;
     }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+struct zip;
 
-class ZipArchive;
+namespace engine {
 
 struct SpineItem {
     std::string path;  // container path, decoded
@@ -40,12 +40,13 @@ public:
     std::uint64_t entrySize(const std::string& path) const;
 
 private:
-    Package();
+    Package() = default;
     bool readLocked(const std::string& path, std::string& out) const;
     bool hasEntryUnlocked(const std::string& path) const;
 
     std::string bytes_;
-    std::unique_ptr<ZipArchive> archive_;
+    zip* archive_ = nullptr;
+    mutable std::mutex mutex_;
     std::string packagePath_;
     std::vector<SpineItem> spine_;
     std::map<std::string, std::string> obfuscated_;  // container path -> obfuscation scheme

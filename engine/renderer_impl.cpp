@@ -283,9 +283,11 @@ bool RendererImpl::ensureLayout() {
     spill_ = std::move(spill);
     spilled_ = std::move(spilled);
     if (counts) {
-        pendingLayouts_ = std::move(cacheKeys);
+        pendingLayouts_ = cacheKeys;
+        cachedLayouts_ = std::move(cacheKeys);
         screenCounts_ = std::move(*counts);
     } else {
+        cachedLayouts_.clear();
         pendingLayouts_.assign(items_.size(), std::string());
         screenCounts_.resize(items_.size());
         for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -397,13 +399,20 @@ const ItemLayout& RendererImpl::layout(std::uint32_t index) {
 }
 
 void RendererImpl::releaseLayoutsNotShown() {
-    if (!spill_ || !screenValid_) {
+    if (!screenValid_) {
         return;
     }
     for (std::uint32_t i = 0; i < items_.size(); ++i) {
-        if (i != current_.item && !spilled_[i] && spill_->has(i)) {
+        if (i == current_.item || items_[i].screens.empty()) {
+            continue;
+        }
+        if (spill_ && !spilled_[i] && spill_->has(i)) {
             items_[i] = ItemLayout();
             spilled_[i] = 1;
+        } else if (i < cachedLayouts_.size() && pendingLayouts_[i].empty()) {
+            // Read from the layout cache on a reopen: it is read from there again.
+            items_[i] = ItemLayout();
+            pendingLayouts_[i] = cachedLayouts_[i];
         }
     }
 }

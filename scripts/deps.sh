@@ -13,7 +13,7 @@ PACKAGES=(
     # store and XML
     libsqlite3-dev libxml2-dev
     # document engine: container and text stack
-    libzip-dev zlib1g-dev libpango1.0-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev
+    libzip-dev libpango1.0-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev
     # images
     libpng-dev libjpeg-dev libgif-dev librsvg2-bin librsvg2-dev
     # network and the stored login
