@@ -244,6 +244,7 @@ private:
         std::uint32_t endRow;  // in its table's rows
         float top;             // of its first row
         PlacedCell cell;
+        float leastBottom;  // where its own height ends, at least
     };
     // What a table's next row needs from those above it.
     struct TableState {
@@ -1305,8 +1306,7 @@ private:
             cursor_ += spacing(style, 1);  // separated rows stand apart as their cells do
         }
         const float top = cursor_;
-        // A row's and its cells' own heights are the least it takes (a cell's counts its
-        // padding and borders besides, as any box's does).
+        // A row's own height is the least it takes.
         float bottom = top + std::min(std::max(style.height, 0.0f), params_.contentHeight * 0.8f);
         std::vector<PlacedCell> placedCells;
         std::vector<SpanningCell> spans;
@@ -1338,18 +1338,20 @@ private:
             placed.endLine = static_cast<std::uint32_t>(item_.lines.size());
             placed.endBox = item_.boxes.size();
             placed.contentBottom = cursor_;
+            // A cell's own height is the least it takes (its padding and borders besides, as
+            // any box's are).
+            float leastBottom = top;
+            if (cellStyle.height > 0) {
+                const float least = cellStyle.border[0] + cellStyle.padding[0] + cellStyle.height +
+                                    cellStyle.padding[2] + cellStyle.border[2];
+                leastBottom = top + std::min(least, params_.contentHeight * 0.8f);
+            }
             if (places[i].rowSpan > 1 && table != kNoNode) {
                 // Its content stands in the rows it spans: it does not make this one taller.
-                spans.push_back(
-                    {rowIndex + static_cast<std::uint32_t>(places[i].rowSpan) - 1, top, placed});
+                spans.push_back({rowIndex + static_cast<std::uint32_t>(places[i].rowSpan) - 1, top,
+                                 placed, leastBottom});
             } else {
-                bottom = std::max(bottom, cursor_);
-                if (cellStyle.height > 0) {
-                    const float least = cellStyle.border[0] + cellStyle.padding[0] +
-                                        cellStyle.height + cellStyle.padding[2] +
-                                        cellStyle.border[2];
-                    bottom = std::max(bottom, top + std::min(least, params_.contentHeight * 0.8f));
-                }
+                bottom = std::max({bottom, cursor_, leastBottom});
                 placedCells.push_back(placed);
             }
         }
@@ -1369,7 +1371,7 @@ private:
         // A row ending cells that span rows is as tall as they need.
         for (const SpanningCell& span : open) {
             if (span.endRow <= rowIndex) {
-                bottom = std::max(bottom, span.cell.contentBottom);
+                bottom = std::max({bottom, span.cell.contentBottom, span.leastBottom});
             }
         }
         if (style.borderCollapse) {

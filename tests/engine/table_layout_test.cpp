@@ -463,6 +463,15 @@ TEST(TableLayoutTest, CellAndRowHeightsAreMinimums) {
     EXPECT_NEAR(rowHeight("<tr><td style=\"height: 80px; padding: 2px\">a</td><td>b</td></tr>"), 84,
                 0.5);
     EXPECT_NEAR(rowHeight("<tr style=\"height: 60px\"><td>a</td><td>b</td></tr>"), 60, 0.5);
+    // A cell spanning two rows makes the second as tall as its height asks.
+    Laid spanning(
+        "<table style=\"border-collapse: collapse\"><tr><td rowspan=\"2\" style=\"height: "
+        "100px; padding: 0; background: #eee\">a</td><td>b</td></tr><tr><td>c</td></tr>"
+        "<tr><td>next</td><td>row</td></tr></table>");
+    ASSERT_TRUE(spanning.block("a") && spanning.block("next"));
+    EXPECT_NEAR(spanning.layout.lines[spanning.block("next")->firstLine].top -
+                    spanning.layout.lines[spanning.block("a")->firstLine].top,
+                100 + 1.6, 0.5);  // "next" below its own 0.1em of padding
     // Less than the content needs changes nothing.
     EXPECT_NEAR(rowHeight("<tr><td style=\"height: 2px\">a</td><td>b</td></tr>"), natural, 0.01);
 }
