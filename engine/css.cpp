@@ -922,6 +922,7 @@ h3 { font-size: 1.2em; font-weight: bold; margin: 0.83em 0 }
 h4 { font-size: 1em; font-weight: bold; margin: 1em 0 }
 h5 { font-size: 0.9em; font-weight: bold; margin: 1em 0 }
 h6 { font-size: 0.8em; font-weight: bold; margin: 1em 0 }
+h1, h2, h3, h4, h5, h6 { page-break-after: avoid }
 b, strong, th, dt { font-weight: bold }
 i, em, cite, var, dfn, address { font-style: italic }
 a { color: #0000EE; text-decoration: underline }
@@ -940,9 +941,11 @@ s, strike, del { text-decoration: line-through }
 small { font-size: smaller }
 big { font-size: larger }
 center, caption { text-align: center }
-[dir=rtl], [dir=RTL] { direction: rtl }
-[dir=ltr], [dir=LTR] { direction: ltr }
-[dir=auto] { direction: auto }
+[dir] { unicode-bidi: isolate }
+[dir=rtl] { direction: rtl }
+[dir=ltr] { direction: ltr }
+[dir=auto] { direction: auto; unicode-bidi: plaintext }
+bdo[dir] { unicode-bidi: isolate-override }
 [dir=rtl] ul, [dir=rtl] ol, ul[dir=rtl], ol[dir=rtl] { padding-left: 0; padding-right: 2em }
 )css");
     return sheet;

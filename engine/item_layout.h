@@ -85,7 +85,8 @@ struct Block {
     TextAlign align = TextAlign::Start;
     WhiteSpace whiteSpace = WhiteSpace::Normal;
     bool breakBefore = false;
-    bool rtl = false;  // the paragraph's direction
+    bool rtl = false;           // the paragraph's direction
+    bool keepWithNext = false;  // its last line goes to the screen of what follows
     std::uint32_t firstLine = 0, lineCount = 0;
     // The first line as ::first-line styles it: the block's text up to that line's end, with
     // runs of its own (small capitals and case change characters, never their bytes); empty
@@ -140,7 +141,7 @@ struct ImageBox {
     std::string source;
 };
 
-// A block's background and solid borders, in the document's flow: painted under the text on
+// A block's background and borders, in the document's flow: painted under the text on
 // every screen the block reaches.
 struct BoxDecoration {
     float top = 0, bottom = 0;       // the border box
@@ -149,6 +150,8 @@ struct BoxDecoration {
     std::uint32_t borderColor[4] = {0, 0, 0, 0};
     std::uint32_t background = 0;
     bool hasBackground = false;
+    BorderStyle borderStyle[4] = {BorderStyle::Solid, BorderStyle::Solid, BorderStyle::Solid,
+                                  BorderStyle::Solid};
 };
 
 struct Screen {

@@ -244,11 +244,13 @@ private:
         std::uint32_t endRow;  // in its table's rows
         float top;             // of its first row
         PlacedCell cell;
+        float leastBottom;  // where its own height ends, at least
     };
     // What a table's next row needs from those above it.
     struct TableState {
-        std::vector<SpanningCell> open;  // cells spanning into it
-        std::vector<float> edgeBelow;    // by column: the bottom border just above it
+        std::vector<SpanningCell> open;     // cells spanning into it
+        std::vector<float> edgeBelow;       // by column: the bottom border just above it
+        std::vector<std::size_t> boxBelow;  // by column: the box drawing it
     };
 
     // Where the blocks of a cell being measured are gathered.
@@ -951,29 +953,45 @@ private:
         }
     }
 
-    // An inline element with a dir attribute is isolated from the text around it, as HTML
-    // does, and <bdo> overrides the direction of its characters: Unicode's invisible controls
-    // around its content, generated characters that map to the element, not to the DOM text.
-    // Returns the closing control, or null when none was opened.
+    // An inline element's unicode-bidi (HTML's dir attribute isolates, <bdo> overrides)
+    // takes effect through Unicode's invisible controls around its content: generated
+    // characters that map to the element, not to the DOM text. Returns the closing controls,
+    // or null when none were opened.
     const char* openBidi(std::uint32_t node, const ComputedStyle& style) {
-        const std::string* dir = dom_.attribute(node, "dir");
-        if (!dir) {
+        if (style.unicodeBidi == UnicodeBidi::Normal || !holdsText(node)) {
             return nullptr;
         }
-        std::string value = *dir;
-        std::transform(value.begin(), value.end(), value.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        const bool bdo = dom_.name(node) == "bdo";
-        const char* opening = value == "rtl"    ? (bdo ? "\u202E" : "\u2067")
-                              : value == "ltr"  ? (bdo ? "\u202D" : "\u2066")
-                              : value == "auto" ? (bdo ? nullptr : "\u2068")
-                                                : nullptr;
-        if (!opening || !holdsText(node)) {
-            return nullptr;
+        // A direction nobody set is CSS's initial one, left to right.
+        const bool rtl = style.direction == Direction::Rtl;
+        const char* opening = nullptr;
+        const char* closing = nullptr;
+        switch (style.unicodeBidi) {
+            case UnicodeBidi::Normal:
+                return nullptr;
+            case UnicodeBidi::Embed:
+                opening = rtl ? "\u202B" : "\u202A";
+                closing = "\u202C";
+                break;
+            case UnicodeBidi::Isolate:
+                opening = rtl ? "\u2067" : "\u2066";
+                closing = "\u2069";
+                break;
+            case UnicodeBidi::Plaintext:
+                opening = "\u2068";  // as its first strong character says
+                closing = "\u2069";
+                break;
+            case UnicodeBidi::Override:
+                opening = rtl ? "\u202E" : "\u202D";
+                closing = "\u202C";
+                break;
+            case UnicodeBidi::IsolateOverride:
+                opening = rtl ? "\u2067\u202E" : "\u2066\u202D";
+                closing = "\u202C\u2069";
+                break;
         }
         beginContent();
         appendControl(node, opening, style);
-        return bdo ? "\u202C" : "\u2069";
+        return closing;
     }
 
     void appendControl(std::uint32_t node, const char* control, const ComputedStyle& style) {
@@ -1089,6 +1107,8 @@ private:
             std::copy(std::begin(style.border), std::end(style.border), std::begin(box.border));
             std::copy(std::begin(style.borderColor), std::end(style.borderColor),
                       std::begin(box.borderColor));
+            std::copy(std::begin(style.borderStyle), std::end(style.borderStyle),
+                      std::begin(box.borderStyle));
             box.hasBackground = style.hasBackground;
             box.background = style.background;
             cursor_ += pendingMargin_;
@@ -1143,8 +1163,9 @@ private:
             }
             generated_.set("list-item", index, node);
         }
-        if (style.display == Display::TableRow && layRow(node, style, inner)) {
-            // cells side by side
+        const bool laidAsRow = style.display == Display::TableRow && layRow(node, style, inner);
+        if (laidAsRow) {
+            // cells side by side, the row's height taken into account
         } else if (name == "hr") {
             addRule(node, style, inner);
         } else if (name == "img" || name == "image") {
@@ -1154,13 +1175,47 @@ private:
             appendSvg(node, style, *svg);
         } else {
             generate(node, style, PseudoElement::Before);
+            CaptionBelow below;
             for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
                  child = dom_.nextSibling(child)) {
+                if (name == "table" && !dom_.node(child).isText && dom_.name(child) == "caption") {
+                    // Where it stands among the rows (first, as HTML has it: above them):
+                    // positions in a chapter follow the document's order.
+                    const ComputedStyle captionStyle = resolver_.compute(dom_, child, style);
+                    if (captionStyle.display != Display::None) {
+                        flush();
+                        const Snapshot start = snapshot();
+                        walkCaption(child, node, style, captionStyle);
+                        if (captionStyle.captionBottom && !below.wanted) {
+                            flush();
+                            below = {true,        start.lines,        item_.lines.size(),
+                                     start.boxes, item_.boxes.size(), start.cursor,
+                                     cursor_};
+                        }
+                    }
+                    continue;
+                }
+                if (style.display == Display::ListItem && !dom_.node(child).isText &&
+                    (dom_.name(child) == "ul" || dom_.name(child) == "ol")) {
+                    // The item's own text leads into its nested list: its last line does not
+                    // end a screen whose next opens with that list.
+                    flush();
+                    if (item_.lines.size() > linesBefore) {
+                        item_.blocks[item_.lines.back().block].keepWithNext = true;
+                    }
+                }
                 walkNode(child, style);
+            }
+            if (below.wanted) {
+                flush();
+                moveCaptionBelow(below);
             }
             generate(node, style, PseudoElement::After);
         }
         flush();
+        if (style.keepWithNext && item_.lines.size() > linesBefore) {
+            item_.blocks[item_.lines.back().block].keepWithNext = true;
+        }
         generated_.leaveChildren(node);
         if (firstLine_.owner == node) {
             pendingFirstLine_ = false;
@@ -1177,7 +1232,7 @@ private:
         }
         // An empty block of a set height is a spacer the book placed on purpose.
         if (style.height > 0 && item_.lines.size() == linesBefore && name != "img" &&
-            name != "image" && name != "svg") {
+            name != "image" && name != "svg" && !laidAsRow) {
             cursor_ += pendingMargin_ + std::min(style.height, params_.contentHeight);
             pendingMargin_ = 0;
         }
@@ -1216,33 +1271,21 @@ private:
         if (cells.empty() || columns < 2) {
             return false;
         }
-        const auto count = static_cast<float>(columns);
         if (!grid.measured) {
             measureTable(grid, table, node, style, inner.width);
         }
-        // Bordered cells meet as in a table with collapsed borders; others keep apart.
-        const bool bordered = grid.bordered;
-        const float gap = bordered ? 0 : style.fontSize * 0.5f;
-        const float available = inner.width - gap * (count - 1);
-        std::vector<WidthNeed> needs = grid.needs;
-        needs.resize(static_cast<std::size_t>(columns));
-        const float tableWidth = grid.percentWidth > 0 ? inner.width * grid.percentWidth / 100
-                                 : grid.fixedWidth > 0 ? grid.fixedWidth
-                                                       : -1;
-        float paddingKept = 1;
-        // Narrower than three ems a column holds a few letters a line: stacked cells read
-        // better than that.
-        const std::vector<float> widths = DistributeColumns(
-            needs, available, tableWidth - gap * (count - 1), style.fontSize * 3, &paddingKept);
+        const TableColumns layout = tableColumns(grid, columns, style, inner.width);
+        const std::vector<float>& widths = layout.widths;
+        const float gap = layout.gap;
         if (widths.empty()) {
             return false;
         }
-        if (paddingKept < 1) {
+        if (layout.paddingKept < 1) {
             // The cells' side padding gave way so that their words stay whole.
             for (ComputedStyle& cellStyle : cellStyles) {
                 for (int side : {1, 3}) {
-                    cellStyle.padding[side] *= paddingKept;
-                    cellStyle.percent[4 + side] *= paddingKept;
+                    cellStyle.padding[side] *= layout.paddingKept;
+                    cellStyle.percent[4 + side] *= layout.paddingKept;
                 }
             }
         }
@@ -1259,8 +1302,12 @@ private:
         Snapshot before = snapshot();
         cursor_ += pendingMargin_;
         pendingMargin_ = 0;
+        if (!style.borderCollapse && rowIndex > 0 && rowIndex < grid.rows.size()) {
+            cursor_ += spacing(style, 1);  // separated rows stand apart as their cells do
+        }
         const float top = cursor_;
-        float bottom = top;
+        // A row's own height is the least it takes.
+        float bottom = top + std::min(std::max(style.height, 0.0f), params_.contentHeight * 0.8f);
         std::vector<PlacedCell> placedCells;
         std::vector<SpanningCell> spans;
         for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -1281,17 +1328,30 @@ private:
             placed.firstColumn = first;
             placed.endColumn = last;
             placed.box = box;
-            walkBlock(cells[i], cellStyle, {columnX(first), columnX(last) - gap - columnX(first)});
+            Container cell{columnX(first), columnX(last) - gap - columnX(first)};
+            if (style.direction == Direction::Rtl) {
+                // A right-to-left table's first column is at the right.
+                cell.x = inner.x + inner.x + inner.width - cell.x - cell.width;
+            }
+            walkBlock(cells[i], cellStyle, cell);
             flush();
             placed.endLine = static_cast<std::uint32_t>(item_.lines.size());
             placed.endBox = item_.boxes.size();
             placed.contentBottom = cursor_;
+            // A cell's own height is the least it takes (its padding and borders besides, as
+            // any box's are).
+            float leastBottom = top;
+            if (cellStyle.height > 0) {
+                const float least = cellStyle.border[0] + cellStyle.padding[0] + cellStyle.height +
+                                    cellStyle.padding[2] + cellStyle.border[2];
+                leastBottom = top + std::min(least, params_.contentHeight * 0.8f);
+            }
             if (places[i].rowSpan > 1 && table != kNoNode) {
                 // Its content stands in the rows it spans: it does not make this one taller.
-                spans.push_back(
-                    {rowIndex + static_cast<std::uint32_t>(places[i].rowSpan) - 1, top, placed});
+                spans.push_back({rowIndex + static_cast<std::uint32_t>(places[i].rowSpan) - 1, top,
+                                 placed, leastBottom});
             } else {
-                bottom = std::max(bottom, cursor_);
+                bottom = std::max({bottom, cursor_, leastBottom});
                 placedCells.push_back(placed);
             }
         }
@@ -1311,11 +1371,11 @@ private:
         // A row ending cells that span rows is as tall as they need.
         for (const SpanningCell& span : open) {
             if (span.endRow <= rowIndex) {
-                bottom = std::max(bottom, span.cell.contentBottom);
+                bottom = std::max({bottom, span.cell.contentBottom, span.leastBottom});
             }
         }
-        if (bordered) {
-            collapseBorders(state, placedCells, spans, columns);
+        if (style.borderCollapse) {
+            collapseBorders(state, placedCells, spans, columns, style.direction == Direction::Rtl);
         }
         for (const SpanningCell& span : spans) {
             open.push_back(span);
@@ -1326,9 +1386,11 @@ private:
         }
         // The bottom borders the next row meets: none under cells that go on into it.
         std::vector<float> edgeBelow(static_cast<std::size_t>(columns), 0);
+        std::vector<std::size_t> boxBelow(static_cast<std::size_t>(columns), kNoBox);
         auto edgeUnder = [&](const PlacedCell& cell, bool endsHere) {
             for (int c = cell.firstColumn; c < cell.endColumn; ++c) {
                 edgeBelow[c] = endsHere && cell.box != kNoBox ? item_.boxes[cell.box].border[2] : 0;
+                boxBelow[c] = endsHere ? cell.box : kNoBox;
             }
         };
         for (const PlacedCell& cell : placedCells) {
@@ -1356,16 +1418,20 @@ private:
             it = open.erase(it);
         }
         state.edgeBelow = std::move(edgeBelow);
+        state.boxBelow = std::move(boxBelow);
         cursor_ = bottom;
         return true;
     }
 
-    // Bordered cells that meet show one line between them, not two: a cell leaves out its top
-    // border under a cell that draws a bottom border as wide, its left border beside a cell
-    // that draws a right border as wide, and its right border beside a cell spanning down from
-    // above whose left border is there already.
+    // Cells of a table with collapsed borders show one line between them, not two, the wider
+    // of the two borders that meet (the earlier cell's when they are as wide): a cell leaves
+    // out its top border under a cell that draws a bottom border as wide, its left border
+    // beside a cell that draws a right border as wide, and its right border beside a cell
+    // spanning down from above whose left border is there already; where its own border is
+    // the wider, the neighbour's goes instead. In a right-to-left table the column before a
+    // cell stands at its right.
     void collapseBorders(const TableState& state, const std::vector<PlacedCell>& row,
-                         const std::vector<SpanningCell>& spans, int columns) {
+                         const std::vector<SpanningCell>& spans, int columns, bool rtl) {
         std::vector<std::size_t> boxAt(static_cast<std::size_t>(columns), kNoBox);
         std::vector<const PlacedCell*> cells;
         for (const SpanningCell& span : state.open) {
@@ -1385,6 +1451,7 @@ private:
                 boxAt[c] = cell->box;
             }
         }
+        const auto above = static_cast<int>(state.edgeBelow.size());
         for (const PlacedCell* cell : cells) {
             if (cell->box == kNoBox) {
                 continue;
@@ -1392,19 +1459,45 @@ private:
             BoxDecoration& box = item_.boxes[cell->box];
             bool under = box.border[0] > 0;
             for (int c = cell->firstColumn; c < cell->endColumn; ++c) {
-                under = under && c < static_cast<int>(state.edgeBelow.size()) &&
-                        state.edgeBelow[c] >= box.border[0];
+                under = under && c < above && state.edgeBelow[c] >= box.border[0];
             }
             if (under) {
                 box.border[0] = 0;
+            } else if (box.border[0] > 0) {
+                // The narrower bottom borders of the cells just above give way, where those
+                // cells stand over this one alone.
+                for (int c = cell->firstColumn; c < cell->endColumn && c < above; ++c) {
+                    const std::size_t over = state.boxBelow[c];
+                    if (over == kNoBox || state.edgeBelow[c] >= box.border[0]) {
+                        continue;
+                    }
+                    bool within = true;
+                    for (int other = 0; other < above; ++other) {
+                        within =
+                            within && (state.boxBelow[other] != over ||
+                                       (other >= cell->firstColumn && other < cell->endColumn));
+                    }
+                    if (within) {
+                        item_.boxes[over].border[2] = 0;
+                    }
+                }
             }
-            const std::size_t left = cell->firstColumn > 0 ? boxAt[cell->firstColumn - 1] : kNoBox;
-            if (left != kNoBox && box.border[3] > 0 &&
-                item_.boxes[left].border[1] >= box.border[3]) {
-                box.border[3] = 0;
+            auto before = [&](const std::vector<std::size_t>& at) {
+                return cell->firstColumn > 0 ? at[cell->firstColumn - 1] : kNoBox;
+            };
+            auto after = [&](const std::vector<std::size_t>& at) {
+                return cell->endColumn < columns ? at[cell->endColumn] : kNoBox;
+            };
+            const std::size_t left = rtl ? after(boxAt) : before(boxAt);
+            if (left != kNoBox && box.border[3] > 0) {
+                if (item_.boxes[left].border[1] >= box.border[3]) {
+                    box.border[3] = 0;
+                } else if (left != (rtl ? after(aboveAt) : before(aboveAt))) {
+                    item_.boxes[left].border[1] = 0;  // a cell of this row only
+                }
             }
             // A cell spanning down from above already drew its left border beside this one.
-            const std::size_t right = cell->endColumn < columns ? aboveAt[cell->endColumn] : kNoBox;
+            const std::size_t right = rtl ? before(aboveAt) : after(aboveAt);
             if (right != kNoBox && box.border[1] > 0 &&
                 item_.boxes[right].border[3] >= box.border[1]) {
                 box.border[1] = 0;
@@ -1427,6 +1520,112 @@ private:
             item_.boxes[b].top += shift;
             item_.boxes[b].bottom += shift;
         }
+    }
+
+    // A separated table's spacing between cells, across (0) or down (1).
+    float spacing(const ComputedStyle& style, int axis) const {
+        return style.borderSpacing[axis] >= 0 ? style.borderSpacing[axis] : 2 * params_.dpi / 96;
+    }
+
+    // The widths of a table's columns within `width`, the space between them, and the share of
+    // the cells' side padding kept; no widths when the cells are to be stacked instead.
+    struct TableColumns {
+        std::vector<float> widths;
+        float gap = 0;
+        float paddingKept = 1;
+    };
+    TableColumns tableColumns(const TableGrid& grid, int columns, const ComputedStyle& style,
+                              float width) const {
+        TableColumns result;
+        // Collapsed borders meet; separated cells stand their spacing apart.
+        result.gap = style.borderCollapse ? 0 : spacing(style, 0);
+        const auto count = static_cast<float>(columns);
+        const float available = width - result.gap * (count - 1);
+        std::vector<WidthNeed> needs = grid.needs;
+        needs.resize(static_cast<std::size_t>(columns));
+        const float tableWidth = grid.percentWidth > 0 ? width * grid.percentWidth / 100
+                                 : grid.fixedWidth > 0 ? grid.fixedWidth
+                                                       : -1;
+        // Narrower than three ems a column holds a few letters a line: stacked cells read
+        // better than that.
+        result.widths = DistributeColumns(needs, available, tableWidth - result.gap * (count - 1),
+                                          style.fontSize * 3, &result.paddingKept);
+        return result;
+    }
+
+    // A caption with caption-side: bottom, laid out where the document has it (positions in a
+    // chapter follow the document's order) and moved below the rows once they are laid out.
+    struct CaptionBelow {
+        bool wanted = false;
+        std::size_t firstLine = 0, endLine = 0, firstBox = 0, endBox = 0;
+        float top = 0, bottom = 0;
+    };
+    // The rows laid out after the caption move up into its place and the caption goes below
+    // them, the whole table kept on one screen. A table taller than that keeps its caption
+    // above, where it reads as well and every row can go to a screen of its own.
+    void moveCaptionBelow(const CaptionBelow& caption) {
+        const float rowsBottom = cursor_;
+        const std::size_t endLine = item_.lines.size();
+        if (endLine <= caption.endLine || rowsBottom - caption.top > params_.contentHeight * 0.8f) {
+            return;
+        }
+        for (std::size_t l = caption.firstLine; l < caption.endLine; ++l) {
+            if (item_.blocks[item_.lines[l].block].breakBefore && l > caption.firstLine) {
+                return;
+            }
+        }
+        // The caption's own top, below the margin it opened with.
+        float top = caption.bottom;
+        if (caption.endLine > caption.firstLine) {
+            top = std::min(top, item_.lines[caption.firstLine].top);
+        }
+        if (caption.endBox > caption.firstBox) {
+            top = std::min(top, item_.boxes[caption.firstBox].top);
+        }
+        const float up = caption.bottom - top, down = rowsBottom - caption.bottom;
+        auto shift = [&](std::size_t fromLine, std::size_t toLine, std::size_t fromBox,
+                         std::size_t toBox, float by) {
+            for (std::size_t l = fromLine; l < toLine; ++l) {
+                item_.lines[l].top += by;
+            }
+            for (std::size_t b = fromBox; b < toBox; ++b) {
+                item_.boxes[b].top += by;
+                item_.boxes[b].bottom += by;
+            }
+        };
+        shift(caption.firstLine, caption.endLine, caption.firstBox, caption.endBox, down);
+        shift(caption.endLine, endLine, caption.endBox, item_.boxes.size(), -up);
+        rows_.emplace_back(static_cast<std::uint32_t>(caption.firstLine),
+                           static_cast<std::uint32_t>(endLine));
+    }
+
+    // A table's caption, as wide as the table's columns.
+    void walkCaption(std::uint32_t caption, std::uint32_t table, const ComputedStyle& tableStyle,
+                     const ComputedStyle& style) {
+        Container within = stack_.back().container;
+        TableGrid& grid = tableGrid(table);
+        if (!grid.rows.empty()) {
+            if (!grid.measured) {
+                measureTable(grid, table, kNoNode, tableStyle, within.width);  // every row
+            }
+            const TableColumns layout =
+                grid.columns >= 2 ? tableColumns(grid, grid.columns, tableStyle, within.width)
+                                  : TableColumns{};
+            if (!layout.widths.empty()) {
+                float width = layout.gap * static_cast<float>(layout.widths.size() - 1);
+                for (float column : layout.widths) {
+                    width += column;
+                }
+                // Never narrower than the caption's longest word.
+                width = std::min(std::max(width, measureCell(caption, style, within.width).min),
+                                 within.width);
+                if (tableStyle.direction == Direction::Rtl) {
+                    within.x += within.width - width;
+                }
+                within.width = width;
+            }
+        }
+        walkBlock(caption, style, within);
     }
 
     // The cells of a row: their elements, styles and places in the table's grid.
@@ -1517,7 +1716,6 @@ private:
             std::vector<CellPlace> places;
             rowCells(grid, tr, trStyle, cells, styles, places);
             for (std::size_t i = 0; i < cells.size(); ++i) {
-                grid.bordered = grid.bordered || styles[i].border[1] > 0 || styles[i].border[3] > 0;
                 needs.emplace_back(places[i], measureCell(cells[i], styles[i], width));
                 grid.columns = std::max(grid.columns, places[i].column + places[i].span);
             }
@@ -1860,6 +2058,8 @@ private:
                 std::copy(std::begin(style.border), std::end(style.border), std::begin(box.border));
                 std::copy(std::begin(style.borderColor), std::end(style.borderColor),
                           std::begin(box.borderColor));
+                std::copy(std::begin(style.borderStyle), std::end(style.borderStyle),
+                          std::begin(box.borderStyle));
                 box.hasBackground = style.hasBackground;
                 box.background = style.background;
                 const float baseline = line.top + line.baseline;
@@ -2079,69 +2279,6 @@ private:
 };
 
 }  // namespace
-
-void Paginate(ItemLayout& item, float contentHeight,
-              const std::vector<std::pair<std::uint32_t, std::uint32_t>>& keepTogether) {
-    item.screens.clear();
-    const auto count = static_cast<std::uint32_t>(item.lines.size());
-    // Bands of lines that stand beside each other (the cells of a table row) go to one screen
-    // together; in running text every line is a band of its own.
-    struct Band {
-        std::uint32_t first, end;
-        float top, bottom;
-    };
-    std::vector<Band> bands;
-    std::size_t group = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const Line& line = item.lines[i];
-        Band band{i, i + 1, line.top, line.top + line.height};
-        while (group < keepTogether.size() && keepTogether[group].second <= i) {
-            ++group;
-        }
-        std::uint32_t groupStart = group < keepTogether.size() && keepTogether[group].first <= i
-                                       ? keepTogether[group].first
-                                       : i;
-        // Running text starts each line at the last one's bottom; a line that starts higher
-        // stands beside the lines it overlaps.
-        while (!bands.empty() &&
-               (line.top < bands.back().bottom - 0.01f || bands.back().end > groupStart)) {
-            band.first = bands.back().first;
-            band.top = std::min(band.top, bands.back().top);
-            band.bottom = std::max(band.bottom, bands.back().bottom);
-            bands.pop_back();
-        }
-        bands.push_back(band);
-    }
-    Screen screen;
-    screen.top = count ? item.lines[0].top : 0;
-    // The space a document opens with (a chapter's top margin) shows on its first screen,
-    // unless it would push the first line off it.
-    if (count && screen.top > 0 &&
-        item.lines[0].top + item.lines[0].height <= contentHeight * 0.5f) {
-        screen.top = 0;
-    }
-    for (const Band& band : bands) {
-        const Block& block = item.blocks[item.lines[band.first].block];
-        bool forced = block.breakBefore && band.first == block.firstLine;
-        bool overflows = band.bottom - screen.top > contentHeight + 0.01f;
-        if (band.first != screen.firstLine && (forced || overflows)) {
-            screen.endLine = band.first;
-            item.screens.push_back(screen);
-            screen.firstLine = band.first;
-            screen.top = band.top;
-            // A box that opens between the last screen's text and this one's (a bordered
-            // block's top edge and padding) opens this screen.
-            const Line& previous = item.lines[band.first - 1];
-            for (const BoxDecoration& box : item.boxes) {
-                if (box.top >= previous.top + previous.height - 0.01f && box.top < screen.top) {
-                    screen.top = box.top;
-                }
-            }
-        }
-    }
-    screen.endLine = count;
-    item.screens.push_back(screen);
-}
 
 ItemLayout LayoutItem(TextContext& context, const Dom& dom, const StyleResolver& resolver,
                       const ImageSizer& imageSizer, const LayoutParams& params) {

@@ -33,7 +33,9 @@ ItemLayout LayoutItem(TextContext& context, const Dom& dom, const StyleResolver&
 
 // Splits the lines into screens of `contentHeight`; a line is never cut, a block that asks for
 // a break starts a new screen. The line ranges [first, end) of `keepTogether` (table rows, in
-// order) never start a screen inside.
+// order) never start a screen inside. A paragraph split between screens keeps two lines on
+// each side where it can, and a block that keeps with the next (a heading) does not end a
+// screen.
 void Paginate(ItemLayout& item, float contentHeight,
               const std::vector<std::pair<std::uint32_t, std::uint32_t>>& keepTogether = {});
 

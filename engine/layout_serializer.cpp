@@ -23,9 +23,8 @@ static_assert(sizeof(Line) == 36, "update the layout serializer");
 static_assert(sizeof(Glyph) == 4, "update the layout serializer");
 static_assert(sizeof(GlyphRun) == 28, "update the layout serializer");
 static_assert(sizeof(Screen) == 12, "update the layout serializer");
-static_assert(sizeof(BoxDecoration) == 56, "update the layout serializer");
+static_assert(sizeof(BoxDecoration) == 60, "update the layout serializer");
 static_assert(sizeof(ImageBox) == 16 + sizeof(std::string), "update the layout serializer");
-static_assert(sizeof(BoxDecoration) == 56, "update the layout serializer");
 static_assert(sizeof(ItemLayout) == 11 * sizeof(std::vector<int>) + 8,
               "update the layout serializer");
 
@@ -154,7 +153,7 @@ private:
     bool ok_ = true;
 };
 
-constexpr std::uint32_t kFormat = 6;
+constexpr std::uint32_t kFormat = 7;
 
 bool Within(std::uint32_t first, std::uint32_t count, std::size_t size) {
     return first <= size && count <= size - first;
@@ -302,6 +301,7 @@ std::string SerializeLayout(const ItemLayout& item) {
         w.put(static_cast<std::uint8_t>(block.whiteSpace));
         w.put(block.breakBefore);
         w.put(block.rtl);
+        w.put(block.keepWithNext);
         w.put(block.firstLine);
         w.put(block.lineCount);
         w.count(block.edges.size());
@@ -382,6 +382,7 @@ std::string SerializeLayout(const ItemLayout& item) {
         for (int side = 0; side < 4; ++side) {
             w.put(box.border[side]);
             w.put(box.borderColor[side]);
+            w.put(static_cast<std::uint8_t>(box.borderStyle[side]));
         }
         w.put(box.background);
         w.put(box.hasBackground);
@@ -452,6 +453,7 @@ std::optional<ItemLayout> Read(Reader& r) {
         block.whiteSpace = r.choice(WhiteSpace::PreLine);
         block.breakBefore = r.flag();
         block.rtl = r.flag();
+        block.keepWithNext = r.flag();
         block.firstLine = r.get<std::uint32_t>();
         block.lineCount = r.get<std::uint32_t>();
         block.edges.resize(r.count(12));
@@ -525,7 +527,7 @@ std::optional<ItemLayout> Read(Reader& r) {
         image.height = r.real();
         image.source = r.text();
     }
-    item.boxes.resize(r.count(53));
+    item.boxes.resize(r.count(57));
     for (BoxDecoration& box : item.boxes) {
         for (float* value : {&box.top, &box.bottom, &box.x, &box.width}) {
             *value = r.real();
@@ -533,6 +535,11 @@ std::optional<ItemLayout> Read(Reader& r) {
         for (int side = 0; side < 4; ++side) {
             box.border[side] = r.real();
             box.borderColor[side] = r.get<std::uint32_t>();
+            const auto borderStyle = r.get<std::uint8_t>();
+            if (borderStyle > static_cast<std::uint8_t>(BorderStyle::Outset)) {
+                return std::nullopt;
+            }
+            box.borderStyle[side] = static_cast<BorderStyle>(borderStyle);
         }
         box.background = r.get<std::uint32_t>();
         box.hasBackground = r.flag();

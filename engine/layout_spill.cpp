@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -67,13 +66,7 @@ bool ReadAll(int fd, char* to, std::size_t size, std::uint64_t offset) {
 
 }  // namespace
 
-LayoutSpill::LayoutSpill(const std::string& folder) {
-    fd_ = OpenUnlinked(folder);
-    if (fd_ < 0) {
-        const char* temp = std::getenv("TMPDIR");
-        fd_ = OpenUnlinked(temp && *temp ? temp : "/tmp");
-    }
-}
+LayoutSpill::LayoutSpill(const std::string& folder) : fd_(OpenUnlinked(folder)) {}
 
 LayoutSpill::~LayoutSpill() {
     if (fd_ >= 0) {

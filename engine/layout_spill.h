@@ -19,7 +19,8 @@ namespace engine {
 
 class LayoutSpill {
 public:
-    // Makes the file in `folder` (created when missing), else in the system's temporary folder.
+    // Makes the file in `folder` (created when missing). Nowhere else: a folder that cannot
+    // hold it leaves the layouts in memory, never in a file system the reader did not choose.
     explicit LayoutSpill(const std::string& folder);
     ~LayoutSpill();
     LayoutSpill(const LayoutSpill&) = delete;

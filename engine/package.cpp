@@ -74,6 +74,15 @@ bool Package::readLocked(const std::string& path, std::string& out) const {
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
         return false;
     }
+    // Deflate expands at most about 1032 to 1 and a stored entry not at all: a forged directory
+    // claiming more is refused before that size is allocated.
+    if ((stat.valid & ZIP_STAT_COMP_SIZE) && (stat.valid & ZIP_STAT_COMP_METHOD)) {
+        const zip_uint64_t most =
+            stat.comp_method == ZIP_CM_STORE ? stat.comp_size : stat.comp_size * 1032 + 64;
+        if (stat.size > most) {
+            return false;
+        }
+    }
     zip_file_t* file = zip_fopen(archive_, path.c_str(), 0);
     if (!file) {
         return false;

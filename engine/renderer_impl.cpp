@@ -191,12 +191,6 @@ bool RendererImpl::ensureLayout() {
     // A book's layouts take megabytes and one item is shown at a time: each layout made goes to
     // a spill file as soon as it is made, and only the item to be shown stays in memory.
     std::unique_ptr<LayoutSpill> spill;
-    if (!spillFailed_) {
-        spill = std::make_unique<LayoutSpill>(LayoutCacheFolder());
-        if (!spill->usable()) {
-            spill.reset();
-        }
-    }
     std::vector<char> spilled(items.size(), 0);
     std::vector<std::uint32_t> madeCounts(items.size(), 0);
     const std::uint32_t shownItem =
@@ -269,6 +263,12 @@ bool RendererImpl::ensureLayout() {
             // the first document now, the others after the layout, which is then made again.
             // (Layouts from the cache need them only when painted.)
             registerBookFonts();
+            if (!spillFailed_) {
+                spill = std::make_unique<LayoutSpill>(LayoutCacheFolder());
+                if (!spill->usable()) {
+                    spill.reset();
+                }
+            }
             layOut(1);
             if (registerBookFonts()) {
                 layOut(2);
@@ -283,9 +283,11 @@ bool RendererImpl::ensureLayout() {
     spill_ = std::move(spill);
     spilled_ = std::move(spilled);
     if (counts) {
-        pendingLayouts_ = std::move(cacheKeys);
+        pendingLayouts_ = cacheKeys;
+        cachedLayouts_ = std::move(cacheKeys);
         screenCounts_ = std::move(*counts);
     } else {
+        cachedLayouts_.clear();
         pendingLayouts_.assign(items_.size(), std::string());
         screenCounts_.resize(items_.size());
         for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -397,13 +399,20 @@ const ItemLayout& RendererImpl::layout(std::uint32_t index) {
 }
 
 void RendererImpl::releaseLayoutsNotShown() {
-    if (!spill_ || !screenValid_) {
+    if (!screenValid_) {
         return;
     }
     for (std::uint32_t i = 0; i < items_.size(); ++i) {
-        if (i != current_.item && !spilled_[i] && spill_->has(i)) {
+        if (i == current_.item || items_[i].screens.empty()) {
+            continue;
+        }
+        if (spill_ && !spilled_[i] && spill_->has(i)) {
             items_[i] = ItemLayout();
             spilled_[i] = 1;
+        } else if (i < cachedLayouts_.size() && pendingLayouts_[i].empty()) {
+            // Read from the layout cache on a reopen: it is read from there again.
+            items_[i] = ItemLayout();
+            pendingLayouts_[i] = cachedLayouts_[i];
         }
     }
 }

@@ -96,7 +96,8 @@ private:
     bool registerBookFonts(const std::set<std::string>* wanted = nullptr);
     // Reads the sheets of an item before it is painted (a layout from the cache read none).
     void ensureItemFonts(std::uint32_t item);
-    // Sends the layouts of items other than the current one back to the spill file.
+    // Lets the layouts of items other than the current one go where they can be read again
+    // (the spill file or the layout cache).
     void releaseLayoutsNotShown();
     // The pictures of a line of the current screen, decoded on first paint.
     void paintImages(void* cairo, std::uint32_t line);
@@ -117,6 +118,7 @@ private:
     std::vector<ItemLayout> items_;
     // Keys of item layouts still on disk (empty once read), and every item's screen count.
     std::vector<std::string> pendingLayouts_;
+    std::vector<std::string> cachedLayouts_;  // every item's key when the layouts are cached
     std::vector<std::uint32_t> screenCounts_;
     bool readAllLayouts_ = false;  // the next layout reads every item, not the counts alone
     // Layouts of items not on show wait in a file: spilled_[i] when items_[i] is only there.

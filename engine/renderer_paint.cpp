@@ -74,6 +74,68 @@ void ConvertRow(const std::uint32_t* in, unsigned char* out, int width) {
     ConvertRowPortable(in, out, width);
 }
 
+// A colour mixed towards black (`amount` < 0) or white (> 0), for the shaded sides of inset
+// and outset borders.
+std::uint32_t Shade(std::uint32_t rgb, double amount) {
+    std::uint32_t result = 0;
+    for (int shift : {16, 8, 0}) {
+        const double channel = (rgb >> shift) & 0xFF;
+        const double mixed =
+            amount < 0 ? channel * (1 + amount) : channel + (255 - channel) * amount;
+        result |= static_cast<std::uint32_t>(std::clamp(std::lround(mixed), 0L, 255L)) << shift;
+    }
+    return result;
+}
+
+// One side of a box's border, filling the rectangle (x, y, w, h) it takes: `side` 0-3 is top,
+// right, bottom, left. Dotted and dashed lines are dashes along the side's middle; a double
+// line is two lines a third of the width each, solid where that leaves no visible gap; groove
+// and ridge are drawn solid; inset and outset shade the top and left sides against the others.
+void PaintBorderSide(cairo_t* cr, BorderStyle style, std::uint32_t color, int side, double x,
+                     double y, double w, double h) {
+    if (w <= 0 || h <= 0 || style == BorderStyle::None || color == kInvisibleColor) {
+        return;
+    }
+    const bool across = side == 0 || side == 2;
+    const double thickness = across ? h : w;
+    const bool topLeft = side == 0 || side == 3;
+    if (style == BorderStyle::Inset || style == BorderStyle::Outset) {
+        color = Shade(color, (style == BorderStyle::Inset) == topLeft ? -0.4 : 0.4);
+    }
+    SetColor(cr, color);
+    if (style == BorderStyle::Dotted || style == BorderStyle::Dashed) {
+        const double dash = style == BorderStyle::Dotted ? thickness : std::max(3.0, thickness * 3);
+        cairo_save(cr);
+        cairo_set_line_width(cr, thickness);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        cairo_set_dash(cr, &dash, 1, 0);
+        if (across) {
+            cairo_move_to(cr, x, y + h / 2);
+            cairo_line_to(cr, x + w, y + h / 2);
+        } else {
+            cairo_move_to(cr, x + w / 2, y);
+            cairo_line_to(cr, x + w / 2, y + h);
+        }
+        cairo_stroke(cr);
+        cairo_restore(cr);
+        return;
+    }
+    if (style == BorderStyle::Double && thickness >= 3) {
+        const double line = std::round(thickness / 3);
+        if (across) {
+            cairo_rectangle(cr, x, y, w, line);
+            cairo_rectangle(cr, x, y + h - line, w, line);
+        } else {
+            cairo_rectangle(cr, x, y, line, h);
+            cairo_rectangle(cr, x + w - line, y, line, h);
+        }
+        cairo_fill(cr);
+        return;
+    }
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_fill(cr);
+}
+
 }  // namespace
 
 namespace {
@@ -156,23 +218,19 @@ void RendererImpl::paintBoxes(void* cairo) {
             cairo_rectangle(cr, left, y, width, height);
             cairo_fill(cr);
         }
-        auto edge = [&](std::uint32_t color, double x, double ey, double w, double h) {
-            if (w > 0 && h > 0) {
-                SetColor(cr, color);
-                cairo_rectangle(cr, x, ey, w, h);
-                cairo_fill(cr);
-            }
+        auto edge = [&](int side, double x, double ey, double w, double h) {
+            PaintBorderSide(cr, box.borderStyle[side], box.borderColor[side], side, x, ey, w, h);
         };
         if (box.top >= from) {
-            edge(box.borderColor[0], left, y, width, thickness(box.border[0]));
+            edge(0, left, y, width, thickness(box.border[0]));
         }
         if (box.bottom <= to) {
             const double bottomEdge = thickness(box.border[2]);
-            edge(box.borderColor[2], left, y + height - bottomEdge, width, bottomEdge);
+            edge(2, left, y + height - bottomEdge, width, bottomEdge);
         }
-        edge(box.borderColor[3], left, y, thickness(box.border[3]), height);
+        edge(3, left, y, thickness(box.border[3]), height);
         const double rightEdge = thickness(box.border[1]);
-        edge(box.borderColor[1], left + width - rightEdge, y, rightEdge, height);
+        edge(1, left + width - rightEdge, y, rightEdge, height);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "engine/item_layout.h"
+
 namespace engine {
 
 namespace {
@@ -409,9 +411,33 @@ bool IsAbsoluteLength(const std::string& value) {
 
 }  // namespace
 
+namespace {
+
+bool ParseBorderStyle(const std::string& word, BorderStyle& style) {
+    static const struct {
+        const char* name;
+        BorderStyle style;
+    } kStyles[] = {{"none", BorderStyle::None},     {"hidden", BorderStyle::None},
+                   {"solid", BorderStyle::Solid},   {"dotted", BorderStyle::Dotted},
+                   {"dashed", BorderStyle::Dashed}, {"double", BorderStyle::Double},
+                   {"groove", BorderStyle::Groove}, {"ridge", BorderStyle::Ridge},
+                   {"inset", BorderStyle::Inset},   {"outset", BorderStyle::Outset}};
+    for (const auto& known : kStyles) {
+        if (word == known.name) {
+            style = known.style;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void StyleResolver::applyBorder(const std::string& property, const std::string& value,
                                 ComputedStyle& style) const {
-    // border[-side][-width|-style|-color]: solid lines of one width and colour per side.
+    // border[-side] sets a side's width, style and colour at once, what it leaves out going
+    // back to medium, none and the text's colour; border[-side]-width|-style|-color one of
+    // them, for up to four sides as margins do.
     std::string rest = property.substr(6);
     int first = 0, last = 3;
     static const char* kSides[] = {"-top", "-right", "-bottom", "-left"};
@@ -422,59 +448,79 @@ void StyleResolver::applyBorder(const std::string& property, const std::string& 
             rest = rest.substr(size);
         }
     }
-    auto words = Words(value);
+    const bool shorthand = rest.empty();
+    if (!shorthand && rest != "-width" && rest != "-style" && rest != "-color") {
+        return;  // border-radius, border-image and the like
+    }
     float widths[4];
     std::uint32_t colors[4];
-    bool none[4];
+    BorderStyle styles[4];
     int widthCount = 0, colorCount = 0, styleCount = 0;
-    for (const std::string& word : words) {
+    for (const std::string& word : Words(value)) {
         float px;
         std::uint32_t color;
+        BorderStyle borderStyle;
         if (word == "thin" || word == "medium" || word == "thick") {
+            px = (word == "thin" ? 1.0f : word == "medium" ? 3.0f : 5.0f) * dpi_ / 96.0f;
             if (widthCount < 4) {
-                widths[widthCount++] = (word == "thin"     ? 1.0f
-                                        : word == "medium" ? 3.0f
-                                                           : 5.0f) *
-                                       dpi_ / 96.0f;
+                widths[widthCount++] = px;
             }
         } else if (ParseLength(word, 0, rootFontSize_, 0, dpi_, px)) {
             if (widthCount < 4) {
                 widths[widthCount++] = std::max(0.0f, px);
             }
+        } else if (ParseBorderStyle(word, borderStyle)) {
+            if (styleCount < 4) {
+                styles[styleCount++] = borderStyle;
+            }
+        } else if (word == "currentcolor" || word == "transparent") {
+            if (colorCount < 4) {
+                // A transparent border takes its room and draws nothing.
+                colors[colorCount++] = word == "transparent" ? kInvisibleColor : style.color;
+            }
         } else if (ParseCssColor(word, color)) {
             if (colorCount < 4) {
                 colors[colorCount++] = color;
             }
-        } else if (styleCount < 4) {
-            none[styleCount++] = word == "none" || word == "hidden";
+        } else {
+            return;  // not a border value: the declaration is ignored whole
+        }
+    }
+    if (shorthand || first == last) {
+        // One value for every side it names.
+        if (widthCount > 1 || colorCount > 1 || styleCount > 1) {
+            return;
         }
     }
     static const int kMap[5][4] = {
         {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
     for (int side = first; side <= last; ++side) {
-        bool shorthand = rest.empty();
-        int pick = first == last ? 0 : side;
-        if ((shorthand || rest == "-width") && widthCount > 0) {
-            style.border[side] = widths[kMap[widthCount][first == last ? 0 : pick]];
-        } else if (shorthand && styleCount > 0 && !none[0]) {
-            style.border[side] = std::max(style.border[side], dpi_ / 96.0f * 3);  // medium
+        const int pick = first == last ? 0 : side;
+        if (shorthand || rest == "-width") {
+            if (widthCount > 0) {
+                style.borderWidth[side] = widths[kMap[widthCount][pick]];
+            } else if (shorthand) {
+                style.borderWidth[side] = -1;
+            }
         }
-        if ((shorthand || rest == "-color") && colorCount > 0) {
-            style.borderColor[side] = colors[kMap[colorCount][pick]];
-        } else if (shorthand) {
-            style.borderColor[side] = style.color;
+        if (shorthand || rest == "-style") {
+            if (styleCount > 0) {
+                style.borderStyle[side] = styles[kMap[styleCount][pick]];
+            } else if (shorthand) {
+                style.borderStyle[side] = BorderStyle::None;
+            }
         }
-        if ((shorthand || rest == "-style") && styleCount > 0 &&
-            none[kMap[styleCount][rest.empty() ? 0 : pick]]) {
-            style.border[side] = 0;
+        if (shorthand || rest == "-color") {
+            if (colorCount > 0) {
+                style.borderColor[side] = colors[kMap[colorCount][pick]];
+                style.borderColorSet |= 1u << side;
+            } else if (shorthand) {
+                style.borderColorSet &= ~(1u << side);
+            }
         }
-        if (shorthand && styleCount == 0) {
-            style.border[side] = 0;  // no style: none
-        }
-        if (rest == "-style" && styleCount > 0 && !none[kMap[styleCount][pick]] &&
-            style.border[side] == 0) {
-            style.border[side] = dpi_ / 96.0f * 3;  // medium
-        }
+        const float width =
+            style.borderWidth[side] >= 0 ? style.borderWidth[side] : dpi_ / 96.0f * 3;  // medium
+        style.border[side] = style.borderStyle[side] == BorderStyle::None ? 0 : width;
     }
 }
 
@@ -695,6 +741,7 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
     } else if (property == "page-break-after" || property == "break-after") {
         style.breakAfter =
             value == "always" || value == "page" || value == "left" || value == "right";
+        style.keepWithNext = value == "avoid" || value == "avoid-page";
     } else if (property == "visibility") {
         style.hidden = value == "hidden" || value == "collapse";
     } else if (property == "width" || property == "height" || property == "max-width" ||
@@ -749,6 +796,13 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
                               : value == "ltr" ? Direction::Ltr
                                                : Direction::Auto;
         }
+    } else if (property == "unicode-bidi") {
+        style.unicodeBidi = value == "embed"              ? UnicodeBidi::Embed
+                            : value == "isolate"          ? UnicodeBidi::Isolate
+                            : value == "plaintext"        ? UnicodeBidi::Plaintext
+                            : value == "bidi-override"    ? UnicodeBidi::Override
+                            : value == "isolate-override" ? UnicodeBidi::IsolateOverride
+                                                          : UnicodeBidi::Normal;
     } else if (property == "hyphens" || property == "-webkit-hyphens" ||
                property == "-epub-hyphens" || property == "-moz-hyphens") {
         style.hyphensNone = value == "none";
@@ -756,6 +810,22 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
         float px = 0;
         if (value == "normal" || length(value, 0, px)) {
             style.letterSpacing = std::clamp(px, -style.fontSize / 4, style.fontSize);
+        }
+    } else if (property == "border-collapse") {
+        if (value == "collapse" || value == "separate") {
+            style.borderCollapse = value == "collapse";
+        }
+    } else if (property == "border-spacing") {
+        auto words = Words(value);
+        float across, down;
+        if ((words.size() == 1 || words.size() == 2) && length(words[0], 0, across) &&
+            length(words.back(), 0, down) && across >= 0 && down >= 0) {
+            style.borderSpacing[0] = across;
+            style.borderSpacing[1] = down;
+        }
+    } else if (property == "caption-side") {
+        if (value == "top" || value == "bottom") {
+            style.captionBottom = value == "bottom";
         }
     } else if (property.rfind("border", 0) == 0) {
         applyBorder(property, value, style);
@@ -819,13 +889,17 @@ ComputedStyle Inherit(const ComputedStyle& parent) {
     std::fill(std::begin(style.margin), std::end(style.margin), 0.0f);
     std::fill(std::begin(style.padding), std::end(style.padding), 0.0f);
     std::fill(std::begin(style.border), std::end(style.border), 0.0f);
+    std::fill(std::begin(style.borderStyle), std::end(style.borderStyle), BorderStyle::None);
+    std::fill(std::begin(style.borderWidth), std::end(style.borderWidth), -1.0f);
+    style.borderColorSet = 0;
     style.percentMask &= 0x100;  // only the text indent inherits
     style.verticalAlign = VerticalAlign::Baseline;
-    style.breakBefore = style.breakAfter = false;
+    style.breakBefore = style.breakAfter = style.keepWithNext = false;
     style.width = style.height = -1;
     style.widthPercent = style.maxWidth = style.maxHeight = -1;
     style.maxWidthPercent = style.maxHeightPercent = -1;
     style.floating = Float::None;
+    style.unicodeBidi = UnicodeBidi::Normal;
     style.content.clear();
     style.counterReset.clear();
     style.counterIncrement.clear();
@@ -980,6 +1054,12 @@ void StyleResolver::cascade(const Dom& dom, std::uint32_t element, PseudoElement
     }
     if (style.lineHeight == -2) {
         style.lineHeight = style.fontSize * style.lineHeightFactor;
+    }
+    // A border without a colour of its own takes the element's final text colour.
+    for (int side = 0; side < 4; ++side) {
+        if (!(style.borderColorSet & (1u << side))) {
+            style.borderColor[side] = style.color;
+        }
     }
 }
 

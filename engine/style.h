@@ -19,6 +19,15 @@ enum class Display : std::uint8_t { Inline, Block, ListItem, None, TableRow };
 enum class TextAlign : std::uint8_t { Start, Right, Center, Justify, Left, End };
 // Auto: the paragraph's first strong character decides.
 enum class Direction : std::uint8_t { Auto, Ltr, Rtl };
+// How an inline element's direction acts on the text around it.
+enum class UnicodeBidi : std::uint8_t {
+    Normal,
+    Embed,
+    Isolate,
+    Override,
+    IsolateOverride,
+    Plaintext
+};
 enum class WhiteSpace : std::uint8_t { Normal, Pre, NoWrap, PreWrap, PreLine };
 enum class ListStyle : std::uint8_t {
     None,
@@ -36,6 +45,18 @@ enum class ListStyle : std::uint8_t {
 enum class VerticalAlign : std::uint8_t { Baseline, Super, Sub, Top, Middle, Bottom };
 enum class TextTransform : std::uint8_t { None, Uppercase, Lowercase, Capitalize };
 enum class Float : std::uint8_t { None, Left, Right };
+// How a border's line is drawn; `hidden` is taken as `none`.
+enum class BorderStyle : std::uint8_t {
+    None,
+    Solid,
+    Dotted,
+    Dashed,
+    Double,
+    Groove,
+    Ridge,
+    Inset,
+    Outset
+};
 
 struct ComputedStyle {
     Display display = Display::Inline;
@@ -63,6 +84,7 @@ struct ComputedStyle {
     ListStyle listStyle = ListStyle::Disc;
     bool breakBefore = false;
     bool breakAfter = false;
+    bool keepWithNext = false;  // break-after: avoid (headings)
     bool hidden = false;
     float width = -1;  // px, -1 for auto
     float height = -1;
@@ -72,8 +94,19 @@ struct ComputedStyle {
     float maxWidthPercent = -1;
     float maxHeightPercent = -1;  // of the screen's content height
     Float floating = Float::None;
-    float border[4] = {0, 0, 0, 0};  // widths of solid borders, top, right, bottom, left
+    // The widths of the borders drawn, top, right, bottom, left: 0 where the style is none,
+    // else the width declared (medium when none was).
+    float border[4] = {0, 0, 0, 0};
     std::uint32_t borderColor[4] = {0, 0, 0, 0};
+    BorderStyle borderStyle[4] = {BorderStyle::None, BorderStyle::None, BorderStyle::None,
+                                  BorderStyle::None};
+    float borderWidth[4] = {-1, -1, -1, -1};  // as declared, -1 for medium
+    std::uint8_t borderColorSet = 0;          // bit per side; the others take `color`
+    // Tables (inherited): cells share their borders, or stand `borderSpacing` apart across
+    // and down (-1: the default, 2 CSS px); a caption below the rows.
+    bool borderCollapse = false;
+    float borderSpacing[2] = {-1, -1};
+    bool captionBottom = false;
     bool smallCaps = false;
     TextTransform textTransform = TextTransform::None;
     float letterSpacing = 0;  // px
@@ -92,7 +125,8 @@ struct ComputedStyle {
         return (pseudoElements >> static_cast<int>(which)) & 1;
     }
     Direction direction = Direction::Auto;
-    bool hyphensNone = false;  // soft hyphens give no break opportunity
+    UnicodeBidi unicodeBidi = UnicodeBidi::Normal;  // not inherited
+    bool hyphensNone = false;                       // soft hyphens give no break opportunity
 };
 
 enum class StyleOrigin : std::uint8_t { Engine, Book, User };

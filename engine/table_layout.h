@@ -39,7 +39,6 @@ struct TableGrid {
     std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, CellPlace>>> cells;  // by row
     std::vector<WidthNeed> needs;  // by column, once measured
     bool measured = false;
-    bool bordered = false;  // a cell has a side border: the cells meet
     float fixedWidth = -1;  // the table's own width, px or percent, -1 for auto
     float percentWidth = -1;
 };

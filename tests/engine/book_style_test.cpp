@@ -365,6 +365,22 @@ TEST(BookStyleTest, ListItemsGetTheirMarkers) {
     EXPECT_EQ(list.layout.blocks[9].textIndent, 0);  // no marker, nothing hangs
 }
 
+TEST(BookStyleTest, AListItemsLeadInStaysWithItsNestedList) {
+    const std::string html =
+        "<html><body><p>one</p><p>two</p><ul><li>Lead in<ul><li>nested</li></ul></li></ul>"
+        "</body></html>";
+    LaidOut tall(html);
+    const engine::ItemLayout& laid = tall.layout;
+    ASSERT_EQ(laid.blocks.size(), 4u);
+    const engine::Line& lead = laid.lines[laid.blocks[2].firstLine];
+    const engine::Line& nested = laid.lines[laid.blocks[3].firstLine];
+    // A screen the lead-in fits on but its nested list does not.
+    LaidOut paged(html, (lead.top + lead.height + nested.top + nested.height) / 2);
+    const auto& screens = paged.layout.screens;
+    ASSERT_GE(screens.size(), 2u);
+    EXPECT_EQ(screens[0].endLine, paged.layout.blocks[2].firstLine);  // moved with the list
+}
+
 TEST(BookStyleTest, WhatIsLeftOutDegradesToItsText) {
     LaidOut page(
         "<html><body><p>a <script>code()</script><noscript>fallback</noscript> "
@@ -446,6 +462,18 @@ TEST(BookStyleTest, ForcedBreaksStartScreens) {
     EXPECT_EQ(firstText(0), "one");
     EXPECT_EQ(firstText(1), "two");
     EXPECT_EQ(firstText(2), "five");
+}
+
+TEST(BookStyleTest, HeadingsKeepWithWhatFollowsUnlessTheBookSaysOtherwise) {
+    LaidOut book(
+        "<html><body><h2>two</h2><p>text</p><h3 style=\"page-break-after: auto\">three</h3>"
+        "<p style=\"break-after: avoid\">kept</p><h4 style=\"page-break-after: always\">four</h4>"
+        "</body></html>");
+    std::string kept;
+    for (const engine::Block& block : book.layout.blocks) {
+        kept += block.keepWithNext ? block.text + " " : "";
+    }
+    EXPECT_EQ(kept, "two kept ");
 }
 
 TEST(BookStyleTest, APageNumberMarkerBeforeABreakGoesWithWhatFollows) {

@@ -1,5 +1,6 @@
-// Soft hyphens and right-to-left paragraphs in a book: where they are drawn, and taps and
-// ranges that find the same characters (the DOM text is what locations count).
+// Soft hyphens and right-to-left text in a book (paragraphs, inline isolates, lists, tables,
+// the document's and the package's language): where they are drawn, and taps and ranges that
+// find the same characters (the DOM text is what locations count).
 
 #include <gtest/gtest.h>
 
@@ -46,17 +47,24 @@ public:
         return found;
     }
 
-    // The text offset of the character under (x, y), or -1.
-    int offsetAt(double x, double y) {
+    // The offset in text node `text` of the character under (x, y); -1 for none, -2 for a
+    // character of another node.
+    int offsetAt(double x, double y, const std::string& text = "/1/2/1/1") {
         EngineLocation* hit = nullptr;
         renderer()->hitTest(x, y, 6, &hit);
         if (!hit) {
             return -1;
         }
-        std::string text = hit->getBookmark().str();
+        std::string found = hit->getBookmark().str();
         hit->release();
-        std::size_t colon = text.rfind(':');
-        return colon == std::string::npos ? 0 : std::stoi(text.substr(colon + 1));
+        const std::string node = std::string(kItem) + "#point(" + text;
+        if (found == node + ")") {
+            return 0;
+        }
+        if (found.rfind(node + ":", 0) != 0) {
+            return -2;
+        }
+        return std::stoi(found.substr(node.size() + 1));
     }
 
     std::unique_ptr<tqrender::BgrSurface> paint() {
@@ -143,16 +151,16 @@ TEST(InlineTextTest, RightToLeftParagraphsStartAtTheRightAndTapsFindTheirCharact
         } else {
             EXPECT_LT(x1, kWidth * 0.4);
         }
-        EXPECT_EQ(book.offsetAt((x0 + x1) / 2, (y0 + y1) / 2), 0);
+        EXPECT_EQ(book.offsetAt((x0 + x1) / 2, (y0 + y1) / 2, c.text), 0);
         double lx0, ly0, lx1, ly1;  // the last character of the first word
         ASSERT_TRUE(book.box(3, 4, lx0, ly0, lx1, ly1, c.text));
         const bool hebrewFirst = c.body.find("<p>abc") == std::string::npos;
         EXPECT_EQ(hebrewFirst, lx1 < x0 + 0.5) << "a Hebrew word reads from the right";
-        EXPECT_EQ(book.offsetAt((lx0 + lx1) / 2, (ly0 + ly1) / 2), 3);
+        EXPECT_EQ(book.offsetAt((lx0 + lx1) / 2, (ly0 + ly1) / 2, c.text), 3);
     }
 }
 
-TEST(InlineTextTest, DirOnInlineElementsIsolatesAndBdoOverrides) {
+TEST(InlineTextTest, DirAndUnicodeBidiOnInlineElementsIsolateEmbedAndOverride) {
     // In a right-to-left paragraph "C++" followed by Hebrew shows its pluses before the C
     // unless it is isolated as left-to-right; <bdo> draws its letters in the order it says.
     const std::string hebrew = "\u05D0\u05D1\u05D2";
@@ -165,6 +173,10 @@ TEST(InlineTextTest, DirOnInlineElementsIsolatesAndBdoOverrides) {
         {"plain span", "<span>C++</span>", false},
         {"span dir=ltr", "<span dir=\"ltr\">C++</span>", true},
         {"bdo dir=rtl", "<bdo dir=\"rtl\">abc</bdo>", false},
+        {"span dir=auto", "<span dir=\"auto\">C++</span>", true},
+        {"CSS embedding", "<span style=\"direction: ltr; unicode-bidi: embed\">C++</span>", true},
+        {"CSS override", "<span style=\"direction: rtl; unicode-bidi: bidi-override\">abc</span>",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,8 +187,8 @@ TEST(InlineTextTest, DirOnInlineElementsIsolatesAndBdoOverrides) {
         ASSERT_TRUE(book.box(1, 2, sx0, sy0, sx1, sy1, text));
         EXPECT_EQ(c.firstAtLeft, x0 < sx0);
         // Taps still find the element's own characters.
-        EXPECT_EQ(book.offsetAt((x0 + x1) / 2, (y0 + y1) / 2), 0);
-        EXPECT_EQ(book.offsetAt((sx0 + sx1) / 2, (sy0 + sy1) / 2), 1);
+        EXPECT_EQ(book.offsetAt((x0 + x1) / 2, (y0 + y1) / 2, text), 0);
+        EXPECT_EQ(book.offsetAt((sx0 + sx1) / 2, (sy0 + sy1) / 2, text), 1);
         // The paragraph's first Hebrew word still opens it at the right.
         double hx0, hy0, hx1, hy1;
         ASSERT_TRUE(book.box(0, 1, hx0, hy0, hx1, hy1));
@@ -209,6 +221,39 @@ TEST(InlineTextTest, ARangeAcrossADirectionChangeTakesOneBoxPerVisualStretch) {
     range->release();
     begin->release();
     end->release();
+}
+
+TEST(InlineTextTest, RightToLeftTablesPutTheirFirstColumnAtTheRight) {
+    for (bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "rtl" : "ltr");
+        Book book(std::string("<table") + (rightToLeft ? " dir=\"rtl\"" : "") +
+                  "><tr><td>one</td><td>two</td></tr></table>");
+        double x0, y0, x1, y1, tx0, ty0, tx1, ty1;
+        ASSERT_TRUE(book.box(0, 3, x0, y0, x1, y1, "/1/2/1/1/1/1"));
+        ASSERT_TRUE(book.box(0, 3, tx0, ty0, tx1, ty1, "/1/2/1/1/2/1"));
+        EXPECT_EQ(y0, ty0) << "side by side";
+        EXPECT_EQ(rightToLeft, x0 > tx1);
+        EXPECT_EQ(book.offsetAt((x0 + x1) / 2, (y0 + y1) / 2, "/1/2/1/1/1/1"), 1);
+        EXPECT_EQ(book.offsetAt((tx0 + tx1) / 2, (ty0 + ty1) / 2, "/1/2/1/1/2/1"), 1);
+
+        // Bordered cells that meet show one line between them, and both outer edges.
+        Book framed(std::string("<table style=\"border-collapse: collapse\"") +
+                    (rightToLeft ? " dir=\"rtl\"" : "") +
+                    "><tr><td style=\"border: 2px solid #0000ff\">one</td>"
+                    "<td style=\"border: 2px solid #0000ff\">two</td></tr></table>");
+        ASSERT_TRUE(framed.box(0, 3, x0, y0, x1, y1, "/1/2/1/1/1/1"));
+        auto surface = framed.paint();
+        const int y = static_cast<int>((y0 + y1) / 2);
+        int lines = 0;
+        bool inLine = false;
+        for (int x = 0; x < kWidth; ++x) {
+            const unsigned char* p = surface->pixel(x, y);
+            const bool blue = p[0] > 200 && p[1] < 60 && p[2] < 60;
+            lines += blue && !inLine ? 1 : 0;
+            inLine = blue;
+        }
+        EXPECT_EQ(lines, 3);
+    }
 }
 
 TEST(InlineTextTest, ListMarkersOfRightToLeftItemsStandAtTheRight) {

@@ -276,4 +276,27 @@ TEST(LayoutSerializerTest, DirectionAlignmentAndSoftHyphensComeBack) {
     EXPECT_TRUE(read->blocks[0].runs[0].hyphensNone);
 }
 
+TEST(LayoutSerializerTest, BorderStylesComeBackAndForgedOnesAreRefused) {
+    engine::ItemLayout item;
+    item.screens.push_back({});
+    engine::BoxDecoration box;
+    box.bottom = 10;
+    box.width = 10;
+    box.borderStyle[0] = engine::BorderStyle::Dotted;
+    box.borderStyle[3] = engine::BorderStyle::Outset;
+    item.boxes.push_back(box);
+    std::string bytes = engine::SerializeLayout(item);
+    auto read = engine::DeserializeLayout(bytes);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->boxes.size(), 1u);
+    EXPECT_EQ(read->boxes[0].borderStyle[0], engine::BorderStyle::Dotted);
+    EXPECT_EQ(read->boxes[0].borderStyle[1], engine::BorderStyle::Solid);
+    EXPECT_EQ(read->boxes[0].borderStyle[3], engine::BorderStyle::Outset);
+    // The one byte holding Outset, turned into a style that does not exist.
+    const auto at = bytes.rfind(static_cast<char>(engine::BorderStyle::Outset));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 42;
+    EXPECT_FALSE(engine::DeserializeLayout(bytes));
+}
+
 }  // namespace

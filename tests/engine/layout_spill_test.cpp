@@ -4,7 +4,6 @@
 #include "engine/layout_spill.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -148,6 +147,8 @@ TEST(LayoutSpill, ABookReadThroughTheFileShowsWhatOneInMemoryShows) {
     const std::string book = enginetest::BuildBook(chapters);
     const std::vector<std::string> spilled = Walk(book);
     ASSERT_GT(spilled.size(), 20u);
+    // Opened again: the layouts come from the layout cache, and go back to it when not shown.
+    EXPECT_EQ(Walk(book), spilled);
 
     // No folder can hold the file (a file stands where the folder would be): every layout stays
     // in memory.
@@ -155,18 +156,10 @@ TEST(LayoutSpill, ABookReadThroughTheFileShowsWhatOneInMemoryShows) {
     const std::string blocked = folder.path() + "/file";
     ASSERT_TRUE(platform::WriteFileAtomically(blocked, "x"));
     const std::string previousFolder = engine::LayoutCacheFolder();
-    const char* previousTemp = getenv("TMPDIR");
-    const std::string savedTemp = previousTemp ? previousTemp : "";
     engine::SetLayoutCacheFolder(blocked + "/cache");
-    setenv("TMPDIR", (blocked + "/tmp").c_str(), 1);
     ASSERT_FALSE(engine::LayoutSpill(blocked + "/cache").usable());
     const std::vector<std::string> inMemory = Walk(book);
     engine::SetLayoutCacheFolder(previousFolder);
-    if (previousTemp) {
-        setenv("TMPDIR", savedTemp.c_str(), 1);
-    } else {
-        unsetenv("TMPDIR");
-    }
     EXPECT_EQ(spilled, inMemory);
 }
 

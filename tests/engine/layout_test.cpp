@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/layout_builder.h"
 #include "tests/engine/epub_builder.h"
@@ -282,6 +283,75 @@ TEST(PaginateTest, LinesAreNeverCutAndBreaksStartScreens) {
     engine::ItemLayout empty;
     engine::Paginate(empty, 100);
     EXPECT_EQ(empty.screens.size(), 1u);
+}
+
+// Lines of 10 px in blocks of the given sizes, running text.
+engine::ItemLayout Paragraphs(const std::vector<std::uint32_t>& lineCounts) {
+    engine::ItemLayout item;
+    float top = 0;
+    for (std::uint32_t count : lineCounts) {
+        engine::Block block;
+        block.firstLine = static_cast<std::uint32_t>(item.lines.size());
+        block.lineCount = count;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            engine::Line line;
+            line.top = top;
+            line.height = 10;
+            line.block = static_cast<std::uint32_t>(item.blocks.size());
+            top += 10;
+            item.lines.push_back(line);
+        }
+        item.blocks.push_back(block);
+    }
+    return item;
+}
+
+TEST(PaginateTest, ParagraphsKeepTwoLinesOnEachSideOfABreak) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> blocks;
+        std::uint32_t firstEnd;  // where the first screen of 50 px ends
+    };
+    const Case cases[] = {
+        {"a fitting break stays", {3, 4}, 5},
+        {"one line left behind moves down", {4, 3}, 4},
+        {"one line carried over brings one more", {1, 5}, 4},
+        {"the same in a paragraph that opens the screen", {6}, 4},
+        {"a paragraph split 2+1 moves whole", {3, 3}, 3},
+        {"a two-line paragraph goes whole", {4, 2}, 4},
+    };
+    for (const Case& c : cases) {
+        engine::ItemLayout item = Paragraphs(c.blocks);
+        engine::Paginate(item, 50);
+        ASSERT_GE(item.screens.size(), 2u) << c.what;
+        EXPECT_EQ(item.screens[0].endLine, c.firstEnd) << c.what;
+        EXPECT_EQ(item.screens[1].firstLine, c.firstEnd) << c.what;
+        EXPECT_FLOAT_EQ(item.screens[1].top, static_cast<float>(c.firstEnd) * 10) << c.what;
+    }
+}
+
+TEST(PaginateTest, AHeadingDoesNotEndAScreen) {
+    engine::ItemLayout item = Paragraphs({3, 1, 1, 4});
+    item.blocks[1].keepWithNext = true;  // a chapter heading and its subtitle
+    item.blocks[2].keepWithNext = true;
+    engine::Paginate(item, 60);
+    ASSERT_EQ(item.screens.size(), 2u);
+    EXPECT_EQ(item.screens[0].endLine, 3u);  // both headings open the second screen
+
+    // Headings filling the screen from its top stay together where they are.
+    engine::ItemLayout alone = Paragraphs({1, 1, 8});
+    alone.blocks[0].keepWithNext = true;
+    alone.blocks[1].keepWithNext = true;
+    engine::Paginate(alone, 20);
+    EXPECT_EQ(alone.screens[0].endLine, 2u);
+}
+
+TEST(PaginateTest, ALongLeadInKeepsOnlyItsLastTwoLinesWithWhatFollows) {
+    engine::ItemLayout item = Paragraphs({1, 6, 4});
+    item.blocks[1].keepWithNext = true;
+    engine::Paginate(item, 70);  // would end after the lead-in's last line
+    ASSERT_GE(item.screens.size(), 2u);
+    EXPECT_EQ(item.screens[0].endLine, 5u);
 }
 
 }  // namespace

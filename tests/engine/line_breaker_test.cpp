@@ -87,6 +87,24 @@ TEST(LineBreakerTest, JustifiedLinesReachTheRightEdgeButTheLastDoesNot) {
     EXPECT_LT(RightEdge(broken.carets.back(), text), 219);
 }
 
+TEST(LineBreakerTest, JustifiedJapaneseStretchesBetweenCharactersNotAtItsOneSpace) {
+    std::string text = "(1) ";
+    for (int i = 0; i < 12; ++i) {
+        text += "\u3067\u3059\u8868\u793A";  // Japanese, written without spaces
+    }
+    Broken broken = Break(text, 232, engine::TextAlign::Justify);
+    ASSERT_GT(broken.lines.size(), 2u);
+    EXPECT_NEAR(RightEdge(broken.carets[0], text), 232, 1.0);
+    float widest = 0;
+    for (const CharBox& box : broken.carets[0]) {
+        if (text[box.byte] == ' ') {
+            EXPECT_LT(box.x1 - box.x0, 12);  // not the whole line's slack
+        }
+        widest = std::max(widest, box.x1 - box.x0);
+    }
+    EXPECT_LT(widest, 24);
+}
+
 TEST(LineBreakerTest, CentredAndRightAlignedLinesMoveRight) {
     Broken centred = Break("short", 300, engine::TextAlign::Center);
     Broken right = Break("short", 300, engine::TextAlign::Right);

@@ -250,17 +250,19 @@ TEST(TableLayoutTest, ColumnsFollowTheirMeasuredWords) {
 TEST(TableLayoutTest, WidthsTheBookGivesAreHonoured) {
     // Bordered cells meet: a column's width is the distance between its cell and the next.
     const std::string border = "border: 1px solid black";
-    Laid percent("<table style=\"width: 100%\"><tr><td style=\"width: 25%; " + border +
-                     "\">a</td><td style=\"" + border + "\">b</td></tr></table>",
-                 400);
+    Laid percent(
+        "<table style=\"width: 100%; border-collapse: collapse\"><tr><td style=\"width: 25%; " +
+            border + "\">a</td><td style=\"" + border + "\">b</td></tr></table>",
+        400);
     const engine::Block* a = percent.block("a");
     const engine::Block* b = percent.block("b");
     ASSERT_TRUE(a && b);
     EXPECT_NEAR(b->x - a->x, 100, 0.5);  // a quarter of the table's 400px
     // The width attributes: a cell's width is its content's, its padding and border besides.
-    Laid attributes("<table width=\"300\"><tr><td width=\"200\" style=\"" + border +
-                        "\">a</td><td style=\"" + border + "\">b</td></tr></table>",
-                    400);
+    Laid attributes(
+        "<table width=\"300\" style=\"border-collapse: collapse\"><tr><td width=\"200\" style=\"" +
+            border + "\">a</td><td style=\"" + border + "\">b</td></tr></table>",
+        400);
     a = attributes.block("a");
     b = attributes.block("b");
     ASSERT_TRUE(a && b);
@@ -270,8 +272,9 @@ TEST(TableLayoutTest, WidthsTheBookGivesAreHonoured) {
     for (const std::string& columns :
          {std::string("<colgroup><col style=\"width: 25%\"/><col/></colgroup>"),
           std::string("<col width=\"100\"/>")}) {
-        Laid cols("<table style=\"width: 100%\">" + columns + "<tr><td style=\"" + border +
-                      "\">a</td><td style=\"" + border + "\">b</td></tr></table>",
+        Laid cols("<table style=\"width: 100%; border-collapse: collapse\">" + columns +
+                      "<tr><td style=\"" + border + "\">a</td><td style=\"" + border +
+                      "\">b</td></tr></table>",
                   400);
         a = cols.block("a");
         b = cols.block("b");
@@ -295,9 +298,10 @@ TEST(TableLayoutTest, WidthsTheBookGivesAreHonoured) {
 TEST(TableLayoutTest, CellsSpanningRowsReachTheBottomOfTheirLastRow) {
     const std::string cell = "style=\"border: 1px solid black; padding: 2px\"";
     auto table = [&](const std::string& spanning, const std::string& below) {
-        return "<table style=\"width: 100%\"><tr><td rowspan=\"2\" " + cell + ">" + spanning +
-               "</td><td " + cell + ">top</td></tr><tr><td " + cell + ">" + below +
-               "</td></tr><tr><td " + cell + ">after</td><td " + cell + ">row</td></tr></table>";
+        return "<table style=\"width: 100%; border-collapse: collapse\"><tr><td rowspan=\"2\" " +
+               cell + ">" + spanning + "</td><td " + cell + ">top</td></tr><tr><td " + cell + ">" +
+               below + "</td></tr><tr><td " + cell + ">after</td><td " + cell +
+               ">row</td></tr></table>";
     };
     // The rows are taller than the spanning cell's text: its box is their sum.
     Laid tall(table("span", "one two three four five six seven eight nine ten eleven twelve"), 200);
@@ -355,9 +359,10 @@ TEST(TableLayoutTest, CellsSpanningRowsReachTheBottomOfTheirLastRow) {
 
 TEST(TableLayoutTest, BorderedCellsThatMeetShowOneLine) {
     const std::string cell = "style=\"border: 1px solid black\"";
-    Laid grid("<table><tr><td " + cell + ">a</td><td " + cell + ">b</td></tr><tr><td " + cell +
-              ">c</td><td " + cell + ">d</td></tr><tr><td>e</td><td " + cell +
-              " rowspan=\"2\">f</td></tr><tr><td " + cell + ">g</td></tr></table>");
+    Laid grid("<table style=\"border-collapse: collapse\"><tr><td " + cell + ">a</td><td " + cell +
+              ">b</td></tr><tr><td " + cell + ">c</td><td " + cell +
+              ">d</td></tr><tr><td>e</td><td " + cell + " rowspan=\"2\">f</td></tr><tr><td " +
+              cell + ">g</td></tr></table>");
     auto borders = [&](const char* text) {
         const engine::BoxDecoration* box = BoxOf(grid.layout, *grid.block(text));
         if (!box) {
@@ -379,7 +384,8 @@ TEST(TableLayoutTest, BorderedCellsThatMeetShowOneLine) {
 
 TEST(TableLayoutTest, CellsSitInTallerRowsAsVerticalAlignAsks) {
     Laid row(
-        "<table style=\"width: 100%\"><tr><td>one two three four five six seven eight nine ten "
+        "<table style=\"width: 100%; border-spacing: 8px\"><tr><td>one two three four five six "
+        "seven eight nine ten "
         "eleven twelve thirteen</td><td>up</td><td style=\"vertical-align: middle\">mid</td>"
         "<td style=\"vertical-align: bottom\">low</td></tr></table>",
         300);
@@ -392,6 +398,100 @@ TEST(TableLayoutTest, CellsSitInTallerRowsAsVerticalAlignAsks) {
     EXPECT_FLOAT_EQ(top("up"), top("one"));  // top, as cells start unless asked otherwise
     EXPECT_NEAR(low.top + low.height, last.top + last.height, 0.5);
     EXPECT_NEAR(top("mid") - top("one"), (low.top - top("one")) / 2, 0.5);
+}
+
+TEST(TableLayoutTest, ACaptionStandsAboveTheRowsAtTheTablesWidth) {
+    Laid table(
+        "<table><caption>Cap</caption><tr><td>aa</td><td>bb</td></tr>"
+        "<tr><td>cc</td><td>dd</td></tr></table>");
+    const engine::Block* caption = table.block("Cap");
+    const engine::Block* last = table.block("bb");
+    ASSERT_TRUE(caption && table.block("aa") && last);
+    EXPECT_LT(table.layout.lines[caption->firstLine].top,
+              table.layout.lines[table.block("aa")->firstLine].top);
+    // The columns take far less than the 300 px available; the caption spans them only.
+    const float tableRight = last->x + last->width;
+    EXPECT_LT(tableRight, 150);
+    EXPECT_NEAR(caption->x, table.block("aa")->x - 3.2f, 0.5);  // the cell's padding
+    EXPECT_NEAR(caption->x + caption->width, tableRight + 3.2f, 0.5);
+
+    // Never narrower than its longest word.
+    Laid narrow(
+        "<table><caption>Incomprehensibilities</caption><tr><td>a</td><td>b</td></tr>"
+        "</table>");
+    const engine::Block* word = narrow.block("Incomprehensibilities");
+    ASSERT_TRUE(word);
+    EXPECT_EQ(word->lineCount, 1u);
+    EXPECT_TRUE(NoWordCut(narrow.layout, *word));
+}
+
+TEST(TableLayoutTest, ACaptionAtTheBottomGoesBelowTheRowsWhenTheTableFitsAScreen) {
+    const std::string table =
+        "<table style=\"caption-side: bottom\"><caption>Cap</caption><tr><td>aa</td><td>bb</td>"
+        "</tr><tr><td>cc</td><td>dd</td></tr></table><p>after</p>";
+    Laid fits(table);
+    auto top = [](const Laid& laid, const char* text) {
+        return laid.layout.lines[laid.block(text)->firstLine].top;
+    };
+    ASSERT_TRUE(fits.block("Cap") && fits.block("aa") && fits.block("dd") && fits.block("after"));
+    EXPECT_NEAR(top(fits, "aa"), 1.6f, 0.5);  // the rows start where the table does
+    EXPECT_GT(top(fits, "Cap"), top(fits, "dd"));
+    EXPECT_LT(top(fits, "Cap"), top(fits, "after"));
+    // Still first in the flow (positions keep the document's order), and on one screen.
+    EXPECT_LT(fits.block("Cap")->firstLine, fits.block("aa")->firstLine);
+
+    // A table taller than most of a screen keeps its caption above.
+    Laid tall(table, 300, 60);
+    ASSERT_TRUE(tall.block("Cap") && tall.block("aa"));
+    EXPECT_LT(top(tall, "Cap"), top(tall, "aa"));
+}
+
+TEST(TableLayoutTest, CellAndRowHeightsAreMinimums) {
+    auto rowHeight = [](const std::string& row) {
+        Laid table("<table style=\"border-collapse: collapse\">" + row +
+                   "<tr><td>next</td><td>row</td></tr></table>");
+        const engine::Block* first = table.block("a");
+        const engine::Block* next = table.block("next");
+        EXPECT_TRUE(first && next);
+        return first && next ? table.layout.lines[next->firstLine].top -
+                                   table.layout.lines[first->firstLine].top
+                             : 0.0f;
+    };
+    const float natural = rowHeight("<tr><td>a</td><td>b</td></tr>");
+    EXPECT_LT(natural, 40);
+    // 80 px of content and the cell's 2+2 px of padding.
+    EXPECT_NEAR(rowHeight("<tr><td style=\"height: 80px; padding: 2px\">a</td><td>b</td></tr>"), 84,
+                0.5);
+    EXPECT_NEAR(rowHeight("<tr style=\"height: 60px\"><td>a</td><td>b</td></tr>"), 60, 0.5);
+    // A cell spanning two rows makes the second as tall as its height asks.
+    Laid spanning(
+        "<table style=\"border-collapse: collapse\"><tr><td rowspan=\"2\" style=\"height: "
+        "100px; padding: 0; background: #eee\">a</td><td>b</td></tr><tr><td>c</td></tr>"
+        "<tr><td>next</td><td>row</td></tr></table>");
+    ASSERT_TRUE(spanning.block("a") && spanning.block("next"));
+    EXPECT_NEAR(spanning.layout.lines[spanning.block("next")->firstLine].top -
+                    spanning.layout.lines[spanning.block("a")->firstLine].top,
+                100 + 1.6, 0.5);  // "next" below its own 0.1em of padding
+    // Less than the content needs changes nothing.
+    EXPECT_NEAR(rowHeight("<tr><td style=\"height: 2px\">a</td><td>b</td></tr>"), natural, 0.01);
+}
+
+TEST(TableLayoutTest, SeparatedRowsStandTheirVerticalSpacingApart) {
+    auto gaps = [](const char* table) {
+        const std::string cell = "<td style=\"background: #eeeeee\">";
+        Laid laid(std::string("<table style=\"") + table + "\"><tr>" + cell + "a</td>" + cell +
+                  "b</td></tr><tr>" + cell + "c</td>" + cell + "d</td></tr></table>");
+        const engine::BoxDecoration* a = BoxOf(laid.layout, *laid.block("a"));
+        const engine::BoxDecoration* b = BoxOf(laid.layout, *laid.block("b"));
+        const engine::BoxDecoration* c = BoxOf(laid.layout, *laid.block("c"));
+        EXPECT_TRUE(a && b && c);
+        return a && b && c ? std::make_pair(b->x - (a->x + a->width), c->top - a->bottom)
+                           : std::make_pair(-1.0f, -1.0f);
+    };
+    EXPECT_EQ(gaps("border-spacing: 4px 10px"), std::make_pair(4.0f, 10.0f));
+    EXPECT_EQ(gaps("border-spacing: 6px"), std::make_pair(6.0f, 6.0f));
+    EXPECT_EQ(gaps(""), std::make_pair(2.0f, 2.0f));  // as browsers' default
+    EXPECT_EQ(gaps("border-collapse: collapse; border-spacing: 6px"), std::make_pair(0.0f, 0.0f));
 }
 
 }  // namespace
