@@ -44,11 +44,12 @@ std::string StripComments(std::string_view text) {
     return out;
 }
 
-// Index of the '}' closing the block whose '{' is at `open`, or npos.
-std::size_t MatchingBrace(std::string_view text, std::size_t open) {
+// Index of the `close` that ends the `open` bracket at `at` (nested brackets and quoted text
+// skipped), or npos.
+std::size_t MatchingClose(std::string_view text, std::size_t at, char open, char close) {
     int depth = 0;
     char quote = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
+    for (std::size_t i = at; i < text.size(); ++i) {
         char c = text[i];
         if (quote) {
             if (c == '\\') {
@@ -58,13 +59,18 @@ std::size_t MatchingBrace(std::string_view text, std::size_t open) {
             }
         } else if (c == '"' || c == '\'') {
             quote = c;
-        } else if (c == '{') {
+        } else if (c == open) {
             ++depth;
-        } else if (c == '}' && --depth == 0) {
+        } else if (c == close && --depth == 0) {
             return i;
         }
     }
     return std::string_view::npos;
+}
+
+// Index of the '}' closing the block whose '{' is at `open`, or npos.
+std::size_t MatchingBrace(std::string_view text, std::size_t open) {
+    return MatchingClose(text, open, '{', '}');
 }
 
 bool IsNameChar(char c) {
@@ -137,25 +143,7 @@ std::optional<CssRule> ParseSelector(std::string_view text);
 
 // Index of the ')' closing the '(' at `open` (nested parentheses and quotes skipped), or npos.
 std::size_t MatchingParen(std::string_view text, std::size_t open) {
-    int depth = 0;
-    char quote = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
-        char c = text[i];
-        if (quote) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == quote) {
-                quote = 0;
-            }
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')' && --depth == 0) {
-            return i;
-        }
-    }
-    return std::string_view::npos;
+    return MatchingClose(text, open, '(', ')');
 }
 
 // Splits a selector list at its top-level commas.

@@ -111,28 +111,6 @@ std::vector<Token> Tokens(std::string_view value) {
     return tokens;
 }
 
-ListStyle CounterStyleNamed(const std::string& name) {
-    static const struct {
-        const char* name;
-        ListStyle style;
-    } kStyles[] = {{"none", ListStyle::None},
-                   {"disc", ListStyle::Disc},
-                   {"circle", ListStyle::Circle},
-                   {"square", ListStyle::Square},
-                   {"lower-alpha", ListStyle::LowerAlpha},
-                   {"lower-latin", ListStyle::LowerAlpha},
-                   {"upper-alpha", ListStyle::UpperAlpha},
-                   {"upper-latin", ListStyle::UpperAlpha},
-                   {"lower-roman", ListStyle::LowerRoman},
-                   {"upper-roman", ListStyle::UpperRoman}};
-    for (const auto& entry : kStyles) {
-        if (name == entry.name) {
-            return entry.style;
-        }
-    }
-    return ListStyle::Decimal;
-}
-
 // "name [number] name [number] ..." of counter-reset and counter-increment.
 std::vector<std::pair<std::string, int>> CounterList(const std::string& value, int implied) {
     std::vector<std::pair<std::string, int>> list;
@@ -296,9 +274,10 @@ std::string GeneratedContent::text(const Dom& dom, std::uint32_t element,
             std::string separator =
                 all && arguments.size() > 1 && arguments[1].kind == 's' ? arguments[1].text : "";
             std::size_t styleAt = all ? 2 : 1;
-            ListStyle listStyle = arguments.size() > styleAt && arguments[styleAt].kind == 'w'
-                                      ? CounterStyleNamed(arguments[styleAt].name)
-                                      : ListStyle::Decimal;
+            ListStyle listStyle =
+                arguments.size() > styleAt && arguments[styleAt].kind == 'w'
+                    ? ListStyleNamed(arguments[styleAt].name).value_or(ListStyle::Decimal)
+                    : ListStyle::Decimal;
             if (!all) {
                 out += CounterText(listStyle, value(name));
                 continue;

@@ -282,6 +282,29 @@ constexpr NamedColor kColors[] = {
 
 }  // namespace
 
+std::optional<ListStyle> ListStyleNamed(const std::string& name) {
+    static const struct {
+        const char* name;
+        ListStyle style;
+    } kLists[] = {{"none", ListStyle::None},
+                  {"disc", ListStyle::Disc},
+                  {"circle", ListStyle::Circle},
+                  {"square", ListStyle::Square},
+                  {"decimal", ListStyle::Decimal},
+                  {"lower-alpha", ListStyle::LowerAlpha},
+                  {"lower-latin", ListStyle::LowerAlpha},
+                  {"upper-alpha", ListStyle::UpperAlpha},
+                  {"upper-latin", ListStyle::UpperAlpha},
+                  {"lower-roman", ListStyle::LowerRoman},
+                  {"upper-roman", ListStyle::UpperRoman}};
+    for (const auto& entry : kLists) {
+        if (name == entry.name) {
+            return entry.style;
+        }
+    }
+    return std::nullopt;
+}
+
 bool ParseCssColor(const std::string& input, std::uint32_t& color) {
     std::string value = Lower(input);
     if (!value.empty() && value[0] == '#') {
@@ -714,25 +737,9 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
                               : value == "bottom" ? VerticalAlign::Bottom
                                                   : VerticalAlign::Baseline;
     } else if (property == "list-style-type" || property == "list-style") {
-        static const struct {
-            const char* name;
-            ListStyle style;
-        } kLists[] = {{"none", ListStyle::None},
-                      {"disc", ListStyle::Disc},
-                      {"circle", ListStyle::Circle},
-                      {"square", ListStyle::Square},
-                      {"decimal", ListStyle::Decimal},
-                      {"lower-alpha", ListStyle::LowerAlpha},
-                      {"lower-latin", ListStyle::LowerAlpha},
-                      {"upper-alpha", ListStyle::UpperAlpha},
-                      {"upper-latin", ListStyle::UpperAlpha},
-                      {"lower-roman", ListStyle::LowerRoman},
-                      {"upper-roman", ListStyle::UpperRoman}};
         for (const std::string& word : Words(value)) {
-            for (const auto& entry : kLists) {
-                if (word == entry.name) {
-                    style.listStyle = entry.style;
-                }
+            if (std::optional<ListStyle> named = ListStyleNamed(word)) {
+                style.listStyle = *named;
             }
         }
     } else if (property == "page-break-before" || property == "break-before") {

@@ -5,6 +5,7 @@
 // its !important ones included: the reader's settings always win.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ enum class ListStyle : std::uint8_t {
     LowerRoman,
     UpperRoman
 };
+// The list style a keyword of list-style-type (or counter() and counters()) names; nothing for
+// another word.
+std::optional<ListStyle> ListStyleNamed(const std::string& name);
 // Top, Middle and Bottom place a table cell's content in its row; text on a line keeps its
 // baseline for them.
 enum class VerticalAlign : std::uint8_t { Baseline, Super, Sub, Top, Middle, Bottom };
