@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/shape_cache.h"
 #include "engine/text_context.h"
 
 namespace engine {
@@ -323,7 +324,8 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
     charOfByte[text.size()] = static_cast<std::uint32_t>(chars);
 
     std::vector<PangoLogAttr> breaks(chars + 1);
-    if (!LatinBreaks(text, charByte, breaks)) {
+    const bool latin = LatinBreaks(text, charByte, breaks);
+    if (!latin) {
         pango_get_log_attrs(text.data(), length, -1, pango_language_get_default(), breaks.data(),
                             chars + 1);
     }
@@ -382,6 +384,7 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                                     text.data(), 0, length, attributes, nullptr);
     int flags = pango_context_get_round_glyph_positions(pango) ? PANGO_SHAPE_ROUND_POSITIONS
                                                                : PANGO_SHAPE_NONE;
+    ShapeCache* cache = context.shapeCache();
     std::vector<Shaped> shaped;
     std::vector<float> widths(chars, 0);
     std::map<PangoFont*, std::pair<float, float>> metrics;
@@ -390,8 +393,12 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
         s.item = static_cast<PangoItem*>(node->data);
         s.glyphs = pango_glyph_string_new();
         const PangoItem* item = s.item;
-        pango_shape_with_flags(text.data() + item->offset, item->length, text.data(), length,
-                               &item->analysis, s.glyphs, static_cast<PangoShapeFlags>(flags));
+        if (cache && latin && ShapeCache::Suits(item)) {
+            cache->shape(text.data(), length, item, flags, s.glyphs);
+        } else {
+            pango_shape_with_flags(text.data() + item->offset, item->length, text.data(), length,
+                                   &item->analysis, s.glyphs, static_cast<PangoShapeFlags>(flags));
+        }
         if (spaced) {
             // Letter spacing widens each cluster; widths, breaks and painting all see it.
             for (int g = 0; g < s.glyphs->num_glyphs; ++g) {

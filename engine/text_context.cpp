@@ -4,6 +4,7 @@
 #include <pango/pangofc-fontmap.h>
 
 #include "engine/embedded_fonts.h"
+#include "engine/shape_cache.h"
 
 namespace engine {
 
@@ -26,11 +27,24 @@ PangoContext* TextContext::pango() const {
     if (generation != fontGeneration_) {
         fontGeneration_ = generation;
         pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap_));
+        // Words shaped in fonts the map has just let go of would only take room.
+        if (shapeCache_) {
+            shapeCache_->clear();
+        }
     }
     return context_;
 }
 
+void TextContext::useShapeCache(bool use) {
+    if (!use) {
+        shapeCache_.reset();
+    } else if (!shapeCache_) {
+        shapeCache_ = std::make_unique<ShapeCache>();
+    }
+}
+
 TextContext::~TextContext() {
+    shapeCache_.reset();  // it holds fonts of the map
     g_object_unref(context_);
     g_object_unref(fontMap_);
 }

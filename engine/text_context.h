@@ -5,11 +5,14 @@
 // into the same lines whichever context measured it.
 
 #include <cstdint>
+#include <memory>
 
 typedef struct _PangoContext PangoContext;
 typedef struct _PangoFontMap PangoFontMap;
 
 namespace engine {
+
+class ShapeCache;
 
 class TextContext {
 public:
@@ -21,10 +24,16 @@ public:
     // Fonts a book embedded since the last call are seen from here on.
     PangoContext* pango() const;
 
+    // Words shaped during this context's layouts, when switched on. Off by default: through
+    // Pango's shaping calls it made laying out a novel slower, not faster.
+    ShapeCache* shapeCache() { return shapeCache_.get(); }
+    void useShapeCache(bool use);
+
 private:
     PangoFontMap* fontMap_;
     PangoContext* context_;
     mutable std::uint64_t fontGeneration_ = 0;
+    std::unique_ptr<ShapeCache> shapeCache_;
 };
 
 }  // namespace engine

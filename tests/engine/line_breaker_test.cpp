@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include <pango/pango.h>
+
 #include "engine/line_breaker.h"
+#include "engine/shape_cache.h"
 #include "engine/text_context.h"
 
 namespace {
@@ -275,6 +279,133 @@ TEST(LineBreakerTest, RightToLeftParagraphsRunFromTheRight) {
         EXPECT_NEAR(BoxAt(wrapped, line.startByte).x1, 150, 1.0);
     }
     EXPECT_GT(wrapped.lines.back().x, 1);
+}
+
+}  // namespace
+
+namespace {
+
+struct Recorded {
+    std::vector<BrokenLine> lines;
+    std::vector<engine::GlyphRun> runs;
+    std::vector<engine::Glyph> glyphs;
+};
+
+Recorded BreakRecorded(engine::TextContext& context, const std::string& text) {
+    engine::ItemLayout item;
+    item.fonts.push_back({"serif", 16, false, 400});
+    item.fonts.push_back({"serif", 16, true, 700});
+    engine::Block block;
+    block.text = text;
+    block.width = 300;
+    block.align = engine::TextAlign::Justify;
+    engine::InlineRun plain;
+    plain.end = static_cast<std::uint32_t>(text.size());
+    block.runs.push_back(plain);
+    engine::InlineRun bold = plain;
+    bold.font = 1;
+    bold.start = 30;
+    bold.end = 90;
+    bold.underline = true;
+    block.runs.push_back(bold);
+    Recorded recorded;
+    std::vector<PangoFont*> fonts;
+    engine::GlyphSink sink;
+    sink.fontIndex = [&](PangoFont* font) {
+        auto found = std::find(fonts.begin(), fonts.end(), font);
+        if (found == fonts.end()) {
+            fonts.push_back(font);
+            return static_cast<std::uint16_t>(fonts.size() - 1);
+        }
+        return static_cast<std::uint16_t>(found - fonts.begin());
+    };
+    sink.runs = &recorded.runs;
+    sink.glyphs = &recorded.glyphs;
+    engine::BreakBlock(context, item, block, recorded.lines, &sink, nullptr);
+    return recorded;
+}
+
+const char kRepeated[] =
+    "  Call me Ishmael. Some years ago, never mind how long precisely, having little or no "
+    "money in my purse, and nothing particular to interest me on shore, I thought I would "
+    "sail about a little and see the watery part of the world.  ";
+
+TEST(LineBreakerTest, TheShapeCacheChangesNoLineAndNoGlyph) {
+    std::string text;
+    for (int i = 0; i < 6; ++i) {
+        text += kRepeated;
+    }
+    engine::TextContext plain;
+    engine::TextContext cached;
+    cached.useShapeCache(true);
+    const Recorded expected = BreakRecorded(plain, text);
+    ASSERT_GT(expected.lines.size(), 10u);
+    // The second time every word comes from the cache.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const Recorded got = BreakRecorded(cached, text);
+        ASSERT_EQ(got.lines.size(), expected.lines.size());
+        for (std::size_t i = 0; i < got.lines.size(); ++i) {
+            EXPECT_EQ(got.lines[i].startByte, expected.lines[i].startByte);
+            EXPECT_EQ(got.lines[i].endByte, expected.lines[i].endByte);
+            EXPECT_FLOAT_EQ(got.lines[i].x, expected.lines[i].x);
+        }
+        ASSERT_EQ(got.runs.size(), expected.runs.size());
+        for (std::size_t i = 0; i < got.runs.size(); ++i) {
+            EXPECT_EQ(got.runs[i].font, expected.runs[i].font);
+            EXPECT_FLOAT_EQ(got.runs[i].x1, expected.runs[i].x1);
+        }
+        ASSERT_EQ(got.glyphs.size(), expected.glyphs.size());
+        for (std::size_t i = 0; i < got.glyphs.size(); ++i) {
+            EXPECT_EQ(got.glyphs[i].id, expected.glyphs[i].id) << i;
+            EXPECT_EQ(got.glyphs[i].dx8, expected.glyphs[i].dx8) << i;
+        }
+    }
+    EXPECT_GT(cached.shapeCache()->bytes(), 0u);
+}
+
+// A cache too small for the text starts again empty many times and must still give every
+// item exactly the glyphs Pango gives it whole.
+TEST(LineBreakerTest, ASmallShapeCacheShapesItemsAsPangoDoes) {
+    engine::TextContext context;
+    PangoContext* pango = context.pango();
+    const std::string text = std::string(kRepeated) + "  the  whale,  the whale " + kRepeated;
+    PangoAttrList* attributes = pango_attr_list_new();
+    PangoFontDescription* description = pango_font_description_from_string("serif 13px");
+    pango_attr_list_insert(attributes, pango_attr_font_desc_new(description));
+    pango_font_description_free(description);
+    GList* items =
+        pango_itemize(pango, text.data(), 0, static_cast<int>(text.size()), attributes, nullptr);
+    engine::ShapeCache cache(1024);
+    PangoGlyphString* whole = pango_glyph_string_new();
+    PangoGlyphString* cached = pango_glyph_string_new();
+    int shapedItems = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (GList* node = items; node; node = node->next) {
+            auto* item = static_cast<PangoItem*>(node->data);
+            ASSERT_TRUE(engine::ShapeCache::Suits(item));
+            pango_shape_with_flags(text.data() + item->offset, item->length, text.data(),
+                                   static_cast<int>(text.size()), &item->analysis, whole,
+                                   PANGO_SHAPE_NONE);
+            cache.shape(text.data(), static_cast<int>(text.size()), item, PANGO_SHAPE_NONE, cached);
+            ASSERT_EQ(cached->num_glyphs, whole->num_glyphs);
+            for (int g = 0; g < whole->num_glyphs; ++g) {
+                EXPECT_EQ(cached->glyphs[g].glyph, whole->glyphs[g].glyph) << g;
+                EXPECT_EQ(cached->glyphs[g].geometry.width, whole->glyphs[g].geometry.width) << g;
+                EXPECT_EQ(cached->glyphs[g].geometry.x_offset, whole->glyphs[g].geometry.x_offset);
+                EXPECT_EQ(cached->log_clusters[g], whole->log_clusters[g]) << g;
+                EXPECT_EQ(cached->glyphs[g].attr.is_cluster_start,
+                          whole->glyphs[g].attr.is_cluster_start);
+            }
+            ++shapedItems;
+        }
+        EXPECT_LE(cache.bytes(), 1024u);
+    }
+    EXPECT_GT(shapedItems, 0);
+    pango_glyph_string_free(whole);
+    pango_glyph_string_free(cached);
+    g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+    pango_attr_list_unref(attributes);
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+#pragma once
+
+// Shaped words kept for reuse within a layout. A book repeats a few thousand words over and
+// over; shaping each occurrence again was a third of laying out a novel. Plain left-to-right
+// Latin text shapes the same word the same way wherever it stands, so an item of such text is
+// shaped word by word (each word with the spaces after it) and every word shaped once per font.
+// The only thing lost is kerning between a space and the word after it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+typedef struct _PangoItem PangoItem;
+typedef struct _PangoFont PangoFont;
+typedef struct _PangoGlyphString PangoGlyphString;
+typedef struct _PangoGlyphInfo PangoGlyphInfo;
+
+namespace engine {
+
+class ShapeCache {
+public:
+    // Past `byteLimit` (keys, glyphs and bookkeeping) the cache starts again empty.
+    explicit ShapeCache(std::size_t byteLimit = kDefaultByteLimit);
+    ~ShapeCache();
+    ShapeCache(const ShapeCache&) = delete;
+    ShapeCache& operator=(const ShapeCache&) = delete;
+
+    static constexpr std::size_t kDefaultByteLimit = 192 * 1024;
+
+    // Whether `item` may be shaped word by word: left to right, no attribute that changes
+    // shaping. The caller vouches that the text is plain Latin.
+    static bool Suits(const PangoItem* item);
+
+    // Shapes `item` of the paragraph `text` into `glyphs` as pango_shape_with_flags would,
+    // word by word from the cache.
+    void shape(const char* text, int length, const PangoItem* item, int shapeFlags,
+               PangoGlyphString* glyphs);
+
+    void clear();
+    std::size_t bytes() const { return bytes_; }
+
+private:
+    struct Entry {
+        std::uint32_t first = 0;  // into glyphs_ and clusters_
+        std::uint32_t count = 0;
+    };
+
+    void makeKey(const PangoItem* item, int shapeFlags, const char* word, int size);
+    static void append(const PangoGlyphInfo* infos, const int* clusters, int count, int shift,
+                       PangoGlyphString* glyphs);
+    void shapeRun(const char* text, int length, const PangoItem* item, int shapeFlags, int start,
+                  int end, PangoGlyphString* glyphs);
+    // Keeps the words of `missed_` from the item's glyphs.
+    void store(const char* text, const PangoItem* item, int shapeFlags,
+               const PangoGlyphString* glyphs);
+
+    std::size_t byteLimit_;
+    std::size_t bytes_ = 0;
+    std::unordered_map<std::string, Entry> entries_;
+    std::vector<PangoGlyphInfo> glyphs_;
+    std::vector<int> clusters_;      // from the word's first byte
+    std::vector<PangoFont*> fonts_;  // held while their pointers are part of keys
+    std::string key_;
+    struct Word {
+        int start, end;
+        const Entry* entry;  // when known
+    };
+    // Known words shorter than this between new ones are shaped again with them.
+    static constexpr int kShortestCopy = 48;
+    std::vector<Word> words_;
+    std::vector<std::pair<int, int>> missed_;  // bytes of the words the item shaped anew
+    PangoGlyphString* scratch_ = nullptr;
+};
+
+}  // namespace engine
