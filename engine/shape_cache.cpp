@@ -82,67 +82,13 @@ void ShapeCache::append(const PangoGlyphInfo* infos, const int* clusters, int co
     }
 }
 
-void ShapeCache::shapeRun(const char* text, int length, const PangoItem* item, int shapeFlags,
-                          int start, int end, PangoGlyphString* glyphs) {
-    if (!scratch_) {
-        scratch_ = pango_glyph_string_new();
-    }
-    // The whole paragraph goes along as context, as when the item is shaped whole.
-    pango_shape_with_flags(text + start, end - start, text, length, &item->analysis, scratch_,
-                           static_cast<PangoShapeFlags>(shapeFlags));
-    append(scratch_->glyphs, scratch_->log_clusters, scratch_->num_glyphs, start - item->offset,
-           glyphs);
-}
-
-void ShapeCache::store(const char* text, const PangoItem* item, int shapeFlags,
-                       const PangoGlyphString* glyphs) {
-    const int* clusters = glyphs->log_clusters;
-    const int count = glyphs->num_glyphs;
-    // A word is kept only when its glyphs are its own: clusters in order, none reaching across
-    // its ends.
-    if (!std::is_sorted(clusters, clusters + count)) {
-        return;
-    }
-    for (auto [start, end] : missed_) {
-        const int from = start - item->offset, to = end - item->offset;
-        const int first =
-            static_cast<int>(std::lower_bound(clusters, clusters + count, from) - clusters);
-        const int last =
-            static_cast<int>(std::lower_bound(clusters, clusters + count, to) - clusters);
-        if (first >= last || clusters[first] != from || (last < count && clusters[last] != to)) {
-            continue;
-        }
-        makeKey(item, shapeFlags, text + start, end - start);
-        if (entries_.count(key_)) {
-            continue;  // the same word twice in the item
-        }
-        const auto size = static_cast<std::size_t>(last - first);
-        const std::size_t added =
-            kEntryOverhead + key_.size() + size * (sizeof(PangoGlyphInfo) + sizeof(int));
-        if (bytes_ + added > byteLimit_) {
-            clear();
-        }
-        if (std::find(fonts_.begin(), fonts_.end(), item->analysis.font) == fonts_.end()) {
-            fonts_.push_back(static_cast<PangoFont*>(g_object_ref(item->analysis.font)));
-        }
-        Entry entry;
-        entry.first = static_cast<std::uint32_t>(glyphs_.size());
-        entry.count = static_cast<std::uint32_t>(size);
-        glyphs_.insert(glyphs_.end(), glyphs->glyphs + first, glyphs->glyphs + last);
-        for (int g = first; g < last; ++g) {
-            clusters_.push_back(clusters[g] - from);
-        }
-        bytes_ += added;
-        entries_.emplace(key_, entry);
-    }
-}
-
 void ShapeCache::shape(const char* text, int length, const PangoItem* item, int shapeFlags,
                        PangoGlyphString* glyphs) {
     pango_glyph_string_set_size(glyphs, 0);
-    missed_.clear();
     words_.clear();
+    batch_.clear();
     const int itemEnd = item->offset + item->length;
+    int last = -1;  // a new word without spaces after it (the item's last) goes last in the batch
     for (int start = item->offset; start < itemEnd;) {
         // A word and the spaces after it; spaces opening the item stand alone.
         int end = start;
@@ -154,56 +100,97 @@ void ShapeCache::shape(const char* text, int length, const PangoItem* item, int 
         }
         makeKey(item, shapeFlags, text + start, end - start);
         auto found = entries_.find(key_);
-        words_.push_back({start, end, found == entries_.end() ? nullptr : &found->second});
-        if (found == entries_.end()) {
-            missed_.emplace_back(start, end);
+        Word word{start, end, found == entries_.end() ? nullptr : &found->second, -1};
+        if (!word.entry) {
+            if (text[end - 1] == ' ') {
+                word.batchAt = static_cast<int>(batch_.size());
+                batch_.append(text + start, static_cast<std::size_t>(end - start));
+            } else {
+                last = static_cast<int>(words_.size());
+            }
         }
+        words_.push_back(word);
         start = end;
     }
-    // A call to the shaper costs as much as shaping a few dozen characters: known words between
-    // new ones are shaped with them unless they run long.
-    const std::size_t count = words_.size();
-    for (std::size_t w = 0; w < count;) {
-        std::size_t known = w;
-        while (known < count && words_[known].entry) {
-            ++known;
-        }
-        // Words w..known-1 are known; copy them when they are many or nothing new follows.
-        const int knownBytes = (known < count ? words_[known].start : itemEnd) - words_[w].start;
-        const bool worthCopying =
-            knownBytes >= kShortestCopy || (known == count && w > 0) || missed_.empty();
-        if (known > w && worthCopying) {
-            for (std::size_t k = w; k < known; ++k) {
-                const Entry& entry = *words_[k].entry;
-                append(glyphs_.data() + entry.first, clusters_.data() + entry.first,
-                       static_cast<int>(entry.count), words_[k].start - item->offset, glyphs);
-            }
-            w = known;
-            continue;
-        }
-        // Shape from w through the next new words and the short known stretches between them.
-        std::size_t last = known;
-        for (;;) {
-            while (last < count && !words_[last].entry) {
-                ++last;
-            }
-            std::size_t next = last;
-            while (next < count && words_[next].entry) {
-                ++next;
-            }
-            if (last == count || next == count ||
-                words_[next].start - words_[last].start >= kShortestCopy) {
-                break;
-            }
-            last = next;
-        }
-        shapeRun(text, length, item, shapeFlags, words_[w].start,
-                 last < count ? words_[last].start : itemEnd, glyphs);
-        w = last;
+    if (last >= 0) {
+        words_[last].batchAt = static_cast<int>(batch_.size());
+        batch_.append(text + words_[last].start,
+                      static_cast<std::size_t>(words_[last].end - words_[last].start));
     }
-    if (!missed_.empty()) {
-        store(text, item, shapeFlags, glyphs);
+    const int* clusters = nullptr;
+    int count = 0;
+    if (!batch_.empty()) {
+        // The new words shaped together, in one call: a call costs far more than a word.
+        if (!scratch_) {
+            scratch_ = pango_glyph_string_new();
+        }
+        pango_shape_with_flags(batch_.data(), static_cast<int>(batch_.size()), batch_.data(),
+                               static_cast<int>(batch_.size()), &item->analysis, scratch_,
+                               static_cast<PangoShapeFlags>(shapeFlags));
+        clusters = scratch_->log_clusters;
+        count = scratch_->num_glyphs;
+        // A word is taken from the batch only when its glyphs are its own: clusters in order,
+        // none reaching across its ends.
+        bool own = std::is_sorted(clusters, clusters + count);
+        for (Word& word : words_) {
+            if (!own || word.entry) {
+                continue;
+            }
+            const int from = word.batchAt, to = word.batchAt + (word.end - word.start);
+            word.first =
+                static_cast<int>(std::lower_bound(clusters, clusters + count, from) - clusters);
+            word.last =
+                static_cast<int>(std::lower_bound(clusters, clusters + count, to) - clusters);
+            own = word.first < word.last && clusters[word.first] == from &&
+                  (word.last == count || clusters[word.last] == to);
+        }
+        if (!own) {
+            pango_shape_with_flags(text + item->offset, item->length, text, length, &item->analysis,
+                                   glyphs, static_cast<PangoShapeFlags>(shapeFlags));
+            return;
+        }
     }
+    for (const Word& word : words_) {
+        const int shift = word.start - item->offset;
+        if (word.entry) {
+            append(glyphs_.data() + word.entry->first, clusters_.data() + word.entry->first,
+                   static_cast<int>(word.entry->count), shift, glyphs);
+        } else {
+            append(scratch_->glyphs + word.first, clusters + word.first, word.last - word.first,
+                   shift - word.batchAt, glyphs);
+        }
+    }
+    for (const Word& word : words_) {
+        if (!word.entry) {
+            store(word.start, word.end, text, item, shapeFlags, word);
+        }
+    }
+}
+
+void ShapeCache::store(int start, int end, const char* text, const PangoItem* item, int shapeFlags,
+                       const Word& word) {
+    makeKey(item, shapeFlags, text + start, end - start);
+    if (entries_.count(key_)) {
+        return;  // the same word twice in the item
+    }
+    const auto size = static_cast<std::size_t>(word.last - word.first);
+    const std::size_t added =
+        kEntryOverhead + key_.size() + size * (sizeof(PangoGlyphInfo) + sizeof(int));
+    if (bytes_ + added > byteLimit_) {
+        clear();
+    }
+    if (std::find(fonts_.begin(), fonts_.end(), item->analysis.font) == fonts_.end()) {
+        fonts_.push_back(static_cast<PangoFont*>(g_object_ref(item->analysis.font)));
+    }
+    Entry entry;
+    entry.first = static_cast<std::uint32_t>(glyphs_.size());
+    entry.count = static_cast<std::uint32_t>(size);
+    glyphs_.insert(glyphs_.end(), scratch_->glyphs + word.first, scratch_->glyphs + word.last);
+    for (int g = word.first; g < word.last; ++g) {
+        clusters_.push_back(scratch_->log_clusters[g] - word.batchAt);
+    }
+    bytes_ += added;
+    entries_.emplace(key_, entry);
 }
 
 }  // namespace engine

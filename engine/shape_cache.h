@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 typedef struct _PangoItem PangoItem;
@@ -51,11 +50,14 @@ private:
     void makeKey(const PangoItem* item, int shapeFlags, const char* word, int size);
     static void append(const PangoGlyphInfo* infos, const int* clusters, int count, int shift,
                        PangoGlyphString* glyphs);
-    void shapeRun(const char* text, int length, const PangoItem* item, int shapeFlags, int start,
-                  int end, PangoGlyphString* glyphs);
-    // Keeps the words of `missed_` from the item's glyphs.
-    void store(const char* text, const PangoItem* item, int shapeFlags,
-               const PangoGlyphString* glyphs);
+    struct Word {
+        int start, end;           // in the paragraph
+        const Entry* entry;       // when known
+        int batchAt;              // where a new word stands in batch_
+        int first = 0, last = 0;  // its glyphs in the shaped batch
+    };
+    void store(int start, int end, const char* text, const PangoItem* item, int shapeFlags,
+               const Word& word);
 
     std::size_t byteLimit_;
     std::size_t bytes_ = 0;
@@ -64,14 +66,8 @@ private:
     std::vector<int> clusters_;      // from the word's first byte
     std::vector<PangoFont*> fonts_;  // held while their pointers are part of keys
     std::string key_;
-    struct Word {
-        int start, end;
-        const Entry* entry;  // when known
-    };
-    // Known words shorter than this between new ones are shaped again with them.
-    static constexpr int kShortestCopy = 48;
     std::vector<Word> words_;
-    std::vector<std::pair<int, int>> missed_;  // bytes of the words the item shaped anew
+    std::string batch_;  // the item's new words, shaped together
     PangoGlyphString* scratch_ = nullptr;
 };
 
