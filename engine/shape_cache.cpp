@@ -177,7 +177,7 @@ void ShapeCache::store(int start, int end, const char* text, const PangoItem* it
     const std::size_t added =
         kEntryOverhead + key_.size() + size * (sizeof(PangoGlyphInfo) + sizeof(int));
     if (bytes_ + added > byteLimit_) {
-        clear();
+        return;
     }
     if (std::find(fonts_.begin(), fonts_.end(), item->analysis.font) == fonts_.end()) {
         fonts_.push_back(static_cast<PangoFont*>(g_object_ref(item->analysis.font)));

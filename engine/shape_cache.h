@@ -21,13 +21,15 @@ namespace engine {
 
 class ShapeCache {
 public:
-    // Past `byteLimit` (keys, glyphs and bookkeeping) the cache starts again empty.
+    // Past `byteLimit` (keys, glyphs and bookkeeping) no further words are kept: the words a
+    // layout meets first are mostly its frequent ones, and starting again empty lost them too
+    // (half the words missed instead of a quarter).
     explicit ShapeCache(std::size_t byteLimit = kDefaultByteLimit);
     ~ShapeCache();
     ShapeCache(const ShapeCache&) = delete;
     ShapeCache& operator=(const ShapeCache&) = delete;
 
-    static constexpr std::size_t kDefaultByteLimit = 192 * 1024;
+    static constexpr std::size_t kDefaultByteLimit = 512 * 1024;
 
     // Whether `item` may be shaped word by word: left to right, no attribute that changes
     // shaping. The caller vouches that the text is plain Latin.

@@ -20,6 +20,7 @@ TextContext::TextContext() {
     cairo_font_options_destroy(options);
     pango_cairo_context_set_resolution(context_, 96.0);
     fontGeneration_ = EmbeddedFontGeneration();
+    shapeCache_ = std::make_unique<ShapeCache>();
 }
 
 PangoContext* TextContext::pango() const {

@@ -24,8 +24,7 @@ public:
     // Fonts a book embedded since the last call are seen from here on.
     PangoContext* pango() const;
 
-    // Words shaped during this context's layouts, when switched on. Off by default: through
-    // Pango's shaping calls it made laying out a novel slower, not faster.
+    // Words shaped during this context's layouts (on unless switched off).
     ShapeCache* shapeCache() { return shapeCache_.get(); }
     void useShapeCache(bool use);
 

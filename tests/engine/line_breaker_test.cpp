@@ -364,8 +364,8 @@ TEST(LineBreakerTest, TheShapeCacheChangesNoLineAndNoGlyph) {
     EXPECT_GT(cached.shapeCache()->bytes(), 0u);
 }
 
-// A cache too small for the text starts again empty many times and must still give every
-// item exactly the glyphs Pango gives it whole.
+// A cache too small for the text keeps only some of its words and must still give every item
+// exactly the glyphs Pango gives it whole.
 TEST(LineBreakerTest, ASmallShapeCacheShapesItemsAsPangoDoes) {
     engine::TextContext context;
     PangoContext* pango = context.pango();
