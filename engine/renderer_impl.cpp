@@ -37,11 +37,6 @@ RendererImpl::~RendererImpl() {
         trimmer_.join();
     }
     dropShaped();
-    for (auto& [description, font] : fonts_) {
-        if (font) {
-            g_object_unref(font);
-        }
-    }
     if (canvas_) {
         cairo_surface_destroy(canvas_);
     }

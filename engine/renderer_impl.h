@@ -16,6 +16,7 @@
 #include "engine/flow_map.h"
 #include "engine/item_layout.h"
 #include "engine/line_breaker.h"
+#include "engine/paint_fonts.h"
 #include "engine/location_impl.h"
 #include "engine/position.h"
 #include "engine/svg_markup.h"
@@ -135,7 +136,7 @@ private:
     std::uint32_t shapedItem_ = 0xFFFFFFFFu;
     std::map<std::uint32_t, ShapedBlock> shaped_;
     cairo_surface_t* canvas_ = nullptr;
-    std::map<std::string, PangoFont*> fonts_;
+    PaintFonts fonts_;
     std::unique_ptr<ImageCache> images_;
     Current paintedScreen_{0xFFFFFFFFu, 0};  // the screen whose pictures images_ holds
     std::vector<bool> fontsChecked_;         // per item

@@ -176,16 +176,7 @@ cairo_surface_t* CreateCanvas(int width, int height) {
 }  // namespace
 
 cairo_scaled_font_t* RendererImpl::scaledFont(const std::string& description) {
-    auto it = fonts_.find(description);
-    if (it == fonts_.end()) {
-        PangoFontDescription* parsed = pango_font_description_from_string(description.c_str());
-        PangoContext* context = text_.pango();
-        PangoFont* font =
-            pango_font_map_load_font(pango_context_get_font_map(context), context, parsed);
-        pango_font_description_free(parsed);
-        it = fonts_.emplace(description, font).first;
-    }
-    return it->second ? pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(it->second)) : nullptr;
+    return fonts_.get(text_.pango(), description);
 }
 
 // Backgrounds and borders of the blocks on the screen, cut at its edges: a block that goes on
