@@ -36,6 +36,7 @@ RendererImpl::~RendererImpl() {
     if (trimmer_.joinable()) {
         trimmer_.join();
     }
+    takePreparedCanvas();
     dropShaped();
     if (canvas_) {
         cairo_surface_destroy(canvas_);
@@ -76,6 +77,7 @@ void RendererImpl::setViewport(double width, double height, bool reflow) {
         viewportWidth_ = std::max(0.0, width);
         viewportHeight_ = std::max(0.0, height);
         invalidateLayout();
+        prepareCanvas(static_cast<int>(viewportWidth_), static_cast<int>(viewportHeight_));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include "engine/image_cache.h"
@@ -175,6 +176,53 @@ cairo_surface_t* CreateCanvas(int width, int height) {
 
 }  // namespace
 
+// The first write to a fresh canvas costs as much again as populating it (1.5-2 ms for
+// 480x800 on this machine): both are done on a side thread while the book is opened and its
+// layout read.
+void RendererImpl::prepareCanvas(int width, int height) {
+    takePreparedCanvas();
+    if (width <= 0 || height <= 0 ||
+        (canvas_ && cairo_image_surface_get_width(canvas_) == width &&
+         cairo_image_surface_get_height(canvas_) == height)) {
+        return;
+    }
+    try {
+        canvasMaker_ = std::thread([this, width, height] {
+            cairo_surface_t* canvas = CreateCanvas(width, height);
+            if (cairo_surface_status(canvas) == CAIRO_STATUS_SUCCESS) {
+                cairo_surface_flush(canvas);
+                std::memset(cairo_image_surface_get_data(canvas), 0xFF,
+                            static_cast<std::size_t>(cairo_image_surface_get_stride(canvas)) *
+                                static_cast<std::size_t>(height));
+                cairo_surface_mark_dirty(canvas);
+            }
+            preparedCanvas_ = canvas;
+        });
+    } catch (const std::system_error&) {
+        // The first paint makes it.
+    }
+}
+
+// Waits for the side thread; its canvas replaces the last one (the next paint checks the
+// size as for any canvas).
+void RendererImpl::takePreparedCanvas() {
+    if (canvasMaker_.joinable()) {
+        canvasMaker_.join();
+    }
+    if (!preparedCanvas_) {
+        return;
+    }
+    if (cairo_surface_status(preparedCanvas_) == CAIRO_STATUS_SUCCESS) {
+        if (canvas_) {
+            cairo_surface_destroy(canvas_);
+        }
+        canvas_ = preparedCanvas_;
+    } else {
+        cairo_surface_destroy(preparedCanvas_);
+    }
+    preparedCanvas_ = nullptr;
+}
+
 cairo_scaled_font_t* RendererImpl::scaledFont(const std::string& description) {
     return fonts_.get(text_.pango(), description);
 }
@@ -295,6 +343,7 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
         return;
     }
     try {
+        takePreparedCanvas();
         if (canvas_ && (cairo_image_surface_get_width(canvas_) != width ||
                         cairo_image_surface_get_height(canvas_) != height)) {
             cairo_surface_destroy(canvas_);
