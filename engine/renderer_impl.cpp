@@ -77,7 +77,6 @@ void RendererImpl::setViewport(double width, double height, bool reflow) {
         viewportWidth_ = std::max(0.0, width);
         viewportHeight_ = std::max(0.0, height);
         invalidateLayout();
-        prepareCanvas(static_cast<int>(viewportWidth_), static_cast<int>(viewportHeight_));
     }
 }
 
@@ -180,6 +179,11 @@ bool RendererImpl::ensureLayout() {
         counts = LoadCachedScreenCounts(countsKey);
         if (counts && counts->size() != items.size()) {
             counts.reset();
+        }
+        // Nothing to lay out: the canvas is made meanwhile (made beside a layout, it would add
+        // to the layout's peak).
+        if (counts) {
+            prepareCanvas(static_cast<int>(viewportWidth_), static_cast<int>(viewportHeight_));
         }
     }
     readAllLayouts_ = false;

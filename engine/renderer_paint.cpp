@@ -177,8 +177,8 @@ cairo_surface_t* CreateCanvas(int width, int height) {
 }  // namespace
 
 // The first write to a fresh canvas costs as much again as populating it (1.5-2 ms for
-// 480x800 on this machine): both are done on a side thread while the book is opened and its
-// layout read.
+// 480x800 on this machine): on a reopen both are done on a side thread while the layout of the
+// item shown is read.
 void RendererImpl::prepareCanvas(int width, int height) {
     takePreparedCanvas();
     if (width <= 0 || height <= 0 ||

@@ -245,8 +245,8 @@ TEST_F(LayoutTest, PaintFillsTheRectangleAndDrawsText) {
     EXPECT_EQ(surface.unlocks, 1);
 }
 
-// The canvas is made ahead for each viewport: a screen painted after the viewport changed,
-// twice, is the screen a renderer given that viewport from the start paints.
+// A screen painted after the viewport changed twice is the screen a renderer given that
+// viewport from the start paints (the canvas of the first viewport is not reused).
 TEST_F(LayoutTest, ScreensPaintedAfterTheViewportChangesMatchAFreshRenderer) {
     tqrender::BgrSurface first(300, 400);
     renderer->paint(0, 0, 300, 400, &first);
