@@ -1,5 +1,8 @@
 #include "engine/layout_serializer.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -406,6 +409,27 @@ std::optional<ItemLayout> DeserializeLayout(
 
 namespace {
 
+// A long chapter's layout takes megabytes of fresh memory, faulted in a page at a time by the
+// first write (10-40 us a page under load); a large array has its pages populated by the
+// kernel in one call first. Only pages it wholly covers: a page shared with other data is
+// already there.
+template <typename T>
+void ResizeFresh(std::vector<T>& values, std::size_t count) {
+    constexpr std::size_t kWorthIt = 256 * 1024;
+    if (count * sizeof(T) >= kWorthIt) {
+        values.reserve(count);
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto begin = reinterpret_cast<std::uintptr_t>(values.data());
+        const std::uintptr_t first = (begin + page - 1) / page * page;
+        const std::uintptr_t end = (begin + count * sizeof(T)) / page * page;
+        if (end > first) {
+            // Only a hint: an older kernel refuses and the writes fault the pages in.
+            madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+        }
+    }
+    values.resize(count);
+}
+
 std::optional<ItemLayout> Read(Reader& r) {
     if (r.get<std::uint32_t>() != kFormat) {
         return std::nullopt;
@@ -418,7 +442,7 @@ std::optional<ItemLayout> Read(Reader& r) {
         font.italic = r.flag();
         font.weight = r.get<std::uint16_t>();
     }
-    item.blocks.resize(r.count(40));
+    ResizeFresh(item.blocks, r.count(40));
     for (Block& block : item.blocks) {
         block.kind = r.choice(BlockKind::Rule);
         block.text = r.text();
@@ -464,7 +488,7 @@ std::optional<ItemLayout> Read(Reader& r) {
         }
         block.floatRight = r.get<std::uint32_t>();
     }
-    item.lines.resize(r.count(36));
+    ResizeFresh(item.lines, r.count(36));
     for (Line& line : item.lines) {
         line.top = r.real();
         line.height = r.real();
@@ -476,13 +500,13 @@ std::optional<ItemLayout> Read(Reader& r) {
         line.firstRun = r.get<std::uint32_t>();
         line.runCount = r.get<std::uint32_t>();
     }
-    item.screens.resize(r.count(12));
+    ResizeFresh(item.screens, r.count(12));
     for (Screen& screen : item.screens) {
         screen.firstLine = r.get<std::uint32_t>();
         screen.endLine = r.get<std::uint32_t>();
         screen.top = r.real();
     }
-    item.segments.resize(r.count(22));
+    ResizeFresh(item.segments, r.count(22));
     for (Segment& segment : item.segments) {
         segment.block = r.get<std::uint32_t>();
         segment.byte = r.get<std::uint32_t>();
@@ -503,7 +527,7 @@ std::optional<ItemLayout> Read(Reader& r) {
     for (std::string& font : item.glyphFonts) {
         font = r.text();
     }
-    item.glyphRuns.resize(r.count(28));
+    ResizeFresh(item.glyphRuns, r.count(28));
     for (GlyphRun& run : item.glyphRuns) {
         run.first = r.get<std::uint32_t>();
         run.count = r.get<std::uint32_t>();
@@ -516,8 +540,7 @@ std::optional<ItemLayout> Read(Reader& r) {
         run.x1 = r.real();
     }
     // A book holds a million glyphs: copied as they lie (any bits are a valid glyph).
-    // A book holds a million glyphs: copied as they lie (any bits are a valid glyph).
-    item.glyphs.resize(r.count(4));
+    ResizeFresh(item.glyphs, r.count(4));
     r.copy(item.glyphs.data(), item.glyphs.size() * sizeof(Glyph));
     item.images.resize(r.count(20));
     for (ImageBox& image : item.images) {
@@ -527,7 +550,7 @@ std::optional<ItemLayout> Read(Reader& r) {
         image.height = r.real();
         image.source = r.text();
     }
-    item.boxes.resize(r.count(57));
+    ResizeFresh(item.boxes, r.count(57));
     for (BoxDecoration& box : item.boxes) {
         for (float* value : {&box.top, &box.bottom, &box.x, &box.width}) {
             *value = r.real();

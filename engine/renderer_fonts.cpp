@@ -54,11 +54,6 @@ bool RendererImpl::registerBookFonts(const std::set<std::string>* wanted) {
         }
     }
     if (added) {
-        for (auto& [description, font] : fonts_) {
-            if (font) {
-                g_object_unref(font);
-            }
-        }
         fonts_.clear();
     }
     return added;

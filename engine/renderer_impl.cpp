@@ -36,12 +36,8 @@ RendererImpl::~RendererImpl() {
     if (trimmer_.joinable()) {
         trimmer_.join();
     }
+    takePreparedCanvas();
     dropShaped();
-    for (auto& [description, font] : fonts_) {
-        if (font) {
-            g_object_unref(font);
-        }
-    }
     if (canvas_) {
         cairo_surface_destroy(canvas_);
     }
@@ -183,6 +179,11 @@ bool RendererImpl::ensureLayout() {
         counts = LoadCachedScreenCounts(countsKey);
         if (counts && counts->size() != items.size()) {
             counts.reset();
+        }
+        // Nothing to lay out: the canvas is made meanwhile (made beside a layout, it would add
+        // to the layout's peak).
+        if (counts) {
+            prepareCanvas(static_cast<int>(viewportWidth_), static_cast<int>(viewportHeight_));
         }
     }
     readAllLayouts_ = false;

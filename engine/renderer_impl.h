@@ -17,6 +17,7 @@
 #include "engine/item_layout.h"
 #include "engine/line_breaker.h"
 #include "engine/location_impl.h"
+#include "engine/paint_fonts.h"
 #include "engine/position.h"
 #include "engine/svg_markup.h"
 #include "engine/text_context.h"
@@ -87,6 +88,10 @@ private:
     double blockLeft(const Block& block) const { return contentLeft_ + block.x; }
     void paintScreen(void* cairo);
     void paintBoxes(void* cairo);
+    // Starts making the canvas for a viewport on a side thread; paint takes it when its size
+    // fits.
+    void prepareCanvas(int width, int height);
+    void takePreparedCanvas();
     // The renderer's own font for a description recorded at layout (its glyph indexes are
     // those of the font the layout used: the same description finds the same face).
     cairo_scaled_font_t* scaledFont(const std::string& description);
@@ -135,13 +140,15 @@ private:
     std::uint32_t shapedItem_ = 0xFFFFFFFFu;
     std::map<std::uint32_t, ShapedBlock> shaped_;
     cairo_surface_t* canvas_ = nullptr;
-    std::map<std::string, PangoFont*> fonts_;
+    PaintFonts fonts_;
     std::unique_ptr<ImageCache> images_;
     Current paintedScreen_{0xFFFFFFFFu, 0};  // the screen whose pictures images_ holds
     std::vector<bool> fontsChecked_;         // per item
     std::set<std::string> facesSeen_;        // @font-face rules handled
     std::thread parser_;                     // parses the DOM of an item read from the cache
     std::thread trimmer_;                    // gives the heap's free pages back after a layout
+    std::thread canvasMaker_;                // makes preparedCanvas_
+    cairo_surface_t* preparedCanvas_ = nullptr;
 };
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include "engine/image_cache.h"
@@ -175,17 +176,55 @@ cairo_surface_t* CreateCanvas(int width, int height) {
 
 }  // namespace
 
-cairo_scaled_font_t* RendererImpl::scaledFont(const std::string& description) {
-    auto it = fonts_.find(description);
-    if (it == fonts_.end()) {
-        PangoFontDescription* parsed = pango_font_description_from_string(description.c_str());
-        PangoContext* context = text_.pango();
-        PangoFont* font =
-            pango_font_map_load_font(pango_context_get_font_map(context), context, parsed);
-        pango_font_description_free(parsed);
-        it = fonts_.emplace(description, font).first;
+// The first write to a fresh canvas costs as much again as populating it (1.5-2 ms for
+// 480x800 on this machine): on a reopen both are done on a side thread while the layout of the
+// item shown is read.
+void RendererImpl::prepareCanvas(int width, int height) {
+    takePreparedCanvas();
+    if (width <= 0 || height <= 0 ||
+        (canvas_ && cairo_image_surface_get_width(canvas_) == width &&
+         cairo_image_surface_get_height(canvas_) == height)) {
+        return;
     }
-    return it->second ? pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(it->second)) : nullptr;
+    try {
+        canvasMaker_ = std::thread([this, width, height] {
+            cairo_surface_t* canvas = CreateCanvas(width, height);
+            if (cairo_surface_status(canvas) == CAIRO_STATUS_SUCCESS) {
+                cairo_surface_flush(canvas);
+                std::memset(cairo_image_surface_get_data(canvas), 0xFF,
+                            static_cast<std::size_t>(cairo_image_surface_get_stride(canvas)) *
+                                static_cast<std::size_t>(height));
+                cairo_surface_mark_dirty(canvas);
+            }
+            preparedCanvas_ = canvas;
+        });
+    } catch (const std::system_error&) {
+        // The first paint makes it.
+    }
+}
+
+// Waits for the side thread; its canvas replaces the last one (the next paint checks the
+// size as for any canvas).
+void RendererImpl::takePreparedCanvas() {
+    if (canvasMaker_.joinable()) {
+        canvasMaker_.join();
+    }
+    if (!preparedCanvas_) {
+        return;
+    }
+    if (cairo_surface_status(preparedCanvas_) == CAIRO_STATUS_SUCCESS) {
+        if (canvas_) {
+            cairo_surface_destroy(canvas_);
+        }
+        canvas_ = preparedCanvas_;
+    } else {
+        cairo_surface_destroy(preparedCanvas_);
+    }
+    preparedCanvas_ = nullptr;
+}
+
+cairo_scaled_font_t* RendererImpl::scaledFont(const std::string& description) {
+    return fonts_.get(text_.pango(), description);
 }
 
 // Backgrounds and borders of the blocks on the screen, cut at its edges: a block that goes on
@@ -304,6 +343,7 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
         return;
     }
     try {
+        takePreparedCanvas();
         if (canvas_ && (cairo_image_surface_get_width(canvas_) != width ||
                         cairo_image_surface_get_height(canvas_) != height)) {
             cairo_surface_destroy(canvas_);

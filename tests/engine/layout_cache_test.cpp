@@ -157,6 +157,35 @@ TEST_F(LayoutCacheTest, ReopeningUsesTheCacheAndEveryKeyInvalidatesIt) {
     EXPECT_EQ(PageCount(base), planted);  // the original entries are still there
 }
 
+// The last screen as painted: the first open lays the book out, the next ones read it back.
+std::vector<unsigned char> LastScreen(const Open& open) {
+    tqrender::SimpleHost host;
+    host.addResource(open.url, "application/epub+zip", open.bytes);
+    EXPECT_TRUE(host.open(open.url));
+    host.renderer()->setFontSize(open.fontSize);
+    host.renderer()->setViewport(open.width, open.height, true);
+    const double pages = host.document()->getPageCount();
+    EngineLocation* last = host.document()->getLocationFromPagePosition(pages - 1);
+    EXPECT_NE(last, nullptr);
+    if (last) {
+        host.renderer()->navigateToLocation(last);
+        last->release();
+    }
+    tqrender::BgrSurface surface(static_cast<int>(open.width), static_cast<int>(open.height));
+    host.renderer()->paint(0, 0, static_cast<int>(open.width), static_cast<int>(open.height),
+                           &surface);
+    EXPECT_TRUE(host.renderErrors.empty());
+    return surface.bytes();
+}
+
+TEST_F(LayoutCacheTest, AReopenPaintsTheScreenAsTheFirstOpenDid) {
+    const Open base;
+    const std::vector<unsigned char> first = LastScreen(base);
+    EXPECT_FALSE(CacheKeys(cacheFolder()).empty());
+    EXPECT_TRUE(LastScreen(base) == first);
+    EXPECT_TRUE(LastScreen(base) == first);
+}
+
 TEST_F(LayoutCacheTest, DamagedFilesAreRemovedAndLaidOutAgain) {
     const Open base;
     const double pages = PageCount(base);

@@ -38,20 +38,22 @@ std::string PngHeader(int width, int height) {
 
 class LayoutTest : public testing::Test {
 protected:
+    static std::string TestBook() {
+        return enginetest::BuildBook(
+            {
+                {"OEBPS/c1.xhtml", "<h1>One</h1>\n" + Paragraphs(30, 40)},
+                {"OEBPS/c2.xhtml",
+                 "<p>See <a href=\"c3.xhtml#target\">the target</a> and "
+                 "<a href=\"http://example.com/\">outside</a> and "
+                 "<a href=\"#local\">here</a>.</p><p id=\"local\">Local</p>"
+                 "<p><img src=\"pic.png\"/></p><p>After \U0001F40B whale</p>"},
+                {"OEBPS/c3.xhtml", Paragraphs(3, 30) + "<p id=\"target\">Target</p>"},
+            },
+            {{"OEBPS/pic.png", PngHeader(120, 60)}});
+    }
+
     void SetUp() override {
-        host.addResource(
-            kUrl, "application/epub+zip",
-            enginetest::BuildBook(
-                {
-                    {"OEBPS/c1.xhtml", "<h1>One</h1>\n" + Paragraphs(30, 40)},
-                    {"OEBPS/c2.xhtml",
-                     "<p>See <a href=\"c3.xhtml#target\">the target</a> and "
-                     "<a href=\"http://example.com/\">outside</a> and "
-                     "<a href=\"#local\">here</a>.</p><p id=\"local\">Local</p>"
-                     "<p><img src=\"pic.png\"/></p><p>After \U0001F40B whale</p>"},
-                    {"OEBPS/c3.xhtml", Paragraphs(3, 30) + "<p id=\"target\">Target</p>"},
-                },
-                {{"OEBPS/pic.png", PngHeader(120, 60)}}));
+        host.addResource(kUrl, "application/epub+zip", TestBook());
         ASSERT_TRUE(host.open(kUrl));
         renderer = host.renderer();
         document = host.document();
@@ -241,6 +243,32 @@ TEST_F(LayoutTest, PaintFillsTheRectangleAndDrawsText) {
     EXPECT_EQ(untouched, 0);
     EXPECT_EQ(surface.locks, 1);
     EXPECT_EQ(surface.unlocks, 1);
+}
+
+// A screen painted after the viewport changed twice is the screen a renderer given that
+// viewport from the start paints (the canvas of the first viewport is not reused).
+TEST_F(LayoutTest, ScreensPaintedAfterTheViewportChangesMatchAFreshRenderer) {
+    tqrender::BgrSurface first(300, 400);
+    renderer->paint(0, 0, 300, 400, &first);
+    renderer->setViewport(220, 330, true);
+    renderer->setViewport(240, 360, true);
+    goToPage(3);
+    tqrender::BgrSurface changed(240, 360);
+    renderer->paint(0, 0, 240, 360, &changed);
+
+    tqrender::SimpleHost fresh;
+    fresh.addResource(kUrl, "application/epub+zip", TestBook());
+    ASSERT_TRUE(fresh.open(kUrl));
+    fresh.renderer()->setFontSize(16);
+    fresh.renderer()->setViewport(240, 360, true);
+    EngineLocation* location = fresh.document()->getLocationFromPagePosition(3);
+    ASSERT_NE(location, nullptr);
+    fresh.renderer()->navigateToLocation(location);
+    location->release();
+    tqrender::BgrSurface expected(240, 360);
+    fresh.renderer()->paint(0, 0, 240, 360, &expected);
+    EXPECT_TRUE(host.renderErrors.empty());
+    EXPECT_TRUE(changed.bytes() == expected.bytes());
 }
 
 TEST_F(LayoutTest, PaintFailuresAreReportedNotDrawn) {
