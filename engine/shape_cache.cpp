@@ -3,7 +3,6 @@
 #include <pango/pango.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace engine {
 
@@ -18,6 +17,8 @@ struct KeyHead {
     int analysisFlags;
     int shapeFlags;
 };
+// Its bytes are the key: padding would leave some of them undefined.
+static_assert(sizeof(KeyHead) == 2 * sizeof(void*) + 4 * sizeof(int));
 
 // A node of the map, its key's heap block and the allocator's own bookkeeping, roughly.
 constexpr std::size_t kEntryOverhead = 96;
