@@ -1,4 +1,5 @@
 #include "engine/book_styles.h"
+#include "engine/ascii_case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,18 +13,12 @@ namespace {
 // @import chains deeper than this are a loop or a mistake.
 constexpr int kMaxImportDepth = 8;
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool IsStyleSheetLink(const Dom& dom, std::uint32_t element) {
     const std::string* rel = dom.attribute(element, "rel");
     if (!rel) {
         return false;
     }
-    std::string words = " " + Lower(*rel) + " ";
+    std::string words = " " + AsciiLower(*rel) + " ";
     for (char& c : words) {
         if (std::isspace(static_cast<unsigned char>(c))) {
             c = ' ';
@@ -35,7 +30,7 @@ bool IsStyleSheetLink(const Dom& dom, std::uint32_t element) {
     }
     const std::string* type = dom.attribute(element, "type");
     const std::string* media = dom.attribute(element, "media");
-    return (!type || Lower(*type) == "text/css") && (!media || MediaApplies(*media));
+    return (!type || AsciiLower(*type) == "text/css") && (!media || MediaApplies(*media));
 }
 
 }  // namespace
@@ -103,7 +98,8 @@ std::vector<const StyleSheet*> BookStyles::sheetsFor(const std::string& itemPath
         } else if (name == "style") {
             const std::string* type = dom.attribute(id, "type");
             const std::string* mediaList = dom.attribute(id, "media");
-            if ((type && Lower(*type) != "text/css") || (mediaList && !MediaApplies(*mediaList))) {
+            if ((type && AsciiLower(*type) != "text/css") ||
+                (mediaList && !MediaApplies(*mediaList))) {
                 continue;
             }
             std::string key = itemPath + "#style" + std::to_string(embedded++);

@@ -1,4 +1,5 @@
 #include "engine/css.h"
+#include "engine/ascii_case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,12 +19,6 @@ std::string Trim(std::string_view text) {
         --end;
     }
     return std::string(text.substr(begin, end - begin));
-}
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 std::string StripComments(std::string_view text) {
@@ -102,7 +97,7 @@ std::string ReadName(std::string_view text, std::size_t& i) {
 bool ParseNth(std::string text, int& a, int& b) {
     text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return IsSpace(c); }),
                text.end());
-    text = Lower(text);
+    text = AsciiLower(text);
     if (text == "odd") {
         a = 2, b = 1;
         return true;
@@ -183,7 +178,7 @@ PseudoElement PseudoElementNamed(const std::string& name) {
 // A pseudo-class after its ':'; adds what it weighs to `specificity`.
 bool ParsePseudo(std::string_view text, std::size_t& i, CssCompound& compound,
                  std::uint32_t& specificity) {
-    std::string name = Lower(ReadName(text, i));
+    std::string name = AsciiLower(ReadName(text, i));
     std::string argument;
     if (i < text.size() && text[i] == '(') {
         std::size_t close = MatchingParen(text, i);
@@ -279,7 +274,7 @@ bool ParseAttribute(std::string_view text, std::size_t& i, CssCompound& compound
     if (std::size_t bar = name.find('|'); bar != std::string::npos) {
         name = name.substr(bar + 1);  // a namespace prefix
     }
-    test.name = Lower(name);
+    test.name = AsciiLower(name);
     if (test.name.empty()) {
         return false;
     }
@@ -352,10 +347,10 @@ std::optional<CssRule> ParseSelector(std::string_view text) {
                     ++i;  // *|name
                 }
             } else if (IsNameChar(c) && !any) {
-                compound.tag = Lower(ReadName(text, i));
+                compound.tag = AsciiLower(ReadName(text, i));
                 if (i < text.size() && text[i] == '|') {
                     ++i;  // ns|name
-                    compound.tag = Lower(ReadName(text, i));
+                    compound.tag = AsciiLower(ReadName(text, i));
                 }
                 ++tags;
                 any = true;
@@ -384,7 +379,7 @@ std::optional<CssRule> ParseSelector(std::string_view text) {
                 // "::name", or the four pseudo-elements CSS 2 wrote with one colon.
                 const bool doubled = i < text.size() && text[i] == ':';
                 std::size_t after = i + (doubled ? 1 : 0);
-                std::string name = Lower(ReadName(text, after));
+                std::string name = AsciiLower(ReadName(text, after));
                 PseudoElement element = PseudoElementNamed(name);
                 if (doubled || (element != PseudoElement::None &&
                                 (after >= text.size() || text[after] != '('))) {
@@ -435,7 +430,7 @@ std::vector<std::string> Urls(std::string_view text, bool strings) {
     std::vector<std::string> urls;
     std::size_t i = 0;
     while (i < text.size()) {
-        std::size_t url = Lower(std::string(text.substr(i))).find("url(");
+        std::size_t url = AsciiLower(std::string(text.substr(i))).find("url(");
         std::size_t quote = strings ? text.find_first_of("\"'", i) : std::string_view::npos;
         if (url != std::string::npos) {
             url += i;
@@ -464,7 +459,7 @@ std::vector<std::string> Urls(std::string_view text, bool strings) {
 CssFontFace ParseFontFace(std::string_view body) {
     CssFontFace face;
     for (const CssDeclaration& declaration : ParseDeclarations(body)) {
-        std::string value = Lower(declaration.value);
+        std::string value = AsciiLower(declaration.value);
         if (declaration.property == "font-family") {
             face.family = Unquote(declaration.value);
         } else if (declaration.property == "font-weight") {
@@ -493,7 +488,7 @@ void ParseStatement(std::string_view text, std::size_t& i, StyleSheet& sheet, bo
         std::string statement = Trim(text.substr(i, semicolon - i));
         i = semicolon + 1;
         // Only before every rule, as CSS has it; later ones are ignored.
-        if (topLevel && sheet.rules.empty() && Lower(statement.substr(0, 7)) == "@import") {
+        if (topLevel && sheet.rules.empty() && AsciiLower(statement.substr(0, 7)) == "@import") {
             std::string rest = statement.substr(7);
             auto urls = Urls(rest, true);
             std::size_t close = rest.find(')');
@@ -516,7 +511,7 @@ void ParseStatement(std::string_view text, std::size_t& i, StyleSheet& sheet, bo
         text.substr(open + 1, (close == std::string_view::npos ? text.size() : close) - open - 1);
     i = close == std::string_view::npos ? text.size() : close + 1;
     if (!prelude.empty() && prelude[0] == '@') {
-        std::string lower = Lower(prelude);
+        std::string lower = AsciiLower(prelude);
         if (lower.rfind("@page", 0) == 0) {
             auto declarations = ParseDeclarations(body);
             sheet.page.insert(sheet.page.end(), declarations.begin(), declarations.end());
@@ -591,10 +586,11 @@ std::vector<CssDeclaration> ParseDeclarations(std::string_view text) {
                 continue;
             }
             CssDeclaration declaration;
-            declaration.property = Lower(Trim(part.substr(0, colon)));
+            declaration.property = AsciiLower(Trim(part.substr(0, colon)));
             std::string value = Trim(part.substr(colon + 1));
             std::size_t bang = value.rfind('!');
-            if (bang != std::string::npos && Lower(Trim(value.substr(bang + 1))) == "important") {
+            if (bang != std::string::npos &&
+                AsciiLower(Trim(value.substr(bang + 1))) == "important") {
                 declaration.important = true;
                 value = Trim(value.substr(0, bang));
             }
@@ -635,7 +631,7 @@ void StyleSheet::index() {
 }
 
 bool MediaApplies(std::string_view queries) {
-    std::string text = Lower(Trim(queries));
+    std::string text = AsciiLower(Trim(queries));
     if (text.empty()) {
         return true;
     }
@@ -716,7 +712,7 @@ bool ConditionHolds(std::string condition, float width, float height) {
         if (end == value.c_str()) {
             return true;
         }
-        std::string unit = Lower(Trim(end));
+        std::string unit = AsciiLower(Trim(end));
         wanted *= unit == "em" || unit == "rem" ? 16
                   : unit == "pt"                ? 96.0 / 72
                   : unit == "in"                ? 96
@@ -730,7 +726,7 @@ bool ConditionHolds(std::string condition, float width, float height) {
 }  // namespace
 
 bool MediaMatches(std::string_view queries, float width, float height) {
-    std::string text = Lower(std::string(queries));
+    std::string text = AsciiLower(std::string(queries));
     std::size_t start = 0;
     for (std::size_t j = 0; j <= text.size(); ++j) {
         if (j != text.size() && text[j] != ',') {

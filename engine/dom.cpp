@@ -1,4 +1,5 @@
 #include "engine/dom.h"
+#include "engine/ascii_case.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/entities.h>
@@ -20,13 +21,6 @@ namespace {
 // multiply a small file into an enormous text.
 constexpr std::size_t kEntityBudget = 1u << 20;
 constexpr int kEntityDepth = 8;
-
-std::string Lower(const char* text) {
-    std::string out = text ? text : "";
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 }  // namespace
 
@@ -168,11 +162,12 @@ private:
         node.parent = parent;
         node.childIndex = childIndex;
         node.elementIndex = elementIndex;
-        node.name = intern(Lower(reinterpret_cast<const char*>(element->name)));
+        node.name =
+            intern(AsciiLower(element->name ? reinterpret_cast<const char*>(element->name) : ""));
         node.attrStart = static_cast<std::uint32_t>(dom_.attributes_.size());
         for (xmlAttrPtr attr = element->properties; attr; attr = attr->next) {
             xmlChar* value = xmlNodeListGetString(element->doc, attr->children, 1);
-            std::string name = Lower(reinterpret_cast<const char*>(attr->name));
+            std::string name = AsciiLower(reinterpret_cast<const char*>(attr->name));
             dom_.attributes_.push_back(
                 {intern(name), value ? reinterpret_cast<const char*>(value) : ""});
             xmlFree(value);

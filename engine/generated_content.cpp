@@ -1,4 +1,5 @@
 #include "engine/generated_content.h"
+#include "engine/ascii_case.h"
 
 #include <glib.h>
 
@@ -9,12 +10,6 @@
 namespace engine {
 
 namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 bool IsSpace(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -85,7 +80,7 @@ std::vector<Token> Tokens(std::string_view value) {
                    value[i] != '\'' && value[i] != ',') {
                 ++i;
             }
-            std::string word = Lower(std::string(value.substr(start, i - start)));
+            std::string word = AsciiLower(std::string(value.substr(start, i - start)));
             if (i < value.size() && value[i] == '(') {
                 std::size_t close = i + 1;
                 char quote = 0;
@@ -256,7 +251,7 @@ std::string GeneratedContent::text(const Dom& dom, std::uint32_t element,
             }
             // none, normal and what the engine does not know generate nothing.
         } else if (token.name == "attr") {
-            std::string name = Lower(std::string(token.text));
+            std::string name = AsciiLower(std::string(token.text));
             name.erase(std::remove_if(name.begin(), name.end(), IsSpace), name.end());
             if (std::size_t bar = name.find('|'); bar != std::string::npos) {
                 name = name.substr(bar + 1);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/ascii_case.h"
 #include "engine/embedded_fonts.h"
 #include "engine/renderer_impl.h"
 
@@ -11,16 +12,9 @@ namespace engine {
 
 namespace {
 
-std::string Lower(const std::string& text) {
-    gchar* lower = g_ascii_strdown(text.c_str(), -1);
-    std::string out = lower;
-    g_free(lower);
-    return out;
-}
-
 // A face as a lower-case family, a weight rounded to hundreds and i(talic) or n(ormal).
 std::string FaceKey(const std::string& family, int weight, bool italic) {
-    return Lower(family) + '\n' + std::to_string((weight + 50) / 100) + (italic ? "i" : "n");
+    return AsciiLower(family) + '\n' + std::to_string((weight + 50) / 100) + (italic ? "i" : "n");
 }
 
 }  // namespace
@@ -31,7 +25,7 @@ bool RendererImpl::registerBookFonts(const std::set<std::string>* wanted) {
     std::vector<CssFontFace> faces;
     for (CssFontFace& face : book.styles().fontFaces()) {
         if (wanted && !wanted->count(FaceKey(face.family, face.weight, face.italic)) &&
-            !wanted->count(Lower(face.family))) {
+            !wanted->count(AsciiLower(face.family))) {
             continue;
         }
         std::string key =
@@ -86,7 +80,7 @@ void RendererImpl::ensureItemFonts(std::uint32_t item) {
                 bool italic = pango_font_description_get_style(parsed) != PANGO_STYLE_NORMAL;
                 wanted.insert(FaceKey(family, weight, italic));
                 if (weight % 100 != 0) {
-                    wanted.insert(Lower(family));
+                    wanted.insert(AsciiLower(family));
                 }
             }
             pango_font_description_free(parsed);

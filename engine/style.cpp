@@ -1,4 +1,5 @@
 #include "engine/style.h"
+#include "engine/ascii_case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,12 +12,6 @@
 namespace engine {
 
 namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::vector<std::string> Words(const std::string& value) {
     std::vector<std::string> words;
@@ -239,7 +234,7 @@ std::string WithGenericFallback(const std::string& value) {
     families.erase(std::remove_if(families.begin(), families.end(),
                                   [](char c) { return c == '"' || c == '\''; }),
                    families.end());
-    std::string lower = Lower(families);
+    std::string lower = AsciiLower(families);
     static const char* kGeneric[] = {"serif", "sans-serif", "monospace", "cursive", "fantasy"};
     std::string last =
         lower.substr(lower.rfind(',') == std::string::npos ? 0 : lower.rfind(',') + 1);
@@ -306,7 +301,7 @@ std::optional<ListStyle> ListStyleNamed(const std::string& name) {
 }
 
 bool ParseCssColor(const std::string& input, std::uint32_t& color) {
-    std::string value = Lower(input);
+    std::string value = AsciiLower(input);
     if (!value.empty() && value[0] == '#') {
         std::string hex = value.substr(1);
         if (hex.size() == 3) {
@@ -383,7 +378,7 @@ namespace {
 // A length in pixels. `percentBase` is what 100% means; `emBase` the font size ems refer to.
 bool ParseLength(const std::string& input, float emBase, float rootEm, float percentBase, float dpi,
                  float& out) {
-    std::string value = Lower(input);
+    std::string value = AsciiLower(input);
     char* end = nullptr;
     double number = std::strtod(value.c_str(), &end);
     if (end == value.c_str()) {
@@ -550,7 +545,7 @@ void StyleResolver::applyBorder(const std::string& property, const std::string& 
 void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& style,
                           const ComputedStyle& parent, bool fromBook) const {
     const std::string& property = declaration.property;
-    std::string value = Lower(declaration.value);
+    std::string value = AsciiLower(declaration.value);
     float em = style.fontSize;
     // A book's 16px is the reader's em, so that its absolute sizes follow the reader's setting.
     const float bookScale = fromBook ? rootFontSize_ / (16.0f * dpi_ / 96.0f) : 1.0f;
@@ -846,7 +841,7 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
         result.lineHeight = -1;
         result.lineHeightFactor = 0;
         for (std::size_t i = 0; i < words.size(); ++i) {
-            std::string word = Lower(words[i]);
+            std::string word = AsciiLower(words[i]);
             bool sized = std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '.';
             static const char* kSizeWords[] = {"xx-small", "x-small",  "small",  "medium", "large",
                                                "x-large",  "xx-large", "larger", "smaller"};
