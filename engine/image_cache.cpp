@@ -20,7 +20,22 @@ cairo_surface_t* ImageCache::get(const std::string& key,
         found->second->used = true;
         return found->second->surface;
     }
-    cairo_surface_t* surface = make();
+    return add(key, make());
+}
+
+void ImageCache::put(const std::string& key, cairo_surface_t* surface) {
+    auto found = index_.find(key);
+    if (found != index_.end()) {
+        found->second->used = true;
+        if (surface) {
+            cairo_surface_destroy(surface);
+        }
+        return;
+    }
+    add(key, surface);
+}
+
+cairo_surface_t* ImageCache::add(const std::string& key, cairo_surface_t* surface) {
     std::size_t bytes = key.size() + 64;
     if (surface) {
         bytes += static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) *

@@ -16,17 +16,78 @@
 
 namespace engine {
 
+namespace {
+
+// The pictures whose characters lie on a line.
+std::pair<std::vector<ImageBox>::const_iterator, std::vector<ImageBox>::const_iterator>
+ImagesOnLine(const ItemLayout& item, const Line& line) {
+    auto first = std::lower_bound(
+        item.images.begin(), item.images.end(), line, [](const ImageBox& image, const Line& l) {
+            return image.block < l.block || (image.block == l.block && image.byte < l.startByte);
+        });
+    auto end = first;
+    while (end != item.images.end() && end->block == line.block && end->byte < line.endByte) {
+        ++end;
+    }
+    return {first, end};
+}
+
+int PixelSize(float size) {
+    return static_cast<int>(std::lround(size));
+}
+
+std::string PictureKey(std::uint32_t itemIndex, const ImageBox& image) {
+    // A data URL can be megabytes: long references are keyed by their hash.
+    return std::to_string(itemIndex) + ':' + std::to_string(PixelSize(image.width)) + 'x' +
+           std::to_string(PixelSize(image.height)) + ':' +
+           (image.source.size() > 256 ? ContentHash().add(image.source).hex() : image.source);
+}
+
+}  // namespace
+
+void RendererImpl::SurfaceRelease::operator()(cairo_surface_t* surface) const {
+    cairo_surface_destroy(surface);
+}
+
+cairo_surface_t* RendererImpl::decodePicture(std::uint32_t itemIndex, const ImageBox& image) const {
+    std::string bytes, error;
+    if (!core_->book->imageBytes(itemIndex, image.source, bytes)) {
+        return nullptr;
+    }
+    if (IsSvg(bytes)) {
+        bytes = EmbedSvgPictures(bytes, svgPictureReader(itemIndex, image.source));
+    }
+    return RenderImage(bytes, PixelSize(image.width), PixelSize(image.height), &error);
+}
+
+std::vector<RendererImpl::DecodedPicture> RendererImpl::decodeScreenPictures(
+    std::uint32_t itemIndex, const ItemLayout& item, std::uint32_t screenIndex) const {
+    std::vector<DecodedPicture> pictures;
+    if (item.images.empty() || screenIndex >= item.screens.size()) {
+        return pictures;
+    }
+    const Screen& screen = item.screens[screenIndex];
+    for (std::uint32_t l = screen.firstLine; l < screen.endLine && l < item.lines.size(); ++l) {
+        auto [first, end] = ImagesOnLine(item, item.lines[l]);
+        for (auto it = first; it != end; ++it) {
+            std::string key = PictureKey(itemIndex, *it);
+            bool seen = std::any_of(pictures.begin(), pictures.end(),
+                                    [&](const DecodedPicture& p) { return p.key == key; });
+            if (!seen) {
+                pictures.push_back({key, SurfacePtr(decodePicture(itemIndex, *it))});
+            }
+        }
+    }
+    return pictures;
+}
+
 void RendererImpl::paintImages(void* cairo, std::uint32_t lineIndex) {
     auto* cr = static_cast<cairo_t*>(cairo);
     const ItemLayout& item = items_[current_.item];
     const Line& line = item.lines[lineIndex];
     const Block& block = item.blocks[line.block];
-    auto first = std::lower_bound(
-        item.images.begin(), item.images.end(), line, [](const ImageBox& image, const Line& l) {
-            return image.block < l.block || (image.block == l.block && image.byte < l.startByte);
-        });
-    for (auto it = first;
-         it != item.images.end() && it->block == line.block && it->byte < line.endByte; ++it) {
+    auto [first, end] = ImagesOnLine(item, line);
+    for (auto it = first; it != end; ++it) {
         const ImageBox& image = *it;
         // Where the line breaker put the picture's character.
         const ShapedBlock& shapedBlock = shaped(line.block);
@@ -42,27 +103,14 @@ void RendererImpl::paintImages(void* cairo, std::uint32_t lineIndex) {
         }
         double x = std::round(blockLeft(block) + caret->x0);
         double y = std::round(screenY(line.top) + line.baseline - image.height);
-        int width = static_cast<int>(std::lround(image.width));
-        int height = static_cast<int>(std::lround(image.height));
+        const int width = PixelSize(image.width);
+        const int height = PixelSize(image.height);
         if (!images_) {
             images_ = std::make_unique<ImageCache>();
         }
-        std::uint32_t itemIndex = current_.item;
-        // A data URL can be megabytes: long references are keyed by their hash.
-        std::string key =
-            std::to_string(itemIndex) + ':' + std::to_string(width) + 'x' + std::to_string(height) +
-            ':' +
-            (image.source.size() > 256 ? ContentHash().add(image.source).hex() : image.source);
-        cairo_surface_t* picture = images_->get(key, [&]() -> cairo_surface_t* {
-            std::string bytes, error;
-            if (!core_->book->imageBytes(itemIndex, image.source, bytes)) {
-                return nullptr;
-            }
-            if (IsSvg(bytes)) {
-                bytes = EmbedSvgPictures(bytes, svgPictureReader(itemIndex, image.source));
-            }
-            return RenderImage(bytes, width, height, &error);
-        });
+        const std::uint32_t itemIndex = current_.item;
+        cairo_surface_t* picture = images_->get(PictureKey(itemIndex, image),
+                                                [&] { return decodePicture(itemIndex, image); });
         if (!picture) {
             // An unreadable picture leaves a frame where it would have been.
             cairo_save(cr);

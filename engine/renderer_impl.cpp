@@ -43,6 +43,19 @@ RendererImpl::~RendererImpl() {
     }
 }
 
+void RendererImpl::trimHeap() {
+    if (trimmer_.joinable()) {
+        trimmer_.join();
+    }
+    // A system call for every free stretch of every thread's heap, each heap locked meanwhile:
+    // milliseconds that would stall the first paint's allocations, taken on the side after it.
+    try {
+        trimmer_ = std::thread([] { malloc_trim(0); });
+    } catch (const std::system_error&) {
+        malloc_trim(0);
+    }
+}
+
 void RendererImpl::release() {
     if (core_->renderer == this) {
         core_->renderer = nullptr;
@@ -194,8 +207,8 @@ bool RendererImpl::ensureLayout() {
     std::unique_ptr<LayoutSpill> spill;
     std::vector<char> spilled(items.size(), 0);
     std::vector<std::uint32_t> madeCounts(items.size(), 0);
-    const std::uint32_t shownItem =
-        items.empty() ? 0 : std::min<std::uint32_t>(anchor_.item, items.size() - 1);
+    const Position shownAnchor = anchorWithin(static_cast<std::uint32_t>(items.size()));
+    const std::uint32_t shownItem = shownAnchor.item;
     // The longest documents first, so that the threads finish together.
     std::vector<std::uint64_t> sizes(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -205,6 +218,13 @@ bool RendererImpl::ensureLayout() {
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+    // Except the item on show, which goes first: the pictures of the screen to be painted are
+    // decoded while the other threads lay out the rest.
+    if (!order.empty()) {
+        auto shown = std::find(order.begin(), order.end(), shownItem);
+        std::rotate(order.begin(), shown, shown + 1);
+    }
+    std::vector<DecodedPicture> shownPictures;
     auto layOut = [&](char which) {
         LayoutPool::Instance().run(
             items.size(),
@@ -237,6 +257,10 @@ bool RendererImpl::ensureLayout() {
                     StoreCachedLayout(cacheKeys[index], items[index]);
                 }
                 madeCounts[index] = static_cast<std::uint32_t>(items[index].screens.size());
+                if (item == shownItem) {
+                    shownPictures = decodeScreenPictures(item, items[index],
+                                                         ScreenOf(items[index], shownAnchor));
+                }
                 spilled[index] = 0;
                 if (spill && spill->store(item, items[index]) && item != shownItem) {
                     items[index] = ItemLayout();
@@ -280,6 +304,14 @@ bool RendererImpl::ensureLayout() {
         client_->reportRenderError("E_LAYOUT_OUT_OF_MEMORY laying out the book ran out of memory");
         return false;
     }
+    if (!shownPictures.empty()) {
+        if (!images_) {
+            images_ = std::make_unique<ImageCache>();
+        }
+        for (DecodedPicture& picture : shownPictures) {
+            images_->put(picture.key, picture.surface.release());
+        }
+    }
     items_ = std::move(items);
     spill_ = std::move(spill);
     spilled_ = std::move(spilled);
@@ -303,18 +335,9 @@ bool RendererImpl::ensureLayout() {
         if (useCache) {
             TrimLayoutCache();
         }
-        // The layout threads shaped and freed far more than they kept; give those pages back.
-        // (Layouts read from the cache leave nothing behind: no need.) It takes milliseconds
-        // (a system call for every free stretch of every thread's heap): the first screen is
-        // painted meanwhile.
-        if (trimmer_.joinable()) {
-            trimmer_.join();
-        }
-        try {
-            trimmer_ = std::thread([] { malloc_trim(0); });
-        } catch (const std::system_error&) {
-            malloc_trim(0);
-        }
+        // The layout threads shaped and freed far more than they kept: those pages go back
+        // once the first screen is painted (see trimHeap).
+        trimHeap();
     }
     firstPage_.assign(items_.size(), 0);
     pages_ = 0;
@@ -423,17 +446,19 @@ bool RendererImpl::ensureScreen() {
         return false;
     }
     if (!screenValid_) {
-        std::uint32_t item =
-            std::min<std::uint32_t>(anchor_.item, static_cast<std::uint32_t>(items_.size() - 1));
-        Position anchor = anchor_;
-        if (anchor.item != item) {
-            anchor = Position::End(item);
-        }
-        const ItemLayout& itemLayout = layout(item);  // first: it parses the DOM on the side
-        current_ = {item, ScreenOf(itemLayout, anchor)};
+        const Position anchor = anchorWithin(static_cast<std::uint32_t>(items_.size()));
+        const ItemLayout& itemLayout = layout(anchor.item);  // first: it parses the DOM aside
+        current_ = {anchor.item, ScreenOf(itemLayout, anchor)};
         screenValid_ = true;
     }
     return true;
+}
+
+Position RendererImpl::anchorWithin(std::uint32_t itemCount) const {
+    if (itemCount == 0 || anchor_.item < itemCount) {
+        return anchor_;
+    }
+    return Position::End(itemCount - 1);
 }
 
 void RendererImpl::moveTo(std::uint32_t item, std::uint32_t screen) {

@@ -79,6 +79,8 @@ private:
     // False when nothing can be laid out (no viewport yet).
     bool ensureLayout();
     bool ensureScreen();
+    // The reader's place, moved to the end of the last item when it lies beyond it.
+    Position anchorWithin(std::uint32_t itemCount) const;
     void moveTo(std::uint32_t item, std::uint32_t screen);
     const ShapedBlock& shaped(std::uint32_t block);
     void dropShaped();
@@ -92,6 +94,8 @@ private:
     // fits.
     void prepareCanvas(int width, int height);
     void takePreparedCanvas();
+    // Gives the free pages of every thread's heap back to the system, on a side thread.
+    void trimHeap();
     // The renderer's own font for a description recorded at layout (its glyph indexes are
     // those of the font the layout used: the same description finds the same face).
     cairo_scaled_font_t* scaledFont(const std::string& description);
@@ -106,6 +110,20 @@ private:
     void releaseLayoutsNotShown();
     // The pictures of a line of the current screen, decoded on first paint.
     void paintImages(void* cairo, std::uint32_t line);
+    struct SurfaceRelease {
+        void operator()(cairo_surface_t* surface) const;
+    };
+    using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
+    struct DecodedPicture {
+        std::string key;     // the picture cache's
+        SurfacePtr surface;  // null: the picture could not be made
+    };
+    // A picture at its box's size (from any thread); null when it cannot be made.
+    cairo_surface_t* decodePicture(std::uint32_t itemIndex, const ImageBox& image) const;
+    // Every picture of a screen of an item's layout (from any thread), for the picture cache.
+    std::vector<DecodedPicture> decodeScreenPictures(std::uint32_t itemIndex,
+                                                     const ItemLayout& item,
+                                                     std::uint32_t screen) const;
     SvgPictureReader svgPictureReader(std::uint32_t itemIndex, const std::string& source) const;
 
     std::shared_ptr<DocumentCore> core_;

@@ -38,3 +38,34 @@ TEST(ImageCache, KeepsThePicturesOnShowAndLetsTheOthersGo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures decoded beside a layout are handed over before the first paint: that paint finds
+// them, a paint of another screen lets them go, and one handed over twice is kept once.
+TEST(ImageCache, TakesPicturesDecodedElsewhere) {
+    engine::ImageCache cache;
+    int made = 0;
+    auto make = [&] {
+        ++made;
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10);
+    };
+    cache.put("a", cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10));
+    cache.put("a", cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10));
+    cache.put("broken", nullptr);
+    EXPECT_LT(cache.bytes(), 10u * 10 * 4 + 200);
+    // The paint of a new screen first lets the last screen's pictures go: not these.
+    cache.dropUnused();
+    EXPECT_NE(cache.get("a", make), nullptr);
+    EXPECT_EQ(cache.get("broken", make), nullptr);
+    EXPECT_EQ(made, 0);
+    cache.dropUnused();
+    // A paint that did not show them lets them go.
+    cache.put("c", cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10));
+    cache.dropUnused();
+    cache.dropUnused();
+    cache.get("c", make);
+    EXPECT_EQ(made, 1);
+}
+
+}  // namespace
