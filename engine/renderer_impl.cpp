@@ -47,8 +47,9 @@ void RendererImpl::trimHeap() {
     if (trimmer_.joinable()) {
         trimmer_.join();
     }
-    // A system call for every free stretch of every thread's heap, each heap locked meanwhile:
-    // milliseconds that would stall the first paint's allocations, taken on the side after it.
+    // A system call for every free stretch of every thread's heap: milliseconds, taken on the
+    // side while the first screen is painted. (Done later, it would leave the peak of memory
+    // at that paint higher by all the free pages.)
     try {
         trimmer_ = std::thread([] { malloc_trim(0); });
     } catch (const std::system_error&) {
@@ -335,8 +336,8 @@ bool RendererImpl::ensureLayout() {
         if (useCache) {
             TrimLayoutCache();
         }
-        // The layout threads shaped and freed far more than they kept: those pages go back
-        // once the first screen is painted (see trimHeap).
+        // The layout threads shaped and freed far more than they kept: give those pages back.
+        // (Layouts read from the cache leave nothing behind: no need.)
         trimHeap();
     }
     firstPage_.assign(items_.size(), 0);
