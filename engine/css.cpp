@@ -917,7 +917,7 @@ dd { margin-left: 2em }
 blockquote, figure { margin: 0.5em 2em }
 pre { white-space: pre; font-family: monospace; margin: 0.5em 0 }
 code, tt, kbd, samp { font-family: monospace }
-hr { margin: 0.5em 0 }
+hr { margin: 0.5em 0; border: 1px inset; color: gray; height: 0 }
 sup { vertical-align: super; font-size: smaller }
 sub { vertical-align: sub; font-size: smaller }
 u, ins { text-decoration: underline }

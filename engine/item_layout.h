@@ -71,6 +71,7 @@ struct InlineEdge {
     float before = 0, after = 0;
 };
 
+// A Rule (`<hr>`) has no text: its one line holds the place of its box, which `boxes` draws.
 enum class BlockKind : std::uint8_t { Text, Rule };
 
 struct Block {

@@ -1164,10 +1164,11 @@ private:
             generated_.set("list-item", index, node);
         }
         const bool laidAsRow = style.display == Display::TableRow && layRow(node, style, inner);
+        std::optional<std::size_t> ruleLine;  // of an hr
         if (laidAsRow) {
             // cells side by side, the row's height taken into account
         } else if (name == "hr") {
-            addRule(node, style, inner);
+            ruleLine = addRule(node, style, inner);
         } else if (name == "img" || name == "image") {
             appendImage(node, style);
         } else if (const std::string* svg = name == "svg" ? dom_.svgSource(node) : nullptr;
@@ -1247,6 +1248,15 @@ private:
         } else if (padding[2] > 0) {
             cursor_ += pendingMargin_ + padding[2];
             pendingMargin_ = 0;
+        }
+        if (ruleLine) {
+            // The rule's line holds its whole box, borders and padding included, so that
+            // pagination never parts them.
+            Line& line = item_.lines[*ruleLine];
+            const float top = decorated ? item_.boxes[boxIndex].top : line.top - padding[0];
+            line.height = std::max(cursor_ - top, 0.0f);
+            line.baseline = line.height;
+            line.top = top;
         }
         pendingMargin_ = std::max(pendingMargin_, margin[2]);
         pendingBreak_ = pendingBreak_ || style.breakAfter;
@@ -1828,21 +1838,24 @@ private:
         }
     }
 
-    void addRule(std::uint32_t node, const ComputedStyle& style, Container inner) {
+    // A rule is a box like any other block's (its borders, background and margins drawn as
+    // the book styles them, or as the engine's sheet does); what it adds is one line with no
+    // text, so that it holds a position and goes to a screen whole. Its content is as tall
+    // as its `height` (none: 0) and `walkBlock` then stretches the line over the whole box.
+    // Returns the line's index.
+    std::size_t addRule(std::uint32_t node, const ComputedStyle& style, Container inner) {
         Block rule;
         rule.kind = BlockKind::Rule;
         rule.x = inner.x;
         rule.width = inner.width;
-        rule.color = 0x808080;
         rule.font = fontOf(style);
         rule.breakBefore = pendingBreak_;
         pendingBreak_ = false;
         markerRun_ = kNoBlock;
-        float thickness = std::max(1.0f, std::round(params_.dpi / 96.0f));
         Line line;
         line.top = cursor_ + pendingMargin_;
-        line.height = thickness * 3;
-        line.baseline = thickness * 2;
+        line.height = style.height > 0 ? std::min(style.height, params_.contentHeight) : 0;
+        line.baseline = line.height;
         line.block = blockIndex();
         pendingMargin_ = 0;
         cursor_ = line.top + line.height;
@@ -1851,6 +1864,7 @@ private:
         item_.segments.push_back({blockIndex(), 0, node, 0, true});
         item_.lines.push_back(line);
         item_.blocks.push_back(std::move(rule));
+        return item_.lines.size() - 1;
     }
 
     // Ends the open block: trims it, breaks it into lines and places them.

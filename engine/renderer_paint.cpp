@@ -291,11 +291,7 @@ void RendererImpl::paintScreen(void* cairo) {
         double top = screenY(line.top);
         double left = blockLeft(block);
         if (block.kind == BlockKind::Rule) {
-            SetColor(cr, block.color);
-            double thickness = line.height / 3;
-            cairo_rectangle(cr, left, top + thickness, block.width, thickness);
-            cairo_fill(cr);
-            continue;
+            continue;  // what shows of a rule is its box, painted with the others
         }
         if (!item.images.empty()) {
             paintImages(cr, l);

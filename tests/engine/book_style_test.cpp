@@ -7,9 +7,11 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "engine/css.h"
 #include "engine/dom.h"
+#include "engine/flow_map.h"
 #include "engine/layout_builder.h"
 #include "engine/style.h"
 #include "engine/text_context.h"
@@ -462,6 +464,64 @@ TEST(BookStyleTest, ForcedBreaksStartScreens) {
     EXPECT_EQ(firstText(0), "one");
     EXPECT_EQ(firstText(1), "two");
     EXPECT_EQ(firstText(2), "five");
+}
+
+TEST(BookStyleTest, ARuleIsABoxThatGoesToAScreenWhole) {
+    const std::string html =
+        "<html><body><p style=\"margin: 0\">one</p><hr style=\"display: none\"/>"
+        "<hr style=\"margin: 10px 0; border: 0; border-top: 20px solid #f00; height: 30px; "
+        "padding-bottom: 5px\"/><p style=\"margin: 0\">two</p></body></html>";
+    LaidOut tall(html);
+    const engine::ItemLayout& laid = tall.layout;
+    ASSERT_EQ(laid.blocks.size(), 3u);  // the hidden rule leaves nothing
+    EXPECT_EQ(laid.blocks[1].kind, engine::BlockKind::Rule);
+    ASSERT_EQ(laid.boxes.size(), 1u);
+    const engine::BoxDecoration& box = laid.boxes[0];
+    EXPECT_FLOAT_EQ(box.border[0], 20);
+    EXPECT_EQ(box.borderColor[0], 0xFF0000u);
+    EXPECT_FLOAT_EQ(box.border[2], 0);
+    // Its one line holds the whole box, border, height and padding.
+    const engine::Line& rule = laid.lines[laid.blocks[1].firstLine];
+    EXPECT_FLOAT_EQ(rule.top, box.top);
+    EXPECT_FLOAT_EQ(rule.height, 55);
+    EXPECT_FLOAT_EQ(box.bottom - box.top, 55);
+    EXPECT_FLOAT_EQ(laid.lines[laid.blocks[2].firstLine].top, box.bottom + 10);
+
+    // A screen that ends inside the box: the rule goes to the next one, border and all.
+    LaidOut paged(html, box.top + 30);
+    ASSERT_GE(paged.layout.screens.size(), 2u);
+    const engine::Screen& second = paged.layout.screens[1];
+    EXPECT_EQ(paged.layout.lines[second.firstLine].block, 1u);
+    EXPECT_FLOAT_EQ(second.top, paged.layout.boxes[0].top);
+}
+
+TEST(BookStyleTest, ARulesPageBreaksStartScreensAndItKeepsItsPosition) {
+    LaidOut book(
+        "<html><body><p>one</p><hr style=\"page-break-after: always\"/><p>two</p>"
+        "<hr style=\"break-before: page\"/><p>three</p></body></html>");
+    const auto& layout = book.layout;
+    ASSERT_EQ(layout.screens.size(), 3u);
+    auto kindAt = [&](std::size_t screen, bool last) {
+        const engine::Screen& shown = layout.screens[screen];
+        const engine::Block& block =
+            layout.blocks[layout.lines[last ? shown.endLine - 1 : shown.firstLine].block];
+        return block.kind == engine::BlockKind::Rule ? std::string("<hr>") : block.text;
+    };
+    EXPECT_EQ(kindAt(0, true), "<hr>");
+    EXPECT_EQ(kindAt(1, false), "two");
+    EXPECT_EQ(kindAt(2, false), "<hr>");
+    // A position at either rule finds the screen showing it; a screen opening with one
+    // starts at it.
+    std::vector<std::uint32_t> rules;
+    for (std::uint32_t node = 0; node < book.dom->size(); ++node) {
+        if (!book.dom->node(node).isText && book.dom->name(node) == "hr") {
+            rules.push_back(node);
+        }
+    }
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(engine::ScreenOf(layout, engine::Position::At(0, rules[0], 0)), 0u);
+    EXPECT_EQ(engine::ScreenOf(layout, engine::Position::At(0, rules[1], 0)), 2u);
+    EXPECT_TRUE(engine::ScreenStart(layout, 0, 2) == engine::Position::At(0, rules[1], 0));
 }
 
 TEST(BookStyleTest, HeadingsKeepWithWhatFollowsUnlessTheBookSaysOtherwise) {

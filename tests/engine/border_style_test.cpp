@@ -200,6 +200,71 @@ TEST(BorderStyleTest, InsetShadesItsTopAndLeftDarkerThanTheOtherSides) {
     EXPECT_GT(rightShade, 0x80);
 }
 
+TEST(BorderStyleTest, ARuleIsDrawnAsTheBookStylesIt) {
+    struct Case {
+        const char* style;
+        const char* across;  // red along the rule's first row, from its left end
+        const char* down;    // red from that row down, at its left end
+    };
+    const Case cases[] = {
+        {"border: none; border-bottom: 2px dotted #ff0000", "##..##..##..", "##......"},
+        {"border: 0; border-top: 1px dashed #ff0000", "###...###...", "#......."},
+        {"border: none; border-bottom: 6px double #ff0000", "############", "##..##.."},
+        {"border: 0; border-top: 3px solid #ff0000", "############", "###....."},
+        // With no border, its height and background are all that shows.
+        {"border: 0; height: 4px; background: #ff0000", "############", "####...."},
+    };
+    for (const Case& c : cases) {
+        Painted page(std::string("<p>x</p><hr style=\"") + c.style + "\"/><p>y</p>");
+        ASSERT_TRUE(page.opened);
+        const int y = page.firstRedRow();
+        ASSERT_GE(y, 0) << c.style;
+        const std::string across = page.row(y, 0, 300);
+        const auto left = static_cast<int>(across.find('#'));
+        EXPECT_EQ(across.substr(left, 12), c.across) << c.style;
+        std::string down;
+        for (int dy = 0; dy < 8; ++dy) {
+            down += page.red(left, y + dy) ? '#' : '.';
+        }
+        EXPECT_EQ(down, c.down) << c.style;
+        // Nothing else is drawn across the gap between the paragraphs: only the rule's rows.
+        int drawn = 0;
+        for (int row = y - 12; row < y + 12; ++row) {
+            drawn += page.surface.pixel(100, row)[0] < 0xF0 && !page.red(100, row);
+        }
+        EXPECT_EQ(drawn, 0) << c.style;
+    }
+}
+
+TEST(BorderStyleTest, APlainRuleIsAThinTwoToneGreyLineAcrossTheText) {
+    Painted page("<p>x</p><hr/><p>y</p>");
+    ASSERT_TRUE(page.opened);
+    std::vector<int> shades;  // of the rows drawn at x = 150, from the top
+    int top = -1;
+    for (int y = 0; y < 400; ++y) {
+        const unsigned char* p = page.surface.pixel(150, y);
+        if (p[0] < 0xF0) {
+            EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << "grey at row " << y;
+            shades.push_back(p[0]);
+            top = top < 0 ? y : top;
+        }
+    }
+    ASSERT_EQ(shades.size(), 2u);
+    EXPECT_LT(shades[0], 0x80);  // inset: the upper edge dark,
+    EXPECT_GT(shades[1], 0x80);  // the lower one light
+    EXPECT_GT(shades[0], 0x20);
+    // It reaches across the text's width.
+    int left = 0, right = 299;
+    while (left < 300 && page.surface.pixel(left, top)[0] >= 0xF0) {
+        ++left;
+    }
+    while (right >= 0 && page.surface.pixel(right, top)[0] >= 0xF0) {
+        --right;
+    }
+    EXPECT_LT(left, 30);
+    EXPECT_GT(right, 270);
+}
+
 TEST(BorderStyleTest, CollapsedCellsShareOneLineWhileSeparatedCellsShowTheirSpacing) {
     auto lines = [](const char* table) {
         Painted page(std::string("<table style=\"") + table +
