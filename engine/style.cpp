@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "engine/item_layout.h"
 
@@ -13,12 +12,25 @@ namespace engine {
 
 namespace {
 
+// The space-separated words of a value; a function's arguments ("rgb(100, 100, 100)") stay in
+// the word of their function.
 std::vector<std::string> Words(const std::string& value) {
     std::vector<std::string> words;
-    std::istringstream in(value);
     std::string word;
-    while (in >> word) {
-        words.push_back(word);
+    int depth = 0;
+    for (char c : value) {
+        if (std::isspace(static_cast<unsigned char>(c)) && depth == 0) {
+            if (!word.empty()) {
+                words.push_back(std::move(word));
+                word.clear();
+            }
+            continue;
+        }
+        depth += c == '(' ? 1 : c == ')' && depth > 0 ? -1 : 0;
+        word += c;
+    }
+    if (!word.empty()) {
+        words.push_back(std::move(word));
     }
     return words;
 }
@@ -483,7 +495,7 @@ void StyleResolver::applyBorder(const std::string& property, const std::string& 
             if (widthCount < 4) {
                 widths[widthCount++] = px;
             }
-        } else if (ParseLength(word, 0, rootFontSize_, 0, dpi_, px)) {
+        } else if (ParseLength(word, style.fontSize, rootFontSize_, 0, dpi_, px)) {
             if (widthCount < 4) {
                 widths[widthCount++] = std::max(0.0f, px);
             }
