@@ -1092,8 +1092,12 @@ private:
     // The content width a block's `width`, `max-width` and `min-width` give it in a containing
     // block `container` wide (max-width applied first, then min-width, as CSS has it); -1 when
     // its width stays auto, that is `autoWidth`, within both limits. While a cell is measured
-    // for its table its own width is not known yet: percentages of it count as auto.
+    // for its table its own width is not known yet: percentages of it count as auto, and only
+    // a width in pixels is what a block needs across (its limits alone say what it may take).
     float usedWidth(const ComputedStyle& style, float container, float autoWidth) const {
+        if (measuring_ && style.width <= 0) {
+            return -1;
+        }
         auto resolve = [&](float pixels, float percent) {
             return pixels > 0                   ? pixels
                    : percent > 0 && !measuring_ ? container * percent / 100

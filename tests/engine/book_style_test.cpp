@@ -512,6 +512,7 @@ TEST(BookStyleTest, TablesAndPicturesStandWhereTheirAutoMarginsPutThem) {
         "<table style=\"margin-left: auto\"><tr><td>three</td><td>four</td></tr></table>"
         "<table style=\"width: 50%\"><tr><td><div style=\"width: 100px\">x</div></td>"
         "<td>five</td></tr></table>"
+        "<table><tr><td><div style=\"max-width: 250px\">six</div></td><td>seven</td></tr></table>"
         "<img src=\"a.png\" width=\"20\" height=\"10\" style=\"display: block; margin: 0 auto\"/>"
         "<img src=\"b.png\" width=\"20\" height=\"10\" style=\"display: block; "
         "margin-left: auto\"/></body></html>");
@@ -531,6 +532,7 @@ TEST(BookStyleTest, TablesAndPicturesStandWhereTheirAutoMarginsPutThem) {
     EXPECT_GT(blocks["three"].first, 150);
     // A set width inside a cell is what the cell needs across.
     EXPECT_GE(blocks["five"].first, 100);
+    EXPECT_LT(blocks["seven"].first, 100);  // a limit alone is not
     // Pictures laid out as blocks are centred or pushed right.
     std::vector<engine::TextAlign> aligns;
     for (const engine::Block& block : page.layout.blocks) {
