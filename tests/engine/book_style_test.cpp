@@ -544,7 +544,7 @@ TEST(BookStyleTest, TablesAndPicturesStandWhereTheirAutoMarginsPutThem) {
                                                       engine::TextAlign::Right}));
 }
 
-TEST(BookStyleTest, AHiddenBlockKeepsItsRoomButDrawsNoBox) {
+TEST(BookStyleTest, AHiddenBlockKeepsItsRoomButDrawsNoBoxNorText) {
     LaidOut page(
         "<html><body><div style=\"visibility: hidden; border: 3px solid red; background: red\">"
         "<p>gone <span style=\"border: 1px solid red; background: red\">too</span></p></div>"
@@ -558,6 +558,11 @@ TEST(BookStyleTest, AHiddenBlockKeepsItsRoomButDrawsNoBox) {
     EXPECT_FLOAT_EQ(box.border[0], 3);  // its room is kept
     ASSERT_EQ(page.layout.blocks.size(), 1u);
     EXPECT_EQ(page.layout.blocks[0].x, 3);
+    // Nor is its text drawn: what painting reads are the glyph runs.
+    ASSERT_FALSE(page.layout.glyphRuns.empty());
+    for (const engine::GlyphRun& run : page.layout.glyphRuns) {
+        EXPECT_EQ(run.color, engine::kInvisibleColor);
+    }
 }
 
 TEST(BookStyleTest, InlineBordersFrameTheirTextOnEachLine) {
