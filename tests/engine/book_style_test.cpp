@@ -513,6 +513,9 @@ TEST(BookStyleTest, TablesAndPicturesStandWhereTheirAutoMarginsPutThem) {
         "<table style=\"width: 50%\"><tr><td><div style=\"width: 100px\">x</div></td>"
         "<td>five</td></tr></table>"
         "<table><tr><td><div style=\"max-width: 250px\">six</div></td><td>seven</td></tr></table>"
+        "<table dir=\"rtl\" style=\"margin: 0 auto\"><tr><td>eight</td><td>nine</td></tr></table>"
+        "<table dir=\"rtl\" style=\"margin-right: auto\"><tr><td>ten</td><td>eleven</td></tr>"
+        "</table>"
         "<img src=\"a.png\" width=\"20\" height=\"10\" style=\"display: block; margin: 0 auto\"/>"
         "<img src=\"b.png\" width=\"20\" height=\"10\" style=\"display: block; "
         "margin-left: auto\"/></body></html>");
@@ -533,6 +536,11 @@ TEST(BookStyleTest, TablesAndPicturesStandWhereTheirAutoMarginsPutThem) {
     // A set width inside a cell is what the cell needs across.
     EXPECT_GE(blocks["five"].first, 100);
     EXPECT_LT(blocks["seven"].first, 100);  // a limit alone is not
+    // A right-to-left table's first column is at the right, wherever its margins put it.
+    EXPECT_NEAR(blocks["nine"].first + blocks["eight"].first + blocks["eight"].second, 300, 4);
+    EXPECT_GT(blocks["eight"].first, blocks["nine"].first);
+    EXPECT_NEAR(blocks["eleven"].first, 0, 4);
+    EXPECT_GT(blocks["ten"].first, blocks["eleven"].first);
     // Pictures laid out as blocks are centred or pushed right.
     std::vector<engine::TextAlign> aligns;
     for (const engine::Block& block : page.layout.blocks) {
