@@ -1129,10 +1129,10 @@ private:
     }
 
     // A table is as wide as its columns: its auto side margins share the room they leave, and
-    // its own background and borders (`box`, when it has them) take its width.
-    void placeTable(std::uint32_t table, const ComputedStyle& style, BoxDecoration* box) {
+    // its own background and borders (item_.boxes[box], unless kNoBox) take its width.
+    void placeTable(std::uint32_t table, const ComputedStyle& style, std::size_t box) {
         const bool autoLeft = style.autoMargins & 8, autoRight = style.autoMargins & 2;
-        if (!autoLeft && !autoRight && !box) {
+        if (!autoLeft && !autoRight && box == kNoBox) {
             return;
         }
         TableGrid& grid = tableGrid(table);
@@ -1162,9 +1162,9 @@ private:
                              : rtl                 ? free
                                                    : 0;
         grid.offset = toLeft - (rtl ? free : 0);
-        if (box) {
-            box->x += toLeft;
-            box->width = std::max(box->width - free, 1.0f);
+        if (box != kNoBox) {  // measuring the cells may have moved the boxes: found again
+            item_.boxes[box].x += toLeft;
+            item_.boxes[box].width = std::max(item_.boxes[box].width - free, 1.0f);
         }
     }
 
@@ -1279,7 +1279,7 @@ private:
         }
         stack_.push_back({&style, inner, node});
         if (name == "table" && !sizedByTable && !measuring_) {
-            placeTable(node, style, decorated ? &item_.boxes[boxIndex] : nullptr);
+            placeTable(node, style, decorated ? boxIndex : kNoBox);
         }
         // A cell measured for its table takes a set width as what it needs across.
         const IntrinsicWidths measuredBefore = measuring_ ? measuring_->widths : IntrinsicWidths{};
