@@ -3,7 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -136,7 +136,38 @@ enum class BreakClass {
 
 constexpr std::uint32_t kSoftHyphen = 0xAD;
 
+// The class of each printable ASCII character, tab and newline (Classify refuses the others).
+constexpr std::array<BreakClass, 0x80> AsciiClasses() {
+    std::array<BreakClass, 0x80> classes{};
+    for (std::uint32_t cp = 0; cp < 0x80; ++cp) {
+        BreakClass type = BreakClass::Letter;
+        if (cp == ' ' || cp == '\t') {
+            type = BreakClass::Space;
+        } else if (cp == '\n') {
+            type = BreakClass::Newline;
+        } else if (cp == '-') {
+            type = BreakClass::Hyphen;
+        } else if (cp == '.' || cp == ',' || cp == ':' || cp == ';' || cp == '!' || cp == '?' ||
+                   cp == ')' || cp == ']' || cp == '}' || cp == '/') {
+            type = BreakClass::Close;
+        } else if (cp == '(' || cp == '[' || cp == '{') {
+            type = BreakClass::Open;
+        }
+        classes[cp] = type;
+    }
+    return classes;
+}
+
 bool Classify(std::uint32_t cp, BreakClass& type) {
+    static constexpr std::array<BreakClass, 0x80> kAscii = AsciiClasses();
+    if (cp < 0x80) {
+        // Control characters other than tab and newline, and DEL, are for Pango.
+        if ((cp < 0x20 && cp != '\t' && cp != '\n') || cp == 0x7F) {
+            return false;
+        }
+        type = kAscii[cp];
+        return true;
+    }
     if (cp == ' ' || cp == '\t') {
         type = BreakClass::Space;
     } else if (cp == '\n' || cp == 0x2028) {
@@ -174,46 +205,41 @@ bool Classify(std::uint32_t cp, BreakClass& type) {
 bool LatinBreaks(const std::string& text, const std::vector<std::uint32_t>& charByte,
                  std::vector<PangoLogAttr>& breaks) {
     const std::size_t chars = charByte.size() - 1;
-    std::vector<BreakClass> types(chars);
+    BreakClass before = BreakClass::Space;
     for (std::size_t c = 0; c < chars; ++c) {
-        if (!Classify(CodePoint(text, charByte[c]), types[c])) {
+        const std::uint32_t cp = CodePoint(text, charByte[c]);
+        BreakClass type;
+        if (!Classify(cp, type)) {
             return false;
         }
-    }
-    for (std::size_t c = 0; c < chars; ++c) {
-        BreakClass type = types[c];
         PangoLogAttr& attr = breaks[c];
-        attr.is_white = type == BreakClass::Space || type == BreakClass::Newline ||
-                        CodePoint(text, charByte[c]) == 0xA0;
-        attr.is_expandable_space = CodePoint(text, charByte[c]) == ' ';
+        attr.is_white = type == BreakClass::Space || type == BreakClass::Newline || cp == 0xA0;
+        attr.is_expandable_space = cp == ' ';
         attr.is_char_break = 1;
-        if (c == 0) {
-            continue;
-        }
-        BreakClass before = types[c - 1];
-        if (before == BreakClass::Newline) {
+        if (c > 0 && before == BreakClass::Newline) {
             attr.is_mandatory_break = attr.is_line_break = 1;
-            continue;
+        } else if (c > 0) {
+            bool allowed = false;
+            if (type == BreakClass::Space || type == BreakClass::Close ||
+                type == BreakClass::Glue || before == BreakClass::Glue ||
+                type == BreakClass::Newline) {
+                allowed = false;
+            } else if (before == BreakClass::Space) {
+                allowed = true;
+            } else if (before == BreakClass::SoftHyphen) {
+                allowed = type == BreakClass::Letter;
+            } else if (before == BreakClass::Hyphen || before == BreakClass::After) {
+                allowed = type == BreakClass::Letter && !(cp >= '0' && cp <= '9');
+            } else if (type == BreakClass::Dash) {
+                allowed = before != BreakClass::Dash && before != BreakClass::Open;
+            } else if (before == BreakClass::Dash) {
+                allowed = type != BreakClass::Dash;
+            } else if (type == BreakClass::Object || before == BreakClass::Object) {
+                allowed = before != BreakClass::Open;
+            }
+            attr.is_line_break = allowed ? 1 : 0;
         }
-        bool allowed = false;
-        if (type == BreakClass::Space || type == BreakClass::Close || type == BreakClass::Glue ||
-            before == BreakClass::Glue || type == BreakClass::Newline) {
-            allowed = false;
-        } else if (before == BreakClass::Space) {
-            allowed = true;
-        } else if (before == BreakClass::SoftHyphen) {
-            allowed = type == BreakClass::Letter;
-        } else if (before == BreakClass::Hyphen || before == BreakClass::After) {
-            allowed = type == BreakClass::Letter &&
-                      !std::isdigit(static_cast<unsigned char>(text[charByte[c]]));
-        } else if (type == BreakClass::Dash) {
-            allowed = before != BreakClass::Dash && before != BreakClass::Open;
-        } else if (before == BreakClass::Dash) {
-            allowed = type != BreakClass::Dash;
-        } else if (type == BreakClass::Object || before == BreakClass::Object) {
-            allowed = before != BreakClass::Open;
-        }
-        attr.is_line_break = allowed ? 1 : 0;
+        before = type;
     }
     breaks[chars].is_line_break = breaks[chars].is_mandatory_break = 1;
     return true;
@@ -313,6 +339,7 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
     }
     // Characters: their bytes, and each byte's character.
     std::vector<std::uint32_t> charByte;
+    charByte.reserve(text.size() + 1);
     std::vector<std::uint32_t> charOfByte(text.size() + 1);
     for (std::uint32_t byte = 0; byte < text.size();) {
         auto lead = static_cast<unsigned char>(text[byte]);
