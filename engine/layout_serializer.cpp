@@ -1,13 +1,12 @@
 #include "engine/layout_serializer.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <type_traits>
 #include <vector>
+
+#include "platform/base/memory.h"
 
 namespace engine {
 
@@ -409,24 +408,11 @@ std::optional<ItemLayout> DeserializeLayout(
 
 namespace {
 
-// A long chapter's layout takes megabytes of fresh memory, faulted in a page at a time by the
-// first write (10-40 us a page under load); a large array has its pages populated by the
-// kernel in one call first. Only pages it wholly covers: a page shared with other data is
-// already there.
+// A long chapter's layout takes megabytes of fresh memory, written whole as it is read.
 template <typename T>
 void ResizeFresh(std::vector<T>& values, std::size_t count) {
-    constexpr std::size_t kWorthIt = 256 * 1024;
-    if (count * sizeof(T) >= kWorthIt) {
-        values.reserve(count);
-        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-        const auto begin = reinterpret_cast<std::uintptr_t>(values.data());
-        const std::uintptr_t first = (begin + page - 1) / page * page;
-        const std::uintptr_t end = (begin + count * sizeof(T)) / page * page;
-        if (end > first) {
-            // Only a hint: an older kernel refuses and the writes fault the pages in.
-            madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-        }
-    }
+    values.reserve(count);
+    platform::PopulatePages(values.data(), count * sizeof(T));
     values.resize(count);
 }
 

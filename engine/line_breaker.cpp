@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/quick_itemize.h"
 #include "engine/shape_cache.h"
 #include "engine/text_context.h"
 
@@ -379,9 +380,15 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
 
     PangoContext* pango = context.pango();
     PangoAttrList* attributes = Attributes(layout, block);
-    GList* items =
-        pango_itemize_with_base_dir(pango, block.rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR,
-                                    text.data(), 0, length, attributes, nullptr);
+    GList* items = nullptr;
+    if (latin && !block.rtl && context.quickItemizer()) {
+        items = context.quickItemizer()->itemize(pango, text, attributes);
+    }
+    if (!items) {
+        items = pango_itemize_with_base_dir(pango,
+                                            block.rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR,
+                                            text.data(), 0, length, attributes, nullptr);
+    }
     int flags = pango_context_get_round_glyph_positions(pango) ? PANGO_SHAPE_ROUND_POSITIONS
                                                                : PANGO_SHAPE_NONE;
     ShapeCache* cache = context.shapeCache();

@@ -4,6 +4,7 @@
 #include <pango/pangofc-fontmap.h>
 
 #include "engine/embedded_fonts.h"
+#include "engine/quick_itemize.h"
 #include "engine/shape_cache.h"
 
 namespace engine {
@@ -21,6 +22,7 @@ TextContext::TextContext() {
     pango_cairo_context_set_resolution(context_, 96.0);
     fontGeneration_ = EmbeddedFontGeneration();
     shapeCache_ = std::make_unique<ShapeCache>();
+    quickItemizer_ = std::make_unique<QuickItemizer>();
 }
 
 PangoContext* TextContext::pango() const {
@@ -31,6 +33,9 @@ PangoContext* TextContext::pango() const {
         // Words shaped in fonts the map has just let go of would only take room.
         if (shapeCache_) {
             shapeCache_->clear();
+        }
+        if (quickItemizer_) {
+            quickItemizer_->clear();
         }
     }
     return context_;
@@ -44,8 +49,17 @@ void TextContext::useShapeCache(bool use) {
     }
 }
 
+void TextContext::useQuickItemizer(bool use) {
+    if (!use) {
+        quickItemizer_.reset();
+    } else if (!quickItemizer_) {
+        quickItemizer_ = std::make_unique<QuickItemizer>();
+    }
+}
+
 TextContext::~TextContext() {
-    shapeCache_.reset();  // it holds fonts of the map
+    shapeCache_.reset();  // they hold fonts of the map
+    quickItemizer_.reset();
     g_object_unref(context_);
     g_object_unref(fontMap_);
 }

@@ -12,6 +12,7 @@ typedef struct _PangoFontMap PangoFontMap;
 
 namespace engine {
 
+class QuickItemizer;
 class ShapeCache;
 
 class TextContext {
@@ -27,12 +28,16 @@ public:
     // Words shaped during this context's layouts (on unless switched off).
     ShapeCache* shapeCache() { return shapeCache_.get(); }
     void useShapeCache(bool use);
+    // Items of plain Latin text made without Pango's itemizer (on unless switched off).
+    QuickItemizer* quickItemizer() { return quickItemizer_.get(); }
+    void useQuickItemizer(bool use);
 
 private:
     PangoFontMap* fontMap_;
     PangoContext* context_;
     mutable std::uint64_t fontGeneration_ = 0;
     std::unique_ptr<ShapeCache> shapeCache_;
+    std::unique_ptr<QuickItemizer> quickItemizer_;
 };
 
 }  // namespace engine

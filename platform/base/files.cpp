@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/base/memory.h"
 #include "platform/base/text.h"
 
 namespace platform {
@@ -86,7 +87,12 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
     // are neither copied through a small buffer nor grown step by step.
     struct stat info {};
     const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
-    std::string data(sized ? static_cast<size_t>(info.st_size) : 0, '\0');
+    std::string data;
+    if (sized) {
+        data.reserve(static_cast<size_t>(info.st_size));
+        PopulatePages(data.data(), static_cast<size_t>(info.st_size));
+        data.resize(static_cast<size_t>(info.st_size));
+    }
     size_t used = 0;
     char buffer[65536];
     for (;;) {
