@@ -604,6 +604,12 @@ std::vector<CssDeclaration> ParseDeclarations(std::string_view text) {
 }
 
 StyleSheet ParseStyleSheet(std::string_view input) {
+    // Files saved by some editors begin with a UTF-8 byte order mark: not part of the first
+    // selector.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (input.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        input.remove_prefix(kByteOrderMark.size());
+    }
     StyleSheet sheet;
     std::string text = StripComments(input);
     ParseBlock(text, sheet, true, 0);

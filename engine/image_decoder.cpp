@@ -10,6 +10,7 @@
 
 #include "engine/image_scaler.h"
 #include "engine/image_size.h"
+#include "engine/mapped_surface.h"
 #include "platform/gdi/image_codec.h"
 
 namespace engine {
@@ -126,7 +127,7 @@ std::optional<std::pair<float, float>> SvgSize(std::string_view bytes) {
 }
 
 cairo_surface_t* NewSurface(int width, int height) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* surface = CreateMappedSurface(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;

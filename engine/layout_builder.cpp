@@ -95,6 +95,32 @@ std::string MarkerText(ListStyle style, int index) {
 
 constexpr float kMaxSideInsets = 0.25f;
 
+// Narrower than this many of its ems a box of set width leaves its text a word or two a line:
+// a set width that holds text is never narrower, where the room allows.
+constexpr float kLeastSetWidthEms = 5;
+
+// Whether an element holds text, spaces aside, in itself or in its descendants.
+bool HoldsText(const Dom& dom, std::uint32_t element) {
+    for (std::uint32_t id = element + 1; id < dom.node(element).end; ++id) {
+        if (dom.node(id).isText && dom.text(id).find_first_not_of(" \t\r\n") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The HTML elements a table lays out in its own grid, whatever their display says.
+bool IsTablePart(const std::string& name) {
+    static const char* const kParts[] = {"tr",    "td",      "th",  "thead",   "tbody",
+                                         "tfoot", "caption", "col", "colgroup"};
+    for (const char* part : kParts) {
+        if (name == part) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // How text sits on its line: raised, lowered or on the baseline (top, middle and bottom place
 // cells, not text).
 VerticalAlign RunAlign(const ComputedStyle& style) {
@@ -908,8 +934,9 @@ private:
         // Borders and backgrounds of inline elements (a page-number marker's frame) are
         // drawn around their text on each line it takes.
         std::size_t decoration = inlineDecorations_.size();
-        const bool decorated = style.hasBackground || style.border[0] > 0 || style.border[1] > 0 ||
-                               style.border[2] > 0 || style.border[3] > 0;
+        const bool decorated =
+            !style.hidden && (style.hasBackground || style.border[0] > 0 || style.border[1] > 0 ||
+                              style.border[2] > 0 || style.border[3] > 0);
         if (decorated) {
             inlineDecorations_.push_back(
                 {blockIndex(), static_cast<std::uint32_t>(open_ ? block_.text.size() : 0), 0, false,
@@ -1062,9 +1089,92 @@ private:
         }
     }
 
-    void walkBlock(std::uint32_t node, const ComputedStyle& style, Container outer) {
+    // The content width a block's `width`, `max-width` and `min-width` give it in a containing
+    // block `container` wide (max-width applied first, then min-width, as CSS has it); -1 when
+    // its width stays auto, that is `autoWidth`, within both limits. While a cell is measured
+    // for its table its own width is not known yet: percentages of it count as auto, and only
+    // a width in pixels is what a block needs across (its limits alone say what it may take).
+    float usedWidth(const ComputedStyle& style, float container, float autoWidth) const {
+        if (measuring_ && style.width <= 0) {
+            return -1;
+        }
+        auto resolve = [&](float pixels, float percent) {
+            return pixels > 0                   ? pixels
+                   : percent > 0 && !measuring_ ? container * percent / 100
+                                                : -1.0f;
+        };
+        const float width = resolve(style.width, style.widthPercent);
+        const float max = resolve(style.maxWidth, style.maxWidthPercent);
+        const float min = resolve(style.minWidth, style.minWidthPercent);
+        float used = width >= 0 ? width : autoWidth;
+        if (max >= 0) {
+            used = std::min(used, max);
+        }
+        if (min >= 0) {
+            used = std::max(used, min);
+        }
+        return width >= 0 || used != autoWidth ? used : -1.0f;
+    }
+
+    // A picture laid out as a block stands where its auto side margins put it.
+    void alignByAutoMargins(const ComputedStyle& style) {
+        const bool autoLeft = style.autoMargins & 8, autoRight = style.autoMargins & 2;
+        if (!open_ || style.floating != Float::None || !(autoLeft || autoRight)) {
+            return;
+        }
+        block_.align = autoLeft && autoRight ? TextAlign::Center
+                       : autoLeft            ? TextAlign::Right
+                                             : TextAlign::Left;
+        block_.textIndent = 0;
+    }
+
+    // A table is as wide as its columns: its auto side margins share the room they leave, and
+    // its own background and borders (item_.boxes[box], unless kNoBox) take its width.
+    void placeTable(std::uint32_t table, const ComputedStyle& style, std::size_t box) {
+        const bool autoLeft = style.autoMargins & 8, autoRight = style.autoMargins & 2;
+        if (!autoLeft && !autoRight && box == kNoBox) {
+            return;
+        }
+        TableGrid& grid = tableGrid(table);
+        const Container inner = stack_.back().container;
+        if (grid.rows.empty()) {
+            return;
+        }
+        if (!grid.measured) {
+            measureTable(grid, table, kNoNode, style, inner.width);
+        }
+        const TableColumns layout = grid.columns >= 2
+                                        ? tableColumns(grid, grid.columns, style, inner.width)
+                                        : TableColumns{};
+        if (layout.widths.empty()) {
+            return;  // its cells are stacked across the whole width
+        }
+        float width = layout.gap * static_cast<float>(layout.widths.size() - 1);
+        for (float column : layout.widths) {
+            width += column;
+        }
+        const float free = std::max(inner.width - width, 0.0f);
+        // The columns stand at the table's start, the right for a right-to-left table.
+        const bool rtl = style.direction == Direction::Rtl;
+        const float toLeft = autoLeft && autoRight ? free / 2
+                             : autoLeft            ? free
+                             : autoRight           ? 0
+                             : rtl                 ? free
+                                                   : 0;
+        grid.offset = toLeft - (rtl ? free : 0);
+        if (box != kNoBox) {  // measuring the cells may have moved the boxes: found again
+            item_.boxes[box].x += toLeft;
+            item_.boxes[box].width = std::max(item_.boxes[box].width - free, 1.0f);
+        }
+    }
+
+    // `sizedByTable`: `outer` is the box a table gave the element (a cell), whose own width
+    // the table has already taken into account.
+    void walkBlock(std::uint32_t node, const ComputedStyle& style, Container outer,
+                   bool sizedByTable = false) {
         flush();
         generated_.enter(style, dom_.node(node).parent);
+        const std::string& name = dom_.name(node);
         // Percentages are of the containing block's width.
         float margin[4], padding[4];
         for (int i = 0; i < 4; ++i) {
@@ -1091,10 +1201,52 @@ private:
         }
         float left = marginLeft + style.border[3] + paddingLeft;
         float right = marginRight + style.border[1] + paddingRight;
+        // Tables and pictures size themselves; table parts take what their table gives them.
+        const bool sizesItself = sizedByTable || style.tablePart ||
+                                 style.display == Display::TableRow || IsTablePart(name) ||
+                                 name == "table" || name == "img" || name == "image" ||
+                                 name == "svg";
+        bool setWidth = false;
+        const float ownRight = right;  // without the room a set width leaves
+        if (!sizesItself) {
+            const float room = outer.width - left - right;
+            const float wanted = usedWidth(style, outer.width, room);
+            if (wanted >= 0) {
+                setWidth = true;
+                // On a phone a set width never pushes text off the screen, nor leaves it a word
+                // or two a line.
+                const float least =
+                    HoldsText(dom_, node) ? std::min(room, kLeastSetWidthEms * style.fontSize) : 0;
+                const float width = std::max(std::min(wanted, room), least);
+                const float free = std::max(room - width, 0.0f);
+                const bool autoLeft = style.autoMargins & 8, autoRight = style.autoMargins & 2;
+                // With neither margin auto the box is over-constrained: the end margin gives
+                // way, which for a right-to-left containing block is the left one. A floated
+                // block stands at its side, as a floated picture does.
+                const ComputedStyle& containing = stack_.empty() ? style : *stack_.back().style;
+                const bool rtl = containing.direction == Direction::Rtl;
+                float toLeft = style.floating == Float::Right  ? free
+                               : style.floating == Float::Left ? 0
+                               : autoLeft && autoRight         ? free / 2
+                               : autoLeft                      ? free
+                               : autoRight                     ? 0
+                               : rtl                           ? free
+                                                               : 0;
+                if (measuring_) {
+                    toLeft = 0;  // a cell's content is measured from its start
+                }
+                marginLeft += toLeft;
+                marginRight += free - toLeft;
+                left += toLeft;
+                right += free - toLeft;
+            }
+        }
         // Never narrower than two ems, nor, in a narrower container (a table column), than half
-        // of it: text stays within the box it is given.
-        Container inner{outer.x + left, std::max(outer.width - left - right,
-                                                 std::min(style.fontSize * 2, outer.width * 0.5f))};
+        // of it: text stays within the box it is given. A set width has its own floor.
+        Container inner{outer.x + left,
+                        setWidth ? std::max(outer.width - left - right, 1.0f)
+                                 : std::max(outer.width - left - right,
+                                            std::min(style.fontSize * 2, outer.width * 0.5f))};
         // The body's background is the whole screen's; other blocks paint their own box.
         bool decorated =
             !stack_.empty() && (style.hasBackground || style.border[0] > 0 || style.border[1] > 0 ||
@@ -1109,8 +1261,13 @@ private:
                       std::begin(box.borderColor));
             std::copy(std::begin(style.borderStyle), std::end(style.borderStyle),
                       std::begin(box.borderStyle));
-            box.hasBackground = style.hasBackground;
+            box.hasBackground = style.hasBackground && !style.hidden;
             box.background = style.background;
+            if (style.hidden) {
+                // Hidden, the box keeps its room and draws nothing, as its text does.
+                std::fill(std::begin(box.borderStyle), std::end(box.borderStyle),
+                          BorderStyle::None);
+            }
             cursor_ += pendingMargin_;
             pendingMargin_ = 0;
             box.top = cursor_;
@@ -1121,7 +1278,11 @@ private:
             pendingMargin_ = 0;
         }
         stack_.push_back({&style, inner, node});
-        const std::string& name = dom_.name(node);
+        if (name == "table" && !sizedByTable && !measuring_) {
+            placeTable(node, style, decorated ? boxIndex : kNoBox);
+        }
+        // A cell measured for its table takes a set width as what it needs across.
+        const IntrinsicWidths measuredBefore = measuring_ ? measuring_->widths : IntrinsicWidths{};
         // The element's first line and first letter: the first text laid out inside it.
         if (style.hasPseudo(PseudoElement::FirstLine)) {
             firstLine_ = {resolver_.computePseudo(dom_, node, PseudoElement::FirstLine, style),
@@ -1171,9 +1332,11 @@ private:
             ruleLine = addRule(node, style, inner);
         } else if (name == "img" || name == "image") {
             appendImage(node, style);
+            alignByAutoMargins(style);
         } else if (const std::string* svg = name == "svg" ? dom_.svgSource(node) : nullptr;
                    svg && !wrapsOnePicture(node)) {
             appendSvg(node, style, *svg);
+            alignByAutoMargins(style);
         } else {
             generate(node, style, PseudoElement::Before);
             CaptionBelow below;
@@ -1239,6 +1402,12 @@ private:
         }
         if (pendingMarker_.node == node) {
             pendingMarker_.node = kNoNode;
+        }
+        if (measuring_ && setWidth) {
+            const float reach =
+                inner.x + inner.width + ownRight - measuring_->origin + measuring_->rightInset;
+            measuring_->widths = {std::max(measuredBefore.min, reach),
+                                  std::max(measuredBefore.max, reach)};
         }
         stack_.pop_back();
         if (decorated) {
@@ -1343,7 +1512,8 @@ private:
                 // A right-to-left table's first column is at the right.
                 cell.x = inner.x + inner.x + inner.width - cell.x - cell.width;
             }
-            walkBlock(cells[i], cellStyle, cell);
+            cell.x += grid.offset;  // where its side margins put the table
+            walkBlock(cells[i], cellStyle, cell, true);
             flush();
             placed.endLine = static_cast<std::uint32_t>(item_.lines.size());
             placed.endBox = item_.boxes.size();
@@ -1632,10 +1802,11 @@ private:
                 if (tableStyle.direction == Direction::Rtl) {
                     within.x += within.width - width;
                 }
+                within.x += grid.offset;
                 within.width = width;
             }
         }
-        walkBlock(caption, style, within);
+        walkBlock(caption, style, within, true);
     }
 
     // The cells of a row: their elements, styles and places in the table's grid.
@@ -1800,7 +1971,7 @@ private:
         Snapshot before = snapshot();
         Measure* outer = measuring_;
         measuring_ = &measure;
-        walkBlock(cell, style, {0, width});
+        walkBlock(cell, style, {0, width}, true);
         flush();
         measuring_ = outer;
         restore(before);

@@ -26,7 +26,7 @@ namespace {
 constexpr char kMagic[8] = {'T', 'Q', 'L', 'A', 'Y', 'O', 'U', 'T'};
 constexpr char kSuffix[] = ".layout";
 // Bumped when the layout's meaning changes without its bytes' form changing.
-constexpr std::uint64_t kLayoutGeneration = 1;
+constexpr std::uint64_t kLayoutGeneration = 2;
 
 std::mutex g_mutex;
 std::string g_folder;

@@ -78,7 +78,10 @@ PangoAttrList* Attributes(const ItemLayout& item, const Block& block) {
             pango_font_description_free(description);
         }
         // The block's colour is the painter's default; only other colours need marks.
-        if (run.color != block.color) {
+        if (run.color == kInvisibleColor) {
+            // Text that keeps its place but is not drawn: a colour has no room to say so.
+            Insert(attributes, pango_attr_foreground_alpha_new(0), run.start, run.end);
+        } else if (run.color != block.color) {
             Insert(attributes,
                    pango_attr_foreground_new(Channel(run.color, 16), Channel(run.color, 8),
                                              Channel(run.color, 0)),
@@ -459,10 +462,15 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
             auto* attribute = static_cast<PangoAttribute*>(a->data);
             switch (attribute->klass->type) {
                 case PANGO_ATTR_FOREGROUND: {
-                    const PangoColor& c = reinterpret_cast<PangoAttrColor*>(attribute)->color;
-                    s.color = ((c.red >> 8) << 16) | ((c.green >> 8) << 8) | (c.blue >> 8);
+                    if (s.color != kInvisibleColor) {
+                        const PangoColor& c = reinterpret_cast<PangoAttrColor*>(attribute)->color;
+                        s.color = ((c.red >> 8) << 16) | ((c.green >> 8) << 8) | (c.blue >> 8);
+                    }
                     break;
                 }
+                case PANGO_ATTR_FOREGROUND_ALPHA:
+                    s.color = kInvisibleColor;
+                    break;
                 case PANGO_ATTR_UNDERLINE:
                     s.underline = reinterpret_cast<PangoAttrInt*>(attribute)->value != 0;
                     break;

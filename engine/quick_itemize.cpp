@@ -239,8 +239,10 @@ GList* QuickItemizer::itemize(PangoContext* context, std::string_view text,
                 plain = font && covers(*font, c);
             }
         }
-        // A stretch of spaces alone is set in the font that has a space.
-        plain = plain && font && (lookedUp || covers(*font, ' '));
+        // A stretch of spaces alone is set in the font that has a space; a stretch that does
+        // not end between two characters is not for this path.
+        plain = plain && font && (lookedUp || covers(*font, ' ')) &&
+                bytes == static_cast<std::size_t>(end - start);
         if (!plain) {
             g_slist_free_full(extra, reinterpret_cast<GDestroyNotify>(pango_attribute_destroy));
             break;

@@ -6,8 +6,6 @@
 #include <tmmintrin.h>
 #endif
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "engine/image_cache.h"
+#include "engine/mapped_surface.h"
 #include "engine/renderer_impl.h"
 
 namespace engine {
@@ -139,43 +138,6 @@ void PaintBorderSide(cairo_t* cr, BorderStyle style, std::uint32_t color, int si
 
 }  // namespace
 
-namespace {
-
-// A canvas in memory the kernel maps in one go: the first fill touching a fresh megabyte and
-// a half page by page cost milliseconds of page faults on the first paint.
-cairo_surface_t* CreateCanvas(int width, int height) {
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
-    const std::size_t size = stride > 0 ? static_cast<std::size_t>(stride) * height : 0;
-    void* memory = size > 0 ? mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)
-                            : MAP_FAILED;
-    if (memory == MAP_FAILED) {
-        return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    }
-    struct Mapping {
-        void* at;
-        std::size_t size;
-    };
-    static const cairo_user_data_key_t kMapping{};
-    auto* mapping = new Mapping{memory, size};
-    cairo_surface_t* canvas = cairo_image_surface_create_for_data(
-        static_cast<unsigned char*>(memory), CAIRO_FORMAT_RGB24, width, height, stride);
-    if (cairo_surface_status(canvas) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_set_user_data(canvas, &kMapping, mapping, [](void* data) {
-            auto* unmap = static_cast<Mapping*>(data);
-            munmap(unmap->at, unmap->size);
-            delete unmap;
-        }) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(canvas);
-        munmap(memory, size);
-        delete mapping;
-        return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    }
-    return canvas;
-}
-
-}  // namespace
-
 // The first write to a fresh canvas costs as much again as populating it (1.5-2 ms for
 // 480x800 on this machine): on a reopen both are done on a side thread while the layout of the
 // item shown is read.
@@ -188,7 +150,7 @@ void RendererImpl::prepareCanvas(int width, int height) {
     }
     try {
         canvasMaker_ = std::thread([this, width, height] {
-            cairo_surface_t* canvas = CreateCanvas(width, height);
+            cairo_surface_t* canvas = CreateMappedSurface(CAIRO_FORMAT_RGB24, width, height);
             if (cairo_surface_status(canvas) == CAIRO_STATUS_SUCCESS) {
                 cairo_surface_flush(canvas);
                 std::memset(cairo_image_surface_get_data(canvas), 0xFF,
@@ -346,7 +308,7 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
             canvas_ = nullptr;
         }
         if (!canvas_) {
-            canvas_ = CreateCanvas(width, height);
+            canvas_ = CreateMappedSurface(CAIRO_FORMAT_RGB24, width, height);
             if (cairo_surface_status(canvas_) != CAIRO_STATUS_SUCCESS) {
                 cairo_surface_destroy(canvas_);
                 canvas_ = nullptr;

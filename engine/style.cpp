@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "engine/item_layout.h"
 
@@ -13,12 +12,25 @@ namespace engine {
 
 namespace {
 
+// The space-separated words of a value; a function's arguments ("rgb(100, 100, 100)") stay in
+// the word of their function.
 std::vector<std::string> Words(const std::string& value) {
     std::vector<std::string> words;
-    std::istringstream in(value);
     std::string word;
-    while (in >> word) {
-        words.push_back(word);
+    int depth = 0;
+    for (char c : value) {
+        if (std::isspace(static_cast<unsigned char>(c)) && depth == 0) {
+            if (!word.empty()) {
+                words.push_back(std::move(word));
+                word.clear();
+            }
+            continue;
+        }
+        depth += c == '(' ? 1 : c == ')' && depth > 0 ? -1 : 0;
+        word += c;
+    }
+    if (!word.empty()) {
+        words.push_back(std::move(word));
     }
     return words;
 }
@@ -483,7 +495,7 @@ void StyleResolver::applyBorder(const std::string& property, const std::string& 
             if (widthCount < 4) {
                 widths[widthCount++] = px;
             }
-        } else if (ParseLength(word, 0, rootFontSize_, 0, dpi_, px)) {
+        } else if (ParseLength(word, style.fontSize, rootFontSize_, 0, dpi_, px)) {
             if (widthCount < 4) {
                 widths[widthCount++] = std::max(0.0f, px);
             }
@@ -566,6 +578,10 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
             isPercent ? style.percentMask | (1u << bit) : style.percentMask & ~(1u << bit));
         style.percent[bit] = isPercent ? number : 0;
     };
+    auto setAuto = [&](int side, bool isAuto) {
+        style.autoMargins = static_cast<std::uint8_t>(isAuto ? style.autoMargins | (1u << side)
+                                                             : style.autoMargins & ~(1u << side));
+    };
     auto boxSides = [&](float* sides) {
         auto words = Words(value);
         if (words.empty() || words.size() > 4) {
@@ -584,11 +600,15 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
         }
         static const int kMap[5][4] = {
             {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
-        const int first = sides == style.margin ? 0 : 4;
+        const bool margins = sides == style.margin;
+        const int first = margins ? 0 : 4;
         for (int side = 0; side < 4; ++side) {
             int word = kMap[words.size()][side];
             sides[side] = v[word];
             setPercent(first + side, isPercent[word], pct[word]);
+            if (margins) {
+                setAuto(side, words[word] == "auto");
+            }
         }
     };
     auto side = [&](const std::string& suffix) {
@@ -607,6 +627,7 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
         } else {
             style.display = Display::Block;
         }
+        style.tablePart = value.rfind("table-", 0) == 0;
     } else if (property == "font-family") {
         style.fontFamily = WithGenericFallback(declaration.value);
     } else if (property == "font-size") {
@@ -712,6 +733,9 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
             float pct = 0;
             bool isPercent = percentOf(value, pct);
             setPercent((margin ? 0 : 4) + which, isPercent, pct);
+            if (margin) {
+                setAuto(which, value == "auto");
+            }
         }
     } else if (property == "text-decoration" || property == "text-decoration-line") {
         if (value.find("none") != std::string::npos) {
@@ -747,13 +771,16 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
     } else if (property == "visibility") {
         style.hidden = value == "hidden" || value == "collapse";
     } else if (property == "width" || property == "height" || property == "max-width" ||
-               property == "max-height") {
-        bool isMax = property[0] == 'm';
+               property == "max-height" || property == "min-width") {
+        const bool isMin = property == "min-width";
+        bool isMax = property[0] == 'm' && !isMin;
         bool isWidth = property.back() == 'h' && property.find("width") != std::string::npos;
-        float& target = isMax ? (isWidth ? style.maxWidth : style.maxHeight)
-                              : (isWidth ? style.width : style.height);
-        float* percent = isMax ? (isWidth ? &style.maxWidthPercent : &style.maxHeightPercent)
-                               : (isWidth ? &style.widthPercent : nullptr);
+        float& target = isMin   ? style.minWidth
+                        : isMax ? (isWidth ? style.maxWidth : style.maxHeight)
+                                : (isWidth ? style.width : style.height);
+        float* percent = isMin   ? &style.minWidthPercent
+                         : isMax ? (isWidth ? &style.maxWidthPercent : &style.maxHeightPercent)
+                                 : (isWidth ? &style.widthPercent : nullptr);
         float px;
         if (!value.empty() && value.back() == '%') {
             double number = std::atof(value.c_str());
@@ -766,7 +793,7 @@ void StyleResolver::apply(const CssDeclaration& declaration, ComputedStyle& styl
             if (percent) {
                 *percent = -1;
             }
-        } else if (value == "auto" || value == "none") {
+        } else if (value == "auto" || value == "none" || (isMin && length(value, 0, px))) {
             target = -1;
             if (percent) {
                 *percent = -1;
@@ -900,6 +927,9 @@ ComputedStyle Inherit(const ComputedStyle& parent) {
     style.width = style.height = -1;
     style.widthPercent = style.maxWidth = style.maxHeight = -1;
     style.maxWidthPercent = style.maxHeightPercent = -1;
+    style.minWidth = style.minWidthPercent = -1;
+    style.autoMargins = 0;
+    style.tablePart = false;
     style.floating = Float::None;
     style.unicodeBidi = UnicodeBidi::Normal;
     style.content.clear();

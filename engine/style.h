@@ -97,6 +97,13 @@ struct ComputedStyle {
     float maxHeight = -1;
     float maxWidthPercent = -1;
     float maxHeightPercent = -1;  // of the screen's content height
+    float minWidth = -1;          // px, -1 for none
+    float minWidthPercent = -1;
+    // The margins given as `auto` (bit per side, top right bottom left as `margin`): they
+    // hold 0 in `margin`, and layout shares the room a block of set width leaves among them.
+    std::uint8_t autoMargins = 0;
+    // A part of a table by its display (table-cell, table-row-group...): the table sizes it.
+    bool tablePart = false;
     Float floating = Float::None;
     // The widths of the borders drawn, top, right, bottom, left: 0 where the style is none,
     // else the width declared (medium when none was).

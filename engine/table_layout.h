@@ -41,6 +41,9 @@ struct TableGrid {
     bool measured = false;
     float fixedWidth = -1;  // the table's own width, px or percent, -1 for auto
     float percentWidth = -1;
+    // How far right of where they would start its columns stand: a table narrower than its
+    // container, moved by its auto side margins.
+    float offset = 0;
 };
 
 // The table element a row belongs to (through a row group), kNoNode when there is none.

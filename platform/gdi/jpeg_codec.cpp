@@ -48,17 +48,10 @@ struct JpegRead {
     std::string error;
 };
 
-// One decoded scanline as opaque B, G, R, A. Print-made pictures come as CMYK (Adobe's stored
-// inverted); the conversion to RGB is ours.
-void ToBgra(const std::uint8_t* in, std::uint8_t* out, int width, int components, bool cmyk,
-            bool inverted) {
-    for (int x = 0; x < width; ++x, in += components) {
-        if (!cmyk) {
-            out[x * 4] = in[2];
-            out[x * 4 + 1] = in[1];
-            out[x * 4 + 2] = in[0];
-            continue;
-        }
+// One decoded CMYK scanline (print-made pictures; Adobe's stored inverted) as opaque B, G, R,
+// A: the conversion to RGB is ours.
+void CmykToBgra(const std::uint8_t* in, std::uint8_t* out, int width, bool inverted) {
+    for (int x = 0; x < width; ++x, in += 4) {
         const int k = inverted ? in[3] : 255 - in[3];
         auto channel = [&](int c) {
             return static_cast<std::uint8_t>(((inverted ? c : 255 - c) * k + 127) / 255);
@@ -98,7 +91,8 @@ bool ReadJpeg(JpegRead* const read) {
         return false;
     }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    // libjpeg-turbo writes B, G, R and an opaque alpha itself (with SIMD): our byte order.
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     DecodedImage& result = read->result;
     if (info.saw_JFIF_marker && info.X_density && info.Y_density) {
         if (info.density_unit == 1) {
@@ -113,7 +107,7 @@ bool ReadJpeg(JpegRead* const read) {
         ChooseScale(info, read->minWidth, read->minHeight);
     }
     jpeg_start_decompress(&info);
-    if (info.output_components != (cmyk ? 4 : 3)) {
+    if (info.output_components != 4) {
         read->error = "unsupported JPEG colour space";
         return false;
     }
@@ -131,18 +125,21 @@ bool ReadJpeg(JpegRead* const read) {
         result.format = ImagePixelFormat::Rgb24;
         result.pixels.assign(static_cast<size_t>(width) * height * 4, 255);
     }
-    const int components = info.output_components;
     const bool inverted = info.saw_Adobe_marker;
-    read->row.resize(static_cast<size_t>(width) * components);
+    if (cmyk) {
+        read->row.resize(static_cast<size_t>(width) * 4);
+    }
     while (info.output_scanline < info.output_height) {
         const int y = static_cast<int>(info.output_scanline);
-        JSAMPROW rows[1] = {read->row.data()};
+        std::uint8_t* out = read->sink ? read->bgra.data()
+                                       : result.pixels.data() + static_cast<size_t>(y) * width * 4;
+        JSAMPROW rows[1] = {cmyk ? read->row.data() : out};
         if (jpeg_read_scanlines(&info, rows, 1) != 1) {
             break;
         }
-        std::uint8_t* out = read->sink ? read->bgra.data()
-                                       : result.pixels.data() + static_cast<size_t>(y) * width * 4;
-        ToBgra(read->row.data(), out, width, components, cmyk, inverted);
+        if (cmyk) {
+            CmykToBgra(read->row.data(), out, width, inverted);
+        }
         if (read->sink) {
             read->sink->row(y, out);
         }

@@ -433,6 +433,146 @@ TEST(BookStyleTest, PercentagesAreOfTheContainingBlocksWidth) {
     EXPECT_FLOAT_EQ(page.layout.blocks[1].x, 30 + 24 + 12);
 }
 
+TEST(BookStyleTest, ABlockTakesItsSetWidthWithinTheRoomAndAutoMarginsPlaceIt) {
+    struct Case {
+        const char* style;  // of a div holding a few words, on a page 300px wide, em 16px
+        float x, width;     // of its text
+    };
+    const Case cases[] = {
+        {"width: 100px", 0, 100},
+        {"width: 50%", 0, 150},
+        {"width: 10em", 0, 160},
+        {"width: auto; margin: 0 auto", 0, 300},  // auto margins of an auto width are 0
+        // Both auto centre it; one takes the rest of the room on its side.
+        {"width: 50%; margin: 0 auto", 75, 150},
+        {"width: 100px; margin-left: auto", 200, 100},
+        {"width: 100px; margin: 0 auto; margin-left: 10px", 10, 100},
+        {"width: 100px; padding: 0 10px; margin: 0 auto", 100, 100},  // content box
+        // Over-constrained, the right margin gives way; a floated block goes to its side.
+        {"width: 50%; margin-left: 20px", 20, 150},
+        {"width: 100px; float: right", 200, 100},
+        // max-width first, then min-width, with or without a width.
+        {"max-width: 200px; margin: auto", 50, 200},
+        {"width: 250px; max-width: 50%", 0, 150},
+        {"width: 100px; min-width: 120px", 0, 120},
+        {"max-width: 100px; min-width: 150px", 0, 150},
+        {"min-width: 50%", 0, 300},
+        {"max-width: none; min-width: 0", 0, 300},
+        // Never wider than the room (its margins and padding kept), nor narrower than 5 em.
+        {"width: 500px", 0, 300},
+        {"width: 500px; margin: 0 20px; padding: 0 10px", 30, 240},
+        {"width: 2em; margin: 0 auto", 110, 80},
+    };
+    for (const Case& c : cases) {
+        LaidOut page(std::string("<html><body><div style=\"") + c.style +
+                     "\">a few words</div></body></html>");
+        ASSERT_EQ(page.layout.blocks.size(), 1u) << c.style;
+        EXPECT_FLOAT_EQ(page.layout.blocks[0].x, c.x) << c.style;
+        EXPECT_FLOAT_EQ(page.layout.blocks[0].width, c.width) << c.style;
+    }
+}
+
+TEST(BookStyleTest, WhatANarrowedBlockHoldsIsLaidOutInItsWidth) {
+    LaidOut page(
+        "<html><body><div style=\"width: 200px; margin: 0 auto; border: 2px solid red; "
+        "background: yellow\"><p style=\"margin: 0\">inner</p>"
+        "<div style=\"width: 50%; margin-left: auto\">half</div>"
+        "<hr style=\"width: 1em; margin: 0 auto\"/>"
+        "<ul><li>item</li></ul>"
+        "<table><tr><td>c1</td><td>c2</td></tr></table></div>"
+        "<div dir=\"rtl\"><div style=\"width: 100px\">\u05D0</div></div></body></html>");
+    std::map<std::string, std::pair<float, float>> blocks;  // text: x, width
+    for (const engine::Block& block : page.layout.blocks) {
+        blocks[block.kind == engine::BlockKind::Rule ? "rule" : block.text] = {block.x,
+                                                                               block.width};
+    }
+    EXPECT_FLOAT_EQ(blocks["inner"].first, 50);  // within the centred box's border
+    EXPECT_FLOAT_EQ(blocks["inner"].second, 200);
+    EXPECT_FLOAT_EQ(blocks["half"].first, 150);
+    EXPECT_FLOAT_EQ(blocks["half"].second, 100);
+    // A rule holds no text: its set width stands, under the five-em floor.
+    EXPECT_FLOAT_EQ(blocks["rule"].first, 50 + 100 - 8);
+    EXPECT_FLOAT_EQ(blocks["rule"].second, 16);
+    EXPECT_GT(blocks["\u2022 item"].first, 50);
+    EXPECT_LT(blocks["\u2022 item"].first + blocks["\u2022 item"].second, 250.5f);
+    EXPECT_GE(blocks["c1"].first, 50);
+    EXPECT_LT(blocks["c2"].first + blocks["c2"].second, 250.5f);
+    // In a right-to-left container the left margin gives way.
+    EXPECT_FLOAT_EQ(blocks["\u05D0"].first, 200);
+    // The box's background and borders are drawn around the narrowed block.
+    ASSERT_FALSE(page.layout.boxes.empty());
+    EXPECT_FLOAT_EQ(page.layout.boxes[0].x, 48);
+    EXPECT_FLOAT_EQ(page.layout.boxes[0].width, 204);
+}
+
+TEST(BookStyleTest, TablesAndPicturesStandWhereTheirAutoMarginsPutThem) {
+    LaidOut page(
+        "<html><body><table style=\"margin: 0 auto; border: 1px solid red\"><caption>cap"
+        "</caption><tr><td>one</td><td>two</td></tr></table>"
+        "<table style=\"margin-left: auto\"><tr><td>three</td><td>four</td></tr></table>"
+        "<table style=\"width: 50%\"><tr><td><div style=\"width: 100px\">x</div></td>"
+        "<td>five</td></tr></table>"
+        "<table><tr><td><div style=\"max-width: 250px\">six</div></td><td>seven</td></tr></table>"
+        "<table dir=\"rtl\" style=\"margin: 0 auto\"><tr><td>eight</td><td>nine</td></tr></table>"
+        "<table dir=\"rtl\" style=\"margin-right: auto\"><tr><td>ten</td><td>eleven</td></tr>"
+        "</table>"
+        "<img src=\"a.png\" width=\"20\" height=\"10\" style=\"display: block; margin: 0 auto\"/>"
+        "<img src=\"b.png\" width=\"20\" height=\"10\" style=\"display: block; "
+        "margin-left: auto\"/></body></html>");
+    std::map<std::string, std::pair<float, float>> blocks;  // text: x, width
+    for (const engine::Block& block : page.layout.blocks) {
+        blocks[block.text] = {block.x, block.width};
+    }
+    // The centred table's columns, caption and frame share its middle.
+    const float left = blocks["one"].first, right = blocks["two"].first + blocks["two"].second;
+    EXPECT_NEAR(left + right, 300, 4);
+    EXPECT_GT(left, 100);
+    EXPECT_NEAR(blocks["cap"].first + blocks["cap"].second / 2, 150, 2);
+    ASSERT_FALSE(page.layout.boxes.empty());
+    EXPECT_NEAR(page.layout.boxes[0].x, left - 1, 4);
+    EXPECT_NEAR(page.layout.boxes[0].x + page.layout.boxes[0].width, right + 1, 4);
+    EXPECT_NEAR(blocks["four"].first + blocks["four"].second, 300, 4);
+    EXPECT_GT(blocks["three"].first, 150);
+    // A set width inside a cell is what the cell needs across.
+    EXPECT_GE(blocks["five"].first, 100);
+    EXPECT_LT(blocks["seven"].first, 100);  // a limit alone is not
+    // A right-to-left table's first column is at the right, wherever its margins put it.
+    EXPECT_NEAR(blocks["nine"].first + blocks["eight"].first + blocks["eight"].second, 300, 4);
+    EXPECT_GT(blocks["eight"].first, blocks["nine"].first);
+    EXPECT_NEAR(blocks["eleven"].first, 0, 4);
+    EXPECT_GT(blocks["ten"].first, blocks["eleven"].first);
+    // Pictures laid out as blocks are centred or pushed right.
+    std::vector<engine::TextAlign> aligns;
+    for (const engine::Block& block : page.layout.blocks) {
+        if (block.text == "\uFFFC") {
+            aligns.push_back(block.align);
+        }
+    }
+    EXPECT_EQ(aligns, (std::vector<engine::TextAlign>{engine::TextAlign::Center,
+                                                      engine::TextAlign::Right}));
+}
+
+TEST(BookStyleTest, AHiddenBlockKeepsItsRoomButDrawsNoBoxNorText) {
+    LaidOut page(
+        "<html><body><div style=\"visibility: hidden; border: 3px solid red; background: red\">"
+        "<p>gone <span style=\"border: 1px solid red; background: red\">too</span></p></div>"
+        "</body></html>");
+    ASSERT_EQ(page.layout.boxes.size(), 1u);  // the block's; the inline frame is left out
+    const engine::BoxDecoration& box = page.layout.boxes[0];
+    EXPECT_FALSE(box.hasBackground);
+    for (engine::BorderStyle side : box.borderStyle) {
+        EXPECT_EQ(side, engine::BorderStyle::None);
+    }
+    EXPECT_FLOAT_EQ(box.border[0], 3);  // its room is kept
+    ASSERT_EQ(page.layout.blocks.size(), 1u);
+    EXPECT_EQ(page.layout.blocks[0].x, 3);
+    // Nor is its text drawn: what painting reads are the glyph runs.
+    ASSERT_FALSE(page.layout.glyphRuns.empty());
+    for (const engine::GlyphRun& run : page.layout.glyphRuns) {
+        EXPECT_EQ(run.color, engine::kInvisibleColor);
+    }
+}
+
 TEST(BookStyleTest, InlineBordersFrameTheirTextOnEachLine) {
     LaidOut page(
         "<html><body><p style=\"margin: 0\">before <span style=\"border: 1px solid #FF0000; "

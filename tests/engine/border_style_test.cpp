@@ -57,6 +57,10 @@ TEST(BorderStyleTest, TheCascadeReadsWidthsStylesAndColoursPerSide) {
         // A transparent border takes its room and draws nothing.
         {"border: 2px solid red; border-color: transparent",
          "2 1 ff000000|2 1 ff000000|2 1 ff000000|2 1 ff000000"},
+        // Ems are of the element's own font; a colour function may have spaces inside.
+        {"border-top: 0.25em solid #ff0000; font-size: 24px",
+         "6 1 ff0000|0 0 112233|0 0 112233|0 0 112233"},
+        {"border-left: 2px solid rgb(255, 0, 0)", "0 0 112233|0 0 112233|0 0 112233|2 1 ff0000"},
         // Values that are not a border's leave the declaration out whole.
         {"border: 2px solid red; border: 1px wavy blue",
          "2 1 ff0000|2 1 ff0000|2 1 ff0000|2 1 ff0000"},

@@ -160,6 +160,11 @@ TEST(QuickItemize, LeavesOtherTextToPango) {
         EXPECT_EQ(quick.itemize(context.pango(), text, attributes), nullptr);
         pango_attr_list_unref(attributes);
     }
+    // Attributes that change in the middle of a character.
+    const std::string split = "caf\xC3\xA9";
+    PangoAttrList* attributes = Attributes(split, {{0, 4, Span::Colour}});
+    EXPECT_EQ(quick.itemize(context.pango(), split, attributes), nullptr);
+    pango_attr_list_unref(attributes);
 }
 
 }  // namespace

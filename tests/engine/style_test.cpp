@@ -112,4 +112,10 @@ TEST(StyleTest, PageMarginsAndUnreadableRules) {
     EXPECT_EQ(styled.of("p").color, 0x0A0B0Cu);  // the unclosed last rule still counts
 }
 
+// A file saved with a byte order mark lost its first rule: the mark became part of the selector.
+TEST(StyleTest, AByteOrderMarkIsNotPartOfTheFirstRule) {
+    Styled styled(kPage, "", "\xEF\xBB\xBF.x { color: #0A0B0C }");
+    EXPECT_EQ(styled.of("p").color, 0x0A0B0Cu);
+}
+
 }  // namespace
