@@ -9,11 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 typedef struct _PangoItem PangoItem;
 typedef struct _PangoFont PangoFont;
+typedef struct _PangoLanguage PangoLanguage;
 typedef struct _PangoGlyphString PangoGlyphString;
 typedef struct _PangoGlyphInfo PangoGlyphInfo;
 
@@ -21,10 +21,12 @@ namespace engine {
 
 class ShapeCache {
 public:
-    // Past `byteLimit` (keys, glyphs and bookkeeping) no further words are kept: the words a
-    // layout meets first are mostly its frequent ones, and starting again empty lost them too
-    // (half the words missed instead of a quarter).
-    explicit ShapeCache(std::size_t byteLimit = kDefaultByteLimit);
+    using Hash = std::uint64_t (*)(const char* bytes, std::size_t size, std::uint64_t seed);
+
+    // Past `byteLimit` (table, keys, glyphs and bookkeeping) no further words are kept: the
+    // words a layout meets first are mostly its frequent ones, and starting again empty lost
+    // them too. `hash` replaces the word hash (tests force collisions with it).
+    explicit ShapeCache(std::size_t byteLimit = kDefaultByteLimit, Hash hash = nullptr);
     ~ShapeCache();
     ShapeCache(const ShapeCache&) = delete;
     ShapeCache& operator=(const ShapeCache&) = delete;
@@ -41,33 +43,55 @@ public:
                PangoGlyphString* glyphs);
 
     void clear();
-    std::size_t bytes() const { return bytes_; }
+    std::size_t bytes() const;
+    std::size_t words() const { return stored_; }
 
 private:
-    struct Entry {
-        std::uint32_t first = 0;  // into glyphs_ and clusters_
-        std::uint32_t count = 0;
+    // Open addressing over one arena: a slot is a word's hash and where its entry starts (plus
+    // one; zero is an empty slot), so a word costs no heap block of its own.
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t entry = 0;
+    };
+    static constexpr std::uint32_t kMissing = UINT32_MAX;
+
+    // What shapes a word besides its bytes: the font and the analysis Pango hands HarfBuzz.
+    // Kept once, and a word's key names it by its index.
+    struct Head {
+        PangoFont* font;
+        PangoLanguage* language;
+        int script;
+        int gravity;
+        int analysisFlags;
+        int shapeFlags;
+        bool operator==(const Head&) const = default;
     };
 
-    void makeKey(const PangoItem* item, int shapeFlags, const char* word, int size);
-    static void append(const PangoGlyphInfo* infos, const int* clusters, int count, int shift,
-                       PangoGlyphString* glyphs);
     struct Word {
-        int start, end;           // in the paragraph
-        const Entry* entry;       // when known
+        int start, end;  // in the paragraph
+        std::uint32_t hash;
+        std::uint32_t entry;      // into arena_, when known
         int batchAt;              // where a new word stands in batch_
         int first = 0, last = 0;  // its glyphs in the shaped batch
     };
-    void store(int start, int end, const char* text, const PangoItem* item, int shapeFlags,
-               const Word& word);
+
+    int findHead(const Head& head) const;
+    int addHead(const Head& head);
+    std::uint32_t hashOf(int head, const char* word, int size) const;
+    std::uint32_t find(int head, std::uint32_t hash, const char* word, int size) const;
+    void emit(std::uint32_t entry, int shift, PangoGlyphInfo* infos, int* clusters) const;
+    void store(int head, std::uint32_t hash, const Word& word, const char* text);
+    bool makeRoom(std::size_t entrySize);
+    void place(std::uint32_t hash, std::uint32_t entry);
 
     std::size_t byteLimit_;
-    std::size_t bytes_ = 0;
-    std::unordered_map<std::string, Entry> entries_;
-    std::vector<PangoGlyphInfo> glyphs_;
-    std::vector<int> clusters_;      // from the word's first byte
+    Hash hash_;
+    std::vector<Slot> slots_;  // a power of two of them, at most three quarters used
+    std::vector<unsigned char> arena_;
+    std::size_t stored_ = 0;
+    std::vector<Head> heads_;
+    mutable int lastHead_ = -1;
     std::vector<PangoFont*> fonts_;  // held while their pointers are part of keys
-    std::string key_;
     std::vector<Word> words_;
     std::string batch_;  // the item's new words, shaped together
     PangoGlyphString* scratch_ = nullptr;
