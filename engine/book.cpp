@@ -24,14 +24,22 @@ Book::Book(std::unique_ptr<Package> package) : package_(std::move(package)) {
     }
 }
 
-const Dom& Book::dom(std::uint32_t index) const {
+std::shared_ptr<const Dom> Book::dom(std::uint32_t index) const {
     Item& item = *items_[index];
-    std::call_once(item.parsed, [&] {
+    std::lock_guard lock(item.mutex);
+    if (!item.dom) {
         std::string bytes;
         package_->readEntry(item.path, bytes);
         item.dom = Dom::Parse(bytes);
-    });
-    return *item.dom;
+    }
+    return item.dom;
+}
+
+void Book::releaseDom(std::uint32_t index) const {
+    Item& item = *items_[index];
+    std::shared_ptr<const Dom> released;
+    std::lock_guard lock(item.mutex);
+    released.swap(item.dom);  // freed once the lock is let go, or by its last holder
 }
 
 std::optional<std::uint32_t> Book::findItem(std::string_view path) const {

@@ -1,7 +1,7 @@
 #pragma once
 
 // An opened book: its container and the content documents of its spine, each parsed on first
-// use (from any thread).
+// use (from any thread) and kept until let go of.
 
 #include <cstdint>
 #include <memory>
@@ -23,7 +23,11 @@ public:
     // Content documents in spine order (spine items without one are left out).
     std::uint32_t itemCount() const { return static_cast<std::uint32_t>(items_.size()); }
     const std::string& itemPath(std::uint32_t item) const { return items_[item]->path; }
-    const Dom& dom(std::uint32_t item) const;
+    // The item's document: whoever asks holds it as long as it uses it.
+    std::shared_ptr<const Dom> dom(std::uint32_t item) const;
+    // Lets go of the item's document (a laid-out item not on show needs it only for what a
+    // reader rarely does with it); it is parsed again when next asked for.
+    void releaseDom(std::uint32_t item) const;
     // The size of the item's content document in bytes, known without reading it.
     std::uint64_t itemSize(std::uint32_t item) const {
         return package_->entrySize(items_[item]->path);
@@ -50,8 +54,8 @@ public:
 private:
     struct Item {
         std::string path;
-        std::once_flag parsed;
-        std::unique_ptr<Dom> dom;
+        std::mutex mutex;  // one parse at a time; the others asking wait for it
+        std::shared_ptr<const Dom> dom;
     };
     std::unique_ptr<Package> package_;
     std::vector<std::unique_ptr<Item>> items_;

@@ -113,7 +113,7 @@ public:
         }
         std::optional<Position> position;
         if (item) {
-            position = ResolveFragment(*item, book.dom(*item), parts->fragment);
+            position = ResolveFragment(*item, *book.dom(*item), parts->fragment);
         }
         if (!position) {
             core_->reportError("W_PKG_BKMK_INVALID " + core_->url + " " + bookmark.str());

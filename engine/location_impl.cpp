@@ -13,7 +13,7 @@ EngineString LocationImpl::getBookmark() {
     }
     const Book& book = *core_->book;
     return EngineString(
-        WriteBookmark(book.itemPath(position_.item), book.dom(position_.item), position_));
+        WriteBookmark(book.itemPath(position_.item), *book.dom(position_.item), position_));
 }
 
 double LocationImpl::getPagePosition() {

@@ -70,7 +70,7 @@ void RendererImpl::ensureItemFonts(std::uint32_t item) {
     // A layout from the cache read no sheets: read this item's, and register the faces its
     // glyphs were laid out with (the others wait until an item uses them). A face the layout
     // names by family alone (an unusual weight) brings every face of its family.
-    book.styles().sheetsFor(book.itemPath(item), book.dom(item));
+    book.styles().sheetsFor(book.itemPath(item), *book.dom(item));
     std::set<std::string> wanted;
     if (item < items_.size()) {
         for (const std::string& description : items_[item].glyphFonts) {

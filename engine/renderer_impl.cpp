@@ -132,7 +132,7 @@ bool RendererImpl::ensureLayout() {
     pageResolver.addSheet(&DefaultStyleSheet(), StyleOrigin::Engine);
     // The book's @page rules as its first document's sheets give them.
     if (book.itemCount() > 0) {
-        for (const StyleSheet* sheet : book.styles().sheetsFor(book.itemPath(0), book.dom(0))) {
+        for (const StyleSheet* sheet : book.styles().sheetsFor(book.itemPath(0), *book.dom(0))) {
             pageResolver.addSheet(sheet, StyleOrigin::Book);
         }
     }
@@ -238,7 +238,8 @@ bool RendererImpl::ensureLayout() {
                 ImageSizer sizer = [&book, item](const std::string& src) {
                     return book.imageSize(item, src);
                 };
-                const Dom& dom = book.dom(item);
+                const std::shared_ptr<const Dom> held = book.dom(item);
+                const Dom& dom = *held;
                 StyleResolver resolver(em, static_cast<float>(dpi),
                                        static_cast<float>(contentWidth_));
                 resolver.setViewport(static_cast<float>(viewportWidth_),
@@ -266,6 +267,11 @@ bool RendererImpl::ensureLayout() {
                 if (spill && spill->store(item, items[index]) && item != shownItem) {
                     items[index] = ItemLayout();
                     spilled[index] = 1;
+                }
+                // Painting a laid-out item needs no DOM, and the book's documents together
+                // take megabytes: only the shown item's stays.
+                if (item != shownItem) {
+                    book.releaseDom(item);
                 }
             },
             text_);
@@ -347,7 +353,12 @@ bool RendererImpl::ensureLayout() {
         pages_ += screenCounts_[i];
     }
     layoutValid_ = true;
-    fontsChecked_.clear();  // the new layout may name other faces
+    // The new layout may name other faces: those of the items laid out now were registered
+    // with their sheets; the others' are read when they are painted.
+    fontsChecked_.assign(items_.size(), false);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        fontsChecked_[i] = state[i] == 2;
+    }
     screenValid_ = false;
     // What the engine leaves out of the book is worth a note, never a failure.
     for (const std::string& warning : book.styles().takeWarnings()) {

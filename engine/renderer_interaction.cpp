@@ -51,7 +51,8 @@ bool RendererImpl::getLinkInfo(int index, EngineLocation** begin, EngineLocation
     const Book& book = *core_->book;
     std::uint32_t itemIndex = current_.item;
     const ItemLayout& item = items_[itemIndex];
-    const Dom& dom = book.dom(itemIndex);
+    const std::shared_ptr<const Dom> held = book.dom(itemIndex);
+    const Dom& dom = *held;
     const LinkSpan& link = item.links[links[index]];
     if (begin) {
         *begin =
@@ -71,7 +72,8 @@ bool RendererImpl::getLinkInfo(int index, EngineLocation** begin, EngineLocation
                                                 : book.findItem(resolved->path);
         }
         if (targetItem) {
-            auto position = ResolveFragment(*targetItem, book.dom(*targetItem), resolved->fragment);
+            auto position =
+                ResolveFragment(*targetItem, *book.dom(*targetItem), resolved->fragment);
             *target = new LocationImpl(core_, position ? *position : Position::Begin(*targetItem));
         }
     }
@@ -87,7 +89,8 @@ EngineRange* RendererImpl::createRange(EngineLocation* begin, EngineLocation* en
     }
     std::uint32_t itemIndex = current_.item;
     const ItemLayout& item = items_[itemIndex];
-    const Dom& dom = core_->book->dom(itemIndex);
+    const std::shared_ptr<const Dom> held = core_->book->dom(itemIndex);
+    const Dom& dom = *held;
     if (from->item > itemIndex || to->item < itemIndex || item.blocks.empty()) {
         return new RangeImpl(boxes);
     }
@@ -193,7 +196,7 @@ int RendererImpl::hitTest(double x, double y, unsigned flags, EngineLocation** l
             if (within >= box.x0 && within < box.x1) {
                 if (location) {
                     *location =
-                        new LocationImpl(core_, PositionOf(item, core_->book->dom(itemIndex),
+                        new LocationImpl(core_, PositionOf(item, *core_->book->dom(itemIndex),
                                                            itemIndex, {line.block, box.byte}));
                 }
                 return box.box ? dpdoc::HK_IMAGE : dpdoc::HK_TEXT;

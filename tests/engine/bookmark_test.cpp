@@ -73,6 +73,23 @@ TEST_F(BookmarkTest, ReadsAndWritesTheGrammar) {
     }
 }
 
+// A laid-out book keeps only the shown item's document; the others are parsed again when a
+// location in them is read or written, and go to the same places.
+TEST_F(BookmarkTest, ItemsLaidOutAndLetGoOfStillResolve) {
+    ASSERT_GT(host.document()->getPageCount(), 2.0);
+    const std::string item = "OEBPS/Text/a.htm#point(/1/2/1/1:4)";
+    EXPECT_EQ(roundTrip(item), item);
+    EXPECT_EQ(roundTrip("OEBPS/Text/a.html#intro"), "OEBPS/Text/a.html#point(/1/2/1)");
+    EngineLocation* location = host.document()->getLocationFromBookmark(EngineString(item));
+    ASSERT_NE(location, nullptr);
+    ASSERT_TRUE(host.renderer()->navigateToLocation(location));
+    location->release();
+    EngineLocation* current = host.renderer()->getCurrentLocation();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->getBookmark().str(), "OEBPS/Text/a.htm");  // its screen starts the item
+    current->release();
+}
+
 TEST_F(BookmarkTest, AnUnknownItemGivesTheWarning) {
     EXPECT_EQ(roundTrip("OEBPS/Text/zzz.html#point(/1)"), "null");
     ASSERT_EQ(host.documentErrors.size(), 1u);
