@@ -41,6 +41,8 @@ public:
     static std::unique_ptr<Dom> Parse(std::string_view bytes);
 
     std::uint32_t size() const { return static_cast<std::uint32_t>(nodes_.size()); }
+    // Bytes of all its text together.
+    std::size_t textBytes() const { return text_.size(); }
     const DomNode& node(std::uint32_t id) const { return nodes_[id]; }
     std::string_view text(std::uint32_t id) const {
         return std::string_view(text_).substr(nodes_[id].textStart, nodes_[id].textLength);

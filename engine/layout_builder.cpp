@@ -15,6 +15,7 @@
 #include "engine/table_layout.h"
 #include "engine/text_context.h"
 #include "engine/text_direction.h"
+#include "platform/base/memory.h"
 
 namespace engine {
 
@@ -183,6 +184,10 @@ public:
           params_(params) {}
 
     ItemLayout build() {
+        // A glyph for about every byte of text: the glyphs of a long chapter (megabytes) are
+        // made in room taken at once, not grown by doubling into fresh pages again and again.
+        item_.glyphs.reserve(dom_.textBytes() + 64);
+        platform::PopulatePages(item_.glyphs.data(), item_.glyphs.capacity() * sizeof(Glyph));
         std::uint32_t root = kNoNode;
         for (std::uint32_t id = dom_.firstTopLevel(); id != kNoNode; id = dom_.nextSibling(id)) {
             if (!dom_.node(id).isText) {
