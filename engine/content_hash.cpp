@@ -4,9 +4,7 @@
 
 namespace engine {
 
-namespace {
-
-std::uint64_t Finish(std::uint64_t x) {
+std::uint64_t MixBits(std::uint64_t x) {
     x ^= x >> 33;
     x *= 0xFF51AFD7ED558CCDull;
     x ^= x >> 33;
@@ -14,8 +12,6 @@ std::uint64_t Finish(std::uint64_t x) {
     x ^= x >> 33;
     return x;
 }
-
-}  // namespace
 
 void ContentHash::mix(std::uint64_t word) {
     a_ = (a_ ^ word) * 0x100000001B3ull + (b_ >> 29);
@@ -55,12 +51,12 @@ ContentHash& ContentHash::field(std::uint64_t value) {
 }
 
 std::uint64_t ContentHash::low() const {
-    return Finish(a_ ^ length_);
+    return MixBits(a_ ^ length_);
 }
 
 std::string ContentHash::hex() const {
     static const char kDigits[] = "0123456789abcdef";
-    std::uint64_t words[2] = {Finish(a_ ^ length_), Finish(b_ + Finish(a_))};
+    std::uint64_t words[2] = {MixBits(a_ ^ length_), MixBits(b_ + MixBits(a_))};
     std::string out;
     for (std::uint64_t word : words) {
         for (int shift = 60; shift >= 0; shift -= 4) {

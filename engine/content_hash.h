@@ -10,6 +10,9 @@
 
 namespace engine {
 
+// Spreads every bit of a 64-bit value over all the others (the last step of a hash).
+std::uint64_t MixBits(std::uint64_t x);
+
 class ContentHash {
 public:
     ContentHash& add(std::string_view bytes);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/content_hash.h"
+
 namespace engine {
 
 namespace {
@@ -46,12 +48,7 @@ std::uint64_t DefaultHash(const char* bytes, std::size_t size, std::uint64_t see
         std::memcpy(&chunk, bytes, size);
         h = (h ^ chunk) * kMultiplier;
     }
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return h;
+    return MixBits(h);
 }
 
 bool IsPlainGlyph(const PangoGlyphInfo& info) {
