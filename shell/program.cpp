@@ -1,0 +1,157 @@
+#include "shell/program.h"
+
+#include <cwctype>
+
+#include "controls/cover_image_manager.h"
+#include "controls/font_table.h"
+#include "controls/globals.h"
+#include "controls/html_viewer.h"
+#include "controls/image_button.h"
+#include "controls/label.h"
+#include "controls/resource_modules.h"
+#include "foundation/platform_utils_shell.h"
+#include "host/reader_settings.h"
+#include "platform/shellui/shellui.h"
+#include "platform/win/win.h"
+#include "server/connection_manager.h"
+#include "server/tq_server.h"
+#include "shell/app_state.h"
+#include "shell/main_frame.h"
+#include "shell/strings.h"
+
+bool g_bQuickStart = false;
+bool g_bRestartRequested = false;
+
+namespace {
+
+constexpr int kInstanceTries = 25;
+constexpr DWORD kInstanceRetryMs = 100;
+
+HANDLE g_instanceMutex = nullptr;
+
+bool EqualsIgnoringCase(const wchar_t* a, const wchar_t* b) {
+    for (; *a && *b; ++a, ++b) {
+        if (std::towlower(*a) != std::towlower(*b)) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+}  // namespace
+
+int CheckSingleInstance(HINSTANCE) {
+    wchar_t title[260] = {};
+    if (LoadString(GetProgramModule(), IDS_APP_TITLE, title, 260) <= 0) {
+        return static_cast<int>(E_FAIL);
+    }
+    for (int attempt = 0; attempt < kInstanceTries; ++attempt) {
+        HANDLE mutex = CreateMutex(nullptr, FALSE, title);
+        if (!mutex) {
+            return static_cast<int>(GetLastError() == ERROR_INVALID_HANDLE ? E_INVALIDARG : E_FAIL);
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            g_instanceMutex = mutex;
+            return 0;
+        }
+        CloseHandle(mutex);
+        HWND other = FindWindow(title, nullptr);
+        if (!other) {
+            Sleep(kInstanceRetryMs);
+            continue;
+        }
+        if (SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<std::uintptr_t>(other) |
+                                                       1))) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+std::unique_ptr<CMainFrame> ProgramStart(HINSTANCE, const wchar_t* commandLine, int showCommand) {
+    g_hLanguageModule = LoadLanguageModule(GetUserDefaultUILanguage());
+    g_hGraphicsModule = LoadGraphicsModule();
+
+    wchar_t platformType[256] = {};
+    g_bTouchScreen = SystemParametersInfo(SPI_GETPLATFORMTYPE, sizeof(platformType),
+                                          platformType, 0) &&
+                     EqualsIgnoringCase(platformType, L"PocketPC");
+    g_bHighResolution = GetSystemMetrics(SM_CXSCREEN) >= 480;
+
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (!g_hWhiteBrush) {
+        g_hWhiteBrush = CreateSolidBrush(RGB(255, 255, 255));
+    }
+    InitHTMLControl(nullptr);
+    RegisterHtmlViewerClass();
+    AtlAxWinInit();
+
+    g_bQuickStart = commandLine && *commandLine;
+    g_bRestartRequested = false;
+
+    auto frame = std::make_unique<CMainFrame>();
+    if (!frame->CreateFrame()) {
+        return nullptr;
+    }
+    ShowWindow(*frame, showCommand);
+    return frame;
+}
+
+bool ProgramShutdown(std::unique_ptr<CMainFrame> frame) {
+    frame.reset();
+    FontTable::DeleteInstance();
+    CoverImageManager::DeleteInstance();
+    AtlAxWinTerm();
+    if (g_hLanguageModule && g_hLanguageModule != GetProgramModule()) {
+        FreeLibrary(g_hLanguageModule);
+    }
+    g_hLanguageModule = nullptr;
+    if (g_hGraphicsModule) {
+        FreeLibrary(g_hGraphicsModule);
+        g_hGraphicsModule = nullptr;
+    }
+    AppState::DeleteInstance();
+    TQServer::DeleteInstance();
+    ReleaseButtonCaches();
+    ReleaseLabelCaches();
+    delete ConnectionManager::GetInstance();
+    ReaderSettings::DeleteInstance();
+    CoUninitialize();
+    const bool restart = g_bRestartRequested;
+    g_bRestartRequested = false;
+    return restart;
+}
+
+int RunProgram(HINSTANCE instance, const wchar_t* commandLine, int showCommand, bool* restart) {
+    std::unique_ptr<CMainFrame> frame = ProgramStart(instance, commandLine, showCommand);
+    int exitCode = 0;
+    if (frame) {
+        MSG msg;
+        while (GetMessage(&msg, nullptr, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        exitCode = static_cast<int>(msg.wParam);
+    }
+    // Threads that still wait for this thread (a start-up sign-in's message box) must not
+    // hold up the shutdown that joins them.
+    platform::EndUiThread();
+    const bool again = ProgramShutdown(std::move(frame));
+    if (restart) {
+        *restart = again;
+    }
+    return exitCode;
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int showCommand) {
+    const int check = CheckSingleInstance(instance);
+    if (check < 0 || check == 1) {
+        return check;
+    }
+    bool restart = false;
+    const int exitCode = RunProgram(instance, commandLine, showCommand, &restart);
+    if (restart) {
+        RestartProgram(L"Restart");
+    }
+    return exitCode;
+}

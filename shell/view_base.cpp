@@ -1,0 +1,14 @@
+#include "shell/view_base.h"
+
+#include "controls/drawing.h"
+
+CViewBase::~CViewBase() {
+    m_menuBar.Destroy();
+}
+
+LRESULT CViewBase::OnEraseBkgnd(HDC dc) {
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    FillSolidRect(dc, client, RGB(255, 255, 255));
+    return 1;
+}

@@ -1,0 +1,18 @@
+#include "shell/main_frame.h"
+#include "shell/view_blank.h"
+
+// Views whose screens are not built yet show the blank view in their place.
+std::unique_ptr<CViewBase> CreateViewForId(int viewId) {
+    switch (viewId) {
+        case VIEW_BLANK:
+        case VIEW_LIBRARY:
+        case VIEW_READER:
+        case VIEW_SETTINGS:
+        case VIEW_BOOK_DETAILS:
+        case VIEW_SYNOPSIS:
+        case VIEW_WEB:
+            return std::make_unique<CViewBlank>();
+        default:
+            return nullptr;
+    }
+}
