@@ -14,7 +14,7 @@
 #include "platform/win/win.h"
 #include "server/tq_server.h"
 #include "shell/app_state.h"
-#include "shell/strings.h"
+#include "shell/resource_ids.h"
 #include "shell/view_base.h"
 #include "store/product.h"
 
@@ -26,15 +26,15 @@ extern bool g_bRestartRequested;
 
 namespace {
 
-constexpr UINT kLogoImage = 3011;  // IDB_LOGO
+constexpr UINT kLogoImage = IDB_LOGO;
 
 // The frame measures a soft-key bar once by making an empty one and letting it go.
 int MeasureMenuBarHeight(HWND frame) {
     CMenuBar bar;
     bar.CreateEmpty(frame);
     RECT rect{};
-    if (bar.GetBarWindow()) {
-        GetClientRect(bar.GetBarWindow(), &rect);
+    if (bar.GetBar()) {
+        GetClientRect(bar.GetBar(), &rect);
     }
     bar.Destroy();
     return rect.bottom - rect.top;
@@ -95,6 +95,7 @@ bool CMainFrame::WaitForStartup(DWORD ms) {
 LRESULT CMainFrame::OnCreate() {
     g_hMainFrame = m_hWnd;
     g_nMenuBarHeight = MeasureMenuBarHeight(m_hWnd);
+    SHOrdinal69(m_hWnd, 4);
     m_tabBar.Create(m_hWnd, RECT{0, 0, 0, 0}, L"", WS_CHILD);
     SetFocus(m_tabBar);
     m_startupThread.Start([this](const platform::StopToken& token) { StartupThreadProc(token); });
@@ -505,7 +506,6 @@ bool CMainFrame::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     result = 0;
     switch (msg) {
         case WM_CREATE:
-            m_hWnd = hwnd;
             result = OnCreate();
             return true;
         case WM_START_SPLASH:

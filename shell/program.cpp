@@ -5,6 +5,7 @@
 #include "controls/cover_image_manager.h"
 #include "controls/font_table.h"
 #include "controls/globals.h"
+#include "controls/browser_host.h"
 #include "controls/html_viewer.h"
 #include "controls/image_button.h"
 #include "controls/label.h"
@@ -17,7 +18,7 @@
 #include "server/tq_server.h"
 #include "shell/app_state.h"
 #include "shell/main_frame.h"
-#include "shell/strings.h"
+#include "shell/resource_ids.h"
 
 bool g_bQuickStart = false;
 bool g_bRestartRequested = false;
@@ -84,7 +85,9 @@ std::unique_ptr<CMainFrame> ProgramStart(HINSTANCE, const wchar_t* commandLine, 
     }
     InitHTMLControl(nullptr);
     RegisterHtmlViewerClass();
+    SHOrdinal9();
     AtlAxWinInit();
+    RegisterBrowserHostClasses();
 
     g_bQuickStart = commandLine && *commandLine;
     g_bRestartRequested = false;
@@ -101,7 +104,7 @@ bool ProgramShutdown(std::unique_ptr<CMainFrame> frame) {
     frame.reset();
     FontTable::DeleteInstance();
     CoverImageManager::DeleteInstance();
-    AtlAxWinTerm();
+    UnregisterBrowserHostClasses();
     if (g_hLanguageModule && g_hLanguageModule != GetProgramModule()) {
         FreeLibrary(g_hLanguageModule);
     }

@@ -8,7 +8,6 @@ bool CViewBlank::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     result = 0;
     switch (msg) {
         case WM_CREATE:
-            m_hWnd = hwnd;
             m_menuBar.CreateEmpty(hwnd);
             return true;
         case WM_PAINT: {
