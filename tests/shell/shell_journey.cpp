@@ -1,0 +1,164 @@
+#include "tests/shell/shell_journey.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/base/paths.h"
+#include "platform/registry/registry.h"
+#include "platform/win/win.h"
+#include "shell/main_frame.h"
+#include "server/tq_server.h"
+#include "shell/program.h"
+#include "tests/server/standin_services.h"
+
+namespace shelltest {
+
+void ShellJourney::SetUp() {
+    ASSERT_TRUE(tqtest::SharedStandin().ok());
+    char cwd[4096];
+    previousDirectory_ = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
+    platform::SetDataHome(home_.path());
+    ASSERT_TRUE(platform::EnterDataHome());
+    tqtest::PointServicesAtStandin();
+    // The stand-in on loopback counts as a desktop pass-through connection.
+    RegistrySetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Connections\\Desktop", L"Count", 1);
+    scopedConnections_ = std::make_unique<platform::ScopedConnectionManagerBackend>(connections_);
+    display_ = std::make_unique<platform::HeadlessDisplay>();
+    opened_ = std::make_unique<ScopedShellOpenRecorder>();
+
+    platform::SetMessageBoxHook([this](const platform::MessageBoxRecord& box) {
+        boxes_.push_back({box.text, box.type});
+        if (boxAnswers_.empty()) {
+            return IDOK;
+        }
+        const int answer = boxAnswers_.front();
+        boxAnswers_.pop_front();
+        return answer;
+    });
+    platform::SetDialogHook([this](HWND dialog, int) -> std::optional<INT_PTR> {
+        ++dialogsShown_;
+        if (dialogScripts_.empty()) {
+            ADD_FAILURE() << "a dialog that no script expected";
+            return IDCANCEL;
+        }
+        auto script = std::move(dialogScripts_.front());
+        dialogScripts_.pop_front();
+        script(dialog);
+        // A script that did not end its dialog leaves it to be cancelled: the modal loop would
+        // otherwise wait for input that never comes.
+        if (IsWindow(dialog)) {
+            display_->PumpUntilIdle();
+        }
+        return std::nullopt;
+    });
+}
+
+void ShellJourney::TearDown() {
+    if (frame_) {
+        ShutDownProgram();
+    }
+    platform::SetDialogHook(nullptr);
+    platform::SetMessageBoxHook(nullptr);
+    opened_.reset();
+    display_.reset();
+    scopedConnections_.reset();
+    tqtest::SharedStandin().Command("clear");
+    ::chdir(previousDirectory_.c_str());
+    platform::SetDataHome("");
+}
+
+void ShellJourney::StartProgram(const wchar_t* commandLine) {
+    frame_ = ProgramStart(GetProgramModule(), commandLine, SW_SHOW);
+    ASSERT_NE(frame_, nullptr);
+    display_->PumpUntilIdle();
+}
+
+void ShellJourney::PassSplash() {
+    display_->Advance(CMainFrame::kSplashMs);
+}
+
+bool ShellJourney::ShutDownProgram() {
+    // The session server's shutdown gives a last synchronisation time on the clock, and the
+    // start-up thread may still be signing in: keep the clock moving while they wait.
+    std::atomic<bool> done{false};
+    std::thread mover([this, &done] {
+        while (!done.load()) {
+            if (clock().AwaitSleepers(1, 20)) {
+                clock().Advance(500);
+            }
+        }
+    });
+    platform::EndUiThread();
+    const bool restart = ProgramShutdown(std::move(frame_));
+    done = true;
+    mover.join();
+    return restart;
+}
+
+CMainFrame& ShellJourney::Frame() {
+    return *frame_;
+}
+
+void ShellJourney::SignInDemoAccount() {
+    TQServer* server = TQServer::GetInstance();
+    ASSERT_TRUE(server->LogIn(L"demo@example.com", L"quillet"))
+        << server->LastSignInResult() << " " << server->LastSignInMessage();
+}
+
+bool ShellJourney::PumpUntil(const std::function<bool()>& done, int realTimeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
+    for (;;) {
+        display_->PumpUntilIdle();
+        if (done()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void ShellJourney::OnNextDialog(std::function<void(HWND)> script) {
+    dialogScripts_.push_back(std::move(script));
+}
+
+void ShellJourney::AnswerNextBox(int answer) {
+    boxAnswers_.push_back(answer);
+}
+
+HWND ShellJourney::FindWindowByClass(const std::wstring& className, int id) const {
+    for (const platform::WindowInfo& info : platform::SnapshotWindowTree()) {
+        if (info.visible && info.className == className && (id == -1 || info.id == id)) {
+            return info.hwnd;
+        }
+    }
+    return nullptr;
+}
+
+void ShellJourney::TapWindow(HWND hwnd) {
+    RECT rect;
+    GetWindowRect(hwnd, &rect);
+    display_->Tap((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+std::vector<std::string> ShellJourney::Opened() const {
+    std::vector<std::string> targets;
+    for (const auto& command : opened_->started()) {
+        if (!command.empty()) {
+            targets.push_back(command.back());
+        }
+    }
+    return targets;
+}
+
+void ShellJourney::SnapshotOnFailure(const std::string& name) {
+    if (HasFailure()) {
+        display_->Snapshot(::testing::TempDir() + name + ".png");
+    }
+}
+
+}  // namespace shelltest
