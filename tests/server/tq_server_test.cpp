@@ -176,7 +176,7 @@ TEST_F(TQServerTest, SignOutEndsTheSessionAndTheQueuedRequests) {
     AwaitRetryWait(before + 1);
     ASSERT_TRUE(Server().QueueDownload("9780000000001", window_));
     AwaitRetryWait(before + 2);
-    ASSERT_TRUE(SaveLoginCredentials(L"demo@example.com", L"quillet"));
+    ASSERT_EQ(SaveLoginCredentials(L"demo@example.com", L"quillet"), LoginSaveResult::Saved);
 
     Server().SignOut();
     EXPECT_FALSE(Server().IsLoggedIn());
