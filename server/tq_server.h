@@ -127,7 +127,10 @@ public:
     std::string GetBooksFolder() const { return booksFolder_; }
     bool IsBookFilePresent(const Product* product) const;
     void DeleteBookFiles(const Product* product);
-    void DeleteBookFile(const Product* product);
+    // Removes the book's file alone (its library row stays). True when the file is gone
+    // (also when there was none); false when the product names no file, the book is being
+    // downloaded now, or the file could not be removed.
+    bool DeleteBookFile(const Product* product);
     int GetBookFileSizeKB(const Product* product) const;
     int GetTotalBookSizeKB() const;
 
@@ -177,6 +180,7 @@ private:
     bool WaitForIdle(DWORD ms);
     void PostDownloadEnd(const Request& request, int status, ResultCode result, int recordId);
     bool IsCurrentDownload(const Product* product) const;
+    bool IsCurrentDownloadLocked(const Product* product) const;  // with mutex_ held
     void ClearCookies();
     void SetSignInResult(ResultCode result, const std::string& message);
 
