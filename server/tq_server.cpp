@@ -129,6 +129,7 @@ void TQServer::Shutdown() {
         std::lock_guard<std::mutex> lock(mutex_);
         records_.clear();
         requests_.clear();
+        updateCheckWindows_.clear();
     }
     ClientApi::shutdown();
     httpClient_.reset();
@@ -164,20 +165,54 @@ bool TQServer::QueueDownload(const std::string& ean, HWND window) {
 }
 
 bool TQServer::QueueUpdateCheck(HWND window) {
-    if (updateCheckQueued_.load()) {
+    // Every asker hears the result: the frame's check at start may still be pending when the
+    // About dialog asks, and that dialog waits for an answer of its own.
+    auto joinPending = [this, window] {
+        if (!updateCheckQueued_.load()) {
+            return false;
+        }
+        if (window != nullptr && std::find(updateCheckWindows_.begin(), updateCheckWindows_.end(),
+                                           window) == updateCheckWindows_.end()) {
+            updateCheckWindows_.push_back(window);
+        }
         return true;
+    };
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (joinPending()) {
+            return true;
+        }
     }
     if (!IsConnected() || stop_.load()) {
         return false;
     }
-    if (updateCheckQueued_.exchange(true)) {
-        return true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (joinPending()) {
+            return true;
+        }
+        updateCheckQueued_ = true;
+        if (window != nullptr) {
+            updateCheckWindows_.push_back(window);
+        }
     }
     auto request = std::make_unique<Request>();
     request->type = UpdateCheck;
     request->window = window;
     Enqueue(std::move(request));
     return true;
+}
+
+void TQServer::EndUpdateCheck(WPARAM result) {
+    std::vector<HWND> windows;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        windows.swap(updateCheckWindows_);
+        updateCheckQueued_ = false;
+    }
+    for (HWND window : windows) {
+        PostMessage(window, WM_UPDATE_CHECK_RESULT, result, 0);
+    }
 }
 
 void TQServer::QueueJob(ImageDownloader* job) {
@@ -325,10 +360,7 @@ void TQServer::GiveUp(Request& request) {
             break;
         }
         case UpdateCheck:
-            updateCheckQueued_ = false;
-            if (request.window != nullptr) {
-                PostMessage(request.window, WM_UPDATE_CHECK_RESULT, REQUEST_GAVE_UP, 0);
-            }
+            EndUpdateCheck(REQUEST_GAVE_UP);
             break;
         case Job:
             break;
@@ -376,7 +408,7 @@ int TQServer::GetProductTypeStringId(int type) {
     return type >= 1 && type <= 4 ? 2020 + type : 0;
 }
 
-void TQServer::DoUpdateCheck(Request& request) {
+void TQServer::DoUpdateCheck(Request&) {
     UpdateChecker checker = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_configMutex);
@@ -389,10 +421,7 @@ void TQServer::DoUpdateCheck(Request& request) {
         std::lock_guard<std::mutex> lock(mutex_);
         updateUrl_ = url;
     }
-    if (request.window != nullptr) {
-        PostMessage(request.window, WM_UPDATE_CHECK_RESULT, static_cast<WPARAM>(result), 0);
-    }
-    updateCheckQueued_ = false;
+    EndUpdateCheck(static_cast<WPARAM>(result));
 }
 
 void TQServer::DoSync(Request& request) {

@@ -93,8 +93,9 @@ public:
     // Queueing; each returns at once. QueueSync: true without queueing while a sync is
     // queued or running; false when not signed in or not connected. QueueDownload: false when
     // not signed in, not connected, or the EAN cannot name a book file. QueueUpdateCheck: true
-    // without queueing while one is queued; false when not connected. QueueJob: at most one
-    // job per downloader waits at a time.
+    // without queueing while one is queued, and the window then hears that check's result
+    // too (every asking window gets one WM_UPDATE_CHECK_RESULT); false when not connected.
+    // QueueJob: at most one job per downloader waits at a time.
     bool QueueSync(HWND window);
     bool QueueDownload(const std::string& ean, HWND window);
     bool QueueUpdateCheck(HWND window);
@@ -175,6 +176,8 @@ private:
     void Enqueue(std::unique_ptr<Request> request);
     void RunRequest(Request& request);
     void GiveUp(Request& request);
+    // Posts the update check's result to every window that asked for it.
+    void EndUpdateCheck(WPARAM result);
     void FinishRequest();
     // Waits on the clock until no request is queued or running, at most `ms`.
     bool WaitForIdle(DWORD ms);
@@ -197,6 +200,7 @@ private:
     ResultCode lastSignInResult_ = RC_OK;
     std::string lastSignInMessage_;
     ImageDownloader* runningJob_ = nullptr;
+    std::vector<HWND> updateCheckWindows_;  // the askers of the pending update check
 
     std::atomic<bool> firstRun_{false};
     std::atomic<bool> stop_{false};
