@@ -78,7 +78,8 @@ void TQServer::SetUpdateChecker(UpdateChecker checker) {
 
 TQServer::TQServer()
     : wake_(platform::Event::Create(platform::Event::Mode::AutoReset)),
-      abort_(platform::Event::Create(platform::Event::Mode::ManualReset)) {
+      abort_(platform::Event::Create(platform::Event::Mode::ManualReset)),
+      signInAbort_(platform::Event::Create(platform::Event::Mode::ManualReset)) {
     httpClient_ = std::make_unique<WinInetHttpClient>();
     httpClient_->setAbortEvent(abort_);
     firstRun_ = !platform::FileExists(std::string(kDatabaseName));
@@ -110,6 +111,8 @@ void TQServer::Shutdown() {
     if (shutDown_.exchange(true)) {
         return;
     }
+    // Nothing may sign in on another thread while the client library goes away.
+    AbortSignIn();
     if (QueueSync(nullptr)) {
         WaitForIdle(kLastSyncWaitMs);
     }

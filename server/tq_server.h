@@ -150,6 +150,13 @@ public:
     // Sign-in with given credentials, which are then stored in the device record; true when
     // signed in and stored. On false, LastSignInResult and LastSignInMessage tell why.
     bool LogIn(const std::wstring& email, const std::wstring& password);
+    // Cuts a sign-in running now on any thread but the worker (the start-up thread's, the
+    // dialog's): its transfer fails at once and it answers false. Every later LogIn answers
+    // false without touching the network. The frame calls it at shutdown, so that it can join
+    // its start-up thread at once; the worker's own sign-ins (inside a sync or a delivery) go
+    // on, for the last sync of Shutdown.
+    void AbortSignIn();
+    bool IsSignInAborted() const { return signInAborted_.load(); }
     ResultCode LastSignInResult() const;
     std::string LastSignInMessage() const;
     ResultCode StoreAccount(const std::string& email, const std::string& password,
@@ -186,6 +193,8 @@ private:
     bool IsCurrentDownloadLocked(const Product* product) const;  // with mutex_ held
     void ClearCookies();
     void SetSignInResult(ResultCode result, const std::string& message);
+    // False, with the result set, once AbortSignIn was called.
+    bool SignInAllowed();
 
     mutable std::mutex mutex_;  // every member below that is not atomic
     std::condition_variable idleChanged_;
@@ -210,10 +219,12 @@ private:
     std::atomic<bool> syncQueued_{false};
     std::atomic<bool> loggedIn_{false};
     std::atomic<bool> shutDown_{false};
+    std::atomic<bool> signInAborted_{false};
 
     std::string booksFolder_;
     std::unique_ptr<WinInetHttpClient> httpClient_;
     platform::Event wake_;
-    platform::Event abort_;  // manual reset: cancels the running transfer at shutdown
+    platform::Event abort_;        // manual reset: cancels the running transfer at shutdown
+    platform::Event signInAbort_;  // manual reset: cancels the sign-ins of other threads
     platform::Thread worker_;
 };

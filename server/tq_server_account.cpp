@@ -55,6 +55,19 @@ void TQServer::SetSignInResult(ResultCode result, const std::string& message) {
         result == RC_OK ? "" : (message.empty() ? ResultCodeText(result) : message);
 }
 
+void TQServer::AbortSignIn() {
+    signInAborted_ = true;
+    signInAbort_.Set();
+}
+
+bool TQServer::SignInAllowed() {
+    if (!signInAborted_.load()) {
+        return true;
+    }
+    SetSignInResult(RC_NETWORK_ERROR, "Signing in was cancelled.");
+    return false;
+}
+
 ResultCode TQServer::LastSignInResult() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return lastSignInResult_;
@@ -79,26 +92,34 @@ bool TQServer::LogIn() {
     if (loggedIn_.load()) {
         return true;
     }
+    if (!SignInAllowed()) {
+        return false;
+    }
+    const WinInetHttpClient::ThreadAbortScope abortable(signInAbort_);
     ConnectionManager* connection = ConnectionManager::GetInstance();
     if (!IsConnected() || !connection->Connect()) {
         SetSignInResult(RC_NETWORK_ERROR, "");
         return false;
     }
     bool signedIn = false;
-    if (HttpClient::instance() == nullptr || !AccountService::isDeviceRegistered()) {
+    if (!SignInAllowed()) {
+        // Aborted while the connection came up.
+    } else if (HttpClient::instance() == nullptr || !AccountService::isDeviceRegistered()) {
         SetSignInResult(RC_NOT_REGISTERED, "");
     } else {
         ClearCookies();
         const ResultCode result = AccountService::signInStored();
-        SetSignInResult(result, "");
         if (result != RC_OK) {
             traceLog << "TQServer::LogIn failed " << result;
             traceLog.endLine();
-        } else {
+            SetSignInResult(result, "");
+        } else if (SignInAllowed()) {
+            SetSignInResult(result, "");
             ReadSessionCookies(HttpClient::instance()->sessionUrl());
             loggedIn_ = true;
             signedIn = true;
         }
+        SignInAllowed();  // an aborted sign-in says so, whatever its transfer answered
     }
     connection->Release();
     return signedIn;
@@ -108,11 +129,19 @@ bool TQServer::LogIn(const std::wstring& email, const std::wstring& password) {
     if (loggedIn_.load()) {
         return true;
     }
+    if (!SignInAllowed()) {
+        return false;
+    }
+    const WinInetHttpClient::ThreadAbortScope abortable(signInAbort_);
     ConnectionManager* connection = ConnectionManager::GetInstance();
-    const bool connected = connection->Connect();
+    // Without a connection nothing can be sent, so the connection set-up (up to 60 s) is not
+    // waited for.
+    const bool connected = IsConnected() && connection->Connect();
     std::string narrowEmail = WideToAnsi(email).str();
     std::string narrowPassword = WideToAnsi(password).str();
-    if (!IsConnected() || HttpClient::instance() == nullptr) {
+    if (!SignInAllowed()) {
+        // Aborted while the connection came up.
+    } else if (!IsConnected() || HttpClient::instance() == nullptr) {
         SetSignInResult(RC_NETWORK_ERROR, "");
     } else if (narrowEmail.empty() || narrowPassword.empty()) {
         SetSignInResult(RC_INVALID_ARGUMENT, "Please enter your e-mail address and password.");
@@ -130,7 +159,7 @@ bool TQServer::LogIn(const std::wstring& email, const std::wstring& password) {
             // user hears of it now.
             result = StoreAccount(narrowEmail, narrowPassword, &message);
         }
-        if (result != RC_OK) {
+        if (result != RC_OK || signInAborted_.load()) {
             traceLog << "TQServer::LogIn failed " << result;
             traceLog.endLine();
             ClearCookies();
@@ -139,6 +168,7 @@ bool TQServer::LogIn(const std::wstring& email, const std::wstring& password) {
             loggedIn_ = true;
         }
         SetSignInResult(result, message);
+        SignInAllowed();  // an aborted sign-in says so, whatever its transfer answered
     }
     platform::WipeSecret(narrowPassword);
     if (connected) {
