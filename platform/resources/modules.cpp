@@ -57,11 +57,11 @@ std::shared_ptr<const Module> FindModule(HINSTANCE handle) {
     return it == table.modules.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<const Module> MakeModule(std::string bytes) {
+// Null, with the parser's words in `error`, when the bytes are not a well-formed module.
+std::shared_ptr<const Module> MakeModule(std::string bytes, std::string* error) {
     auto module = std::make_shared<Module>();
     module->bytes = std::move(bytes);
-    std::string error;
-    if (!ParseModule(module->bytes, &module->entries, &error)) {
+    if (!ParseModule(module->bytes, &module->entries, error)) {
         return nullptr;
     }
     return module;
@@ -96,12 +96,10 @@ std::shared_ptr<const Module> OpenModuleFile(const std::string& path, std::strin
         *why = "the file is too large to be a module";
         return nullptr;
     }
-    auto module = std::make_shared<Module>();
-    module->bytes = std::move(bytes);
     std::string error;
-    if (!ParseModule(module->bytes, &module->entries, &error)) {
+    auto module = MakeModule(std::move(bytes), &error);
+    if (!module) {
         *why = "the file is damaged (" + error + ")";
-        return nullptr;
     }
     return module;
 }
@@ -181,7 +179,7 @@ HINSTANCE GetProgramModule() {
         std::vector<ModuleEntry> entries = {{"STRING", 101, "TQ Quillet"}};
         std::string bytes, error;
         SerializeModule(entries, &bytes, &error);
-        return AddModule(MakeModule(std::move(bytes)));
+        return AddModule(MakeModule(std::move(bytes), &error));
     }();
     return program;
 }
