@@ -72,6 +72,10 @@ bool LoadMenuBar(HINSTANCE module, UINT id, MenuBarResource* bar);
 // The file name of the language module for a language: "TQQuillet.0409.mui".
 std::wstring LanguageModuleName(LANGID language);
 inline constexpr const wchar_t* kGraphicsModuleName = L"TQQuilletGraphics.dll";
+// The graphics module carries each picture twice: type "PNG" drawn for the 192-dpi screen and
+// this type, at half the size, for the 96-dpi screen. Pictures are asked for as "PNG"; the
+// image loader takes this one instead on a low-density screen when the module has it.
+inline constexpr const wchar_t* kLowDensityPngType = L"PNG96";
 
 // Whether a text that is used as a printf format takes exactly the arguments its use passes.
 // `kinds` lists them in order: 's' a wide text, 'S' a narrow text, 'd' an integer (d i u x X o
