@@ -33,6 +33,10 @@ public:
     // pending row refuses it (a pending Delete, or an Add over a pending Add or Replace).
     static ResultCode addLocalChange(int dataType, std::int64_t dataId, const std::string& serverId,
                                      int operation, const std::string& data);
+    // Marks a row that a message was built from acknowledged and mapped, when the journal
+    // still holds that very change (a change made since then is under another id). False when
+    // it does not.
+    static bool acknowledge(const SyncItem& row);
     // Deletes every row that is both acknowledged and mapped.
     static ResultCode purgeAcknowledged();
     static ResultCode clear();
