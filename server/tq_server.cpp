@@ -440,9 +440,10 @@ void TQServer::DoSync(Request& request) {
     if (operations.synchronize != nullptr) {
         result = operations.synchronize(withWindow ? &TQServer::SyncProgress : nullptr, &request);
     }
-    // No Finished event came: the window still waits for the end.
+    // No Finished event came: the window still waits for the end, and hears why.
     if (request.window != nullptr && result != RC_OK) {
-        PostMessage(request.window, WM_SYNC_STATUS, static_cast<WPARAM>(-1), 0);
+        PostMessage(request.window, WM_SYNC_STATUS, static_cast<WPARAM>(-1),
+                    static_cast<LPARAM>(result));
     }
     syncQueued_ = false;
     syncing_ = false;
@@ -450,7 +451,7 @@ void TQServer::DoSync(Request& request) {
     traceLog.endLine();
 }
 
-int TQServer::SyncProgress(int event, int, int, void* context) {
+int TQServer::SyncProgress(int event, int code, int, void* context) {
     auto* request = static_cast<Request*>(context);
     if (request == nullptr) {
         return 1;
@@ -461,7 +462,9 @@ int TQServer::SyncProgress(int event, int, int, void* context) {
         }
     } else if (event == 1003) {
         if (request->window != nullptr) {
-            PostMessage(request->window, WM_SYNC_STATUS, 2, 0);
+            // The result goes with the end, so that a refused, failed or cut-short
+            // synchronisation is never shown as one that brought the library up to date.
+            PostMessage(request->window, WM_SYNC_STATUS, 2, static_cast<LPARAM>(code));
         }
         request->window = nullptr;
         if (request->server != nullptr) {

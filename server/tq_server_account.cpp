@@ -14,11 +14,15 @@
 #include "server/service_results.h"
 #include "server/tq_server.h"
 #include "server/wininet_http_client.h"
+#include "store/device.h"
 #include "store/library_query.h"
 #include "store/local_store.h"
 #include "store/product.h"
 
 namespace {
+
+// 32 hexadecimal characters of the device's own id.
+constexpr size_t kDeviceIdBytes = 16;
 
 // The value of `name` ("pds%5Fsess=") among "name=value; name2=value2", when a pair starts
 // with it; false when none does.
@@ -180,9 +184,22 @@ bool TQServer::LogIn(const std::wstring& email, const std::wstring& password) {
 ResultCode TQServer::StoreAccount(const std::string& email, const std::string& password,
                                   std::string* message) {
     const ClientInfo info;
-    // Refused when a record exists already, which is fine: the sign-in below fills it.
-    AccountService::registerDevice(info.version, info.platform);
-    return AccountService::signInAndStore(email, password, info.version, info.platform, message);
+    // Each installation is a sync identity of its own (the SyncHdr Source and the prefix of its
+    // store URIs), so two installations on one account never answer each other's anchors. The
+    // id is made once, at registration; a registered record keeps its id, also one made from
+    // the program version by an older release.
+    std::string deviceId = Device::loadCurrent()->deviceId();
+    if (deviceId.empty()) {
+        deviceId = platform::RandomHex(kDeviceIdBytes);
+        if (deviceId.empty()) {
+            if (message != nullptr) {
+                *message = "This device could not make its identity for the store.";
+            }
+            return RC_STORE_REFUSED;
+        }
+        AccountService::registerDevice(deviceId, info.platform);
+    }
+    return AccountService::signInAndStore(email, password, deviceId, info.platform, message);
 }
 
 void TQServer::ReadSessionCookies(const std::string& url) {
@@ -237,7 +254,8 @@ void TQServer::SignOut() {
         if (request->type == Sync) {
             syncQueued_ = false;
             if (request->window != nullptr) {
-                PostMessage(request->window, WM_SYNC_STATUS, static_cast<WPARAM>(-1), 0);
+                PostMessage(request->window, WM_SYNC_STATUS, static_cast<WPARAM>(-1),
+                            static_cast<LPARAM>(RC_NOT_REGISTERED));
             }
         } else {
             const int id = AddDownloadRecord(request->ean);
