@@ -3,6 +3,7 @@
 #include "controls/control_messages.h"
 #include "controls/drawing.h"
 #include "controls/scaling.h"
+#include "gallery_html.h"
 #include "platform/base/format.h"
 #include "platform/win/system.h"
 #include "platform/win/win.h"
@@ -28,6 +29,7 @@ bool GalleryFrame::CreateGallery() {
     sorter_.Create(m_hWnd, RECT{0, 0, 0, 0}, L"", WS_CHILD | WS_VISIBLE);
     sorter_.LoadImages();
     busy_.Create(m_hWnd, RECT{0, 0, 0, ScaleY(15)}, L"", WS_CHILD);
+    htmlViewer_ = CreateHtmlViewerSample(m_hWnd);
     LayOut();
     busy_.Show(L"Synchronising your library...", true);
     ShowWindow(m_hWnd, SW_SHOW);
@@ -47,6 +49,13 @@ void GalleryFrame::LayOut() {
     const int busyHeight = ScaleY(15);
     SetWindowPos(busy_, nullptr, 0, client.bottom - busyHeight, client.right, busyHeight,
                  SWP_NOZORDER);
+    const int viewerTop = StatusTop() + ScaleY(40);
+    SetWindowPos(htmlViewer_, nullptr, 0, viewerTop, client.right,
+                 client.bottom - busyHeight - ScaleY(10) - viewerTop, SWP_NOZORDER);
+}
+
+int GalleryFrame::StatusTop() const {
+    return tabs_.GetBarHeight() + sorter_.GetBarHeight() + ScaleY(10);
 }
 
 void GalleryFrame::Paint(HDC dc) {
@@ -56,8 +65,7 @@ void GalleryFrame::Paint(HDC dc) {
     HGDIOBJ old = SelectObject(dc, font_);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(60, 60, 60));
-    RECT text{ScaleX(10), tabs_.GetBarHeight() + sorter_.GetBarHeight() + ScaleY(20),
-              client.right - ScaleX(10), client.bottom - ScaleY(30)};
+    RECT text{ScaleX(10), StatusTop(), client.right - ScaleX(10), StatusTop() + ScaleY(40)};
     DrawText(dc, status_.c_str(), -1, &text, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(dc, old);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // The gallery's one top-level window: the controls built so far, laid out as the main frame
-// lays them out (tab bar on top, segment selector below it, busy band at the bottom), and a
-// line telling what the last selection was. Tapping the middle asks a question in a message
-// box.
+// lays them out (tab bar on top, segment selector below it, busy band at the bottom), a line
+// telling what the last selection was and the HTML text viewer below it. Tapping the middle asks a
+// question in a message box.
 
 #include <memory>
 #include <string>
@@ -28,11 +28,13 @@ protected:
 
 private:
     void LayOut();
+    int StatusTop() const;
     void Paint(HDC dc);
 
     CTabBar tabs_;
     CSegmentSelector sorter_;
     CBusyIndicator busy_;
+    HWND htmlViewer_ = nullptr;
     std::wstring status_ = L"Tap a tab or a segment; tap here for a message box.";
     HFONT font_ = nullptr;
 };
