@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/class_window.h"
 #include "controls/drawing.h"
 #include "controls/font_table.h"
 #include "controls/scaling.h"
@@ -208,40 +209,12 @@ LRESULT CBrowserHost::Process(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-LRESULT BrowserHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        SetWindowLongPtr(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new CBrowserHost(hwnd)));
-    }
-    auto* host = reinterpret_cast<CBrowserHost*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
-    if (!host) {
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-    if (msg == WM_NCDESTROY) {
-        SetWindowLongPtr(hwnd, GWLP_USERDATA, 0);
-        delete host;
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-    return host->Process(msg, wParam, lParam);
-}
-
-bool IsBrowserHost(HWND hwnd) {
-    wchar_t name[32] = {};
-    GetClassName(hwnd, name, 32);
-    return std::wstring(name) == kBrowserHostClassName ||
-           std::wstring(name) == kBrowserHostLicClassName;
-}
-
 }  // namespace
 
 BOOL RegisterBrowserHostClasses() {
-    // A class registered before stays as it is (RegisterClass refuses a second one).
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = BrowserHostProc;
-    wc.lpszClassName = kBrowserHostClassName;
-    RegisterClass(&wc);
+    RegisterClassWindow<CBrowserHost>(kBrowserHostClassName);
     // The framework's host of licensed controls: nothing here needs a licence.
-    wc.lpszClassName = kBrowserHostLicClassName;
-    RegisterClass(&wc);
+    RegisterClassWindow<CBrowserHost>(kBrowserHostLicClassName);
     return TRUE;
 }
 
@@ -256,10 +229,10 @@ HRESULT AtlAxGetWebBrowser(HWND host, IWebBrowser2** browser) {
         return E_INVALIDARG;
     }
     *browser = nullptr;
-    if (!IsWindow(host) || !IsBrowserHost(host)) {
-        return E_FAIL;
+    CBrowserHost* state = ClassWindowObject<CBrowserHost>(host, kBrowserHostClassName);
+    if (!state) {
+        state = ClassWindowObject<CBrowserHost>(host, kBrowserHostLicClassName);
     }
-    auto* state = reinterpret_cast<CBrowserHost*>(GetWindowLongPtr(host, GWLP_USERDATA));
     if (!state || !state->Browser()) {
         return E_FAIL;
     }

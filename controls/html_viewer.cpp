@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "controls/class_window.h"
 #include "controls/font_table.h"
 #include "controls/scaling.h"
 #include "engine/fragment_layout.h"
@@ -248,30 +249,10 @@ LRESULT CHtmlViewer::Process(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-LRESULT HtmlViewerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        SetWindowLongPtr(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new CHtmlViewer(hwnd)));
-    }
-    auto* viewer = reinterpret_cast<CHtmlViewer*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
-    if (!viewer) {
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-    if (msg == WM_NCDESTROY) {
-        SetWindowLongPtr(hwnd, GWLP_USERDATA, 0);
-        delete viewer;
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-    return viewer->Process(msg, wParam, lParam);
-}
-
 }  // namespace
 
 BOOL RegisterHtmlViewerClass() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = HtmlViewerProc;
-    wc.lpszClassName = kHtmlViewerClassName;
-    // A second registration finds the class there already: it stays registered.
-    RegisterClass(&wc);
+    RegisterClassWindow<CHtmlViewer>(kHtmlViewerClassName);
     return TRUE;
 }
 

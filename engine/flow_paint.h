@@ -24,6 +24,10 @@ void PaintLineGlyphs(cairo_t* cr, const ItemLayout& item, const Line& line, doub
                      const std::vector<cairo_scaled_font_t*>& fonts,
                      std::vector<cairo_glyph_t>& buffer);
 
+// Keeps `canvas` a 32-bit canvas of exactly width x height, made anew when its size differs;
+// false, with the canvas null, when none can be made.
+bool KeepCanvas(cairo_surface_t*& canvas, int width, int height);
+
 // Copies the top-left width x height pixels of a 32-bit Cairo canvas into rows of B,G,R bytes.
 void CopyCanvasToBgr(cairo_surface_t* canvas, unsigned char* pixels, int stride, int width,
                      int height);

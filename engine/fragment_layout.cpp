@@ -45,22 +45,6 @@ struct FragmentLayout::Painter {
             cairo_surface_destroy(canvas);
         }
     }
-    // A canvas of exactly that size, kept for the next paint.
-    cairo_surface_t* canvasOf(int width, int height) {
-        if (canvas && (cairo_image_surface_get_width(canvas) != width ||
-                       cairo_image_surface_get_height(canvas) != height)) {
-            cairo_surface_destroy(canvas);
-            canvas = nullptr;
-        }
-        if (!canvas) {
-            canvas = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        }
-        if (cairo_surface_status(canvas) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(canvas);
-            canvas = nullptr;
-        }
-        return canvas;
-    }
 };
 
 FragmentLayout::FragmentLayout() : painter_(std::make_unique<Painter>()) {}
@@ -110,10 +94,10 @@ bool FragmentLayout::paint(int top, int xMin, int yMin, int xMax, int yMax,
     if (!surface || width <= 0 || height <= 0 || surface->getPixelLayout() != dpdoc::PL_BGR24) {
         return false;
     }
-    cairo_surface_t* canvas = painter_->canvasOf(width, height);
-    if (!canvas) {
+    if (!KeepCanvas(painter_->canvas, width, height)) {
         return false;
     }
+    cairo_surface_t* canvas = painter_->canvas;
     cairo_t* cr = cairo_create(canvas);
     const std::uint32_t background = item_.hasBackground ? item_.background : 0xFFFFFF;
     cairo_set_source_rgb(cr, ((background >> 16) & 0xFF) / 255.0,

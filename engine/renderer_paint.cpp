@@ -261,6 +261,22 @@ void PaintLineGlyphs(cairo_t* cr, const ItemLayout& item, const Line& line, doub
     }
 }
 
+bool KeepCanvas(cairo_surface_t*& canvas, int width, int height) {
+    if (canvas && (cairo_image_surface_get_width(canvas) != width ||
+                   cairo_image_surface_get_height(canvas) != height)) {
+        cairo_surface_destroy(canvas);
+        canvas = nullptr;
+    }
+    if (!canvas) {
+        canvas = CreateMappedSurface(CAIRO_FORMAT_RGB24, width, height);
+        if (cairo_surface_status(canvas) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(canvas);
+            canvas = nullptr;
+        }
+    }
+    return canvas != nullptr;
+}
+
 void CopyCanvasToBgr(cairo_surface_t* canvas, unsigned char* pixels, int stride, int width,
                      int height) {
     const unsigned char* source = cairo_image_surface_get_data(canvas);
@@ -323,18 +339,8 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
     }
     try {
         takePreparedCanvas();
-        if (canvas_ && (cairo_image_surface_get_width(canvas_) != width ||
-                        cairo_image_surface_get_height(canvas_) != height)) {
-            cairo_surface_destroy(canvas_);
-            canvas_ = nullptr;
-        }
-        if (!canvas_) {
-            canvas_ = CreateMappedSurface(CAIRO_FORMAT_RGB24, width, height);
-            if (cairo_surface_status(canvas_) != CAIRO_STATUS_SUCCESS) {
-                cairo_surface_destroy(canvas_);
-                canvas_ = nullptr;
-                throw std::bad_alloc();
-            }
+        if (!KeepCanvas(canvas_, width, height)) {
+            throw std::bad_alloc();
         }
         bool laidOut = ensureScreen();
         if (laidOut) {

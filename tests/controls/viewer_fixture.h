@@ -1,20 +1,13 @@
 #pragma once
 
-// A headless 480x800 phone with a parent window, for the HTML viewer and the browser host, and
-// what their pictures hold: the rows and columns with ink, pixels of one colour.
+// What the pictures of the HTML viewer and the browser host hold: the rows and columns with ink,
+// pixels of one colour.
 
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <utility>
 #include <vector>
 
-#include "controls/font_table.h"
-#include "controls/globals.h"
-#include "controls/scaling.h"
-#include "platform/display/headless_display.h"
+#include "bar_fixture.h"
 #include "platform/gdi/snapshot.h"
-#include "platform/win/win.h"
 
 namespace controltest {
 
@@ -90,28 +83,9 @@ inline std::vector<int> RowsOfColour(const platform::DecodedImage& image, COLORR
     return rows;
 }
 
-class ViewerTest : public ::testing::Test {
+// The bars' phone, with a look at a window's picture.
+class ViewerTest : public BarTest {
 protected:
-    void SetUp() override {
-        display_ = std::make_unique<platform::HeadlessDisplay>();
-        g_bTouchScreen = true;
-        ResetScalingCache();
-        FontTable::ResetDensity();
-        FontTable::DeleteInstance();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProc;
-        wc.lpszClassName = L"ViewerParent";
-        RegisterClass(&wc);
-        parent_ = CreateWindowEx(0, L"ViewerParent", L"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 800,
-                                 nullptr, nullptr, nullptr, nullptr);
-    }
-    void TearDown() override {
-        display_.reset();
-        FontTable::DeleteInstance();
-        g_bTouchScreen = false;
-        ResetScalingCache();
-    }
-
     // The client area of `window` as it was last painted.
     platform::DecodedImage Picture(HWND window) {
         display_->PumpUntilIdle();
@@ -121,9 +95,6 @@ protected:
         ReleaseDC(window, dc);
         return image;
     }
-
-    std::unique_ptr<platform::HeadlessDisplay> display_;
-    HWND parent_ = nullptr;
 };
 
 }  // namespace controltest
