@@ -91,7 +91,8 @@ void CHtmlViewer::Refresh() {
         return;
     }
     m_bRefreshing = true;
-    // Twice is enough: a bar shown for one width is still needed at the narrower one.
+    // The width settles in a pass or two: a bar needed at one width is still needed at the
+    // narrower one, and a text that fits without it fits the wider window too.
     for (int pass = 0; pass < 3; ++pass) {
         RECT client{};
         GetClientRect(m_hWnd, &client);

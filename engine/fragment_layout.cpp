@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "engine/book_styles.h"
@@ -51,7 +52,17 @@ FragmentLayout::FragmentLayout() : painter_(std::make_unique<Painter>()) {}
 
 FragmentLayout::~FragmentLayout() = default;
 
-void FragmentLayout::layOut(std::string_view html, int width, const FragmentOptions& options) {
+bool FragmentLayout::layOut(std::string_view html, int width, const FragmentOptions& options) {
+    try {
+        return tryLayOut(html, width, options);
+    } catch (const std::bad_alloc&) {
+        item_ = ItemLayout();
+        height_ = 0;
+        return false;
+    }
+}
+
+bool FragmentLayout::tryLayOut(std::string_view html, int width, const FragmentOptions& options) {
     width_ = std::max(width, 0);
     padding_ = std::max(options.padding, 0.0f);
     // Padding that leaves no room for text gives way.
@@ -85,6 +96,39 @@ void FragmentLayout::layOut(std::string_view html, int width, const FragmentOpti
         bottom = std::max(bottom, box.bottom);
     }
     height_ = bottom > 0 ? static_cast<int>(std::ceil(bottom + 2 * padding_)) : 0;
+    return true;
+}
+
+bool FragmentLayout::drawSlice(cairo_surface_t* canvas, int top, int left) {
+    std::unique_ptr<cairo_t, void (*)(cairo_t*)> context(cairo_create(canvas), cairo_destroy);
+    cairo_t* cr = context.get();
+    const std::uint32_t background = item_.hasBackground ? item_.background : 0xFFFFFF;
+    cairo_set_source_rgb(cr, ((background >> 16) & 0xFF) / 255.0,
+                         ((background >> 8) & 0xFF) / 255.0, (background & 0xFF) / 255.0);
+    cairo_paint(cr);
+    cairo_translate(cr, -left, 0);
+    try {
+        // Flow row y shows on canvas row y + dy.
+        const double dy = padding_ - top;
+        const double from = top - padding_;
+        const double to = from + cairo_image_surface_get_height(canvas);
+        PaintBoxDecorations(cr, item_, from, to, padding_, dy);
+        std::vector<cairo_scaled_font_t*> fonts(item_.glyphFonts.size(), nullptr);
+        for (std::size_t i = 0; i < fonts.size(); ++i) {
+            fonts[i] = painter_->fonts.get(painter_->text.pango(), item_.glyphFonts[i]);
+        }
+        std::vector<cairo_glyph_t> buffer;
+        for (const Line& line : item_.lines) {
+            const Block& block = item_.blocks[line.block];
+            if (line.top >= to || line.top + line.height <= from || block.kind == BlockKind::Rule) {
+                continue;
+            }
+            PaintLineGlyphs(cr, item_, line, padding_ + block.x, line.top + dy, fonts, buffer);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
 bool FragmentLayout::paint(int top, int xMin, int yMin, int xMax, int yMax,
@@ -98,33 +142,7 @@ bool FragmentLayout::paint(int top, int xMin, int yMin, int xMax, int yMax,
         return false;
     }
     cairo_surface_t* canvas = painter_->canvas;
-    cairo_t* cr = cairo_create(canvas);
-    const std::uint32_t background = item_.hasBackground ? item_.background : 0xFFFFFF;
-    cairo_set_source_rgb(cr, ((background >> 16) & 0xFF) / 255.0,
-                         ((background >> 8) & 0xFF) / 255.0, (background & 0xFF) / 255.0);
-    cairo_paint(cr);
-    cairo_translate(cr, -xMin, 0);
-
-    // Flow row y shows on canvas row y + dy.
-    const double dy = padding_ - top;
-    const double from = top - padding_;
-    const double to = from + height;
-    PaintBoxDecorations(cr, item_, from, to, padding_, dy);
-    std::vector<cairo_scaled_font_t*> fonts(item_.glyphFonts.size(), nullptr);
-    for (std::size_t i = 0; i < fonts.size(); ++i) {
-        fonts[i] = painter_->fonts.get(painter_->text.pango(), item_.glyphFonts[i]);
-    }
-    std::vector<cairo_glyph_t> buffer;
-    for (const Line& line : item_.lines) {
-        const Block& block = item_.blocks[line.block];
-        if (line.top >= to || line.top + line.height <= from || block.kind == BlockKind::Rule) {
-            continue;
-        }
-        PaintLineGlyphs(cr, item_, line, padding_ + block.x, line.top + dy, fonts, buffer);
-    }
-    const cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
-    if (status != CAIRO_STATUS_SUCCESS) {
+    if (!drawSlice(canvas, top, xMin)) {
         return false;
     }
     cairo_surface_flush(canvas);

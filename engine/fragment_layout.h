@@ -12,6 +12,8 @@
 #include "engine/engine_surface.h"
 #include "engine/item_layout.h"
 
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace engine {
 
 struct FragmentOptions {
@@ -31,8 +33,8 @@ public:
 
     // Lays out `html` (UTF-8: markup of a body's content, or a whole document) `width` pixels
     // wide. Markup that is not well-formed is read as a browser would; text without markup is
-    // one paragraph.
-    void layOut(std::string_view html, int width, const FragmentOptions& options);
+    // one paragraph. False, with nothing laid out, when memory ran out.
+    bool layOut(std::string_view html, int width, const FragmentOptions& options);
 
     int width() const { return width_; }
     // The flow's height in whole pixels, padding included; 0 before the first layout.
@@ -44,6 +46,10 @@ public:
     bool paint(int top, int xMin, int yMin, int xMax, int yMax, EngineSurface* surface);
 
 private:
+    bool tryLayOut(std::string_view html, int width, const FragmentOptions& options);
+    // The flow's rows from `top`, its columns from `left`, onto the whole canvas.
+    bool drawSlice(cairo_surface_t* canvas, int top, int left);
+
     struct Painter;
     std::unique_ptr<Painter> painter_;
     ItemLayout item_;
