@@ -99,7 +99,13 @@ TEST_F(HtmlViewerTest, EntitiesShowTheCharactersThatPlainTextShows) {
     SendMessage(viewer_, DTM_ENDOFSOURCE, 0, 0);
     const platform::DecodedImage plain = Picture(viewer_);
     EXPECT_GT(InkCount(plain), 0);
+    EXPECT_EQ(InkBands(plain).size(), 1u);
     EXPECT_TRUE(platform::CompareImages(entities, plain, 0).Matches());
+    // Plain text keeps its line breaks.
+    SendMessage(viewer_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    SendMessage(viewer_, DTM_ADDTEXTW, 1, reinterpret_cast<LPARAM>(L"one\r\ntwo\nthree"));
+    SendMessage(viewer_, DTM_ENDOFSOURCE, 0, 0);
+    EXPECT_EQ(InkBands(Picture(viewer_)).size(), 3u);
     // A stray ampersand is text, as a browser reads it.
     EXPECT_TRUE(platform::CompareImages(ShowAndPicture(L"Tom & Jerry"),
                                         ShowAndPicture(L"Tom &amp; Jerry"), 0)
@@ -109,9 +115,11 @@ TEST_F(HtmlViewerTest, EntitiesShowTheCharactersThatPlainTextShows) {
 TEST_F(HtmlViewerTest, TextComingInPiecesShowsAsOneText) {
     const platform::DecodedImage whole = ShowAndPicture(L"<p>Hello <b>world</b>, again</p>");
     SendMessage(viewer_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
-    for (const wchar_t* piece : {L"<p>Hel", L"lo <b>wor", L"ld</b>, again</p>"}) {
+    for (const wchar_t* piece : {L"<p>Hel", L"lo <b>wor"}) {
         SendMessage(viewer_, DTM_ADDTEXTW, 0, reinterpret_cast<LPARAM>(piece));
     }
+    EXPECT_GT(InkCount(Picture(viewer_)), 0) << "shown as far as it came before its end";
+    SendMessage(viewer_, DTM_ADDTEXTW, 0, reinterpret_cast<LPARAM>(L"ld</b>, again</p>"));
     SendMessage(viewer_, DTM_ENDOFSOURCE, 0, 0);
     EXPECT_TRUE(platform::CompareImages(Picture(viewer_), whole, 0).Matches());
 }
