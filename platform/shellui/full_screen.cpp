@@ -16,8 +16,8 @@ std::vector<HWND> g_hidingBand;
 SIPSTATE g_sip = SIP_UNCHANGED;
 
 HWND TopLevelOf(HWND hwnd) {
-    while (HWND parent = GetParent(hwnd)) {
-        hwnd = parent;
+    while (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) {
+        hwnd = GetParent(hwnd);
     }
     return hwnd;
 }

@@ -53,7 +53,8 @@ Bar* BarOf(HWND hwnd) {
 
 // A bar under a modal dialog takes no input: its owner, or a window above it, is disabled.
 bool OwnerTakesInput(const Bar& bar) {
-    for (HWND h = bar.owner; h; h = GetParent(h)) {
+    for (HWND h = bar.owner; h;
+         h = (GetWindowLong(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr) {
         if (!IsWindowEnabled(h)) {
             return false;
         }

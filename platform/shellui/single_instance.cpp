@@ -187,7 +187,7 @@ std::string Answer(const std::string& request) {
             return "FAIL";
         }
         const HWND target = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value));
-        if (!IsWindow(target) || GetParent(target)) {
+        if (!IsWindow(target) || (GetWindowLong(target, GWL_STYLE) & WS_CHILD)) {
             return "FAIL";
         }
         const auto proc = reinterpret_cast<LPARAM>(&RaisePosted);
