@@ -130,7 +130,8 @@ void ActivateOnClick(HWND hwnd) {
     {
         std::lock_guard<std::mutex> lock(S().mutex);
         auto w = TopLevelOfLocked(FindLocked(hwnd));
-        if (!w || (w->style & WS_DISABLED) || S().active == w->hwnd) {
+        if (!w || (w->style & WS_DISABLED) || (w->exStyle & WS_EX_NOACTIVATE) ||
+            S().active == w->hwnd) {
             return;
         }
         top = w->hwnd;

@@ -12,6 +12,23 @@ using namespace platform::win_internal;
 
 namespace platform {
 
+namespace {
+
+std::mutex g_foreignMutex;
+ForeignWindowHandler g_foreign;
+
+}  // namespace
+
+void SetForeignWindowHandler(ForeignWindowHandler handler) {
+    std::lock_guard<std::mutex> lock(g_foreignMutex);
+    g_foreign = std::move(handler);
+}
+
+ForeignWindowHandler GetForeignWindowHandler() {
+    std::lock_guard<std::mutex> lock(g_foreignMutex);
+    return g_foreign;
+}
+
 void SetDisplayDriver(DisplayDriver* driver) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().driver = driver;

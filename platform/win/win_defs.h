@@ -180,6 +180,9 @@ inline constexpr DWORD WS_HSCROLL = 0x00100000;
 inline constexpr DWORD WS_SYSMENU = 0x00080000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+// Shell bands (status band, soft-key bars, their menus): a tap never activates them and they
+// never take the activation from a window that goes away.
+inline constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 
 inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 
@@ -326,4 +329,6 @@ inline const LPCWSTR IDC_WAIT = reinterpret_cast<LPCWSTR>(32514);
 // ---- system parameters ----------------------------------------------------------------------
 
 inline constexpr UINT SPI_GETWORKAREA = 0x0030;
+// The platform's name ("PocketPC" on a touch screen) into a wide buffer of `param` bytes.
+inline constexpr UINT SPI_GETPLATFORMTYPE = 257;
 inline constexpr WPARAM SETTINGCHANGE_RESET = 0x3002;
