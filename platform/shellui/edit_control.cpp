@@ -6,6 +6,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/screen.h"
+#include "platform/shellui/control_font.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/input.h"
 #include "platform/win/messages.h"
@@ -257,10 +258,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (cs && (cs->style & ES_PASSWORD)) {
             s->passwordChar = L'*';
         }
-        LOGFONTW lf{};
-        lf.lfHeight = -((11 * platform::GetScreenConfig().dpiY + 48) / 96);
-        lf.lfWeight = FW_NORMAL;
-        s->ownFont = CreateFontIndirect(&lf);
+        s->ownFont = platform::CreateControlFont();
         SetWindowLongPtr(hwnd, kStateSlot, reinterpret_cast<LONG_PTR>(s));
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
