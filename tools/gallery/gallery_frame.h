@@ -1,9 +1,9 @@
 #pragma once
 
 // The gallery's one top-level window: the controls built so far, laid out as the main frame
-// lays them out (tab bar on top, segment selector below it, busy band at the bottom), and a
-// line telling what the last selection was. Tapping the middle asks a question in a message
-// box.
+// lays them out (tab bar on top, segment selector below it, busy band at the bottom), a text
+// field and a long list of owner-drawn rows under them, and a line telling what the last
+// selection was. Tapping that line asks a question in a message box.
 
 #include <memory>
 #include <string>
@@ -29,10 +29,14 @@ protected:
 private:
     void LayOut();
     void Paint(HDC dc);
+    void DrawRow(const DRAWITEMSTRUCT& item);
+    RECT StatusRect() const;
 
     CTabBar tabs_;
     CSegmentSelector sorter_;
     CBusyIndicator busy_;
+    HWND edit_ = nullptr;
+    HWND list_ = nullptr;
     std::wstring status_ = L"Tap a tab or a segment; tap here for a message box.";
     HFONT font_ = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "platform/display/sdl_display.h"
 #include "platform/gdi/image_codec.h"
 #include "platform/gdi/snapshot.h"
+#include "platform/shellui/shellui_input.h"
 #include "platform/win/win.h"
 
 namespace {
@@ -86,6 +87,7 @@ int CheckPixel(const platform::DecodedImage& image, const Options& o) {
 
 int RunHeadless(const Options& o, const platform::ScreenConfig& config) {
     platform::HeadlessDisplay display(config);
+    platform::InitShellInput();
     LoadModules();
     GalleryFrame frame;
     if (!frame.CreateGallery()) {
@@ -118,6 +120,7 @@ int RunWindow(const Options& o, const platform::ScreenConfig& config) {
         return 1;
     }
     platform::SetUiThread();
+    platform::InitShellInput();
     LoadModules();
     GalleryFrame frame;
     if (!frame.CreateGallery()) {
