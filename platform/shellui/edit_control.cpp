@@ -6,7 +6,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/screen.h"
-#include "platform/shellui/control_font.h"
+#include "platform/shellui/control_support.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/input.h"
 #include "platform/win/messages.h"
@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kStateSlot = 0;  // the control's word for its state
 constexpr std::size_t kDefaultLimit = 30000;
 constexpr wchar_t kCtrlV = 0x16;
 
@@ -27,28 +26,23 @@ struct EditState {
     int rightMargin = 0;
     wchar_t passwordChar = 0;
     std::size_t limit = kDefaultLimit;
-    HFONT ownFont = nullptr;
+    platform::ControlFont font;
     bool focused = false;
 };
 
-EditState* StateOf(HWND hwnd) {
-    return reinterpret_cast<EditState*>(GetWindowLongPtr(hwnd, kStateSlot));
-}
-
-HFONT FontOf(HWND hwnd, const EditState& s) {
-    auto font = reinterpret_cast<HFONT>(DefWindowProc(hwnd, WM_GETFONT, 0, 0));
-    return font ? font : s.ownFont;
+std::wstring Shown(const std::wstring& text, wchar_t passwordChar) {
+    return passwordChar ? std::wstring(text.size(), passwordChar) : text;
 }
 
 std::wstring Shown(const EditState& s) {
-    return s.passwordChar ? std::wstring(s.text.size(), s.passwordChar) : s.text;
+    return Shown(s.text, s.passwordChar);
 }
 
 // Measures text in the control's font.
 class Measure {
 public:
     Measure(HWND hwnd, const EditState& s) : dc_(CreateCompatibleDC(nullptr)) {
-        old_ = SelectObject(dc_, FontOf(hwnd, s));
+        old_ = SelectObject(dc_, s.font.For(hwnd));
     }
     ~Measure() {
         SelectObject(dc_, old_);
@@ -143,9 +137,9 @@ void Insert(HWND hwnd, EditState& s, std::wstring text) {
         const Measure m(hwnd, s);
         const int width = VisibleWidth(hwnd, s);
         while (!text.empty()) {
-            EditState trial = s;
-            trial.text.insert(s.caret, text);
-            const std::wstring shown = Shown(trial);
+            std::wstring trial = s.text;
+            trial.insert(s.caret, text);
+            const std::wstring shown = Shown(trial, s.passwordChar);
             if (m.Width(shown, shown.size()) <= width) {
                 break;
             }
@@ -196,7 +190,7 @@ void Paint(HWND hwnd, const EditState& s) {
     const int top = (client.bottom - height) / 2;
     RECT clip{s.leftMargin, 0, std::max<LONG>(s.leftMargin, client.right - s.rightMargin),
               client.bottom};
-    HGDIOBJ oldFont = SelectObject(dc, FontOf(hwnd, s));
+    HGDIOBJ oldFont = SelectObject(dc, s.font.For(hwnd));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     ExtTextOut(dc, s.leftMargin - s.scroll, top, ETO_CLIPPED, &clip, shown.c_str(),
@@ -252,27 +246,21 @@ LRESULT OnChar(HWND hwnd, EditState& s, wchar_t ch) {
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
-        auto* s = new EditState;
+        auto* s = platform::AttachControlState<EditState>(hwnd);
         const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         s->text = cs && cs->lpszName ? cs->lpszName : L"";
         if (cs && (cs->style & ES_PASSWORD)) {
             s->passwordChar = L'*';
         }
-        s->ownFont = platform::CreateControlFont();
-        SetWindowLongPtr(hwnd, kStateSlot, reinterpret_cast<LONG_PTR>(s));
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
-    EditState* s = StateOf(hwnd);
+    EditState* s = platform::ControlStateOf<EditState>(hwnd);
     if (!s) {
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     switch (msg) {
         case WM_NCDESTROY:
-            SetWindowLongPtr(hwnd, kStateSlot, 0);
-            if (s->ownFont) {
-                DeleteObject(s->ownFont);
-            }
-            delete s;
+            platform::DestroyControlState(hwnd, s);
             return 0;
         case WM_SETTEXT:
             s->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
@@ -373,12 +361,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 namespace platform {
 
 bool RegisterEditControl() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = EditProc;
-    wc.lpszClassName = WC_EDIT;
-    // A class of that name exists already when registering fails for a valid record.
-    RegisterClass(&wc);
-    return true;
+    return RegisterControlClass(WC_EDIT, EditProc, nullptr);
 }
 
 }  // namespace platform

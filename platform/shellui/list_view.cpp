@@ -7,7 +7,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/screen.h"
-#include "platform/shellui/control_font.h"
+#include "platform/shellui/control_support.h"
 #include "platform/shellui/pan.h"
 #include "platform/win/input.h"
 #include "platform/win/messages.h"
@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kStateSlot = 0;  // the control's word for its state
 // The list pans itself: the steps of its drags and flicks come back to it as this message.
 constexpr UINT kPanStepMessage = LVM_FIRST + 0xF0;
 
@@ -29,18 +28,9 @@ struct ListState {
     int focused = -1;
     std::vector<int> columns;  // widths
     DWORD exStyle = 0;
-    HFONT ownFont = nullptr;
+    platform::ControlFont font;
     int pressedRow = -1;  // the row a press went down on, until it is let go or cancelled
 };
-
-ListState* StateOf(HWND hwnd) {
-    return reinterpret_cast<ListState*>(GetWindowLongPtr(hwnd, kStateSlot));
-}
-
-HFONT FontOf(HWND hwnd, const ListState& s) {
-    auto font = reinterpret_cast<HFONT>(DefWindowProc(hwnd, WM_GETFONT, 0, 0));
-    return font ? font : s.ownFont;
-}
 
 RECT Client(HWND hwnd) {
     RECT client;
@@ -111,7 +101,7 @@ void Refit(HWND hwnd, ListState& s) {
 }
 
 void Measure(HWND hwnd, ListState& s) {
-    const SIZE text = platform::MeasureText(FontOf(hwnd, s), L"", 0);
+    const SIZE text = platform::MeasureText(s.font.For(hwnd), L"", 0);
     MEASUREITEMSTRUCT mis{ODT_LISTVIEW, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, 0, 0, 0};
     mis.itemHeight = static_cast<UINT>(text.cy + (4 * platform::GetScreenConfig().dpiY + 48) / 96);
     if (HWND parent = GetParent(hwnd)) {
@@ -328,7 +318,8 @@ LRESULT OnListMessage(HWND hwnd, ListState& s, UINT msg, WPARAM wParam, LPARAM l
             if (!text) {
                 return 0;
             }
-            return platform::MeasureText(FontOf(hwnd, s), text, static_cast<int>(std::wcslen(text)))
+            return platform::MeasureText(s.font.For(hwnd), text,
+                                         static_cast<int>(std::wcslen(text)))
                 .cx;
         }
         case LVM_GETTOPINDEX:
@@ -407,12 +398,10 @@ LRESULT OnKey(HWND hwnd, ListState& s, WPARAM vk) {
 
 LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
-        auto* s = new ListState;
-        s->ownFont = platform::CreateControlFont();
-        SetWindowLongPtr(hwnd, kStateSlot, reinterpret_cast<LONG_PTR>(s));
+        platform::AttachControlState<ListState>(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
-    ListState* s = StateOf(hwnd);
+    ListState* s = platform::ControlStateOf<ListState>(hwnd);
     if (!s) {
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
@@ -425,11 +414,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             RegisterForPanning(hwnd);
             return 0;
         case WM_NCDESTROY:
-            SetWindowLongPtr(hwnd, kStateSlot, 0);
-            if (s->ownFont) {
-                DeleteObject(s->ownFont);
-            }
-            delete s;
+            platform::DestroyControlState(hwnd, s);
             return 0;
         case WM_SETFONT: {
             const LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
@@ -500,13 +485,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 namespace platform {
 
 bool RegisterListViewControl() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = ListProc;
-    wc.lpszClassName = WC_LISTVIEW;
-    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    // A class of that name exists already when registering fails for a valid record.
-    RegisterClass(&wc);
-    return true;
+    return RegisterControlClass(WC_LISTVIEW, ListProc, GetSysColorBrush(COLOR_WINDOW));
 }
 
 }  // namespace platform
