@@ -53,6 +53,11 @@ void SetMessageBoxHook(std::function<int(const MessageBoxRecord&)> hook) {
     S().messageBoxHook = std::move(hook);
 }
 
+void SetPointerFilter(PointerFilter filter) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().pointerFilter = std::move(filter);
+}
+
 void SetDialogHook(std::function<std::optional<INT_PTR>(HWND, int)> hook) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().dialogHook = std::move(hook);
@@ -182,6 +187,7 @@ void ResetWindowSystem() {
     s.cursor = nullptr;
     s.messageBoxHook = nullptr;
     s.dialogHook = nullptr;
+    s.pointerFilter = nullptr;
     s.classes.clear();
     s.activityEvent.Reset();
 }

@@ -77,6 +77,14 @@ void SetMessageBoxHook(std::function<int(const MessageBoxRecord&)> hook);
 // Sees every modal dialog after its initialisation; a value ends the dialog with it at once.
 void SetDialogHook(std::function<std::optional<INT_PTR>(HWND dialog, int templateId)> hook);
 
+// Sees each pointer message made from input (WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, with
+// the screen point and input time in the MSG) as it is taken off the queue by GetMessage or
+// PeekMessage with PM_REMOVE, on the user-interface thread and before anyone dispatches it.
+// Answering true takes the message: it is not returned. Gestures and pan scrolling watch the
+// pointer stream through it. Null: none. ResetWindowSystem removes it.
+using PointerFilter = std::function<bool(const MSG& msg)>;
+void SetPointerFilter(PointerFilter filter);
+
 // One line per window of the tree, depth-first in z-order from the top, indented by depth:
 // class, id, text, rectangle (screen), visible, enabled, focus, capture.
 struct WindowInfo {

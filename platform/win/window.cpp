@@ -330,6 +330,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_NCACTIVATE:
             return TRUE;
+        case WM_GESTURE: {
+            if (wParam == GID_BEGIN || wParam == GID_END) {
+                return 0;
+            }
+            HWND parent = (w->style & WS_CHILD) ? w->parent : nullptr;
+            return parent ? SendMessage(parent, WM_GESTURE, wParam, lParam) : 0;
+        }
         default:
             return 0;
     }

@@ -19,6 +19,7 @@
 #include "platform/display/sdl_display.h"
 #include "platform/gdi/image_codec.h"
 #include "platform/gdi/snapshot.h"
+#include "platform/shellui/shellui_input.h"
 #include "platform/win/win.h"
 #include "server/image_job_queue.h"
 
@@ -97,6 +98,7 @@ int CheckPixel(const platform::DecodedImage& image, const Options& o) {
 
 int RunHeadless(const Options& o, const platform::ScreenConfig& config) {
     platform::HeadlessDisplay display(config);
+    platform::InitShellInput();
     LoadModules();
     GalleryFrame frame;
     if (!frame.CreateGallery(o.page, true)) {
@@ -129,6 +131,7 @@ int RunWindow(const Options& o, const platform::ScreenConfig& config) {
         return 1;
     }
     platform::SetUiThread();
+    platform::InitShellInput();
     LoadModules();
     GalleryFrame frame;
     if (!frame.CreateGallery(o.page, false)) {
