@@ -1,7 +1,9 @@
 #include "controls/image.h"
 
 #include <cstring>
+#include <cwchar>
 
+#include "controls/scaling.h"
 #include "platform/base/text.h"
 #include "platform/gdi/imaging.h"
 
@@ -44,6 +46,12 @@ struct ScaledBitmap {
 };
 
 }  // namespace
+
+bool CImage::IsLowDensityScreen() {
+    // The pictures exist for 96 and 192 dpi; a screen takes the nearer one.
+    const int dpi = GetScreenCaps(LOGPIXELSY);
+    return dpi > 0 && dpi < 144;
+}
 
 CImage::CImage() {
     ++g_liveImages;
@@ -92,7 +100,13 @@ bool CImage::LoadFromResource(UINT id, const wchar_t* type, HINSTANCE module) {
     if (!module) {
         module = GetProgramModule();
     }
-    HRSRC resource = FindResource(module, MAKEINTRESOURCE(id), type);
+    HRSRC resource = nullptr;
+    if (type && std::wcscmp(type, L"PNG") == 0 && IsLowDensityScreen()) {
+        resource = FindResource(module, MAKEINTRESOURCE(id), platform::kLowDensityPngType);
+    }
+    if (!resource) {
+        resource = FindResource(module, MAKEINTRESOURCE(id), type);
+    }
     const DWORD size = resource ? SizeofResource(module, resource) : 0;
     const void* data = resource ? LockResource(LoadResource(module, resource)) : nullptr;
     EnsureFactory();

@@ -1,7 +1,8 @@
 #pragma once
 
 // One decoded picture: PNG images by id from the graphics module, cover pictures from files.
-// Drawing honours the picture's transparency.
+// Drawing honours the picture's transparency. A "PNG" asked for on a low-density screen comes
+// from the module's 96-dpi pictures when it has them (platform/resources/resources.h).
 
 #include <memory>
 
@@ -49,6 +50,9 @@ public:
     int GetHeight() const { return static_cast<int>(info_.Height); }
     const ImageInfo& GetInfo() const { return info_; }
     bool IsLoaded() const { return image_ != nullptr; }
+
+    // The screen is nearer 96 dpi than 192: pictures of half the size fit it.
+    static bool IsLowDensityScreen();
 
     // The shared decoder lives while any CImage does (tests).
     static bool FactoryExists();

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/flow_paint.h"
 #include "engine/image_cache.h"
 #include "engine/mapped_surface.h"
 #include "engine/renderer_impl.h"
@@ -189,17 +190,8 @@ cairo_scaled_font_t* RendererImpl::scaledFont(const std::string& description) {
     return fonts_.get(text_.pango(), description);
 }
 
-// Backgrounds and borders of the blocks on the screen, cut at its edges: a block that goes on
-// to the next screen has no bottom border here.
-void RendererImpl::paintBoxes(void* cairo) {
-    auto* cr = static_cast<cairo_t*>(cairo);
-    const ItemLayout& item = items_[current_.item];
-    const Screen& screen = item.screens[current_.screen];
-    double from = screen.top;
-    double to = screen.top + contentHeight_;
-    if (current_.screen + 1 < item.screens.size()) {
-        to = std::min(to, static_cast<double>(item.screens[current_.screen + 1].top));
-    }
+void PaintBoxDecorations(cairo_t* cr, const ItemLayout& item, double from, double to,
+                         double contentLeft, double dy) {
     for (const BoxDecoration& box : item.boxes) {
         if (box.bottom <= from || box.top >= to) {
             continue;
@@ -207,10 +199,10 @@ void RendererImpl::paintBoxes(void* cairo) {
         double top = std::max<double>(box.top, from), bottom = std::min<double>(box.bottom, to);
         // Edges on whole pixels: a one-pixel border between two pixels would show as a wider,
         // paler line, and the shared edges of neighbouring cells would not meet.
-        const double left = std::round(contentLeft_ + box.x);
-        const double width = std::round(contentLeft_ + box.x + box.width) - left;
-        const double y = std::round(screenY(top));
-        const double height = std::round(screenY(bottom)) - y;
+        const double left = std::round(contentLeft + box.x);
+        const double width = std::round(contentLeft + box.x + box.width) - left;
+        const double y = std::round(top + dy);
+        const double height = std::round(bottom + dy) - y;
         auto thickness = [](float border) {
             return border > 0 ? std::max(1.0, std::round(static_cast<double>(border))) : 0.0;
         };
@@ -233,6 +225,78 @@ void RendererImpl::paintBoxes(void* cairo) {
         const double rightEdge = thickness(box.border[1]);
         edge(1, left + width - rightEdge, y, rightEdge, height);
     }
+}
+
+void PaintLineGlyphs(cairo_t* cr, const ItemLayout& item, const Line& line, double left, double top,
+                     const std::vector<cairo_scaled_font_t*>& fonts,
+                     std::vector<cairo_glyph_t>& buffer) {
+    const Block& block = item.blocks[line.block];
+    double baseline = top + line.baseline;
+    for (std::uint32_t r = line.firstRun; r < line.firstRun + line.runCount; ++r) {
+        const GlyphRun& run = item.glyphRuns[r];
+        cairo_scaled_font_t* font = fonts[run.font];
+        if (run.color == kInvisibleColor || !font ||
+            cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
+            continue;
+        }
+        double y = baseline - run.rise;
+        SetColor(cr, run.color);
+        buffer.resize(run.count);
+        double runLeft = left + run.x0;
+        for (std::uint32_t g = 0; g < run.count; ++g) {
+            const Glyph& glyph = item.glyphs[run.first + g];
+            buffer[g] = {glyph.id, runLeft + glyph.dx8 / 8.0, y};
+        }
+        if (run.count > 0) {
+            cairo_set_scaled_font(cr, font);
+            cairo_show_glyphs(cr, buffer.data(), static_cast<int>(buffer.size()));
+        }
+        if (run.underline || run.lineThrough) {
+            double size = item.fonts[block.font].size;
+            double thickness = std::max(1.0, std::round(size / 16));
+            double at = run.underline ? y + std::max(1.0, size / 10) : y - size * 0.3;
+            cairo_rectangle(cr, left + run.x0, std::round(at), run.x1 - run.x0, thickness);
+            cairo_fill(cr);
+        }
+    }
+}
+
+bool KeepCanvas(cairo_surface_t*& canvas, int width, int height) {
+    if (canvas && (cairo_image_surface_get_width(canvas) != width ||
+                   cairo_image_surface_get_height(canvas) != height)) {
+        cairo_surface_destroy(canvas);
+        canvas = nullptr;
+    }
+    if (!canvas) {
+        canvas = CreateMappedSurface(CAIRO_FORMAT_RGB24, width, height);
+        if (cairo_surface_status(canvas) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(canvas);
+            canvas = nullptr;
+        }
+    }
+    return canvas != nullptr;
+}
+
+void CopyCanvasToBgr(cairo_surface_t* canvas, unsigned char* pixels, int stride, int width,
+                     int height) {
+    const unsigned char* source = cairo_image_surface_get_data(canvas);
+    int sourceStride = cairo_image_surface_get_stride(canvas);
+    for (int y = 0; y < height; ++y) {
+        ConvertRow(reinterpret_cast<const std::uint32_t*>(source + y * sourceStride),
+                   pixels + static_cast<std::ptrdiff_t>(y) * stride, width);
+    }
+}
+
+// Backgrounds and borders of the blocks on the screen, cut at its edges.
+void RendererImpl::paintBoxes(void* cairo) {
+    const ItemLayout& item = items_[current_.item];
+    const Screen& screen = item.screens[current_.screen];
+    double from = screen.top;
+    double to = screen.top + contentHeight_;
+    if (current_.screen + 1 < item.screens.size()) {
+        to = std::min(to, static_cast<double>(item.screens[current_.screen + 1].top));
+    }
+    PaintBoxDecorations(static_cast<cairo_t*>(cairo), item, from, to, contentLeft_, screenY(0));
 }
 
 void RendererImpl::paintScreen(void* cairo) {
@@ -258,34 +322,7 @@ void RendererImpl::paintScreen(void* cairo) {
         if (!item.images.empty()) {
             paintImages(cr, l);
         }
-        double baseline = top + line.baseline;
-        for (std::uint32_t r = line.firstRun; r < line.firstRun + line.runCount; ++r) {
-            const GlyphRun& run = item.glyphRuns[r];
-            cairo_scaled_font_t* font = fonts[run.font];
-            if (run.color == kInvisibleColor || !font ||
-                cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
-                continue;
-            }
-            double y = baseline - run.rise;
-            SetColor(cr, run.color);
-            buffer.resize(run.count);
-            double runLeft = left + run.x0;
-            for (std::uint32_t g = 0; g < run.count; ++g) {
-                const Glyph& glyph = item.glyphs[run.first + g];
-                buffer[g] = {glyph.id, runLeft + glyph.dx8 / 8.0, y};
-            }
-            if (run.count > 0) {
-                cairo_set_scaled_font(cr, font);
-                cairo_show_glyphs(cr, buffer.data(), static_cast<int>(buffer.size()));
-            }
-            if (run.underline || run.lineThrough) {
-                double size = item.fonts[block.font].size;
-                double thickness = std::max(1.0, std::round(size / 16));
-                double at = run.underline ? y + std::max(1.0, size / 10) : y - size * 0.3;
-                cairo_rectangle(cr, left + run.x0, std::round(at), run.x1 - run.x0, thickness);
-                cairo_fill(cr);
-            }
-        }
+        PaintLineGlyphs(cr, item, line, left, top, fonts, buffer);
     }
 }
 
@@ -302,18 +339,8 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
     }
     try {
         takePreparedCanvas();
-        if (canvas_ && (cairo_image_surface_get_width(canvas_) != width ||
-                        cairo_image_surface_get_height(canvas_) != height)) {
-            cairo_surface_destroy(canvas_);
-            canvas_ = nullptr;
-        }
-        if (!canvas_) {
-            canvas_ = CreateMappedSurface(CAIRO_FORMAT_RGB24, width, height);
-            if (cairo_surface_status(canvas_) != CAIRO_STATUS_SUCCESS) {
-                cairo_surface_destroy(canvas_);
-                canvas_ = nullptr;
-                throw std::bad_alloc();
-            }
+        if (!KeepCanvas(canvas_, width, height)) {
+            throw std::bad_alloc();
         }
         bool laidOut = ensureScreen();
         if (laidOut) {
@@ -362,12 +389,7 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
             client_->reportRenderError("E_RENDER_SURFACE the surface refused its pixels");
             return;
         }
-        const unsigned char* source = cairo_image_surface_get_data(canvas_);
-        int sourceStride = cairo_image_surface_get_stride(canvas_);
-        for (int y = 0; y < height; ++y) {
-            ConvertRow(reinterpret_cast<const std::uint32_t*>(source + y * sourceStride),
-                       pixels + static_cast<std::ptrdiff_t>(y) * stride, width);
-        }
+        CopyCanvasToBgr(canvas_, pixels, stride, width, height);
         surface->unlockPixels();
     } catch (const std::bad_alloc&) {
         client_->reportRenderError("E_RENDER_OUT_OF_MEMORY painting ran out of memory");

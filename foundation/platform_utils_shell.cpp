@@ -1,187 +1,44 @@
 #include "foundation/platform_utils_shell.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <mutex>
-
-#include "platform/base/paths.h"
-#include "platform/base/text.h"
-
-extern char** environ;
-
 namespace {
 
-constexpr const char* kOpener = "xdg-open";
+// Show command 12: maximised, on this platform.
+constexpr int kShowMaximised = 12;
 
-std::mutex g_mutex;
-std::vector<pid_t> g_children;
-int g_recorders = 0;
-std::vector<std::vector<std::string>> g_recorded;
-
-// "scheme:" of two or more characters ("C:" is a drive, not a scheme).
-bool HasUrlScheme(std::string_view text) {
-    const size_t colon = text.find(':');
-    if (colon == std::string_view::npos || colon < 2) {
-        return false;
-    }
-    for (size_t i = 0; i < colon; ++i) {
-        const char c = text[i];
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '.' || c == '-';
-        if (!letter && !(i > 0 && other)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool IsExecutableFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
-}
-
-// A path is never taken for an option of the program it is handed to.
-std::string AsArgument(std::string path) {
-    return path.front() == '-' ? "./" + path : path;
-}
-
-std::string RunningExecutable() {
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-}
-
-void CollectFinishedChildrenLocked() {
-    std::erase_if(g_children, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
-}
-
-void Start(const std::vector<std::string>& arguments) {
-    if (arguments.empty()) {
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> guard(g_mutex);
-        if (g_recorders > 0) {
-            g_recorded.push_back(arguments);
-            return;
-        }
-    }
-    if (StartProgram(arguments) < 0) {
-        std::fprintf(stderr, "cannot start %s: %s\n", arguments[0].c_str(), std::strerror(errno));
-    }
+void Execute(const wchar_t* file, const wchar_t* parameters) {
+    SHELLEXECUTEINFO info{};
+    info.cbSize = sizeof(info);
+    info.lpFile = file;
+    info.lpParameters = parameters;
+    info.nShow = kShowMaximised;
+    ShellExecuteEx(&info);  // the outcome is not looked at
 }
 
 }  // namespace
 
 std::vector<std::string> ShellOpenCommand(std::wstring_view pathOrAddress) {
-    const std::string target = platform::WideToUtf8(pathOrAddress);
-    if (target.empty()) {
-        return {};
-    }
-    if (HasUrlScheme(target)) {
-        return {kOpener, target};
-    }
-    if (IsExecutableFile(target)) {
-        return {AsArgument(target)};
-    }
-    return {kOpener, AsArgument(target)};
+    return platform::ShellExecuteCommand(pathOrAddress, std::nullopt);
 }
 
 std::vector<std::string> ShellOpenWithParametersCommand(std::wstring_view path,
                                                         std::wstring_view parameters) {
-    std::string program = platform::WideToUtf8(path);
-    if (program.empty()) {
-        return {};
-    }
-    const std::string ownFile = platform::ProgramFilePath();
-    if (program == ownFile || program == ownFile + ".exe") {
-        program = RunningExecutable();
-        if (program.empty()) {
-            return {};
-        }
-    } else if (!IsExecutableFile(program)) {
-        return ShellOpenCommand(path);  // a document: its program takes no parameters from us
-    }
-    std::vector<std::string> arguments{AsArgument(program)};
-    const std::string text = platform::WideToUtf8(parameters);
-    size_t start = 0;
-    while ((start = text.find_first_not_of(" \t", start)) != std::string::npos) {
-        const size_t end = text.find_first_of(" \t", start);
-        arguments.push_back(text.substr(start, end - start));
-        start = end;
-    }
-    return arguments;
+    return platform::ShellExecuteCommand(path, parameters);
 }
 
 pid_t StartProgram(const std::vector<std::string>& arguments) {
-    if (arguments.empty()) {
-        errno = EINVAL;
-        return -1;
-    }
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
-
-    std::lock_guard<std::mutex> guard(g_mutex);
-    CollectFinishedChildrenLocked();
-    pid_t pid = -1;
-    const bool searchPath = arguments[0].find('/') == std::string::npos;
-    const int error = searchPath
-                          ? posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ)
-                          : posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0) {
-        errno = error;
-        return -1;
-    }
-    g_children.push_back(pid);
-    return pid;
+    return platform::StartProgram(arguments);
 }
 
 int ShellOpen(const wchar_t* pathOrAddress) {
     if (pathOrAddress) {
-        Start(ShellOpenCommand(pathOrAddress));
+        Execute(pathOrAddress, nullptr);
     }
     return 1;
 }
 
 int ShellOpenWithParameters(const wchar_t* path, const wchar_t* parameters) {
     if (path) {
-        Start(ShellOpenWithParametersCommand(path, parameters ? parameters : L""));
+        Execute(path, parameters ? parameters : L"");
     }
     return 1;
-}
-
-ScopedShellOpenRecorder::ScopedShellOpenRecorder() {
-    std::lock_guard<std::mutex> guard(g_mutex);
-    if (g_recorders++ == 0) {
-        g_recorded.clear();
-    }
-}
-
-ScopedShellOpenRecorder::~ScopedShellOpenRecorder() {
-    std::lock_guard<std::mutex> guard(g_mutex);
-    --g_recorders;
-}
-
-std::vector<std::vector<std::string>> ScopedShellOpenRecorder::started() const {
-    std::lock_guard<std::mutex> guard(g_mutex);
-    return g_recorded;
 }

@@ -10,12 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/shellui/shell_execute.h"
+
+// Both go through the shell's execute call (platform/shellui/shell_execute.h).
+
 // Opens a web address or a file with the desktop's program for it (xdg-open); an executable
 // file is started itself. The outcome is not reported: the result is always 1.
 int ShellOpen(const wchar_t* pathOrAddress);
 // Starts the program at `path` with `parameters` split at blanks into its arguments. The
-// program file of this program (platform::ProgramFilePath(), with or without ".exe") starts
-// the running executable again. Always 1.
+// program file of this program (platform::ProgramFilePath(), with or without ".exe") replaces
+// the running process by its executable (a restart). Always 1.
 int ShellOpenWithParameters(const wchar_t* path, const wchar_t* parameters);
 
 // The argument vectors the two would start (the program first).
@@ -32,10 +36,12 @@ pid_t StartProgram(const std::vector<std::string>& arguments);
 // instead of starting it (tests).
 class ScopedShellOpenRecorder {
 public:
-    ScopedShellOpenRecorder();
-    ~ScopedShellOpenRecorder();
+    ScopedShellOpenRecorder() = default;
     ScopedShellOpenRecorder(const ScopedShellOpenRecorder&) = delete;
     ScopedShellOpenRecorder& operator=(const ScopedShellOpenRecorder&) = delete;
 
-    std::vector<std::vector<std::string>> started() const;
+    std::vector<std::vector<std::string>> started() const { return recorder_.started(); }
+
+private:
+    platform::ScopedShellExecuteRecorder recorder_;
 };

@@ -20,6 +20,8 @@ PACKAGES=(
     libcurl4-openssl-dev libssl-dev openssl
     # screen
     libsdl2-dev xvfb
+    # real input events for the tests of the real window (XTest)
+    libxtst-dev
     # opening web addresses and files in the desktop's programs (xdg-open)
     xdg-utils
     # fonts the engine and the user interface draw with

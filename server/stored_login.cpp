@@ -109,9 +109,9 @@ bool UnprotectBlob(std::string_view value, std::string& plain) {
     return platform::OpenWithUserKey(params, cipher, kPurpose, plain);
 }
 
-bool SaveLoginCredentials(std::wstring_view email, std::wstring_view password) {
+LoginSaveResult SaveLoginCredentials(std::wstring_view email, std::wstring_view password) {
     if (email.size() > kMaxLoginChars || password.size() > kMaxLoginChars) {
-        return false;
+        return LoginSaveResult::TooLong;
     }
     std::string plain;
     PutUtf16(plain, email);
@@ -119,9 +119,28 @@ bool SaveLoginCredentials(std::wstring_view email, std::wstring_view password) {
     std::string value;
     const bool sealed = ProtectBlob(plain, value);
     platform::WipeSecret(plain);
-    return sealed && RegSetBinary(HKEY_CURRENT_USER, kServiceSettingsKey, kLoginValue,
-                                  reinterpret_cast<const BYTE*>(value.data()),
-                                  static_cast<DWORD>(value.size())) == ERROR_SUCCESS;
+    if (!sealed) {
+        return LoginSaveResult::NoKey;
+    }
+    return RegSetBinary(HKEY_CURRENT_USER, kServiceSettingsKey, kLoginValue,
+                        reinterpret_cast<const BYTE*>(value.data()),
+                        static_cast<DWORD>(value.size())) == ERROR_SUCCESS
+               ? LoginSaveResult::Saved
+               : LoginSaveResult::CannotWrite;
+}
+
+const char* LoginSaveResultText(LoginSaveResult result) {
+    switch (result) {
+        case LoginSaveResult::Saved:
+            return "";
+        case LoginSaveResult::TooLong:
+            return "The e-mail address or password is too long to be kept on this device.";
+        case LoginSaveResult::NoKey:
+            return "The key that protects your login on this device cannot be read or made.";
+        case LoginSaveResult::CannotWrite:
+            return "The settings file cannot be written.";
+    }
+    return "";
 }
 
 bool LoadLoginCredentials(std::wstring& email, std::wstring& password) {

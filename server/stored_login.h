@@ -16,9 +16,23 @@
 // What the sign-in dialog accepts for each text.
 inline constexpr std::size_t kMaxLoginChars = 255;
 
-// False, writing nothing, when a text is longer than kMaxLoginChars or cannot be sealed, or
-// the registry write fails.
-bool SaveLoginCredentials(std::wstring_view email, std::wstring_view password);
+// How a save ended. The sign-in dialog tells the user why a login it signed in with was not
+// kept, since the next start then cannot sign in by itself.
+enum class LoginSaveResult {
+    Saved,
+    // A text is longer than kMaxLoginChars.
+    TooLong,
+    // The user's key cannot be read or made (the key file is damaged or out of reach), so
+    // nothing could be sealed.
+    NoKey,
+    // Sealed, but the settings could not be written.
+    CannotWrite,
+};
+
+// Writes nothing unless it answers Saved.
+LoginSaveResult SaveLoginCredentials(std::wstring_view email, std::wstring_view password);
+// A sentence for the user on why the login was not kept; "" for Saved.
+const char* LoginSaveResultText(LoginSaveResult result);
 // False, outputs cleared, for a missing, damaged, tampered or oversized value; the caller
 // then asks the user.
 bool LoadLoginCredentials(std::wstring& email, std::wstring& password);

@@ -78,7 +78,8 @@ void TQServer::SetUpdateChecker(UpdateChecker checker) {
 
 TQServer::TQServer()
     : wake_(platform::Event::Create(platform::Event::Mode::AutoReset)),
-      abort_(platform::Event::Create(platform::Event::Mode::ManualReset)) {
+      abort_(platform::Event::Create(platform::Event::Mode::ManualReset)),
+      signInAbort_(platform::Event::Create(platform::Event::Mode::ManualReset)) {
     httpClient_ = std::make_unique<WinInetHttpClient>();
     httpClient_->setAbortEvent(abort_);
     firstRun_ = !platform::FileExists(std::string(kDatabaseName));
@@ -110,6 +111,8 @@ void TQServer::Shutdown() {
     if (shutDown_.exchange(true)) {
         return;
     }
+    // Nothing may sign in on another thread while the client library goes away.
+    AbortSignIn();
     if (QueueSync(nullptr)) {
         WaitForIdle(kLastSyncWaitMs);
     }
@@ -129,6 +132,7 @@ void TQServer::Shutdown() {
         std::lock_guard<std::mutex> lock(mutex_);
         records_.clear();
         requests_.clear();
+        updateCheckWindows_.clear();
     }
     ClientApi::shutdown();
     httpClient_.reset();
@@ -164,20 +168,54 @@ bool TQServer::QueueDownload(const std::string& ean, HWND window) {
 }
 
 bool TQServer::QueueUpdateCheck(HWND window) {
-    if (updateCheckQueued_.load()) {
+    // Every asker hears the result: the frame's check at start may still be pending when the
+    // About dialog asks, and that dialog waits for an answer of its own.
+    auto joinPending = [this, window] {
+        if (!updateCheckQueued_.load()) {
+            return false;
+        }
+        if (window != nullptr && std::find(updateCheckWindows_.begin(), updateCheckWindows_.end(),
+                                           window) == updateCheckWindows_.end()) {
+            updateCheckWindows_.push_back(window);
+        }
         return true;
+    };
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (joinPending()) {
+            return true;
+        }
     }
     if (!IsConnected() || stop_.load()) {
         return false;
     }
-    if (updateCheckQueued_.exchange(true)) {
-        return true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (joinPending()) {
+            return true;
+        }
+        updateCheckQueued_ = true;
+        if (window != nullptr) {
+            updateCheckWindows_.push_back(window);
+        }
     }
     auto request = std::make_unique<Request>();
     request->type = UpdateCheck;
     request->window = window;
     Enqueue(std::move(request));
     return true;
+}
+
+void TQServer::EndUpdateCheck(WPARAM result) {
+    std::vector<HWND> windows;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        windows.swap(updateCheckWindows_);
+        updateCheckQueued_ = false;
+    }
+    for (HWND window : windows) {
+        PostMessage(window, WM_UPDATE_CHECK_RESULT, result, 0);
+    }
 }
 
 void TQServer::QueueJob(ImageDownloader* job) {
@@ -325,10 +363,7 @@ void TQServer::GiveUp(Request& request) {
             break;
         }
         case UpdateCheck:
-            updateCheckQueued_ = false;
-            if (request.window != nullptr) {
-                PostMessage(request.window, WM_UPDATE_CHECK_RESULT, REQUEST_GAVE_UP, 0);
-            }
+            EndUpdateCheck(REQUEST_GAVE_UP);
             break;
         case Job:
             break;
@@ -376,7 +411,7 @@ int TQServer::GetProductTypeStringId(int type) {
     return type >= 1 && type <= 4 ? 2020 + type : 0;
 }
 
-void TQServer::DoUpdateCheck(Request& request) {
+void TQServer::DoUpdateCheck(Request&) {
     UpdateChecker checker = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_configMutex);
@@ -389,10 +424,7 @@ void TQServer::DoUpdateCheck(Request& request) {
         std::lock_guard<std::mutex> lock(mutex_);
         updateUrl_ = url;
     }
-    if (request.window != nullptr) {
-        PostMessage(request.window, WM_UPDATE_CHECK_RESULT, static_cast<WPARAM>(result), 0);
-    }
-    updateCheckQueued_ = false;
+    EndUpdateCheck(static_cast<WPARAM>(result));
 }
 
 void TQServer::DoSync(Request& request) {
@@ -408,9 +440,10 @@ void TQServer::DoSync(Request& request) {
     if (operations.synchronize != nullptr) {
         result = operations.synchronize(withWindow ? &TQServer::SyncProgress : nullptr, &request);
     }
-    // No Finished event came: the window still waits for the end.
+    // No Finished event came: the window still waits for the end, and hears why.
     if (request.window != nullptr && result != RC_OK) {
-        PostMessage(request.window, WM_SYNC_STATUS, static_cast<WPARAM>(-1), 0);
+        PostMessage(request.window, WM_SYNC_STATUS, static_cast<WPARAM>(-1),
+                    static_cast<LPARAM>(result));
     }
     syncQueued_ = false;
     syncing_ = false;
@@ -418,7 +451,7 @@ void TQServer::DoSync(Request& request) {
     traceLog.endLine();
 }
 
-int TQServer::SyncProgress(int event, int, int, void* context) {
+int TQServer::SyncProgress(int event, int code, int, void* context) {
     auto* request = static_cast<Request*>(context);
     if (request == nullptr) {
         return 1;
@@ -429,7 +462,9 @@ int TQServer::SyncProgress(int event, int, int, void* context) {
         }
     } else if (event == 1003) {
         if (request->window != nullptr) {
-            PostMessage(request->window, WM_SYNC_STATUS, 2, 0);
+            // The result goes with the end, so that a refused, failed or cut-short
+            // synchronisation is never shown as one that brought the library up to date.
+            PostMessage(request->window, WM_SYNC_STATUS, 2, static_cast<LPARAM>(code));
         }
         request->window = nullptr;
         if (request->server != nullptr) {

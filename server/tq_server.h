@@ -93,8 +93,9 @@ public:
     // Queueing; each returns at once. QueueSync: true without queueing while a sync is
     // queued or running; false when not signed in or not connected. QueueDownload: false when
     // not signed in, not connected, or the EAN cannot name a book file. QueueUpdateCheck: true
-    // without queueing while one is queued; false when not connected. QueueJob: at most one
-    // job per downloader waits at a time.
+    // without queueing while one is queued, and the window then hears that check's result
+    // too (every asking window gets one WM_UPDATE_CHECK_RESULT); false when not connected.
+    // QueueJob: at most one job per downloader waits at a time.
     bool QueueSync(HWND window);
     bool QueueDownload(const std::string& ean, HWND window);
     bool QueueUpdateCheck(HWND window);
@@ -127,7 +128,10 @@ public:
     std::string GetBooksFolder() const { return booksFolder_; }
     bool IsBookFilePresent(const Product* product) const;
     void DeleteBookFiles(const Product* product);
-    void DeleteBookFile(const Product* product);
+    // Removes the book's file alone (its library row stays). True when the file is gone
+    // (also when there was none); false when the product names no file, the book is being
+    // downloaded now, or the file could not be removed.
+    bool DeleteBookFile(const Product* product);
     int GetBookFileSizeKB(const Product* product) const;
     int GetTotalBookSizeKB() const;
 
@@ -146,6 +150,13 @@ public:
     // Sign-in with given credentials, which are then stored in the device record; true when
     // signed in and stored. On false, LastSignInResult and LastSignInMessage tell why.
     bool LogIn(const std::wstring& email, const std::wstring& password);
+    // Cuts a sign-in running now on any thread but the worker (the start-up thread's, the
+    // dialog's): its transfer fails at once and it answers false. Every later LogIn answers
+    // false without touching the network. The frame calls it at shutdown, so that it can join
+    // its start-up thread at once; the worker's own sign-ins (inside a sync or a delivery) go
+    // on, for the last sync of Shutdown.
+    void AbortSignIn();
+    bool IsSignInAborted() const { return signInAborted_.load(); }
     ResultCode LastSignInResult() const;
     std::string LastSignInMessage() const;
     ResultCode StoreAccount(const std::string& email, const std::string& password,
@@ -172,13 +183,18 @@ private:
     void Enqueue(std::unique_ptr<Request> request);
     void RunRequest(Request& request);
     void GiveUp(Request& request);
+    // Posts the update check's result to every window that asked for it.
+    void EndUpdateCheck(WPARAM result);
     void FinishRequest();
     // Waits on the clock until no request is queued or running, at most `ms`.
     bool WaitForIdle(DWORD ms);
     void PostDownloadEnd(const Request& request, int status, ResultCode result, int recordId);
     bool IsCurrentDownload(const Product* product) const;
+    bool IsCurrentDownloadLocked(const Product* product) const;  // with mutex_ held
     void ClearCookies();
     void SetSignInResult(ResultCode result, const std::string& message);
+    // False, with the result set, once AbortSignIn was called.
+    bool SignInAllowed();
 
     mutable std::mutex mutex_;  // every member below that is not atomic
     std::condition_variable idleChanged_;
@@ -193,6 +209,7 @@ private:
     ResultCode lastSignInResult_ = RC_OK;
     std::string lastSignInMessage_;
     ImageDownloader* runningJob_ = nullptr;
+    std::vector<HWND> updateCheckWindows_;  // the askers of the pending update check
 
     std::atomic<bool> firstRun_{false};
     std::atomic<bool> stop_{false};
@@ -202,10 +219,12 @@ private:
     std::atomic<bool> syncQueued_{false};
     std::atomic<bool> loggedIn_{false};
     std::atomic<bool> shutDown_{false};
+    std::atomic<bool> signInAborted_{false};
 
     std::string booksFolder_;
     std::unique_ptr<WinInetHttpClient> httpClient_;
     platform::Event wake_;
-    platform::Event abort_;  // manual reset: cancels the running transfer at shutdown
+    platform::Event abort_;        // manual reset: cancels the running transfer at shutdown
+    platform::Event signInAbort_;  // manual reset: cancels the sign-ins of other threads
     platform::Thread worker_;
 };

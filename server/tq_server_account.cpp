@@ -14,11 +14,15 @@
 #include "server/service_results.h"
 #include "server/tq_server.h"
 #include "server/wininet_http_client.h"
+#include "store/device.h"
 #include "store/library_query.h"
 #include "store/local_store.h"
 #include "store/product.h"
 
 namespace {
+
+// 32 hexadecimal characters of the device's own id.
+constexpr size_t kDeviceIdBytes = 16;
 
 // The value of `name` ("pds%5Fsess=") among "name=value; name2=value2", when a pair starts
 // with it; false when none does.
@@ -55,6 +59,19 @@ void TQServer::SetSignInResult(ResultCode result, const std::string& message) {
         result == RC_OK ? "" : (message.empty() ? ResultCodeText(result) : message);
 }
 
+void TQServer::AbortSignIn() {
+    signInAborted_ = true;
+    signInAbort_.Set();
+}
+
+bool TQServer::SignInAllowed() {
+    if (!signInAborted_.load()) {
+        return true;
+    }
+    SetSignInResult(RC_NETWORK_ERROR, "Signing in was cancelled.");
+    return false;
+}
+
 ResultCode TQServer::LastSignInResult() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return lastSignInResult_;
@@ -79,26 +96,34 @@ bool TQServer::LogIn() {
     if (loggedIn_.load()) {
         return true;
     }
+    if (!SignInAllowed()) {
+        return false;
+    }
+    const WinInetHttpClient::ThreadAbortScope abortable(signInAbort_);
     ConnectionManager* connection = ConnectionManager::GetInstance();
     if (!IsConnected() || !connection->Connect()) {
         SetSignInResult(RC_NETWORK_ERROR, "");
         return false;
     }
     bool signedIn = false;
-    if (HttpClient::instance() == nullptr || !AccountService::isDeviceRegistered()) {
+    if (!SignInAllowed()) {
+        // Aborted while the connection came up.
+    } else if (HttpClient::instance() == nullptr || !AccountService::isDeviceRegistered()) {
         SetSignInResult(RC_NOT_REGISTERED, "");
     } else {
         ClearCookies();
         const ResultCode result = AccountService::signInStored();
-        SetSignInResult(result, "");
         if (result != RC_OK) {
             traceLog << "TQServer::LogIn failed " << result;
             traceLog.endLine();
-        } else {
+            SetSignInResult(result, "");
+        } else if (SignInAllowed()) {
+            SetSignInResult(result, "");
             ReadSessionCookies(HttpClient::instance()->sessionUrl());
             loggedIn_ = true;
             signedIn = true;
         }
+        SignInAllowed();  // an aborted sign-in says so, whatever its transfer answered
     }
     connection->Release();
     return signedIn;
@@ -108,11 +133,19 @@ bool TQServer::LogIn(const std::wstring& email, const std::wstring& password) {
     if (loggedIn_.load()) {
         return true;
     }
+    if (!SignInAllowed()) {
+        return false;
+    }
+    const WinInetHttpClient::ThreadAbortScope abortable(signInAbort_);
     ConnectionManager* connection = ConnectionManager::GetInstance();
-    const bool connected = connection->Connect();
+    // Without a connection nothing can be sent, so the connection set-up (up to 60 s) is not
+    // waited for.
+    const bool connected = IsConnected() && connection->Connect();
     std::string narrowEmail = WideToAnsi(email).str();
     std::string narrowPassword = WideToAnsi(password).str();
-    if (!IsConnected() || HttpClient::instance() == nullptr) {
+    if (!SignInAllowed()) {
+        // Aborted while the connection came up.
+    } else if (!IsConnected() || HttpClient::instance() == nullptr) {
         SetSignInResult(RC_NETWORK_ERROR, "");
     } else if (narrowEmail.empty() || narrowPassword.empty()) {
         SetSignInResult(RC_INVALID_ARGUMENT, "Please enter your e-mail address and password.");
@@ -130,7 +163,7 @@ bool TQServer::LogIn(const std::wstring& email, const std::wstring& password) {
             // user hears of it now.
             result = StoreAccount(narrowEmail, narrowPassword, &message);
         }
-        if (result != RC_OK) {
+        if (result != RC_OK || signInAborted_.load()) {
             traceLog << "TQServer::LogIn failed " << result;
             traceLog.endLine();
             ClearCookies();
@@ -139,6 +172,7 @@ bool TQServer::LogIn(const std::wstring& email, const std::wstring& password) {
             loggedIn_ = true;
         }
         SetSignInResult(result, message);
+        SignInAllowed();  // an aborted sign-in says so, whatever its transfer answered
     }
     platform::WipeSecret(narrowPassword);
     if (connected) {
@@ -150,9 +184,22 @@ bool TQServer::LogIn(const std::wstring& email, const std::wstring& password) {
 ResultCode TQServer::StoreAccount(const std::string& email, const std::string& password,
                                   std::string* message) {
     const ClientInfo info;
-    // Refused when a record exists already, which is fine: the sign-in below fills it.
-    AccountService::registerDevice(info.version, info.platform);
-    return AccountService::signInAndStore(email, password, info.version, info.platform, message);
+    // Each installation is a sync identity of its own (the SyncHdr Source and the prefix of its
+    // store URIs), so two installations on one account never answer each other's anchors. The
+    // id is made once, at registration; a registered record keeps its id, also one made from
+    // the program version by an older release.
+    std::string deviceId = Device::loadCurrent()->deviceId();
+    if (deviceId.empty()) {
+        deviceId = platform::RandomHex(kDeviceIdBytes);
+        if (deviceId.empty()) {
+            if (message != nullptr) {
+                *message = "This device could not make its identity for the store.";
+            }
+            return RC_STORE_REFUSED;
+        }
+        AccountService::registerDevice(deviceId, info.platform);
+    }
+    return AccountService::signInAndStore(email, password, deviceId, info.platform, message);
 }
 
 void TQServer::ReadSessionCookies(const std::string& url) {
@@ -207,7 +254,8 @@ void TQServer::SignOut() {
         if (request->type == Sync) {
             syncQueued_ = false;
             if (request->window != nullptr) {
-                PostMessage(request->window, WM_SYNC_STATUS, static_cast<WPARAM>(-1), 0);
+                PostMessage(request->window, WM_SYNC_STATUS, static_cast<WPARAM>(-1),
+                            static_cast<LPARAM>(RC_NOT_REGISTERED));
             }
         } else {
             const int id = AddDownloadRecord(request->ean);

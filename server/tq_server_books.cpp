@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -39,12 +40,16 @@ std::string TQServer::GetBookFilePath(const Product* product) const {
 }
 
 bool TQServer::IsCurrentDownload(const Product* product) const {
-    const std::string current = GetCurrentDownload();
-    if (current.empty() || product == nullptr) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return IsCurrentDownloadLocked(product);
+}
+
+bool TQServer::IsCurrentDownloadLocked(const Product* product) const {
+    if (currentDownload_.empty() || product == nullptr) {
         return false;
     }
-    return product->ean() == current || GetBookEan(product) == current ||
-           (product->lockerItem() != nullptr && product->lockerItem()->ean() == current);
+    return product->ean() == currentDownload_ || GetBookEan(product) == currentDownload_ ||
+           (product->lockerItem() != nullptr && product->lockerItem()->ean() == currentDownload_);
 }
 
 bool TQServer::IsBookFilePresent(const Product* product) const {
@@ -64,14 +69,19 @@ void TQServer::DeleteBookFiles(const Product* product) {
     platform::DeleteFile(path.substr(0, path.size() - 5) + ".pdb");
 }
 
-void TQServer::DeleteBookFile(const Product* product) {
-    if (product == nullptr || IsCurrentDownload(product)) {
-        return;
-    }
+bool TQServer::DeleteBookFile(const Product* product) {
     const std::string path = GetBookFilePath(product);
-    if (!path.empty()) {
-        platform::DeleteFile(path);
+    if (path.empty()) {
+        return false;
     }
+    // Checked and removed under the lock that guards the current download, so a download
+    // cannot start and put its new file in place between the two.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (IsCurrentDownloadLocked(product)) {
+        return false;
+    }
+    struct stat info {};
+    return platform::DeleteFile(path) || (::lstat(path.c_str(), &info) != 0 && errno == ENOENT);
 }
 
 int TQServer::GetBookFileSizeKB(const Product* product) const {

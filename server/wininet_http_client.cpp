@@ -17,6 +17,9 @@ namespace {
 // Bodies are read through one small buffer, so a download streams to its file.
 constexpr DWORD kChunkBytes = 512;
 
+// The abort event of the innermost ThreadAbortScope of this thread; invalid for none.
+thread_local Event t_threadAbortEvent;
+
 // Never the URL: its query may hold a password.
 void TraceFailure(const char* what) {
     traceLog << "WinInetHttpClient: " << what << " failed, error "
@@ -84,6 +87,15 @@ void WinInetHttpClient::setAbortEvent(const Event& event) {
     abortEvent_ = event;
 }
 
+WinInetHttpClient::ThreadAbortScope::ThreadAbortScope(const Event& event)
+    : previous_(t_threadAbortEvent) {
+    t_threadAbortEvent = event;
+}
+
+WinInetHttpClient::ThreadAbortScope::~ThreadAbortScope() {
+    t_threadAbortEvent = previous_;
+}
+
 void WinInetHttpClient::setTimeouts(DWORD connectMs, DWORD receiveMs) {
     std::lock_guard<std::mutex> lock(mutex_);
     connectTimeoutMs_ = connectMs;
@@ -115,7 +127,7 @@ WinInetHttpClient::OpenRequest WinInetHttpClient::openRequest(const std::string&
     DWORD receiveMs = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        abortEvent = abortEvent_;
+        abortEvent = t_threadAbortEvent.valid() ? t_threadAbortEvent : abortEvent_;
         connectMs = connectTimeoutMs_;
         receiveMs = receiveTimeoutMs_;
     }

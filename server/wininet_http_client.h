@@ -35,6 +35,20 @@ public:
 
     // Transfers fail soon after `event` is signalled (a stopping worker sets it).
     void setAbortEvent(const platform::Event& event);
+
+    // While one lives, transfers that the constructing thread starts answer to `event` in
+    // place of the client's own, so one thread's work (a sign-in on the start-up thread) can be
+    // cut without touching the others'. Scopes nest.
+    class ThreadAbortScope {
+    public:
+        explicit ThreadAbortScope(const platform::Event& event);
+        ~ThreadAbortScope();
+        ThreadAbortScope(const ThreadAbortScope&) = delete;
+        ThreadAbortScope& operator=(const ThreadAbortScope&) = delete;
+
+    private:
+        platform::Event previous_;
+    };
     // Connect and receive time-outs in milliseconds; 0 keeps the transport's default.
     void setTimeouts(DWORD connectMs, DWORD receiveMs);
 

@@ -140,6 +140,11 @@ std::int64_t Database::lastInsertRowId() {
     return connection_ ? sqlite3_last_insert_rowid(connection_) : 0;
 }
 
+std::int64_t Database::changes() {
+    Lock guard(storeLock_);
+    return connection_ ? sqlite3_changes64(connection_) : 0;
+}
+
 ResultCode Database::beginTransaction() {
     storeLock_.Enter();
     const ResultCode result = exec("BEGIN DEFERRED TRANSACTION");

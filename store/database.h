@@ -52,6 +52,8 @@ public:
     // Compiles the whole text; on failure (including an empty text) `out` is left as it was.
     ResultCode prepare(const std::string& sql, std::unique_ptr<Statement>& out);
     std::int64_t lastInsertRowId();
+    // Rows that the last finished insert, update or delete changed (hold lock() across both).
+    std::int64_t changes();
 
     // BEGIN DEFERRED TRANSACTION. On RC_OK the calling thread holds the store lock until its
     // commit or rollback; a begin while this thread's transaction is open fails and changes

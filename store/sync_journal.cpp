@@ -110,26 +110,45 @@ ResultCode SyncJournal::addLocalChange(int dataType, std::int64_t dataId,
 
     if (pendingId != 0) {
         const int pendingOperation = pending.operation();
-        if (pendingOperation == OPERATION_DELETE) {
-            return RC_CHANGE_DROPPED;
-        }
-        if (operation == OPERATION_ADD) {
+        if (pendingOperation == OPERATION_DELETE || operation == OPERATION_ADD) {
             return RC_CHANGE_DROPPED;
         }
         if (operation == OPERATION_REPLACE) {
-            // The pending row stands for this change too. Its modified time says when the item
-            // last changed, so a synchronisation can tell a change made after it read the row.
-            return store->update(TABLE_SYNC_ITEMS, pendingId, ColumnMap{{"modified", now}}) == RC_OK
-                       ? RC_OK
-                       : RC_DB_ERROR;
+            // The pending row stands for this change too; it still says what it said.
+            map["sync_operation"] = Int64ToString(pendingOperation);
+            map["created"] = Int64ToString(pending.created());
         }
-        if (pending.remove() != RC_OK) {
+        // The change takes a new row before the old one goes, so its id is one that no
+        // message built earlier can hold: a message acknowledges the rows it was built from
+        // (acknowledge below), and a change made meanwhile goes with the next message.
+        if (store->insert(TABLE_SYNC_ITEMS, map) == 0) {
             return RC_DB_ERROR;
         }
+        return pending.remove() == RC_OK ? RC_OK : RC_DB_ERROR;
     }
     // A change the journal failed to record must not look recorded: the caller's transaction
     // rolls the state change back with it.
     return store->insert(TABLE_SYNC_ITEMS, map) != 0 ? RC_OK : RC_DB_ERROR;
+}
+
+bool SyncJournal::acknowledge(const SyncItem& row) {
+    static const std::string kAcknowledge =
+        "update " + kJournal +
+        " set acked = 1, mapped = 1, modified = ? where id = ? and data_type = ? and "
+        "data_id = ? and sync_operation = ? and sync_operation_source = ?";
+    Database* database = Database::instance();
+    Database::Lock guard = database->lock();
+    std::unique_ptr<Statement> statement;
+    if (database->prepare(kAcknowledge, statement) != RC_OK) {
+        return false;
+    }
+    statement->bindInt64(NowUnixSeconds());
+    statement->bindInt64(row.id());
+    statement->bindInt64(row.dataType());
+    statement->bindInt64(row.dataId());
+    statement->bindInt64(row.operation());
+    statement->bindInt64(row.source());
+    return statement->stepDone() && database->changes() > 0;
 }
 
 ResultCode SyncJournal::purgeAcknowledged() {

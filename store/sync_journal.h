@@ -30,9 +30,15 @@ public:
                           const std::string& data);
     // Records a change made on the device under the coalescing rules: RC_OK when it is stored
     // or absorbed by the pending row of the same item, RC_CHANGE_DROPPED when the item's
-    // pending row refuses it (a pending Delete, or an Add over a pending Add or Replace).
+    // pending row refuses it (a pending Delete, or an Add over a pending Add or Replace). A
+    // change joined to the pending row, or replacing it, is kept under a new row id, so a
+    // message built from the old row does not acknowledge it.
     static ResultCode addLocalChange(int dataType, std::int64_t dataId, const std::string& serverId,
                                      int operation, const std::string& data);
+    // Marks a row that a message was built from acknowledged and mapped, when the journal
+    // still holds that very change (a change made since then is under another id). False when
+    // it does not.
+    static bool acknowledge(const SyncItem& row);
     // Deletes every row that is both acknowledged and mapped.
     static ResultCode purgeAcknowledged();
     static ResultCode clear();

@@ -3,38 +3,137 @@
 #include <memory>
 
 #include "foundation/conversions.h"
+#include "store/bookmark.h"
+#include "store/local_store.h"
 #include "store/product_state.h"
 #include "store/sync_journal.h"
+#include "store/text_annotation.h"
+
+namespace {
+
+// The record's columns and its own server id; false when the record is gone.
+bool ReadRecord(int table, std::int64_t rowId, ColumnMap& values, std::string& serverId) {
+    std::unique_ptr<Record> record;
+    if (table == TABLE_BOOKMARKS) {
+        record = Bookmark::findByRowId(rowId);
+    } else if (table == TABLE_TEXT_ANNOTATIONS) {
+        record = TextAnnotation::findByRowId(rowId);
+    }
+    if (!record) {
+        return false;
+    }
+    record->toMap(values);
+    serverId = values["server_id"];
+    return true;
+}
+
+// The row that carries the service's id again after the slow reply; 0 when none does.
+std::int64_t FindByServerId(int table, const std::string& serverId) {
+    ColumnMap criteria{{"server_id", serverId}};
+    ColumnMap row;
+    return LocalStore::instance()->find(table, row, criteria);
+}
+
+}  // namespace
 
 void SlowSyncCarry::collect() {
-    pending_.clear();
+    clear();
     std::vector<std::unique_ptr<SyncItem>> rows;
-    SyncJournal::query(TABLE_PRODUCT_STATES, 0, SyncJournal::kAnyFlag, SyncJournal::kAnyOperation,
+    SyncJournal::query(SyncJournal::kAnyDataType, 0, 0, SyncJournal::kAnyOperation,
                        SyncJournal::kAnyAnchor, SOURCE_LOCAL, SyncJournal::kAnyDataId, rows);
     for (const auto& row : rows) {
-        if (row->operation() != OPERATION_REPLACE) {
-            continue;
+        if (row->dataType() == TABLE_PRODUCT_STATES) {
+            collectState(*row);
+        } else if (row->dataType() == TABLE_BOOKMARKS ||
+                   row->dataType() == TABLE_TEXT_ANNOTATIONS) {
+            collectItem(*row);
         }
-        std::unique_ptr<ProductState> state = ProductState::findByRowId(row->dataId());
-        if (!state || state->productEan().empty()) {
-            continue;
-        }
-        pending_.push_back(
-            {state->productEan(), state->readingPosition(), state->rating(), row->modified()});
     }
 }
 
-void SlowSyncCarry::restore() {
-    for (const PendingState& change : pending_) {
-        std::unique_ptr<ProductState> state = ProductState::findByProductEan(change.ean);
-        if (!state || state->readingPositionTimestamp() > change.changedAt) {
-            continue;  // the book left the locker, or the service has a newer position
-        }
-        state->setReadingPosition(change.readingPosition);
-        state->setRating(static_cast<int>(change.rating));
-        state->update();
-        SyncJournal::addLocalChange(TABLE_PRODUCT_STATES, state->id(), "", OPERATION_REPLACE,
-                                    state->deliveryId());
+void SlowSyncCarry::collectState(const SyncItem& row) {
+    if (row.operation() != OPERATION_REPLACE) {
+        return;
     }
-    pending_.clear();
+    std::unique_ptr<ProductState> state = ProductState::findByRowId(row.dataId());
+    if (!state || state->productEan().empty()) {
+        return;
+    }
+    states_.push_back(
+        {state->productEan(), state->readingPosition(), state->rating(), row.modified()});
+}
+
+void SlowSyncCarry::collectItem(const SyncItem& row) {
+    PendingItem change;
+    change.table = row.dataType();
+    change.operation = row.operation();
+    change.serverId = row.serverId();
+    change.data = row.data();
+    if (change.operation != OPERATION_DELETE) {
+        std::string ownServerId;
+        if (!ReadRecord(change.table, row.dataId(), change.values, ownServerId)) {
+            return;  // nothing left to send
+        }
+        if (change.serverId.empty()) {
+            change.serverId = ownServerId;
+        }
+        if (change.serverId.empty()) {
+            change.operation = OPERATION_ADD;  // the service has never had it
+        }
+    } else if (change.serverId.empty()) {
+        return;  // the service never had what was deleted
+    }
+    items_.push_back(std::move(change));
+}
+
+void SlowSyncCarry::restore() {
+    for (const PendingState& change : states_) {
+        restoreState(change);
+    }
+    for (PendingItem& change : items_) {
+        restoreItem(change);
+    }
+    clear();
+}
+
+void SlowSyncCarry::restoreState(const PendingState& change) {
+    std::unique_ptr<ProductState> state = ProductState::findByProductEan(change.ean);
+    if (!state || state->readingPositionTimestamp() > change.changedAt) {
+        return;  // the book left the locker, or the service has a newer position
+    }
+    state->setReadingPosition(change.readingPosition);
+    state->setRating(static_cast<int>(change.rating));
+    state->update();
+    SyncJournal::addLocalChange(TABLE_PRODUCT_STATES, state->id(), "", OPERATION_REPLACE,
+                                state->deliveryId());
+}
+
+void SlowSyncCarry::restoreItem(PendingItem& change) {
+    LocalStore* store = LocalStore::instance();
+    if (change.operation == OPERATION_ADD) {
+        // A record of a sideloaded book outlives the clearing; otherwise it is stored again.
+        ColumnMap criteria = change.values;
+        ColumnMap row;
+        std::int64_t id = store->find(change.table, row, criteria);
+        if (id == 0) {
+            id = store->insert(change.table, change.values);
+        }
+        if (id != 0) {
+            SyncJournal::addLocalChange(change.table, id, "", OPERATION_ADD, change.data);
+        }
+        return;
+    }
+    const std::int64_t id = FindByServerId(change.table, change.serverId);
+    if (id == 0) {
+        return;  // the service no longer has the item
+    }
+    if (change.operation == OPERATION_DELETE) {
+        store->remove(change.table, id);
+    } else {
+        change.values["server_id"] = change.serverId;
+        change.values["modified"] = Int64ToString(NowUnixSeconds());
+        change.values.erase("id");
+        store->update(change.table, id, change.values);
+    }
+    SyncJournal::addLocalChange(change.table, id, change.serverId, change.operation, change.data);
 }

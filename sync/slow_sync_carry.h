@@ -1,25 +1,35 @@
 #pragma once
 
-// Reading positions saved on this device and not yet sent survive a slow synchronisation. The
-// slow exchange deletes the synced states and the journal, and the service's Adds bring the
-// states back under new row ids; so the pending local changes are read out first and written
-// back onto the new state of their book afterwards, unless the service's copy is newer, and
-// journaled again so that the next synchronisation sends them.
+// Changes made on this device and not yet sent survive a slow synchronisation. The slow
+// exchange deletes the synced records and the whole journal, and the service's Adds bring its
+// items back under new row ids; so every pending local change is read out first and, once the
+// slow reply is in, made again on the records as they now stand and journaled again, so that
+// the next two-way exchange sends it:
+// - a reading position goes onto the new state of its book, unless the service's position is
+//   newer;
+// - a bookmark or annotation the service does not know yet is stored again and sent as an Add;
+// - a Replace or Delete of one it knows is made on the item that carries its server id again;
+//   an item the service no longer has stays gone.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "store/column_map.h"
+
+class SyncItem;
+
 class SlowSyncCarry {
 public:
-    // Reads every unacknowledged local change of a reading state with the state's values.
+    // Reads every pending local change with the values of its record.
     void collect();
-    // Writes each onto the state of its EAN unless that state's reading position is newer than
-    // the change, and journals it again as a local Replace. Runs inside the caller's
-    // transaction.
+    // Makes and journals each change again. Runs inside the caller's transaction.
     void restore();
-    void clear() { pending_.clear(); }
-    size_t size() const { return pending_.size(); }
+    void clear() {
+        states_.clear();
+        items_.clear();
+    }
+    size_t size() const { return states_.size() + items_.size(); }
 
 private:
     struct PendingState {
@@ -28,5 +38,20 @@ private:
         std::int64_t rating = 0;
         std::int64_t changedAt = 0;  // the journal row's modified time
     };
-    std::vector<PendingState> pending_;
+    // A bookmark's or annotation's change.
+    struct PendingItem {
+        int table = 0;
+        int operation = 0;
+        std::string serverId;  // the service's id of the item; "" while it does not know it
+        std::string data;      // the journal row's data text
+        ColumnMap values;      // the record's columns (Add and Replace)
+    };
+
+    void collectState(const SyncItem& row);
+    void collectItem(const SyncItem& row);
+    void restoreState(const PendingState& change);
+    void restoreItem(PendingItem& change);
+
+    std::vector<PendingState> states_;
+    std::vector<PendingItem> items_;
 };

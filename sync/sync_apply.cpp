@@ -54,6 +54,25 @@ void ReplaceRecord(SyncApplyContext* context, RecordType& payload, int dataType,
     Journal(context, dataType, stored->id(), serverId, OPERATION_REPLACE, data);
 }
 
+// The service has just added an item that the device sent as an Add and has changed again
+// since (its pending row replaced the one the message was built from). The item's pending change
+// now names the service's id, and what is left of an Add is a Replace: sending the Add again
+// would make a second copy at the service.
+void AdoptServerId(int store, std::int64_t dataId, const std::string& serverId) {
+    std::vector<std::unique_ptr<SyncItem>> rows;
+    SyncJournal::query(store, 0, 0, SyncJournal::kAnyOperation, SyncJournal::kAnyAnchor,
+                       SOURCE_LOCAL, dataId, rows);
+    if (rows.empty() || serverId.empty() || !rows.front()->serverId().empty()) {
+        return;
+    }
+    SyncItem& pending = *rows.front();
+    pending.setServerId(serverId);
+    if (pending.operation() == OPERATION_ADD) {
+        pending.setOperation(OPERATION_REPLACE);
+    }
+    pending.update();
+}
+
 }  // namespace
 
 namespace SyncApply {
@@ -181,18 +200,23 @@ void itemStatus(SyncApplyContext* context, int store, std::int64_t dataId,
     const int operation = command == SYNC_COMMAND_ADD      ? OPERATION_ADD
                           : command == SYNC_COMMAND_DELETE ? OPERATION_DELETE
                                                            : OPERATION_REPLACE;
-    std::vector<std::unique_ptr<SyncItem>> rows;
-    if (dataId != 0) {  // 0 would match every row
+    SyncMessageBuilder* builder = context->session ? context->session->messageBuilder() : nullptr;
+    if (builder) {
+        // Only the change that the message carried is acknowledged; one journaled since then
+        // stays pending for the next message.
+        const SyncItem* sent = builder->sentChange(store, dataId, operation);
+        if (sent && !SyncJournal::acknowledge(*sent) && operation == OPERATION_ADD) {
+            AdoptServerId(store, dataId, serverId);
+        }
+    } else if (dataId != 0) {  // 0 would match every row
+        std::vector<std::unique_ptr<SyncItem>> rows;
         SyncJournal::query(store, SyncJournal::kAnyFlag, SyncJournal::kAnyFlag, operation,
                            SyncJournal::kAnyAnchor, SOURCE_LOCAL, dataId, rows);
-    }
-    // A row changed again since the message was built holds a newer change than the one
-    // acknowledged here: it stays pending for the next message.
-    SyncMessageBuilder* builder = context->session ? context->session->messageBuilder() : nullptr;
-    if (!rows.empty() && (!builder || rows.front()->modified() < builder->builtAt())) {
-        rows.front()->setAcked(true);
-        rows.front()->setMapped(true);
-        rows.front()->update();
+        if (!rows.empty()) {
+            rows.front()->setAcked(true);
+            rows.front()->setMapped(true);
+            rows.front()->update();
+        }
     }
     if (store == TABLE_TEXT_ANNOTATIONS) {
         if (std::unique_ptr<TextAnnotation> annotation = TextAnnotation::findByRowId(dataId)) {

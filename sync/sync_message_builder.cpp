@@ -4,7 +4,6 @@
 
 #include "foundation/conversions.h"
 #include "store/bookmark.h"
-#include "store/database.h"
 #include "store/product_state.h"
 #include "store/sync_journal.h"
 #include "store/text_annotation.h"
@@ -63,7 +62,6 @@ std::string SyncMessageBuilder::localUri(const char* path) const {
 
 void SyncMessageBuilder::build(std::string& out) {
     std::ostringstream message;
-    builtAt_ = NowUnixSeconds();
     if (mode_ == kSlowSync) {
         writeSlowSync(message);
     } else if (mode_ == kTwoWaySync) {
@@ -88,22 +86,23 @@ std::vector<std::int64_t> SyncMessageBuilder::mappedRowIds(int store) const {
     return ids;
 }
 
+const SyncItem* SyncMessageBuilder::sentChange(int store, std::int64_t dataId,
+                                               int operation) const {
+    for (int list = SYNC_STATES; list <= SYNC_ANNOTATIONS; ++list) {
+        for (const auto& row : lists_[list]) {
+            if (row->dataType() == store && row->dataId() == dataId &&
+                row->operation() == operation) {
+                return row.get();
+            }
+        }
+    }
+    return nullptr;
+}
+
 void SyncMessageBuilder::markAllAcked() {
-    // One statement per row: the row's flags change only when it has not been changed since
-    // the message was built, and the flags are all that changes.
-    Database* database = Database::instance();
     for (const ItemList& list : lists_) {
         for (const auto& row : list) {
-            std::unique_ptr<Statement> statement;
-            if (database->prepare("update tq_client_sync_items set acked = 1, mapped = 1, "
-                                  "modified = ? where id = ? and modified < ?",
-                                  statement) != RC_OK) {
-                continue;
-            }
-            statement->bindInt64(NowUnixSeconds());
-            statement->bindInt64(row->id());
-            statement->bindInt64(builtAt_);
-            statement->stepDone();
+            SyncJournal::acknowledge(*row);
         }
     }
 }

@@ -30,13 +30,15 @@ public:
     SyncMessageBuilder& operator=(const SyncMessageBuilder&) = delete;
 
     void build(std::string& out);
-    // Marks every row that the message drew on acknowledged and mapped, except a row changed
-    // since the message was built (in that second or later): it goes with the next message.
+    // Marks every row that the message drew on acknowledged and mapped: exactly those rows, so
+    // a change journaled after the lists were read (under a row of its own, whatever the
+    // second) goes with the next message.
     void markAllAcked();
 
     int mode() const { return mode_; }
-    // The second in which the message was built.
-    std::int64_t builtAt() const { return builtAt_; }
+    // The device's own change of the store that the message's Sync carried for the item and
+    // operation; null when it carried none.
+    const SyncItem* sentChange(int store, std::int64_t dataId, int operation) const;
     // The journal rows whose ids the message's Map of that store reported.
     std::vector<std::int64_t> mappedRowIds(int store) const;
     std::string localUri(const char* path) const;
@@ -72,5 +74,4 @@ private:
     int mode_;
     const SyncSession& session_;
     ItemList lists_[LIST_COUNT];
-    std::int64_t builtAt_ = 0;
 };

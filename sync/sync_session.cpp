@@ -54,7 +54,7 @@ SyncReplyHandler* SyncSession::parseReply(const std::string& reply) {
     }
     if (slowSync_) {
         // The slow reply brings the whole library again: what the service sent before goes,
-        // but the reading positions not yet sent are kept aside for after it.
+        // but the changes made here and not yet sent are kept aside for after it.
         carry_.collect();
         LocalStore::instance()->clearSyncedData(true);
     }

@@ -142,4 +142,20 @@ bool OpenWithUserKey(std::string_view params, std::string_view cipher, std::stri
     return opened;
 }
 
+std::string RandomHex(std::size_t bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string raw(bytes, '\0');
+    if (!FitsInt(bytes) ||
+        RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1) {
+        return "";
+    }
+    std::string text;
+    text.reserve(bytes * 2);
+    for (unsigned char byte : raw) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+    }
+    return text;
+}
+
 }  // namespace platform

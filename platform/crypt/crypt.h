@@ -33,6 +33,10 @@ bool SealWithUserKey(std::string_view plain, std::string_view purpose, std::stri
 bool OpenWithUserKey(std::string_view params, std::string_view cipher, std::string_view purpose,
                      std::string& plain);
 
+// `bytes` bytes from the cryptographic random source, written as 2 * `bytes` lowercase
+// hexadecimal characters; "" when the source fails.
+std::string RandomHex(std::size_t bytes);
+
 // Overwrites a secret's bytes before the text is cleared, so that freed memory keeps no copy.
 void WipeSecret(std::string& text);
 void WipeSecret(std::wstring& text);

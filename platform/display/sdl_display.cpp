@@ -8,6 +8,7 @@
 #include "platform/base/text.h"
 #include "platform/display/compositor.h"
 #include "platform/gdi/gdi.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/messages.h"
 
 namespace platform {
@@ -23,6 +24,31 @@ struct SdlDisplay::Impl {
     int width = 0;
     int height = 0;
 };
+
+namespace {
+
+// Ctrl+V and Shift+Insert paste: the focused control hears the character Ctrl+V makes.
+constexpr wchar_t kPasteChar = 0x16;
+
+bool IsPasteKey(const SDL_Keysym& key) {
+    return (key.sym == SDLK_v && (key.mod & KMOD_CTRL)) ||
+           (key.sym == SDLK_INSERT && (key.mod & KMOD_SHIFT));
+}
+
+bool ReadDesktopClipboard(std::wstring* text) {
+    if (!SDL_HasClipboardText()) {
+        return false;
+    }
+    char* utf8 = SDL_GetClipboardText();
+    if (!utf8) {
+        return false;
+    }
+    *text = Utf8ToWide(utf8);
+    SDL_free(utf8);
+    return true;
+}
+
+}  // namespace
 
 SdlDisplay::SdlDisplay() : impl_(std::make_unique<Impl>()) {}
 
@@ -65,6 +91,7 @@ bool SdlDisplay::Open(const ScreenConfig& config, int zoom, const std::string& t
     impl_->waitCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
     impl_->arrowCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     SDL_StartTextInput();
+    SetClipboardTextSource(ReadDesktopClipboard);
     SetDisplayDriver(this);
     return true;
 }
@@ -74,6 +101,7 @@ void SdlDisplay::Close() {
         return;
     }
     SetDisplayDriver(nullptr);
+    SetClipboardTextSource(nullptr);
     if (impl_->waitCursor) {
         SDL_FreeCursor(impl_->waitCursor);
     }
@@ -155,8 +183,15 @@ UINT VirtualKey(SDL_Keycode key) {
         case SDLK_KP_ENTER:
             return VK_RETURN;
         case SDLK_ESCAPE:
-        case SDLK_BACKSPACE:
             return VK_TBACK;
+        case SDLK_BACKSPACE:
+            return VK_BACK;
+        case SDLK_DELETE:
+            return VK_DELETE;
+        case SDLK_HOME:
+            return VK_HOME;
+        case SDLK_END:
+            return VK_END;
         case SDLK_F1:
             return VK_TSOFT1;
         case SDLK_F2:
@@ -192,7 +227,9 @@ void SdlDisplay::Handle(const void* raw) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (UINT vk = VirtualKey(event.key.keysym.sym)) {
+            if (event.type == SDL_KEYDOWN && IsPasteKey(event.key.keysym)) {
+                InjectChar(kPasteChar);
+            } else if (UINT vk = VirtualKey(event.key.keysym.sym)) {
                 InjectKey(vk, event.type == SDL_KEYDOWN);
             }
             break;

@@ -5,8 +5,10 @@
 // text into the phone's input, and whenever the queue runs empty it composes the screen and
 // shows it. Other threads wake it by posting or invalidating.
 //
-// Keys: arrows, Enter, Escape and Backspace (the phone's Back key), F1 and F2 (the two soft
-// keys); typed text arrives as WM_CHAR. Closing the window posts WM_QUIT.
+// Keys: arrows, Enter, Escape (the phone's Back key), F1 and F2 (the two soft keys), and for
+// text entry Backspace, Delete, Home and End as themselves; typed text arrives as WM_CHAR, and
+// Ctrl+V or Shift+Insert as the character 0x16, with which the focused EDIT pastes the
+// desktop's clipboard. Closing the window posts WM_QUIT.
 
 #include <cstdint>
 #include <memory>

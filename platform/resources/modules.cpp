@@ -57,11 +57,11 @@ std::shared_ptr<const Module> FindModule(HINSTANCE handle) {
     return it == table.modules.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<const Module> MakeModule(std::string bytes) {
+// Null, with the parser's words in `error`, when the bytes are not a well-formed module.
+std::shared_ptr<const Module> MakeModule(std::string bytes, std::string* error) {
     auto module = std::make_shared<Module>();
     module->bytes = std::move(bytes);
-    std::string error;
-    if (!ParseModule(module->bytes, &module->entries, &error)) {
+    if (!ParseModule(module->bytes, &module->entries, error)) {
         return nullptr;
     }
     return module;
@@ -77,8 +77,31 @@ int FindEntry(const Module& module, std::string_view type, UINT id) {
     return -1;
 }
 
-bool ReadModuleFile(const std::string& path, std::string* bytes) {
-    return FileExists(path) && ReadWholeFile(path, *bytes) && bytes->size() <= kMaxModuleBytes;
+// Why the last LoadLibraryEx of this thread gave null.
+thread_local std::string t_lastLoadError;
+thread_local ModuleLoadFailure t_lastLoadFailure = ModuleLoadFailure::None;
+
+// The module in the file at `path`, or null with `why` saying what is wrong with the file.
+std::shared_ptr<const Module> OpenModuleFile(const std::string& path, std::string* why) {
+    if (!FileExists(path)) {
+        *why = "there is no such file";
+        return nullptr;
+    }
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        *why = "the file cannot be read";
+        return nullptr;
+    }
+    if (bytes.size() > kMaxModuleBytes) {
+        *why = "the file is too large to be a module";
+        return nullptr;
+    }
+    std::string error;
+    auto module = MakeModule(std::move(bytes), &error);
+    if (!module) {
+        *why = "the file is damaged (" + error + ")";
+    }
+    return module;
 }
 
 std::string BaseName(const std::string& path) {
@@ -111,6 +134,42 @@ bool LoadMenuBar(HINSTANCE handle, UINT id, MenuBarResource* bar) {
     return true;
 }
 
+std::string LastModuleLoadError() {
+    return t_lastLoadError;
+}
+
+ModuleLoadFailure LastModuleLoadFailure() {
+    return t_lastLoadFailure;
+}
+
+std::vector<UINT> MissingResources(HINSTANCE handle, std::string_view type,
+                                   const std::vector<UINT>& ids) {
+    static constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+    std::vector<UINT> missing;
+    auto module = FindModule(handle);
+    for (UINT id : ids) {
+        bool usable = false;
+        if (module) {
+            const int index = FindEntry(*module, type, id);
+            const std::string_view data =
+                index < 0 ? std::string_view()
+                          : module->entries[static_cast<std::size_t>(index)].data;
+            if (type == "MENUBAR") {
+                MenuBarResource bar;
+                usable = index >= 0 && LoadMenuBar(handle, id, &bar);
+            } else if (type == "PNG") {
+                usable = data.substr(0, kPngSignature.size()) == kPngSignature;
+            } else {
+                usable = !data.empty();
+            }
+        }
+        if (!usable) {
+            missing.push_back(id);
+        }
+    }
+    return missing;
+}
+
 }  // namespace platform
 
 using namespace platform;
@@ -120,23 +179,39 @@ HINSTANCE GetProgramModule() {
         std::vector<ModuleEntry> entries = {{"STRING", 101, "TQ Quillet"}};
         std::string bytes, error;
         SerializeModule(entries, &bytes, &error);
-        return AddModule(MakeModule(std::move(bytes)));
+        return AddModule(MakeModule(std::move(bytes), &error));
     }();
     return program;
 }
 
 HINSTANCE LoadLibraryEx(const wchar_t* path, void* file, DWORD flags) {
     if (!path || !*path || file || !(flags & LOAD_LIBRARY_AS_DATAFILE)) {
+        t_lastLoadError = "no module file was named";
+        t_lastLoadFailure = ModuleLoadFailure::Missing;
         return nullptr;
     }
     const std::string name = WideToUtf8(path);
-    std::string bytes;
-    if (!ReadModuleFile(name, &bytes) &&
-        !ReadModuleFile(JoinPath(ExecutableFolder(), BaseName(name)), &bytes)) {
-        return nullptr;
+    std::vector<std::string> candidates = {name};
+    const std::string installed = JoinPath(ExecutableFolder(), BaseName(name));
+    if (installed != name) {
+        candidates.push_back(installed);
     }
-    auto module = MakeModule(std::move(bytes));
-    return module ? AddModule(std::move(module)) : nullptr;
+    std::string reasons;
+    t_lastLoadFailure = ModuleLoadFailure::Missing;
+    for (const std::string& candidate : candidates) {
+        std::string why;
+        if (auto module = OpenModuleFile(candidate, &why)) {
+            t_lastLoadError.clear();
+            t_lastLoadFailure = ModuleLoadFailure::None;
+            return AddModule(std::move(module));
+        }
+        if (FileExists(candidate)) {
+            t_lastLoadFailure = ModuleLoadFailure::Unusable;
+        }
+        reasons += (reasons.empty() ? "" : "; ") + candidate + ": " + why;
+    }
+    t_lastLoadError = reasons;
+    return nullptr;
 }
 
 BOOL FreeLibrary(HINSTANCE handle) {

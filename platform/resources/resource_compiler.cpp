@@ -1,5 +1,8 @@
 // Builds a resource module from editable sources:
 //   tq_resource_compiler --output FILE [--strings FILE] [--menubars FILE] [--png ID=FILE ...]
+//                        [--png96 ID=FILE ...]
+// --png pictures are drawn for the 192-dpi screen, --png96 ones for the 96-dpi screen (type
+// "PNG96", see kLowDensityPngType).
 // Every PNG is checked to decode as a PNG signature; every source is checked in full, and any
 // fault stops the build with a message naming the file and line.
 
@@ -58,7 +61,7 @@ int main(int argc, char** argv) {
             for (const auto& bar : bars) {
                 entries.push_back({"MENUBAR", bar.id, platform::SerializeMenuBar(bar)});
             }
-        } else if (option == "--png") {
+        } else if (option == "--png" || option == "--png96") {
             const std::size_t equals = value.find('=');
             if (equals == std::string::npos || equals == 0 || equals > 9 ||
                 value.find_first_not_of("0123456789") != equals) {
@@ -72,8 +75,9 @@ int main(int argc, char** argv) {
             if (data.size() < 8 || std::memcmp(data.data(), "\x89PNG\r\n\x1a\n", 8) != 0) {
                 return Fail(path + " is not a PNG file");
             }
-            entries.push_back(
-                {"PNG", static_cast<std::uint32_t>(std::stoul(value.substr(0, equals))), data});
+            entries.push_back({option == "--png" ? "PNG" : "PNG96",
+                               static_cast<std::uint32_t>(std::stoul(value.substr(0, equals))),
+                               data});
         } else {
             return Fail("unknown option " + option);
         }

@@ -430,10 +430,36 @@ HWND GetActiveWindow() {
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
+    const auto foreign = platform::GetForeignWindowHandler();
+    if (foreign.setForeground) {
+        if (auto answer = foreign.setForeground(hwnd)) {
+            return *answer;
+        }
+    }
     if (!IsWindow(hwnd)) {
         return FALSE;
     }
+    if (!OnUiThread()) {
+        BOOL result = FALSE;
+        RunOnUiThread([&] { result = SetForegroundWindow(hwnd); });
+        return result;
+    }
     SetActiveWindow(hwnd);
+    platform::DisplayDriver* driver;
+    HWND desktop;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        driver = S().driver;
+        desktop = DesktopWindowLocked();
+    }
+    if (driver) {
+        // The desktop in front means the program went to the background.
+        if (hwnd == desktop) {
+            driver->Minimize();
+        } else {
+            driver->Raise();
+        }
+    }
     return TRUE;
 }
 
@@ -473,17 +499,25 @@ HCURSOR LoadCursor(void*, LPCWSTR name) {
 
 HCURSOR SetCursor(HCURSOR cursor) {
     State& s = S();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    const HCURSOR wait = reinterpret_cast<HCURSOR>(const_cast<wchar_t*>(IDC_WAIT));
-    const HCURSOR previous = s.waitCursorCount > 0 ? wait : s.cursor;
-    if (cursor == wait) {
-        ++s.waitCursorCount;
-    } else {
-        if (s.waitCursorCount > 0) {
-            --s.waitCursorCount;
+    HCURSOR previous;
+    platform::DisplayDriver* driver;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        const HCURSOR wait = reinterpret_cast<HCURSOR>(const_cast<wchar_t*>(IDC_WAIT));
+        previous = s.waitCursorCount > 0 ? wait : s.cursor;
+        if (cursor == wait) {
+            ++s.waitCursorCount;
+        } else {
+            if (s.waitCursorCount > 0) {
+                --s.waitCursorCount;
+            }
+            s.cursor = cursor;
         }
-        s.cursor = cursor;
+        WakeLocked();
+        driver = s.driver;
     }
-    WakeLocked();
+    if (driver && OnUiThread()) {
+        driver->CursorChanged();
+    }
     return previous;
 }

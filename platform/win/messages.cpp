@@ -11,9 +11,14 @@ using namespace platform::win_internal;
 
 namespace {
 
-// Finds the next message in retrieval order; callers hold the mutex.
-bool TakeMessageLocked(MSG* out, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
+// Finds the next message in retrieval order; callers hold the mutex. `fromInput` tells
+// whether it was made from the input queue.
+bool TakeMessageLocked(MSG* out, HWND filter, UINT filterMin, UINT filterMax, bool remove,
+                       bool* fromInput = nullptr) {
     State& s = S();
+    if (fromInput) {
+        *fromInput = false;
+    }
     for (auto it = s.posted.begin(); it != s.posted.end();) {
         if (it->hwnd && !FindLocked(it->hwnd)) {
             it = s.posted.erase(it);  // its window is gone: the post is dropped
@@ -29,6 +34,9 @@ bool TakeMessageLocked(MSG* out, HWND filter, UINT filterMin, UINT filterMax, bo
         ++it;
     }
     if (TakeInputLocked(out, filter, filterMin, filterMax, remove)) {
+        if (fromInput) {
+            *fromInput = true;
+        }
         return true;
     }
     if (s.quitPending &&
@@ -130,12 +138,26 @@ void ActivateOnClick(HWND hwnd) {
     {
         std::lock_guard<std::mutex> lock(S().mutex);
         auto w = TopLevelOfLocked(FindLocked(hwnd));
-        if (!w || (w->style & WS_DISABLED) || S().active == w->hwnd) {
+        if (!w || (w->style & WS_DISABLED) || (w->exStyle & WS_EX_NOACTIVATE) ||
+            S().active == w->hwnd) {
             return;
         }
         top = w->hwnd;
     }
     SetActiveWindow(top);
+}
+
+// A pointer message made from input that the pointer filter takes never leaves the queue.
+bool TakenByPointerFilter(const MSG& msg, bool fromInput) {
+    if (!fromInput || msg.message < WM_MOUSEFIRST || msg.message > WM_MOUSELAST) {
+        return false;
+    }
+    platform::PointerFilter filter;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        filter = S().pointerFilter;
+    }
+    return filter && filter(msg);
 }
 
 }  // namespace
@@ -145,11 +167,16 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     State& s = S();
     for (;;) {
         ServePendingCalls();
+        bool taken, fromInput;
         {
             std::lock_guard<std::mutex> lock(s.mutex);
-            if (TakeMessageLocked(msg, hwnd, filterMin, filterMax, true)) {
-                return msg->message != WM_QUIT;
-            }
+            taken = TakeMessageLocked(msg, hwnd, filterMin, filterMax, true, &fromInput);
+        }
+        if (taken && TakenByPointerFilter(*msg, fromInput)) {
+            continue;
+        }
+        if (taken) {
+            return msg->message != WM_QUIT;
         }
         WaitForMore();
     }
@@ -158,10 +185,22 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
     SetUiThreadIfUnset();
     ServePendingCalls();
-    std::lock_guard<std::mutex> lock(S().mutex);
-    return TakeMessageLocked(msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0)
-               ? TRUE
-               : FALSE;
+    const bool remove = (removeFlags & PM_REMOVE) != 0;
+    for (;;) {
+        bool taken, fromInput;
+        {
+            std::lock_guard<std::mutex> lock(S().mutex);
+            taken = TakeMessageLocked(msg, hwnd, filterMin, filterMax, remove, &fromInput);
+        }
+        if (!taken) {
+            return FALSE;
+        }
+        // A peek that leaves the message queued shows it unfiltered: the filter sees it when
+        // it is taken.
+        if (!remove || !TakenByPointerFilter(*msg, fromInput)) {
+            return TRUE;
+        }
+    }
 }
 
 BOOL WaitMessage() {

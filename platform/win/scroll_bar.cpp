@@ -50,8 +50,9 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
             sb.pos = info->nPos;
         }
         Clamp(&sb);
-        if (bar == SB_VERT && (w->style & WS_VSCROLL)) {
-            // The bar shows while the range is larger than a page.
+        if (bar == SB_VERT) {
+            // The bar shows while the range is larger than a page, as on the phone also for
+            // windows created without WS_VSCROLL.
             const long long span = static_cast<long long>(sb.max) - sb.min;
             const bool needed = span > 0 && static_cast<long long>(sb.page) <= span;
             sb.shown = needed || (info->fMask & SIF_DISABLENOSCROLL);

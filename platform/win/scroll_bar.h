@@ -1,8 +1,10 @@
 #pragma once
 
 // Window scroll bars with the Win32 clamping: the page is at most nMax - nMin + 1 and the
-// position stays within nMin .. nMax - max(nPage - 1, 0). A window with WS_VSCROLL shows its
-// bar while the range does not fit the page; the bar narrows the client area (WM_SIZE).
+// position stays within nMin .. nMax - max(nPage - 1, 0). A window shows its vertical bar
+// while the range does not fit the page, whether or not it was created with WS_VSCROLL (as on
+// the phone); the bar narrows the client area (WM_SIZE). Tapping the bar pages and dragging
+// its thumb tracks (WM_VSCROLL), with or without gestures.
 
 #include "platform/win/win_defs.h"
 

@@ -12,6 +12,23 @@ using namespace platform::win_internal;
 
 namespace platform {
 
+namespace {
+
+std::mutex g_foreignMutex;
+ForeignWindowHandler g_foreign;
+
+}  // namespace
+
+void SetForeignWindowHandler(ForeignWindowHandler handler) {
+    std::lock_guard<std::mutex> lock(g_foreignMutex);
+    g_foreign = std::move(handler);
+}
+
+ForeignWindowHandler GetForeignWindowHandler() {
+    std::lock_guard<std::mutex> lock(g_foreignMutex);
+    return g_foreign;
+}
+
 void SetDisplayDriver(DisplayDriver* driver) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().driver = driver;
@@ -34,6 +51,11 @@ void EndUiThread() {
 void SetMessageBoxHook(std::function<int(const MessageBoxRecord&)> hook) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().messageBoxHook = std::move(hook);
+}
+
+void SetPointerFilter(PointerFilter filter) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().pointerFilter = std::move(filter);
 }
 
 void SetDialogHook(std::function<std::optional<INT_PTR>(HWND, int)> hook) {
@@ -165,6 +187,7 @@ void ResetWindowSystem() {
     s.cursor = nullptr;
     s.messageBoxHook = nullptr;
     s.dialogHook = nullptr;
+    s.pointerFilter = nullptr;
     s.classes.clear();
     s.activityEvent.Reset();
 }

@@ -28,6 +28,13 @@ public:
     // limit). Input found is handed over with the Inject calls below before returning.
     virtual void WaitForInput(std::int64_t deadlineMs) = 0;
     virtual void Wake() = 0;
+    // The program was brought to the front (SetForegroundWindow) or sent to the background
+    // (SetForegroundWindow of the desktop): a real window is raised or iconified.
+    virtual void Raise() {}
+    virtual void Minimize() {}
+    // SetCursor changed the cursor: a real window shows it at once, even when the
+    // user-interface thread stays busy until the cursor changes back.
+    virtual void CursorChanged() {}
 };
 
 // Installs the driver (null: none; waits then use the process clock).
@@ -70,6 +77,14 @@ void SetMessageBoxHook(std::function<int(const MessageBoxRecord&)> hook);
 // Sees every modal dialog after its initialisation; a value ends the dialog with it at once.
 void SetDialogHook(std::function<std::optional<INT_PTR>(HWND dialog, int templateId)> hook);
 
+// Sees each pointer message made from input (WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, with
+// the screen point and input time in the MSG) as it is taken off the queue by GetMessage or
+// PeekMessage with PM_REMOVE, on the user-interface thread and before anyone dispatches it.
+// Answering true takes the message: it is not returned. Gestures and pan scrolling watch the
+// pointer stream through it. Null: none. ResetWindowSystem removes it.
+using PointerFilter = std::function<bool(const MSG& msg)>;
+void SetPointerFilter(PointerFilter filter);
+
 // One line per window of the tree, depth-first in z-order from the top, indented by depth:
 // class, id, text, rectangle (screen), visible, enabled, focus, capture.
 struct WindowInfo {
@@ -101,6 +116,16 @@ struct ComposedWindow {
     int barThumbHeight;
 };
 std::vector<ComposedWindow> ComposeOrder();
+
+// Windows of other processes (the running instance of the program): FindWindow asks `find`
+// when no window of this process matches, and SetForegroundWindow hands a handle to
+// `setForeground` first, which answers for the handles it made and gives nullopt for others.
+struct ForeignWindowHandler {
+    std::function<HWND(LPCWSTR className, LPCWSTR windowName)> find;
+    std::function<std::optional<BOOL>(HWND hwnd)> setForeground;
+};
+void SetForeignWindowHandler(ForeignWindowHandler handler);
+ForeignWindowHandler GetForeignWindowHandler();
 
 // Destroys every window and forgets queued messages, timers, hot keys, focus, capture, the
 // user-interface thread and the hooks. For tests.

@@ -2,6 +2,7 @@
 
 // The window system: everything the program calls.
 
+#include "platform/win/clipboard.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/input.h"
 #include "platform/win/messages.h"

@@ -14,6 +14,7 @@ using LRESULT = std::intptr_t;
 using INT_PTR = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
 using LONG_PTR = std::intptr_t;
+using ULONG_PTR = std::uintptr_t;
 using ATOM = WORD;
 using LPCWSTR = const wchar_t*;
 using LPWSTR = wchar_t*;
@@ -87,6 +88,41 @@ struct NMHDR {
     UINT code;
 };
 
+// Owner-drawn controls ask their parent for a row height and have it paint their rows.
+struct MEASUREITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemWidth;
+    UINT itemHeight;
+    ULONG_PTR itemData;
+};
+
+struct DRAWITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemAction;
+    UINT itemState;
+    HWND hwndItem;
+    HDC hDC;
+    RECT rcItem;
+    ULONG_PTR itemData;
+};
+
+inline constexpr UINT ODT_LISTVIEW = 102;
+inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
+inline constexpr UINT ODA_SELECT = 0x0002;
+inline constexpr UINT ODA_FOCUS = 0x0004;
+inline constexpr UINT ODS_SELECTED = 0x0001;
+inline constexpr UINT ODS_DISABLED = 0x0004;
+inline constexpr UINT ODS_FOCUS = 0x0010;
+
+// WM_GESTURE carries the gesture's id in wParam; DefWindowProc takes the begin and end of a
+// gesture and hands every other gesture to the parent window.
+inline constexpr WPARAM GID_BEGIN = 1;
+inline constexpr WPARAM GID_END = 2;
+
 // ---- word packing ---------------------------------------------------------------------------
 
 constexpr WORD LOWORD(std::uintptr_t v) {
@@ -135,6 +171,8 @@ inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_SETTINGCHANGE = 0x001A;
 inline constexpr UINT WM_CANCELMODE = 0x001F;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
+inline constexpr UINT WM_DRAWITEM = 0x002B;
+inline constexpr UINT WM_MEASUREITEM = 0x002C;
 inline constexpr UINT WM_SETFONT = 0x0030;
 inline constexpr UINT WM_GETFONT = 0x0031;
 inline constexpr UINT WM_NOTIFY = 0x004E;
@@ -160,6 +198,7 @@ inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr UINT WM_MOUSELAST = 0x020D;
 inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
+inline constexpr UINT WM_PASTE = 0x0302;
 inline constexpr UINT WM_HOTKEY = 0x0312;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
@@ -180,6 +219,9 @@ inline constexpr DWORD WS_HSCROLL = 0x00100000;
 inline constexpr DWORD WS_SYSMENU = 0x00080000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+// Shell bands (status band, soft-key bars, their menus): a tap never activates them and they
+// never take the activation from a window that goes away.
+inline constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 
 inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 
@@ -243,10 +285,13 @@ inline constexpr UINT VK_TAB = 0x09;
 inline constexpr UINT VK_RETURN = 0x0D;
 inline constexpr UINT VK_ESCAPE = 0x1B;
 inline constexpr UINT VK_SPACE = 0x20;
+inline constexpr UINT VK_END = 0x23;
+inline constexpr UINT VK_HOME = 0x24;
 inline constexpr UINT VK_LEFT = 0x25;
 inline constexpr UINT VK_UP = 0x26;
 inline constexpr UINT VK_RIGHT = 0x27;
 inline constexpr UINT VK_DOWN = 0x28;
+inline constexpr UINT VK_DELETE = 0x2E;
 inline constexpr UINT VK_LWIN = 0x5B;
 inline constexpr UINT VK_F1 = 0x70;
 inline constexpr UINT VK_F2 = 0x71;
@@ -326,4 +371,6 @@ inline const LPCWSTR IDC_WAIT = reinterpret_cast<LPCWSTR>(32514);
 // ---- system parameters ----------------------------------------------------------------------
 
 inline constexpr UINT SPI_GETWORKAREA = 0x0030;
+// The platform's name ("PocketPC" on a touch screen) into a wide buffer of `param` bytes.
+inline constexpr UINT SPI_GETPLATFORMTYPE = 257;
 inline constexpr WPARAM SETTINGCHANGE_RESET = 0x3002;

@@ -49,7 +49,8 @@ HWND NextActiveLocked(HWND gone, HWND owner) {
     }
     for (HWND h : S().topLevel) {
         auto w = FindLocked(h);
-        if (h != gone && w && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED)) {
+        if (h != gone && w && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED) &&
+            !(w->exStyle & WS_EX_NOACTIVATE)) {
             return h;
         }
     }
@@ -329,6 +330,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_NCACTIVATE:
             return TRUE;
+        case WM_GESTURE: {
+            if (wParam == GID_BEGIN || wParam == GID_END) {
+                return 0;
+            }
+            HWND parent = (w->style & WS_CHILD) ? w->parent : nullptr;
+            return parent ? SendMessage(parent, WM_GESTURE, wParam, lParam) : 0;
+        }
         default:
             return 0;
     }
@@ -420,21 +428,24 @@ int GetDlgCtrlID(HWND hwnd) {
 
 HWND FindWindow(LPCWSTR className, LPCWSTR windowName) {
     State& s = S();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    for (HWND h : s.topLevel) {
-        auto w = FindLocked(h);
-        if (!w) {
-            continue;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (HWND h : s.topLevel) {
+            auto w = FindLocked(h);
+            if (!w) {
+                continue;
+            }
+            if (className && w->cls->name != className) {
+                continue;
+            }
+            if (windowName && w->text != windowName) {
+                continue;
+            }
+            return h;
         }
-        if (className && w->cls->name != className) {
-            continue;
-        }
-        if (windowName && w->text != windowName) {
-            continue;
-        }
-        return h;
     }
-    return nullptr;
+    const auto foreign = platform::GetForeignWindowHandler();
+    return foreign.find ? foreign.find(className, windowName) : nullptr;
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
@@ -759,12 +770,23 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
     }
 }
 
-BOOL SystemParametersInfo(UINT action, UINT, void* out, UINT) {
-    if (action != SPI_GETWORKAREA || !out) {
+BOOL SystemParametersInfo(UINT action, UINT param, void* out, UINT) {
+    if (!out) {
         return FALSE;
     }
-    *static_cast<RECT*>(out) = platform::WorkArea();
-    return TRUE;
+    if (action == SPI_GETWORKAREA) {
+        *static_cast<RECT*>(out) = platform::WorkArea();
+        return TRUE;
+    }
+    if (action == SPI_GETPLATFORMTYPE) {
+        const std::wstring name = platform::GetScreenConfig().touch ? L"PocketPC" : L"SmartPhone";
+        if (param < (name.size() + 1) * sizeof(wchar_t)) {
+            return FALSE;
+        }
+        std::wmemcpy(static_cast<wchar_t*>(out), name.c_str(), name.size() + 1);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 namespace platform {

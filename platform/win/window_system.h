@@ -151,6 +151,7 @@ struct State {
 
     std::function<int(const MessageBoxRecord&)> messageBoxHook;
     std::function<std::optional<INT_PTR>(HWND, int)> dialogHook;
+    platform::PointerFilter pointerFilter;
 };
 
 State& S();

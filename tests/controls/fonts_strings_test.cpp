@@ -113,36 +113,105 @@ TEST(ResourceModules, WithoutALanguageModuleTheProgramModuleServes) {
     EXPECT_STREQ(CResString(2002).Text(), L"");
 }
 
+// A language module holding every id the screens use, its texts starting with `prefix`.
+std::vector<platform::ModuleEntry> LanguageEntries(const std::string& prefix) {
+    std::vector<platform::ModuleEntry> entries;
+    for (UINT id : LanguageModuleStringIds()) {
+        entries.push_back({"STRING", id, prefix + " " + std::to_string(id)});
+    }
+    for (UINT id : LanguageModuleMenuBarIds()) {
+        entries.push_back(
+            {"MENUBAR", id, "menubar " + std::to_string(id) + "\n    command 5005 \"Back\"\n"});
+    }
+    return entries;
+}
+
+std::vector<platform::ModuleEntry> GraphicsEntries() {
+    std::vector<platform::ModuleEntry> entries;
+    for (UINT id : GraphicsModuleImageIds()) {
+        entries.push_back({"PNG", id, std::string("\x89PNG\r\n\x1a\n", 8) + "rest"});
+    }
+    return entries;
+}
+
+std::vector<platform::ModuleEntry> Without(std::vector<platform::ModuleEntry> entries,
+                                           const std::string& type, UINT id) {
+    std::erase_if(entries, [&](const auto& e) { return e.type == type && e.id == id; });
+    return entries;
+}
+
 TEST(ResourceModules, LanguageFallbacksThenTheProgramModule) {
     tqtest::TempFolder home;
     platform::SetDataHome(home.path());
-    // Nothing installed: the program's own module.
-    HINSTANCE module = LoadLanguageModule(0x0C0A);
+    std::string problem = "left over";
+    // Nothing installed: the program's own module, and the user hears why.
+    HINSTANCE module = LoadLanguageModule(0x0C0A, &problem);
     EXPECT_EQ(module, GetProgramModule());
-    EXPECT_EQ(LoadGraphicsModule(), nullptr);
+    EXPECT_NE(problem.find("TQQuillet.0409.mui is not installed"), std::string::npos) << problem;
+    EXPECT_EQ(LoadGraphicsModule(&problem), nullptr);
+    EXPECT_NE(problem.find("TQQuilletGraphics.dll is not installed"), std::string::npos);
 
-    controltest::WriteModule(home.file("TQQuillet.0407.mui"), {{"STRING", 2002, "Bibliothek"}});
-    controltest::WriteModule(home.file("TQQuillet.0409.mui"), {{"STRING", 2002, "Library"}});
-    controltest::WriteModule(home.file("TQQuilletGraphics.dll"), {{"PNG", 3001, "x"}});
+    controltest::WriteModule(home.file("TQQuillet.0407.mui"), LanguageEntries("Bibliothek"));
+    controltest::WriteModule(home.file("TQQuillet.0409.mui"), LanguageEntries("Library"));
+    controltest::WriteModule(home.file("TQQuilletGraphics.dll"), GraphicsEntries());
     wchar_t text[64];
-    // Swiss German is not there: its supported language, German, is.
-    module = LoadLanguageModule(0x0807);
+    // Swiss German is not there: its supported language, German, is. A language without a
+    // module of its own is no problem.
+    module = LoadLanguageModule(0x0807, &problem);
     LoadString(module, 2002, text, 64);
-    EXPECT_STREQ(text, L"Bibliothek");
+    EXPECT_STREQ(text, L"Bibliothek 2002");
+    EXPECT_EQ(problem, "");
     FreeLibrary(module);
     // Spanish is supported but missing: English.
-    module = LoadLanguageModule(0x0C0A);
+    module = LoadLanguageModule(0x0C0A, &problem);
     LoadString(module, 2002, text, 64);
-    EXPECT_STREQ(text, L"Library");
+    EXPECT_STREQ(text, L"Library 2002");
+    EXPECT_EQ(problem, "");
     FreeLibrary(module);
-    // An unreadable module is passed over like a missing one.
-    platform::WriteFileAtomically(home.file("TQQuillet.0407.mui"), "broken");
-    module = LoadLanguageModule(0x0407);
-    LoadString(module, 2002, text, 64);
-    EXPECT_STREQ(text, L"Library");
-    FreeLibrary(module);
-    HINSTANCE graphics = LoadGraphicsModule();
+    HINSTANCE graphics = LoadGraphicsModule(&problem);
     EXPECT_NE(graphics, nullptr);
+    EXPECT_EQ(problem, "");
     FreeLibrary(graphics);
+
+    // A damaged module, or one lacking an id the screens use, is passed over with its reason.
+    const struct {
+        std::vector<platform::ModuleEntry> german;
+        const char* reason;
+    } flawed[] = {
+        {{}, "damaged"},
+        {Without(LanguageEntries("Bibliothek"), "STRING", 2019), "lacks strings 2019"},
+        {Without(LanguageEntries("Bibliothek"), "MENUBAR", 4012), "lacks menu bars 4012"},
+    };
+    for (const auto& f : flawed) {
+        if (f.german.empty()) {
+            platform::WriteFileAtomically(home.file("TQQuillet.0407.mui"), "broken");
+        } else {
+            controltest::WriteModule(home.file("TQQuillet.0407.mui"), f.german);
+        }
+        module = LoadLanguageModule(0x0407, &problem);
+        LoadString(module, 2002, text, 64);
+        EXPECT_STREQ(text, L"Library 2002") << f.reason;
+        EXPECT_NE(problem.find("TQQuillet.0407.mui"), std::string::npos) << problem;
+        EXPECT_NE(problem.find(f.reason), std::string::npos) << problem;
+        FreeLibrary(module);
+    }
+    // Nothing usable at all: the program's own module with every reason.
+    controltest::WriteModule(home.file("TQQuillet.0409.mui"),
+                             Without(LanguageEntries("Library"), "STRING", 2137));
+    EXPECT_EQ(LoadLanguageModule(0x0407, &problem), GetProgramModule());
+    EXPECT_NE(problem.find("TQQuillet.0409.mui lacks strings 2137"), std::string::npos) << problem;
+
+    // Pictures: one missing or not a PNG, or a damaged file, means no graphics module.
+    auto notPng = GraphicsEntries();
+    notPng[0].data = "GIF89a";
+    for (const auto& entries : {Without(GraphicsEntries(), "PNG", 3011), notPng}) {
+        controltest::WriteModule(home.file("TQQuilletGraphics.dll"), entries);
+        EXPECT_EQ(LoadGraphicsModule(&problem), nullptr);
+        EXPECT_NE(problem.find("TQQuilletGraphics.dll lacks pictures"), std::string::npos)
+            << problem;
+    }
+    platform::WriteFileAtomically(home.file("TQQuilletGraphics.dll"), "TQRES\0\0\1");
+    EXPECT_EQ(LoadGraphicsModule(&problem), nullptr);
+    EXPECT_NE(problem.find("damaged"), std::string::npos) << problem;
     platform::SetDataHome("");
 }

@@ -61,7 +61,8 @@ protected:
 };
 
 TEST_F(StoredLoginTest, RoundTripKeepsTheLayoutAndNoClearText) {
-    ASSERT_TRUE(SaveLoginCredentials(L"reader@example.com", L"p\u00e4ss \U0001F511"));
+    ASSERT_EQ(SaveLoginCredentials(L"reader@example.com", L"p\u00e4ss \U0001F511"),
+              LoginSaveResult::Saved);
     const std::string value = RawValue();
     ASSERT_GE(value.size(), 8u);
     EXPECT_EQ(LengthAt(value, 0), platform::kSealParamsBytes);
@@ -77,12 +78,13 @@ TEST_F(StoredLoginTest, RoundTripKeepsTheLayoutAndNoClearText) {
     EXPECT_EQ(password_, L"p\u00e4ss \U0001F511");
 
     // Every save takes a fresh nonce.
-    ASSERT_TRUE(SaveLoginCredentials(L"reader@example.com", L"p\u00e4ss \U0001F511"));
+    ASSERT_EQ(SaveLoginCredentials(L"reader@example.com", L"p\u00e4ss \U0001F511"),
+              LoginSaveResult::Saved);
     EXPECT_NE(RawValue(), value);
 }
 
 TEST_F(StoredLoginTest, AnEmptyPasswordIsStoredAsNothing) {
-    ASSERT_TRUE(SaveLoginCredentials(L"reader@example.com", L""));
+    ASSERT_EQ(SaveLoginCredentials(L"reader@example.com", L""), LoginSaveResult::Saved);
     EXPECT_EQ(LengthAt(RawValue(), 4 + platform::kSealParamsBytes), 4u + 36u + 4u);
     ASSERT_TRUE(Load());
     EXPECT_EQ(email_, L"reader@example.com");
@@ -91,13 +93,15 @@ TEST_F(StoredLoginTest, AnEmptyPasswordIsStoredAsNothing) {
 
 TEST_F(StoredLoginTest, TextsUpToTheDialogLimitFitAndLongerOnesAreRefused) {
     const std::wstring longest(kMaxLoginChars, L'\U0001F511');
-    ASSERT_TRUE(SaveLoginCredentials(longest, longest));
+    ASSERT_EQ(SaveLoginCredentials(longest, longest), LoginSaveResult::Saved);
     ASSERT_TRUE(Load());
     EXPECT_EQ(email_, longest);
     EXPECT_EQ(password_, longest);
 
-    EXPECT_FALSE(SaveLoginCredentials(std::wstring(kMaxLoginChars + 1, L'a'), L"x"));
-    EXPECT_FALSE(SaveLoginCredentials(L"x", std::wstring(kMaxLoginChars + 1, L'a')));
+    EXPECT_EQ(SaveLoginCredentials(std::wstring(kMaxLoginChars + 1, L'a'), L"x"),
+              LoginSaveResult::TooLong);
+    EXPECT_EQ(SaveLoginCredentials(L"x", std::wstring(kMaxLoginChars + 1, L'a')),
+              LoginSaveResult::TooLong);
     // The refused save left the earlier value alone.
     ASSERT_TRUE(Load());
     EXPECT_EQ(email_, longest);
@@ -106,7 +110,7 @@ TEST_F(StoredLoginTest, TextsUpToTheDialogLimitFitAndLongerOnesAreRefused) {
 TEST_F(StoredLoginTest, MissingTamperedOrTruncatedValuesAreRefused) {
     EXPECT_FALSE(Load());
     EXPECT_TRUE(email_.empty());
-    ASSERT_TRUE(SaveLoginCredentials(L"reader@example.com", L"secret"));
+    ASSERT_EQ(SaveLoginCredentials(L"reader@example.com", L"secret"), LoginSaveResult::Saved);
     const std::string value = RawValue();
     for (std::size_t i = 0; i < value.size(); ++i) {
         std::string bad = value;
@@ -167,10 +171,42 @@ TEST_F(StoredLoginTest, PlainRecordLengthsAreCheckedAfterOpening) {
 }
 
 TEST_F(StoredLoginTest, WithoutTheKeyFileNothingIsReadAndAFreshKeyCannotOpenIt) {
-    ASSERT_TRUE(SaveLoginCredentials(L"reader@example.com", L"secret"));
+    ASSERT_EQ(SaveLoginCredentials(L"reader@example.com", L"secret"), LoginSaveResult::Saved);
     ASSERT_TRUE(platform::DeleteFile(platform::UserKeyFilePath()));
     EXPECT_FALSE(Load());
     EXPECT_FALSE(platform::FileExists(platform::UserKeyFilePath()));
+}
+
+// The dialog says why a login it signed in with was not kept; nothing half-written is left.
+TEST_F(StoredLoginTest, AFailedSaveSaysWhyAndKeepsTheEarlierValue) {
+    ASSERT_EQ(SaveLoginCredentials(L"first@example.com", L"one"), LoginSaveResult::Saved);
+    const std::string before = RawValue();
+
+    // A key file that holds no key is left alone rather than replaced.
+    std::string key;
+    ASSERT_TRUE(platform::ReadWholeFile(platform::UserKeyFilePath(), key));
+    ASSERT_TRUE(platform::WriteFileAtomically(platform::UserKeyFilePath(), "short"));
+    EXPECT_EQ(SaveLoginCredentials(L"second@example.com", L"two"), LoginSaveResult::NoKey);
+    EXPECT_EQ(RawValue(), before);
+    ASSERT_TRUE(platform::WriteFileAtomically(platform::UserKeyFilePath(), key));
+
+    // Settings kept in a file that cannot be written (its folder is a plain file).
+    ASSERT_TRUE(platform::WriteFileAtomically(home_.file("blocked"), "x"));
+    platform::RegistryStore unwritable([this] { return home_.file("blocked/registry.txt"); },
+                                       nullptr);
+    {
+        platform::ScopedRegistryStore scope(unwritable);
+        EXPECT_EQ(SaveLoginCredentials(L"second@example.com", L"two"),
+                  LoginSaveResult::CannotWrite);
+    }
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(email_, L"first@example.com");
+
+    for (LoginSaveResult failure :
+         {LoginSaveResult::TooLong, LoginSaveResult::NoKey, LoginSaveResult::CannotWrite}) {
+        EXPECT_STRNE(LoginSaveResultText(failure), "");
+    }
+    EXPECT_STREQ(LoginSaveResultText(LoginSaveResult::Saved), "");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "server/delivery_service.h"
@@ -173,10 +176,10 @@ TEST_F(TQServerDownloadTest, BookFileQueriesTreatTheCurrentDownloadAsAbsent) {
     Server().SetCurrentDownload("9780000000040");
     EXPECT_FALSE(Server().IsBookFilePresent(product.get()));
     EXPECT_EQ(Server().GetBookFileSizeKB(product.get()), 0);
-    Server().DeleteBookFile(product.get());
+    EXPECT_FALSE(Server().DeleteBookFile(product.get()));
     EXPECT_TRUE(platform::FileExists(Book("9780000000040")));
     Server().SetCurrentDownload("");
-    Server().DeleteBookFile(product.get());
+    EXPECT_TRUE(Server().DeleteBookFile(product.get()));
     EXPECT_FALSE(platform::FileExists(Book("9780000000040")));
 
     EXPECT_EQ(Server().GetReadingPosition(product.get()), "");
@@ -185,6 +188,52 @@ TEST_F(TQServerDownloadTest, BookFileQueriesTreatTheCurrentDownloadAsAbsent) {
     EXPECT_EQ(Server().GetReadingPosition(reloaded.get()), "OEBPS/c1.xhtml#point(/1/4:10)");
     EXPECT_EQ(Server().GetReadingPosition(nullptr), "");
     EXPECT_FALSE(Server().SaveReadingPosition(nullptr, "x"));
+}
+
+// Every file under the data home, by its path there.
+std::set<std::string> FilesUnder(const std::string& root) {
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        files.insert(std::filesystem::relative(entry.path(), root).string());
+    }
+    return files;
+}
+
+TEST_F(TQServerDownloadTest, DeletingABookRemovesItsFileAloneAndSaysWhetherItIsGone) {
+    AddProduct("9780000000060", "60");
+    AddProduct("9780000000061", "61", true, "9780000000062");
+    AddProduct("9780000000063", "63");
+    const auto book = Product::findByEan("9780000000060");
+    const auto sample = Product::findByEan("9780000000061");
+    const auto other = Product::findByEan("9780000000063");
+    ASSERT_TRUE(book && sample && other);
+    for (const char* name : {"9780000000060.epub", "9780000000060.pdb", "9780000000061.epub",
+                             "9780000000062.epub", "9780000000063.epub"}) {
+        ASSERT_TRUE(platform::WriteFileAtomically(home_.file(std::string("Books/") + name), "b"));
+    }
+    std::set<std::string> expected = FilesUnder(home_.path());
+
+    EXPECT_TRUE(Server().DeleteBookFile(book.get()));
+    EXPECT_TRUE(Server().DeleteBookFile(sample.get()));
+    // The sample's file is named by its locker item, not by the book it samples; everything
+    // else stays, the rows too.
+    expected.erase("Books/9780000000060.epub");
+    expected.erase("Books/9780000000061.epub");
+    EXPECT_EQ(FilesUnder(home_.path()), expected);
+    EXPECT_TRUE(Product::findByEan("9780000000060"));
+    EXPECT_TRUE(Product::findByEan("9780000000061"));
+
+    // Already gone is gone.
+    EXPECT_TRUE(Server().DeleteBookFile(book.get()));
+    // Failures: no product, the book being downloaded, a file that cannot be removed.
+    EXPECT_FALSE(Server().DeleteBookFile(nullptr));
+    Server().SetCurrentDownload("9780000000063");
+    EXPECT_FALSE(Server().DeleteBookFile(other.get()));
+    EXPECT_TRUE(platform::FileExists(Book("9780000000063")));
+    Server().SetCurrentDownload("");
+    ASSERT_TRUE(platform::CreateFolder(Book("9780000000060") + "/inside"));
+    EXPECT_FALSE(Server().DeleteBookFile(book.get()));
+    EXPECT_TRUE(platform::FolderExists(Book("9780000000060") + "/inside"));
 }
 
 TEST(DeliveryErrorTest, EveryCodeMapsThroughTheTable) {

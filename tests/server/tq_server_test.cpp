@@ -2,6 +2,7 @@
 
 #include "server/tq_server.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -37,6 +38,49 @@ TEST_F(TQServerTest, SignInWithCredentialsRegistersAndReadsTheCookies) {
     EXPECT_FALSE(Server().IsLoggedIn());
     EXPECT_TRUE(Server().LogIn());
     EXPECT_TRUE(Server().IsLoggedIn());
+}
+
+TEST_F(TQServerTest, AnAbortCutsASignInInFlightAndRefusesLaterOnes) {
+    // The account service takes 30 s to answer; the sign-in runs on a thread of its own, as the
+    // start-up thread's does.
+    ASSERT_TRUE(tqtest::SharedStandin().Command("fault /services/service.aspx delay=30 times=1"));
+    Server();
+    const int before = Establishes();
+    std::atomic<bool> signedIn{true};
+    std::thread startup([&] { signedIn = Server().LogIn(L"demo@example.com", L"quillet"); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Establishes() == before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Time for the request to reach the service (the abort is sticky, so an earlier one would
+    // end the same way).
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto aborted = std::chrono::steady_clock::now();
+    Server().AbortSignIn();
+    startup.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - aborted, std::chrono::seconds(5));
+    EXPECT_FALSE(signedIn.load());
+    EXPECT_FALSE(Server().IsLoggedIn());
+    EXPECT_TRUE(Server().IsSignInAborted());
+    EXPECT_NE(Server().LastSignInResult(), RC_OK);
+    EXPECT_TRUE(Server().GetSessionCookie().empty());
+
+    // Later sign-ins, stored or given, do not touch the network.
+    const int afterAbort = Establishes();
+    EXPECT_FALSE(Server().LogIn(L"demo@example.com", L"quillet"));
+    EXPECT_FALSE(Server().LogIn());
+    EXPECT_EQ(Establishes(), afterAbort);
+}
+
+TEST_F(TQServerTest, AnAbortedSignInLeavesTheWorkersOwnSignInsAlone) {
+    SignIn();
+    tqtest::AddLibraryBook("80", "9780000000080", tqtest::TinyZip("a", "b"));
+    AddProduct("9780000000080", "80");
+    Server().AbortSignIn();
+    EXPECT_TRUE(Server().LogIn());  // signed in already: nothing to do
+    // The delivery signs in again on the worker.
+    ASSERT_TRUE(Server().QueueDownload("9780000000080", window_));
+    EXPECT_EQ(AwaitFinal(WM_DOWNLOAD_STATUS).wParam, DownloadStatusParam(0, RC_OK));
 }
 
 TEST_F(TQServerTest, AnotherAccountIsRefusedUntilSignOut) {
@@ -176,7 +220,7 @@ TEST_F(TQServerTest, SignOutEndsTheSessionAndTheQueuedRequests) {
     AwaitRetryWait(before + 1);
     ASSERT_TRUE(Server().QueueDownload("9780000000001", window_));
     AwaitRetryWait(before + 2);
-    ASSERT_TRUE(SaveLoginCredentials(L"demo@example.com", L"quillet"));
+    ASSERT_EQ(SaveLoginCredentials(L"demo@example.com", L"quillet"), LoginSaveResult::Saved);
 
     Server().SignOut();
     EXPECT_FALSE(Server().IsLoggedIn());

@@ -80,6 +80,62 @@ TEST_F(UpdateCheckSessionTest, ShutdownCancelsACheckThatIsStillWaiting) {
     EXPECT_TRUE(g_abortSeen.load());
 }
 
+platform::Event g_checkRelease;
+
+// A check that finds a newer version once the test lets it end.
+int HeldCheck(std::wstring& url, const platform::Event&) {
+    g_checkEntered.Set();
+    g_checkRelease.Wait(INFINITE);
+    url = L"https://example.com/TQQuillet_9.0.0.0.cab";
+    return 1;
+}
+
+// The update check results posted to `window` so far.
+std::vector<WPARAM> ResultsFor(HWND window) {
+    std::vector<WPARAM> results;
+    MSG msg;
+    while (PeekMessage(&msg, window, WM_UPDATE_CHECK_RESULT, WM_UPDATE_CHECK_RESULT, PM_REMOVE)) {
+        results.push_back(msg.wParam);
+    }
+    return results;
+}
+
+TEST_F(UpdateCheckSessionTest, EveryWindowThatAskedWhileTheCheckWasPendingHearsItsResult) {
+    g_checkEntered = platform::Event::Create(platform::Event::Mode::ManualReset);
+    g_checkRelease = platform::Event::Create(platform::Event::Mode::ManualReset);
+    TQServer::SetUpdateChecker(&HeldCheck);
+    HWND about = CreateWindowEx(0, L"ServerTestWindow", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(about, nullptr);
+    // The frame's check at start is running when the About dialog asks, twice.
+    ASSERT_TRUE(Server().QueueUpdateCheck(window_));
+    ASSERT_EQ(g_checkEntered.Wait(INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(Server().QueueUpdateCheck(about));
+    EXPECT_TRUE(Server().QueueUpdateCheck(about));
+    EXPECT_TRUE(Server().QueueUpdateCheck(nullptr));
+    EXPECT_FALSE(Server().HasPendingRequests());
+    g_checkRelease.Set();
+
+    EXPECT_EQ(AwaitResult().wParam, 1u);
+    std::vector<WPARAM> aboutResults;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (aboutResults.empty() && std::chrono::steady_clock::now() < deadline) {
+        aboutResults = ResultsFor(about);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(aboutResults, std::vector<WPARAM>{1u});
+    EXPECT_TRUE(ResultsFor(window_).empty());
+    EXPECT_EQ(Server().GetUpdateUrl(), L"https://example.com/TQQuillet_9.0.0.0.cab");
+
+    // Answered and done: a later ask runs a check of its own and only its asker hears it.
+    ASSERT_TRUE(Server().QueueUpdateCheck(about));
+    while (ResultsFor(about).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(ResultsFor(window_).empty());
+    TQServer::SetUpdateChecker(&CheckForUpdate);
+}
+
 TEST_F(UpdateCheckSessionTest, TwoQueueCallsMakeOneRequestGivenUpWithoutAConnection) {
     connections_.SetDefault(Outcome::Fail);
     const int before = Establishes();

@@ -1,5 +1,6 @@
 #include <thread>
 
+#include "store/bookmark.h"
 #include "store/device.h"
 #include "store/product.h"
 #include "store/product_state.h"
@@ -196,6 +197,94 @@ TEST_F(SyncSessionTest, APositionSavedWhileTheMessageTravelsIsSentNextTime) {
     EXPECT_EQ(sync(), RC_OK);
     ASSERT_EQ(http_.sent.size(), 2u);
     EXPECT_NE(http_.sent[1].find("Offset=\"newer\""), std::string::npos);
+}
+
+TEST_F(SyncSessionTest, AChangeIsAcknowledgedExactlyWhenTheMessageCarriedIt) {
+    const std::int64_t stateId = std::stoll(scalar("select id from tq_client_product_states"));
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
+    ASSERT_EQ(sync(), RC_OK);  // the position of the set-up goes first
+    // The service answers the Replace with an item status, as the stand-in does.
+    const std::string answer = ReplyBuilder()
+                                   .alerts(200)
+                                   .status("Sync", kStates, std::string(kDeviceId) + "/x", 200)
+                                   .status("Replace", "", std::to_string(stateId), 200)
+                                   .text();
+    struct Case {
+        const char* name;
+        bool beforeTheBuild;
+        int secondsBetween;  // between the change and the build, either way
+    };
+    const Case cases[] = {
+        {"a second before the build", true, 1},
+        {"in the same second before it", true, 0},
+        {"in the same second after it", false, 0},
+        {"a second after it", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        advanceSeconds(10);
+        const std::string position = std::string("at ") + c.name;
+        if (c.beforeTheBuild) {
+            ASSERT_EQ(savePosition("E1", position), RC_OK);
+            advanceSeconds(c.secondsBetween);
+        } else {
+            http_.duringPost = [&] {
+                advanceSeconds(c.secondsBetween);
+                EXPECT_EQ(savePosition("E1", position), RC_OK);
+            };
+        }
+        http_.replies = {{RC_OK, answer}};
+        http_.sent.clear();
+        ASSERT_EQ(sync(), RC_OK);
+        http_.duringPost = nullptr;
+        const bool carried = http_.sent[0].find("Offset=\"" + position + "\"") != std::string::npos;
+        EXPECT_EQ(carried, c.beforeTheBuild);
+        EXPECT_EQ(pendingLocalRows(), carried ? 0 : 1) << "acknowledged exactly when carried";
+
+        // The next two synchronisations send what was left, once.
+        advanceSeconds(1);
+        ASSERT_EQ(sync(), RC_OK);
+        ASSERT_EQ(sync(), RC_OK);
+        ASSERT_EQ(http_.sent.size(), 3u);
+        EXPECT_EQ(Occurrences(http_.sent[1], "Offset=\"" + position + "\""), carried ? 0u : 1u);
+        EXPECT_EQ(http_.sent[2].find("<Sync>"), std::string::npos);
+        EXPECT_EQ(pendingLocalRows(), 0);
+    }
+}
+
+TEST_F(SyncSessionTest, AnAddChangedWhileItTravelsGoesNextAsAReplaceOfTheServiceItem) {
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
+    ASSERT_EQ(sync(), RC_OK);
+    Bookmark bookmark;
+    bookmark.setProductEan("E1");
+    bookmark.setPosition("first");
+    const std::int64_t id = bookmark.insert();
+    ASSERT_EQ(SyncJournal::addLocalChange(TABLE_BOOKMARKS, id, "", OPERATION_ADD, ""), RC_OK);
+    http_.duringPost = [&] {
+        bookmark.setPosition("moved");
+        ASSERT_EQ(bookmark.update(), RC_OK);
+        EXPECT_EQ(SyncJournal::addLocalChange(TABLE_BOOKMARKS, id, "", OPERATION_REPLACE, ""),
+                  RC_OK);
+    };
+    http_.replies = {{RC_OK, ReplyBuilder()
+                                 .alerts(200)
+                                 .status("Sync", kBookmarksStore.uri, "DEV1/bookmarks", 200)
+                                 .status("Add", "bookmark|77", std::to_string(id), 200)
+                                 .text()}};
+    http_.sent.clear();
+    ASSERT_EQ(sync(), RC_OK);
+    http_.duringPost = nullptr;
+    EXPECT_EQ(Occurrences(http_.sent[0], "<Add>"), 1u);
+    EXPECT_EQ(pendingLocalRows(), 1);
+
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(http_.sent[1].find("<Add>"), std::string::npos) << "no second copy";
+    EXPECT_NE(http_.sent[1].find("<Replace><CmdID>5</CmdID><Item><Target><LocURI>bookmark|77"),
+              std::string::npos)
+        << http_.sent[1];
+    EXPECT_NE(http_.sent[1].find("StartAbs=\"moved\""), std::string::npos);
+    EXPECT_EQ(pendingLocalRows(), 0);
 }
 
 TEST_F(SyncSessionTest, BusyUnregisteredAndRefusedSignInEndEarly) {

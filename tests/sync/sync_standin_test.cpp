@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,9 +17,12 @@
 #include "server/account_service.h"
 #include "server/client_api.h"
 #include "server/wininet_http_client.h"
+#include "store/bookmark.h"
 #include "store/database.h"
 #include "store/device.h"
 #include "store/product_state.h"
+#include "store/sync_journal.h"
+#include "store/text_annotation.h"
 #include "sync/locker_service.h"
 #include "sync/sync_apply.h"
 #include "tests/server/standin_services.h"
@@ -112,6 +116,19 @@ protected:
         return statement->columnInt64(0);
     }
     std::int64_t lastSync() { return Device::loadCurrent()->lastSync(); }
+    std::string scalar(const std::string& sql) {
+        std::unique_ptr<Statement> statement;
+        if (Database::instance()->prepare(sql, statement) != RC_OK || !statement->step()) {
+            return "";
+        }
+        return statement->columnText(0);
+    }
+    // Local changes not yet acknowledged.
+    std::int64_t pending() {
+        return std::stoll(
+            scalar("select count(*) from tq_client_sync_items where "
+                   "sync_operation_source = 1 and acked = 0"));
+    }
 
     platform::ScopedMemoryRegistry registry_;
     platform::ManualClock clock_{RealNowMs()};
@@ -187,6 +204,80 @@ TEST_F(SyncStandinTest, FaultsOnTheWireChangeNothingAndTheNextSynchronisationRec
     ASSERT_EQ(sync(), RC_OK);
     EXPECT_EQ(serverPosition(kFirstEan), "kept");
     EXPECT_EQ(localPosition(kSecondEan), "theirs");
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++found;
+    }
+    return found;
+}
+
+TEST_F(SyncStandinTest, EveryPendingChangeIsCarriedThroughASlowSyncAndArrivesOnce) {
+    ASSERT_EQ(sync(), RC_OK);
+    const std::string demoBookmark = "OEBPS/chapter2.xhtml#point(/1/4/5)";
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        const char* collection;
+        std::string mark;  // what the change leaves on the service
+        size_t copies;
+    };
+    const Case cases[] = {
+        {"a state Replace", [&] { ASSERT_EQ(savePosition(kSecondEan, "carried-position"), RC_OK); },
+         "books", "carried-position", 1},
+        {"a bookmark Add",
+         [&] {
+             Bookmark bookmark;
+             bookmark.setProductEan(kFirstEan);
+             bookmark.setPosition("carried-bookmark");
+             ASSERT_EQ(SyncJournal::addLocalChange(TABLE_BOOKMARKS, bookmark.insert(), "",
+                                                   OPERATION_ADD, ""),
+                       RC_OK);
+         },
+         "bookmarks", "carried-bookmark", 1},
+        {"an annotation Add",
+         [&] {
+             TextAnnotation annotation;
+             annotation.setProductEan(kFirstEan);
+             annotation.setPosition("OEBPS/chapter1.xhtml#point(/1/4/8)");
+             annotation.setPositionEnd("12");
+             annotation.setContent("carried-note");
+             ASSERT_EQ(SyncJournal::addLocalChange(TABLE_TEXT_ANNOTATIONS, annotation.insert(), "",
+                                                   OPERATION_ADD, ""),
+                       RC_OK);
+         },
+         "annotations", "carried-note", 1},
+        {"a bookmark Delete",
+         [&] {
+             const std::int64_t id = std::stoll(
+                 scalar("select id from tq_client_bookmarks where server_id = 'bookmark|1'"));
+             std::unique_ptr<Bookmark> bookmark = Bookmark::findByRowId(id);
+             ASSERT_TRUE(bookmark);
+             ASSERT_EQ(bookmark->remove(), RC_OK);
+             ASSERT_EQ(SyncJournal::addLocalChange(TABLE_BOOKMARKS, id, "bookmark|1",
+                                                   OPERATION_DELETE, ""),
+                       RC_OK);
+         },
+         "bookmarks", demoBookmark, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        ASSERT_TRUE(standin().Command("sync-fault 508 times=1"));
+        ASSERT_EQ(sync(), RC_OK);  // refused, then slow
+        ASSERT_EQ(sync(), RC_OK);  // the next two-way exchange sends the carried change
+        ASSERT_EQ(sync(), RC_OK);  // and no later one sends it again
+        std::string listed;
+        ASSERT_TRUE(standin().Query("sync-list " + email_ + " " + c.collection, listed));
+        EXPECT_EQ(Occurrences(listed, c.mark), c.copies) << listed;
+        std::string exchanges;
+        ASSERT_TRUE(standin().Query("sync-exchanges " + email_ + " 1.0.0.27", exchanges));
+        EXPECT_EQ(exchanges.substr(exchanges.size() - 31), "200>508 201>200 200>200 200>200")
+            << exchanges;
+    }
+    EXPECT_EQ(pending(), 0);
 }
 
 void StopTheProcess() {

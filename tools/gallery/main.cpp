@@ -2,6 +2,7 @@
 //
 //   tq_gallery [--small] [--zoom N]                      a window; close it or press Back
 //   tq_gallery [--small] --headless OUT.png              the screen as a PNG, and the tree
+//   ... --page library|settings                          the page to show first
 //   tq_gallery --window --screenshot OUT.png             the window's own pixels, read back
 //   ... --expect-pixel X,Y,RRGGBB                        and the exit code says if (X, Y) is so
 
@@ -10,18 +11,23 @@
 #include <cstring>
 #include <string>
 
+#include "controls/cover_image_manager.h"
+#include "controls/font_table.h"
 #include "controls/globals.h"
 #include "gallery_frame.h"
 #include "platform/display/headless_display.h"
 #include "platform/display/sdl_display.h"
 #include "platform/gdi/image_codec.h"
 #include "platform/gdi/snapshot.h"
+#include "platform/shellui/shellui_input.h"
 #include "platform/win/win.h"
+#include "server/image_job_queue.h"
 
 namespace {
 
 struct Options {
     bool small = false;
+    GalleryFrame::Page page = GalleryFrame::PAGE_LIBRARY;
     int zoom = 1;
     std::string headless;
     bool window = false;
@@ -37,6 +43,12 @@ bool Parse(int argc, char** argv, Options* o) {
         const bool hasValue = i + 1 < argc;
         if (arg == "--small") {
             o->small = true;
+        } else if (arg == "--page" && hasValue) {
+            const std::string page = argv[++i];
+            if (page != "library" && page != "settings") {
+                return false;
+            }
+            o->page = page == "library" ? GalleryFrame::PAGE_LIBRARY : GalleryFrame::PAGE_SETTINGS;
         } else if (arg == "--zoom" && hasValue) {
             o->zoom = std::atoi(argv[++i]);
         } else if (arg == "--headless" && hasValue) {
@@ -86,9 +98,10 @@ int CheckPixel(const platform::DecodedImage& image, const Options& o) {
 
 int RunHeadless(const Options& o, const platform::ScreenConfig& config) {
     platform::HeadlessDisplay display(config);
+    platform::InitShellInput();
     LoadModules();
     GalleryFrame frame;
-    if (!frame.CreateGallery()) {
+    if (!frame.CreateGallery(o.page, true)) {
         return 1;
     }
     display.PumpUntilIdle();
@@ -118,9 +131,10 @@ int RunWindow(const Options& o, const platform::ScreenConfig& config) {
         return 1;
     }
     platform::SetUiThread();
+    platform::InitShellInput();
     LoadModules();
     GalleryFrame frame;
-    if (!frame.CreateGallery()) {
+    if (!frame.CreateGallery(o.page, false)) {
         return 1;
     }
     MSG msg;
@@ -145,13 +159,21 @@ int RunWindow(const Options& o, const platform::ScreenConfig& config) {
     return static_cast<int>(msg.wParam);
 }
 
+// The gallery fetches no covers: queued downloads are dropped.
+class NoDownloads : public ImageJobQueue {
+public:
+    void QueueJob(ImageDownloader*) override {}
+    void RemoveJobs(ImageDownloader*) override {}
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
     if (!Parse(argc, argv, &o)) {
         std::fprintf(stderr,
-                     "usage: tq_gallery [--small] [--zoom N] [--headless OUT.png | --window "
+                     "usage: tq_gallery [--small] [--zoom N] [--page library|settings] [--headless "
+                     "OUT.png | --window "
                      "[--screenshot OUT.png]] [--expect-pixel X,Y,RRGGBB]\n");
         return 2;
     }
@@ -160,7 +182,11 @@ int main(int argc, char** argv) {
     platform::SetScreenConfig(config);
     g_bTouchScreen = true;
     g_bHighResolution = config.width >= 480;
+    NoDownloads noDownloads;
+    CoverImageManager::SetJobQueue(&noDownloads);
     const int result = o.headless.empty() ? RunWindow(o, config) : RunHeadless(o, config);
+    CoverImageManager::DeleteInstance();
+    FontTable::DeleteInstance();
     if (g_hGraphicsModule) {
         FreeLibrary(g_hGraphicsModule);
     }

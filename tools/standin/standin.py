@@ -24,12 +24,23 @@ Commands, one a line on standard input, each answered by one line ("ok" or "erro
   clear [<route>]
   version <text>
   account <email> <password>
-  sync-fault 508|noalert|alert401|none    every sync reply: 508 for each Alert, no Alert
-                                          statuses, or 401 for each Alert
+  sync-fault 508|noalert|alert401|none [times=N]
+                                          every sync reply (or the next N): 508 for each
+                                          Alert, no Alert statuses, or 401 for each Alert
   sync-set-position <email> <ean> [<offset>]  a reading position changed on the service
   sync-get-position <email> <ean>         answers "ok <offset>"
   sync-remove-book <email> <ean>          the book leaves the account's locker
   sync-counts <email>                     answers "ok books=N bookmarks=N annotations=N"
+  sync-list <email> books|bookmarks|annotations
+                                          answers "ok " and the live items as one line of JSON
+  sync-exchanges <email> <device>         one word per exchange of the device, in order:
+                                          "<alert code>><answer>", such as 200>508 or 201>200
+  sync-sent <email> <device>              the items the device sent, one word each:
+                                          "<exchange>:<kind>:<command>:<server id>", with the
+                                          delivery id for states and "@<row id>" for an Add
+  sync-acks <email> <device>              the device's acknowledgements of the service's
+                                          items: "<exchange>:<command>:<server id>", and
+                                          "<exchange>:Map:<server id>" for its map items
 Standard input reaching its end stops the stand-in.
 
 A fault applies to the route path (or to a prefix route such as /covers/) until it was

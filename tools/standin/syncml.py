@@ -3,10 +3,16 @@
 Every account has its own library on the server side: locker items (books with their product
 data), reading states, bookmarks and annotations. A new account starts with the demo library
 (a handful of small EPUBs that demo_books() builds). Every change on the server side gets the
-next number of the account's change counter; per store the service remembers the anchor that
-the device sent as Next in its last clean exchange, how far the device has been told (the
-counter at that exchange), which items the device holds, and the device's row id of each item
-(from the device's Map and Sync commands).
+next number of the account's change counter. Each device of an account (named by the SyncHdr
+Source of its messages) is a sync partner of its own: per device and store the service
+remembers the anchor that the device sent as Next in its last clean exchange, how far the
+device has been told (the counter at that exchange), which items the device holds, and the
+device's row id of each item (from the device's Map and Sync commands).
+
+Every exchange is logged per account and device: the device's alert code and the answer, the
+items the device sent and the service's items it acknowledged (sync-exchanges, sync-sent and
+sync-acks of standin.py), so a test can see an item sent twice or a device that is told to
+slow-sync again and again.
 
 One exchange:
   * no session cookie of a signed-in account: a reply whose SyncHdr and Alert statuses are 401;
@@ -14,8 +20,10 @@ One exchange:
   * an Alert 200 whose Last differs from the stored anchor (an empty Last included): 508 for
     every Alert and nothing else done (the device must slow-sync);
   * an Alert 201: the device's store is taken as empty, and everything goes down as Adds;
-  * otherwise the device's Map items and Replaces are applied (states by delivery id and EAN;
-    they are not echoed back), and the store's changes since the last exchange go down.
+  * otherwise the device's Map items and item commands are applied (states by delivery id and
+    EAN; bookmarks and annotations added, replaced and deleted by their server ids, an Add
+    answered with the new item's server id; none is echoed back to the device it came from),
+    and the store's changes since the device's last exchange go down.
 The new anchors, maps and the device's changes are kept only when the reply went out whole.
 
 Server ids are "<kind>|<key>": the device's Map names the key (the second token), and the
@@ -119,12 +127,14 @@ def new_library(now):
         "annotations": {"1": {"v": 1, "ean": ean0, "offset": "OEBPS/chapter1.xhtml#point(/1/4/2)",
                               "length": "24", "content": "A line worth keeping.",
                               "created": now - 5400, "modified": now - 5400}},
-        "sync": {},
+        "devices": {},
     }
 
 
-def store_sync(library, store):
-    return library["sync"].setdefault(store, {"anchor": None, "told": 0, "held": [], "map": {}})
+def store_sync(library, device, store):
+    """What the service remembers of one device's copy of a store."""
+    stores = library.setdefault("devices", {}).setdefault(device, {})
+    return stores.setdefault(store, {"anchor": None, "told": 0, "held": [], "map": {}})
 
 
 class SyncService:
@@ -135,6 +145,8 @@ class SyncService:
         self.data_file = data_file
         self.accounts = {}
         self.fault = None  # "508", "noalert" or "alert401"
+        self.fault_times = None  # exchanges the fault still applies to; None: no limit
+        self.log = {}  # (email, device) -> [exchange record]
         if data_file and os.path.exists(data_file):
             with open(data_file, encoding="utf-8") as f:
                 self.accounts = json.load(f)
@@ -158,11 +170,29 @@ class SyncService:
     def command(self, words):
         """Answer line of a "sync-..." command."""
         with self.lock:
-            if words[0] == "sync-fault" and len(words) == 2:
+            if words[0] == "sync-fault" and len(words) in (2, 3):
                 if words[1] not in ("508", "noalert", "alert401", "none"):
                     return f"error unknown sync fault {words[1]!r}"
+                times = None
+                if len(words) == 3:
+                    if not words[2].startswith("times=") or not words[2][6:].isdigit():
+                        return f"error bad sync fault setting {words[2]!r}"
+                    times = int(words[2][6:])
                 self.fault = None if words[1] == "none" else words[1]
+                self.fault_times = times
                 return "ok"
+            if words[0] in ("sync-exchanges", "sync-sent", "sync-acks") and len(words) == 3:
+                log = self.log.get((words[1], words[2]), [])
+                if words[0] == "sync-exchanges":
+                    entries = [f"{e['alert']}>{e['status']}" for e in log]
+                else:
+                    field = "sent" if words[0] == "sync-sent" else "acks"
+                    entries = [f"{n}:{item}" for n, e in enumerate(log, 1) for item in e[field]]
+                return "ok " + " ".join(entries)
+            if words[0] == "sync-list" and len(words) == 3 and words[2] in COLLECTIONS.values():
+                live = {key: item for key, item in self.library(words[1])[words[2]].items()
+                        if not item.get("deleted")}
+                return "ok " + json.dumps(live, sort_keys=True, separators=(",", ":"))
             if words[0] == "sync-set-position" and len(words) in (3, 4):
                 book = self.book_by_ean(self.library(words[1]), words[2])
                 if book is None:
@@ -220,39 +250,49 @@ class SyncService:
             reply.header_status = 401
             reply.alert_status = {store: 401 for store in message.alerts}
             return 200, reply.text(), lambda: None
+        device = message.device
         with self.lock:
             fault = self.fault
+            if fault is not None and self.fault_times is not None:
+                self.fault_times -= 1
+                if self.fault_times <= 0:
+                    self.fault, self.fault_times = None, None
             library = json.loads(json.dumps(self.library(email)))  # worked on as a copy
+            record = self.record(email, message)
         if fault == "alert401":
             reply.alert_status = {store: 401 for store in message.alerts}
+            record["status"] = 401
             return 200, reply.text(), lambda: None
         stale = [store for store, alert in message.alerts.items()
-                 if alert["code"] == "200" and (alert["last"] is None or
-                                                alert["last"] != store_sync(library, store)["anchor"])]
+                 if alert["code"] == "200" and (
+                     alert["last"] is None or
+                     alert["last"] != store_sync(library, device, store)["anchor"])]
         if fault == "508" or stale:
             reply.alert_status = {store: 508 for store in message.alerts}
+            record["status"] = 508
             return 200, reply.text(), lambda: None
 
         for store, alert in message.alerts.items():
             if alert["code"] == "201":
-                state = store_sync(library, store)
+                state = store_sync(library, device, store)
                 state["held"], state["map"], state["told"] = [], {}, 0
         for store, items in message.maps.items():
-            store_sync(library, store)["map"].update(items)
-        device = message.device
+            store_sync(library, device, store)["map"].update(items)
         for store, commands in message.syncs.items():
             for command in commands:
+                code, server_id = self.apply_device_change(library, store, command, device)
                 reply.item_status.setdefault(store, []).append(
-                    (command["cmd"], command["source"], command["target"],
-                     self.apply_device_change(library, store, command, device)))
+                    (command["cmd"], command["source"], server_id, code))
         for store in message.alerts:
             reply.syncs[store] = self.changes_for(library, store, device)
         if fault == "noalert":
             reply.alert_status = {}
+            record["status"] = 0
         else:
             reply.alert_status = {store: 200 for store in message.alerts}
+            record["status"] = 200
         for store, alert in message.alerts.items():
-            state = store_sync(library, store)
+            state = store_sync(library, device, store)
             state["anchor"] = alert["next"]
             state["told"] = library["counter"]
 
@@ -262,10 +302,64 @@ class SyncService:
                 self.save()
         return 200, reply.text(), commit
 
+    def record(self, email, message):
+        """A new log entry for the exchange of `message` (lock held)."""
+        codes = sorted({alert["code"] for alert in message.alerts.values()})
+        sent = []
+        for store, commands in message.syncs.items():
+            for command in commands:
+                data = command["data"]
+                if store == STATES and data is not None:
+                    name = data.get("DeliveryId", "")
+                else:
+                    name = command["target"] or "@" + command["source"]
+                sent.append(f"{KINDS[store]}:{command['cmd']}:{name}")
+        acks = [f"{cmd}:{ref}" for cmd, ref in message.statuses]
+        acks += [f"Map:{KINDS[store]}|{key}" for store, items in message.maps.items()
+                 for key in items]
+        entry = {"alert": ",".join(codes), "status": None, "sent": sent, "acks": acks}
+        self.log.setdefault((email, message.device), []).append(entry)
+        return entry
+
     def apply_device_change(self, library, store, command, device):
-        """Status code of one of the device's item commands; changes `library`."""
-        if store != STATES or command["cmd"] != "Replace":
-            return 200  # the device only ever changes reading states; the rest is acknowledged
+        """(status code, server id) of one of the device's item commands; changes `library`."""
+        if store == STATES:
+            return self.apply_state_change(library, command, device), command["target"]
+        if store == LOCKER:
+            return 405, command["target"]  # the locker changes only at the store
+        collection = library[COLLECTIONS[store]]
+        kind = KINDS[store]
+        held = store_sync(library, device, store)
+        if command["cmd"] == "Add":
+            fields = item_fields(store, command["data"])
+            if fields is None:
+                return 400, ""
+            key = str(library["counter"] + 1)
+            collection[key] = fields
+            self.touch(library, collection[key], device)
+            held["held"] = sorted(set(held["held"]) | {key})
+            held["map"][key] = command["source"]
+            return 201, f"{kind}|{key}"
+        server_id = command["target"]
+        prefix, _, key = server_id.partition("|")
+        item = collection.get(key) if prefix == kind else None
+        if item is None or item.get("deleted"):
+            # Already gone: a Delete has nothing left to do, a Replace has nothing to change.
+            return (200 if command["cmd"] == "Delete" else 404), server_id
+        if command["cmd"] == "Delete":
+            item["deleted"] = True
+            held["held"] = [k for k in held["held"] if k != key]
+        else:
+            fields = item_fields(store, command["data"])
+            if fields is None:
+                return 400, server_id
+            item.update(fields)
+        self.touch(library, item, device)
+        return 200, server_id
+
+    def apply_state_change(self, library, command, device):
+        if command["cmd"] != "Replace":
+            return 405
         data = command["data"]
         if data is None or data.tag != "LockerStateData":
             return 400
@@ -279,13 +373,13 @@ class SyncService:
             book["last_updated"] = int(time.time())
         book["rating"] = int(data.get("Rating", "0") or 0)
         if command["source"]:
-            store_sync(library, STATES)["map"][delid] = command["source"]
+            store_sync(library, device, STATES)["map"][delid] = command["source"]
         self.touch(library, book, device)
         return 200
 
     def changes_for(self, library, store, device):
         """(command, server id, device id, payload) of every change the device has not seen."""
-        state = store_sync(library, store)
+        state = store_sync(library, device, store)
         held = set(state["held"])
         changes = []
         collection = library[COLLECTIONS[store]]
@@ -300,7 +394,7 @@ class SyncService:
                     held.discard(key)
                 continue
             if key in held:
-                if item.get("from") == device and store == STATES:
+                if item.get("from") == device:
                     continue  # the device's own change: not echoed back
                 if store == LOCKER:
                     continue  # the product data of a held book does not change here
@@ -334,6 +428,23 @@ def payload(store, key, item):
                 escape(item["content"]))
 
 
+def item_fields(store, data):
+    """The stored fields of a bookmark or annotation payload the device sent; None if unusable."""
+    now = int(time.time())
+    if store == BOOKMARKS and data is not None and data.tag == "Bookmark":
+        return {"ean": data.get("Ean", ""), "start": data.get("StartAbs", ""),
+                "created": int(data.get("DateCreated", "0") or 0) or now,
+                "modified": int(data.get("DateModified", "0") or 0) or now}
+    if store == ANNOTATIONS and data is not None and data.tag == "AnnotationItem":
+        return {"ean": child_text(data, "ProductID"),
+                "offset": child_text(data, "Position/AbsOffset"),
+                "length": child_text(data, "Position/Length"),
+                "content": child_text(data, "Content"),
+                "created": int(child_text(data, "Created") or 0) or now,
+                "modified": int(child_text(data, "Modified") or 0) or now}
+    return None
+
+
 def locker_item(delid, book):
     published = time.strftime("%m/%d/%Y", time.gmtime(book["date_added"] - 86400 * 365))
     product = ("<product><ean>{ean}</ean><titles><title>{title}</title></titles>"
@@ -362,6 +473,7 @@ class Message:
         self.maps = {}    # store -> {key: device id}
         self.syncs = {}   # store -> [{"cmd", "source", "target", "data", "cmdid"}]
         self.sync_local = {}
+        self.statuses = []  # (cmd, source ref) of the device's statuses for the service's items
 
 
 def child_text(element, path):
@@ -378,7 +490,11 @@ def parse_message(body):
     message.session = child_text(header, "SessionID")
     message.device = child_text(header, "Source/LocURI")
     for element in root.find("SyncBody"):
-        if element.tag == "Alert":
+        if element.tag == "Status":
+            cmd = child_text(element, "Cmd")
+            if cmd in ("Add", "Replace", "Delete"):
+                message.statuses.append((cmd, child_text(element, "SourceRef")))
+        elif element.tag == "Alert":
             item = element.find("Item")
             if item is None:
                 raise ValueError("Alert without Item")

@@ -115,3 +115,16 @@ TEST_F(CryptTest, ADamagedKeyFileIsNeitherUsedNorReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RandomHexTest, GivesLowercaseHexOfTheAskedLengthAndNeverTheSameTwice) {
+    const std::string first = platform::RandomHex(16);
+    const std::string second = platform::RandomHex(16);
+    ASSERT_EQ(first.size(), 32u);
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(platform::RandomHex(0), "");
+}
+
+}  // namespace

@@ -81,22 +81,41 @@ TEST_F(SdlDisplayTest, MouseKeysAndTextBecomeThePhonesInput) {
     SDL_PushEvent(&e);
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
-    key.key.keysym.sym = SDLK_BACKSPACE;
-    SDL_PushEvent(&key);
-    key.key.keysym.sym = SDLK_F2;
-    SDL_PushEvent(&key);
+    // Escape alone is Back; the editing keys reach a text field as themselves.
+    for (SDL_Keycode k : {SDLK_ESCAPE, SDLK_BACKSPACE, SDLK_DELETE, SDLK_HOME, SDLK_END, SDLK_F2}) {
+        key.key.keysym.sym = k;
+        SDL_PushEvent(&key);
+    }
     SDL_Event text{};
     text.type = SDL_TEXTINPUT;
     std::snprintf(text.text.text, sizeof(text.text.text), "%s", "\xC3\xA9");  // é
     SDL_PushEvent(&text);
     ASSERT_TRUE(RunUntil(WM_CHAR));
-    ASSERT_EQ(g_got.size(), 5u);
+    ASSERT_EQ(g_got.size(), 9u);
     EXPECT_EQ(g_got[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
     EXPECT_EQ(g_got[0].lParam, MAKELPARAM(50, 30));
     EXPECT_EQ(g_got[1].message, static_cast<UINT>(WM_LBUTTONUP));
-    EXPECT_EQ(g_got[2].wParam, VK_TBACK);
-    EXPECT_EQ(g_got[3].wParam, VK_TSOFT2);
-    EXPECT_EQ(g_got[4].wParam, static_cast<WPARAM>(L'\u00E9'));
+    const UINT keys[] = {VK_TBACK, VK_BACK, VK_DELETE, VK_HOME, VK_END, VK_TSOFT2};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(g_got[2 + i].message, static_cast<UINT>(WM_KEYDOWN));
+        EXPECT_EQ(g_got[2 + i].wParam, keys[i]);
+    }
+    EXPECT_EQ(g_got[8].wParam, static_cast<WPARAM>(L'\u00E9'));
+}
+
+TEST_F(SdlDisplayTest, CtrlVPastesTheDesktopsClipboard) {
+    ASSERT_EQ(SDL_SetClipboardText("caf\xC3\xA9 au lait"), 0) << SDL_GetError();
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_v;
+    key.key.keysym.mod = KMOD_LCTRL;
+    SDL_PushEvent(&key);
+    ASSERT_TRUE(RunUntil(WM_CHAR));
+    ASSERT_EQ(g_got.size(), 1u);
+    EXPECT_EQ(g_got[0].wParam, 0x16u);  // the character Ctrl+V makes: an EDIT pastes
+    std::wstring text;
+    ASSERT_TRUE(platform::GetClipboardText(&text));
+    EXPECT_EQ(text, L"caf\u00E9 au lait");
 }
 
 TEST_F(SdlDisplayTest, APostFromAnotherThreadWakesTheWaitAndTheWindowShowsTheScreen) {

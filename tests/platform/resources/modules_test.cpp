@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/base/files.h"
+#include "platform/base/paths.h"
 #include "platform/base/text.h"
 #include "platform/resources/module_format.h"
 #include "platform/resources/resources.h"
@@ -89,6 +90,56 @@ TEST(Modules, MissingOrBrokenFilesDoNotLoad) {
     EXPECT_EQ(LoadLibraryEx(missing.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
     EXPECT_EQ(LoadLibraryEx(nullptr, nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
     EXPECT_EQ(LoadLibraryEx(L"", nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
+}
+
+TEST(Modules, AFailedLoadSaysWhyForEveryFileTried) {
+    tqtest::TempFolder folder;
+    const std::wstring missing = platform::Utf8ToWide(folder.file("TQQuillet.0C0A.mui"));
+    EXPECT_EQ(LoadLibraryEx(missing.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
+    EXPECT_EQ(platform::LastModuleLoadFailure(), platform::ModuleLoadFailure::Missing);
+    const std::string whyMissing = platform::LastModuleLoadError();
+    EXPECT_NE(whyMissing.find(folder.file("TQQuillet.0C0A.mui") + ": there is no such file"),
+              std::string::npos)
+        << whyMissing;
+    // Looked for beside the program too.
+    EXPECT_NE(whyMissing.find(platform::ExecutableFolder()), std::string::npos) << whyMissing;
+
+    for (const std::string& bytes :
+         {std::string("TQRES garbage"), std::string("TQRES\0\0\1\xff\xff\xff\x7f", 12)}) {
+        ASSERT_TRUE(platform::WriteFileAtomically(folder.file("broken.mui"), bytes));
+        const std::wstring broken = platform::Utf8ToWide(folder.file("broken.mui"));
+        EXPECT_EQ(LoadLibraryEx(broken.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
+        EXPECT_EQ(platform::LastModuleLoadFailure(), platform::ModuleLoadFailure::Unusable);
+        EXPECT_NE(platform::LastModuleLoadError().find("damaged"), std::string::npos);
+    }
+
+    const std::wstring good = WriteModule(folder, "good.mui", {{"STRING", 2002, "Library"}});
+    HINSTANCE module = LoadLibraryEx(good.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(platform::LastModuleLoadError(), "");
+    EXPECT_EQ(platform::LastModuleLoadFailure(), platform::ModuleLoadFailure::None);
+    FreeLibrary(module);
+}
+
+TEST(Modules, MissingResourcesNamesWhatCannotBeUsed) {
+    tqtest::TempFolder folder;
+    const std::wstring path =
+        WriteModule(folder, "mixed.mui",
+                    {{"STRING", 2002, "Library"},
+                     {"STRING", 2003, ""},
+                     {"MENUBAR", 4001, "menubar 4001\n    command 5004 \"Later\"\n"},
+                     {"MENUBAR", 4002, "not a menu bar"},
+                     {"PNG", 3001, std::string("\x89PNG\r\n\x1a\n", 8) + "data"},
+                     {"PNG", 3002, "GIF89a"}});
+    HINSTANCE module = LoadLibraryEx(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    using Ids = std::vector<UINT>;
+    EXPECT_EQ(platform::MissingResources(module, "STRING", {2002, 2003, 2004}), (Ids{2003, 2004}));
+    EXPECT_EQ(platform::MissingResources(module, "MENUBAR", {4001, 4002, 4003}), (Ids{4002, 4003}));
+    EXPECT_EQ(platform::MissingResources(module, "PNG", {3001, 3002, 3003}), (Ids{3002, 3003}));
+    FreeLibrary(module);
+    // A freed (or never loaded) module lacks everything.
+    EXPECT_EQ(platform::MissingResources(module, "STRING", {2002}), (Ids{2002}));
 }
 
 TEST(Modules, ModuleNamesAndTheFolderOfTheExecutable) {

@@ -110,6 +110,26 @@ TEST_F(Geometry, ShownBarNarrowsTheClientAreaAndReportsTaps) {
     EXPECT_TRUE(Recorder::Get().Of(panel, WM_LBUTTONDOWN).empty());
 }
 
+TEST_F(Geometry, AWindowWithoutTheScrollStyleShowsItsBarAsThePhoneDoes) {
+    HWND panel = Make("panel", nullptr, 0, 100, 480, 400, WS_VISIBLE);
+    Pump();
+    SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 999, 400, 0, 0};
+    SetScrollInfo(panel, SB_VERT, &si, TRUE);
+    RECT client;
+    GetClientRect(panel, &client);
+    EXPECT_EQ(client.right, 480 - GetSystemMetrics(SM_CXVSCROLL));
+    platform::InjectPointer(platform::PointerAction::Down, 479, 450);  // below the thumb
+    platform::InjectPointer(platform::PointerAction::Up, 479, 450);
+    Pump();
+    auto scrolls = Recorder::Get().Of(panel, WM_VSCROLL);
+    ASSERT_FALSE(scrolls.empty());
+    EXPECT_EQ(LOWORD(scrolls[0].wParam), SB_PAGEDOWN);
+    si.nMax = 399;  // fits again: the bar goes
+    SetScrollInfo(panel, SB_VERT, &si, TRUE);
+    GetClientRect(panel, &client);
+    EXPECT_EQ(client.right, 480);
+}
+
 }  // namespace
 }  // namespace wintest
 

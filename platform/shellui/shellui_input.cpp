@@ -1,0 +1,11 @@
+#include "platform/shellui/shellui_input.h"
+
+namespace platform {
+
+void InitShellInput() {
+    RegisterEditControl();
+    RegisterListViewControl();
+    SetGestureSupport(true);
+}
+
+}  // namespace platform
