@@ -6,8 +6,8 @@
 // made the working directory; a new one gets the first-run files installed beside the
 // executable. Any parameter (the program passes "Restart" to itself) shortens the splash.
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     display.Close();
     if (restart) {
         // Replaces this process: the new instance never overlaps this one on the database.
-        RestartProgram(L"Restart");
+        RestartProgram();
     }
     return result;
 }

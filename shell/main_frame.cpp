@@ -1,8 +1,8 @@
 #include "shell/main_frame.h"
 
 #include "controls/drawing.h"
-#include "controls/image.h"
 #include "controls/globals.h"
+#include "controls/image.h"
 #include "controls/menu_bar.h"
 #include "controls/res_string.h"
 #include "controls/scaling.h"
@@ -11,7 +11,9 @@
 #include "foundation/platform_utils_text.h"
 #include "platform/base/format.h"
 #include "platform/shellui/shellui.h"
+#include "platform/win/system.h"
 #include "platform/win/win.h"
+#include "server/stored_login.h"
 #include "server/tq_server.h"
 #include "shell/app_state.h"
 #include "shell/resource_ids.h"
@@ -56,9 +58,8 @@ CMainFrame::~CMainFrame() {
     // server give the sign-in up, then wait for the thread, bounded.
     if (m_startupThread.Running()) {
         m_startupThread.Stop();
-        if (TQServer* server = TQServer::PeekInstance()) {
-            server->AbortSignIn();
-        }
+        // The thread made the session server first; asking for it here waits for that.
+        TQServer::GetInstance()->AbortSignIn();
         m_startupThread.Wait(kStartupJoinMs);
     }
     m_backStack.clear();
@@ -339,8 +340,8 @@ void CMainFrame::ApplyStatus() {
     m_status = status;
     if (status == BUSY_NONE) {
         ShowBusy(BUSY_NONE);
-    } else if (GetViewId() == VIEW_LIBRARY && (changed || !m_busy.m_hWnd ||
-                                               status == BUSY_DOWNLOADING)) {
+    } else if (GetViewId() == VIEW_LIBRARY &&
+               (changed || !m_busy.m_hWnd || status == BUSY_DOWNLOADING)) {
         ShowBusy(status);
     }
     UpdateLayout(false);
@@ -422,8 +423,9 @@ void CMainFrame::OnDownloadStatus(WPARAM wParam, LPARAM lParam) {
     std::unique_ptr<Product> product(ean.empty() ? nullptr : Product::findByEan(ean));
     if (product) {
         if (!product->titles().empty()) {
-            m_statusText = platform::FormatWide(CResString(IDS_STATUS_DOWNLOADING_TITLE),
-                                                AnsiToWideEscaped(product->titles().front()).c_str());
+            m_statusText =
+                platform::FormatWide(CResString(IDS_STATUS_DOWNLOADING_TITLE),
+                                     AnsiToWideEscaped(product->titles().front()).c_str());
         } else {
             m_statusText = CResString(IDS_DOWNLOADING);
         }
@@ -467,10 +469,9 @@ void CMainFrame::OnTabCommand(UINT command) {
             if (!server->IsLoggedIn()) {
                 ShellOpen(CResString(IDS_URL_STORE));
             } else {
-                const std::wstring url =
-                    platform::FormatWide(CResString(IDS_URL_STORE_SIGNED_IN),
-                                         server->GetSessionCookie().c_str(),
-                                         server->GetInactivityCookie().c_str());
+                const std::wstring url = platform::FormatWide(
+                    CResString(IDS_URL_STORE_SIGNED_IN), server->GetSessionCookie().c_str(),
+                    server->GetInactivityCookie().c_str());
                 ShellOpen(url.c_str());
             }
             // The view stays, so its tab must show again.

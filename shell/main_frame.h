@@ -16,6 +16,7 @@
 #include "controls/tab_bar.h"
 #include "platform/base/thread.h"
 #include "platform/win/window_impl.h"
+#include "shell/busy_status.h"
 #include "shell/frame_messages.h"
 
 class CViewBase;

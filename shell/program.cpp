@@ -2,17 +2,21 @@
 
 #include <cwctype>
 
+#include "controls/browser_host.h"
+#include "controls/button_kinds.h"
 #include "controls/cover_image_manager.h"
 #include "controls/font_table.h"
 #include "controls/globals.h"
-#include "controls/browser_host.h"
 #include "controls/html_viewer.h"
-#include "controls/image_button.h"
-#include "controls/label.h"
+#include "controls/labels.h"
 #include "controls/resource_modules.h"
+#include "foundation/conversions.h"
 #include "foundation/platform_utils_shell.h"
 #include "host/reader_settings.h"
+#include "platform/base/clock.h"
+#include "platform/base/paths.h"
 #include "platform/shellui/shellui.h"
+#include "platform/win/system.h"
 #include "platform/win/win.h"
 #include "server/connection_manager.h"
 #include "server/tq_server.h"
@@ -41,6 +45,16 @@ bool EqualsIgnoringCase(const wchar_t* a, const wchar_t* b) {
 
 }  // namespace
 
+std::vector<std::string> RestartCommand() {
+    return platform::ShellExecuteCommand(AnsiToWide(platform::ProgramFilePath()).str(),
+                                         std::wstring_view(L"Restart"));
+}
+
+bool RestartProgram() {
+    const std::vector<std::string> command = RestartCommand();
+    return !command.empty() && platform::ReplaceProgram(command);
+}
+
 int CheckSingleInstance(HINSTANCE) {
     wchar_t title[260] = {};
     if (LoadString(GetProgramModule(), IDS_APP_TITLE, title, 260) <= 0) {
@@ -58,11 +72,11 @@ int CheckSingleInstance(HINSTANCE) {
         CloseHandle(mutex);
         HWND other = FindWindow(title, nullptr);
         if (!other) {
-            Sleep(kInstanceRetryMs);
+            platform::Sleep(kInstanceRetryMs);
             continue;
         }
-        if (SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<std::uintptr_t>(other) |
-                                                       1))) {
+        if (SetForegroundWindow(
+                reinterpret_cast<HWND>(reinterpret_cast<std::uintptr_t>(other) | 1))) {
             return 1;
         }
     }
@@ -74,9 +88,9 @@ std::unique_ptr<CMainFrame> ProgramStart(HINSTANCE, const wchar_t* commandLine, 
     g_hGraphicsModule = LoadGraphicsModule();
 
     wchar_t platformType[256] = {};
-    g_bTouchScreen = SystemParametersInfo(SPI_GETPLATFORMTYPE, sizeof(platformType),
-                                          platformType, 0) &&
-                     EqualsIgnoringCase(platformType, L"PocketPC");
+    g_bTouchScreen =
+        SystemParametersInfo(SPI_GETPLATFORMTYPE, sizeof(platformType), platformType, 0) &&
+        EqualsIgnoringCase(platformType, L"PocketPC");
     g_bHighResolution = GetSystemMetrics(SM_CXSCREEN) >= 480;
 
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -154,7 +168,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int showCommand
     bool restart = false;
     const int exitCode = RunProgram(instance, commandLine, showCommand, &restart);
     if (restart) {
-        RestartProgram(L"Restart");
+        RestartProgram();
     }
     return exitCode;
 }

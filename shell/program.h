@@ -5,6 +5,8 @@
 // when one was asked for.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/resources/resources.h"
 #include "platform/win/win_defs.h"
@@ -32,4 +34,10 @@ bool ProgramShutdown(std::unique_ptr<CMainFrame> frame);
 int RunProgram(HINSTANCE instance, const wchar_t* commandLine, int showCommand, bool* restart);
 
 // The single-instance check, then RunProgram, then the restart in place when asked for.
+// What the restart runs: the program's own executable with "Restart".
+std::vector<std::string> RestartCommand();
+// Replaces this process by that command (after the whole shutdown, so that two instances never
+// share the library); returns only when it could not, false.
+bool RestartProgram();
+
 int WinMain(HINSTANCE instance, HINSTANCE previous, wchar_t* commandLine, int showCommand);

@@ -1,6 +1,7 @@
 #include "shell/view_base.h"
 
 #include "controls/drawing.h"
+#include "platform/win/win.h"
 
 CViewBase::~CViewBase() {
     m_menuBar.Destroy();

@@ -3,8 +3,7 @@
 #include "platform/win/win.h"
 #include "shell/frame_messages.h"
 
-bool CViewBlank::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM,
-                                      LRESULT& result) {
+bool CViewBlank::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
     result = 0;
     switch (msg) {
         case WM_CREATE:

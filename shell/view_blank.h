@@ -6,11 +6,16 @@
 
 class CViewBlank : public CViewBase {
 public:
-    int GetViewId() const override { return VIEW_BLANK; }
+    // A view whose screen is not there yet shows as blank under its own id.
+    explicit CViewBlank(int viewId = VIEW_BLANK) : m_nViewId(viewId) {}
+    int GetViewId() const override { return m_nViewId; }
     void OnViewCreated() override {}
 
 protected:
     LPCWSTR WindowClassName() const override { return L"TQViewBlank"; }
     bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                               LRESULT& result) override;
+
+private:
+    int m_nViewId;
 };

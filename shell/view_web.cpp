@@ -21,15 +21,13 @@ CViewWeb::~CViewWeb() {
 void CViewWeb::OnCreate(HWND hwnd) {
     m_menuBar.Create(hwnd, IDR_MENUBAR_WEB, SHCMBF_HIDESIPBUTTON);
     m_hWndHost = CreateWindowEx(0, kBrowserHostClassName, L"Microsoft.PIEDocView",
-                                WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, hwnd, nullptr, nullptr,
-                                nullptr);
+                                WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, hwnd, nullptr, nullptr, nullptr);
     if (m_hWndHost && SUCCEEDED(AtlAxGetWebBrowser(m_hWndHost, &m_pBrowser)) && m_pBrowser) {
         m_pBrowser->Navigate(CResString(IDS_URL_STORE));
     }
 }
 
-bool CViewWeb::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM,
-                                    LRESULT& result) {
+bool CViewWeb::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
     result = 0;
     switch (msg) {
         case WM_CREATE:

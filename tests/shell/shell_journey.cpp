@@ -9,8 +9,8 @@
 #include "platform/base/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/win/win.h"
-#include "shell/main_frame.h"
 #include "server/tq_server.h"
+#include "shell/main_frame.h"
 #include "shell/program.h"
 #include "tests/server/standin_services.h"
 
