@@ -1,4 +1,5 @@
 #include "shell/main_frame.h"
+#include "shell/reader_view.h"
 #include "shell/view_blank.h"
 #include "shell/view_web.h"
 
@@ -7,9 +8,10 @@ std::unique_ptr<CViewBase> CreateViewForId(int viewId) {
     switch (viewId) {
         case VIEW_WEB:
             return std::make_unique<CViewWeb>();
+        case VIEW_READER:
+            return std::make_unique<CViewReader>();
         case VIEW_BLANK:
         case VIEW_LIBRARY:
-        case VIEW_READER:
         case VIEW_SETTINGS:
         case VIEW_BOOK_DETAILS:
         case VIEW_SYNOPSIS:
