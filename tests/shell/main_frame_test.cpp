@@ -9,6 +9,7 @@
 #include "shell/program.h"
 #include "shell/resource_ids.h"
 #include "shell/view_base.h"
+#include "tests/server/standin_services.h"
 #include "tests/shell/shell_journey.h"
 
 namespace shelltest {
@@ -192,6 +193,17 @@ TEST_F(MainFrame, ARegisteredDeviceSignsInAndSynchronisesAtStart) {
         PumpUntil([&] { return SendMessage(Frame(), WM_QUERY_BUSY, 0, 0) == BUSY_SYNCING; }));
     ASSERT_TRUE(PumpUntil([&] { return SendMessage(Frame(), WM_QUERY_BUSY, 0, 0) == BUSY_NONE; }));
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(MainFrame, AFailedStartUpSignInIsToldAndEndsTheStatus) {
+    SignInDemoAccount();
+    ASSERT_TRUE(tqtest::SharedStandin().Command("fault /services/service.aspx status=500"));
+    StartProgram();
+    PassSplash();
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }));
+    EXPECT_EQ(Boxes()[0].text, Text(IDS_STARTUP_SIGNIN_FAILED));
+    ASSERT_TRUE(PumpUntil([&] { return SendMessage(Frame(), WM_QUERY_BUSY, 0, 0) == BUSY_NONE; }));
+    EXPECT_FALSE(OverlayShows());
 }
 
 }  // namespace
