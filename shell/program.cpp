@@ -16,6 +16,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
 #include "platform/shellui/shellui.h"
+#include "platform/shellui/shellui_input.h"
 #include "platform/win/system.h"
 #include "platform/win/win.h"
 #include "server/connection_manager.h"
@@ -93,6 +94,8 @@ std::unique_ptr<CMainFrame> ProgramStart(HINSTANCE, const wchar_t* commandLine, 
         EqualsIgnoringCase(platformType, L"PocketPC");
     g_bHighResolution = GetSystemMetrics(SM_CXSCREEN) >= 480;
 
+    // The edit field, the list view and the gestures of the shell.
+    platform::InitShellInput();
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (!g_hWhiteBrush) {
         g_hWhiteBrush = CreateSolidBrush(RGB(255, 255, 255));
