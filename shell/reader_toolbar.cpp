@@ -158,7 +158,7 @@ void CReaderToolbar::OnButtonUp(int x, int y) {
     }
 }
 
-bool CReaderToolbar::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM, LPARAM lParam,
+bool CReaderToolbar::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                           LRESULT& result) {
     result = 0;
     switch (msg) {
@@ -188,6 +188,10 @@ bool CReaderToolbar::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM, LPARAM lP
         case WM_LBUTTONUP:
             OnButtonUp(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
             return true;
+        case WM_GESTURE:
+            // A stroke on the bar is the bar's: a drag of the slider must not also flick a
+            // page, nor a tap on a button also toggle full screen in the view beneath.
+            return wParam != GID_BEGIN && wParam != GID_END;
         default:
             return false;
     }

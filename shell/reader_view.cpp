@@ -252,6 +252,9 @@ void CViewReader::OnDocumentLoaded() {
     m_wrapper.setFontSizeIndex(settings->GetFontSize());
     m_savedPosition = TQServer::GetInstance()->GetReadingPosition(product.get());
     m_wrapper.goToBookmark(m_savedPosition.c_str());
+    // The stored text and the bookmark of the screen it opens on differ (a screen begins
+    // before the place stored, or the text was empty): this screen counts as not moved.
+    m_savedShownAs = m_wrapper.getBookmark();
     m_bRestored = true;
 
     std::wstring title;
@@ -471,7 +474,8 @@ void CViewReader::ShowMenuBar(bool show) {
     if (!bar) {
         return;
     }
-    ShowWindow(bar, show ? SW_SHOW : SW_HIDE);
+    // Shown without activation: the bar must not take the program's activation from the frame.
+    ShowWindow(bar, show ? SW_SHOWNA : SW_HIDE);
     // A hidden bar would still take the Back key and then drop it, since no shown bar is there
     // to hand it to: while hidden it leaves the key to the view.
     const WORD flags = SHMBOF_NODEFAULT | SHMBOF_NOTIFY;
@@ -626,12 +630,13 @@ void CViewReader::SavePositionIfMoved() {
         return;
     }
     const std::string position = m_wrapper.getBookmark();
-    if (position.empty() || position == m_savedPosition) {
+    if (position.empty() || position == m_savedShownAs) {
         return;
     }
     std::unique_ptr<Product> product(Product::findByEan(m_ean));
     if (product && TQServer::GetInstance()->SaveReadingPosition(product.get(), position)) {
         m_savedPosition = position;
+        m_savedShownAs = position;
     }
 }
 

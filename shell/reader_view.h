@@ -148,7 +148,8 @@ private:
     std::string m_bookPath;
     std::int64_t m_fileStamp = 0;  // written by the load thread before it posts
     bool m_bRestored = false;
-    std::string m_savedPosition;
+    std::string m_savedPosition;  // as stored
+    std::string m_savedShownAs;   // the bookmark of the screen the stored position shows
 
     platform::Thread m_autoHideThread;
     platform::Event m_wakeEvent;

@@ -74,7 +74,8 @@ CViewReader* ReaderJourney::Reader() {
 bool ReaderJourney::PageShows() {
     CViewReader* reader = Reader();
     return reader && reader->IsDocumentOpen() && !reader->IsLoading() &&
-           reader->Surface().bitmap() && IsWindowVisible(reader->Toolbar()) == TRUE;
+           reader->Surface().bitmap() &&
+           (reader->IsFullScreen() || IsWindowVisible(reader->Toolbar()));
 }
 
 int ReaderJourney::Page() {
