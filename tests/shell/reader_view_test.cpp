@@ -9,6 +9,7 @@
 #include "host/quillet.h"
 #include "host/reader_settings.h"
 #include "host/render_error_notice.h"
+#include "platform/registry/registry.h"
 #include "platform/shellui/menu_bar.h"
 #include "server/tq_server.h"
 #include "shell/app_state.h"
@@ -121,6 +122,12 @@ TEST_F(ReaderView, FiveSecondsWithoutInputGoFullScreenAndEachInputRestartsTheCou
     ASSERT_TRUE(PumpUntil([this] { return Reader()->IsFullScreen(); }));
 }
 
+TEST_F(ReaderView, WithoutTheActivityEventFullScreenComesAsSoonAsTheBookShows) {
+    RegistryDeleteValue(HKEY_LOCAL_MACHINE, L"System\\GWE", L"ActivityEvent");
+    OpenBook();
+    ASSERT_TRUE(PumpUntil([this] { return Reader()->IsFullScreen(); }));
+}
+
 // Each PageTurnGesture value with and without the slide: which input turns which way, and
 // which only switches full screen.
 TEST_F(ReaderView, TapsAndFlicksTurnPagesAsThePageTurnSettingSays) {
@@ -202,6 +209,19 @@ TEST_F(ReaderView, TheSlideStepsAcceleratePerTickAndEndOnTheNewPage) {
     EXPECT_EQ(heights, (std::vector<int>{760, 700, 620, 520, 400, 260, 100, -80}));
     EXPECT_EQ(Page(), 3);  // reopened on page 2, where it was left
     ExpectScreenShowsSurface();
+
+    // A resize during a run ends it; the page is laid out and shown again at once.
+    display().Tap(240, 700);
+    ASSERT_TRUE(Reader()->IsSliding());
+    RECT view;
+    GetClientRect(*Reader(), &view);
+    MoveWindow(*Reader(), 0, 0, view.right, view.bottom - 1, TRUE);
+    display().PumpUntilIdle();
+    EXPECT_FALSE(Reader()->IsSliding());
+    EXPECT_EQ(Page(), 4);
+    MoveWindow(*Reader(), 0, 0, view.right, view.bottom, TRUE);
+    display().PumpUntilIdle();
+    ExpectScreenShowsSurface();
 }
 
 TEST_F(ReaderView, TheLastPageIsInert) {
@@ -230,6 +250,13 @@ TEST_F(ReaderView, TheSliderJumpsWhereItIsReleased) {
     EXPECT_FALSE(Reader()->IsFullScreen());
     EXPECT_EQ(Reader()->Toolbar().PageText(),
               L"page " + std::to_wstring(Page()) + L" of " + std::to_wstring(PageCount()));
+
+    // A drag that began on the slider and ends on the full-screen button only jumps.
+    const RECT full = Reader()->Toolbar().FullScreenRect();
+    display().Drag(bar.left + slider.left + 5, y, bar.left + (full.left + full.right) / 2,
+                   bar.top + (full.top + full.bottom) / 2);
+    EXPECT_FALSE(Reader()->IsFullScreen());
+    EXPECT_EQ(Page(), PageCount());
 }
 
 TEST_F(ReaderView, ALinkIsFollowedByATapInFullScreenOnly) {
