@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/buffered_paint.h"
 #include "controls/font_table.h"
 #include "controls/globals.h"
 #include "controls/res_string.h"
@@ -72,9 +73,9 @@ void CReaderToolbar::Layout() {
         RECT{m_slider.GetWidth() + ScaleX(10) + 2 * margin, sliderTop, w, m_sliderRect.bottom};
 }
 
-void CReaderToolbar::Render() {
+bool CReaderToolbar::Render() {
     if (!m_backBuffer.m_hDC) {
-        return;
+        return false;
     }
     HDC dc = m_backBuffer.m_hDC;
     RECT client;
@@ -117,6 +118,7 @@ void CReaderToolbar::Render() {
     DrawText(dc, page.c_str(), -1, &m_pageTextRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     SetBkMode(dc, OPAQUE);
     SelectObject(dc, oldFont);
+    return true;
 }
 
 void CReaderToolbar::RepaintNow() {
@@ -161,21 +163,10 @@ void CReaderToolbar::OnButtonUp(int x, int y) {
 bool CReaderToolbar::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                           LRESULT& result) {
     result = 0;
+    if (HandleBufferedPaintMessage(hwnd, msg, m_backBuffer, result, [this] { return Render(); })) {
+        return true;
+    }
     switch (msg) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            Render();
-            if (m_backBuffer.m_hDC) {
-                BitBlt(dc, 0, 0, m_backBuffer.GetWidth(), m_backBuffer.GetHeight(),
-                       m_backBuffer.m_hDC, 0, 0, SRCCOPY);
-            }
-            EndPaint(hwnd, &ps);
-            return true;
-        }
-        case WM_ERASEBKGND:
-            result = 1;
-            return true;
         case WM_SIZE:
             Layout();
             return true;

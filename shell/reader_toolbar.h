@@ -51,7 +51,8 @@ protected:
 
 private:
     void Layout();
-    void Render();
+    // Paints the bar into the back buffer; false while there is none.
+    bool Render();
     void OnButtonDown(int x, int y);
     void OnMouseMove(int x);
     void OnButtonUp(int x, int y);
