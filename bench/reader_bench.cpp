@@ -166,7 +166,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string book = "../shared/corpus/epub/moby-dick.epub";
+    const char* corpus = std::getenv("TQ_CORPUS_DIR");
+    std::string book = std::string(corpus ? corpus : "../shared/corpus") + "/epub/moby-dick.epub";
     int turns = 200;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
