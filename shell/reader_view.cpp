@@ -63,9 +63,22 @@ int ScreenHeight() {
     return GetSystemMetrics(SM_CYSCREEN);
 }
 
-// The part of a slide rectangle that lies on a screen of `width` x `height` and inside its
-// source bitmap (the same size); false when nothing is left to copy.
-bool ClampToScreen(CViewReader::SlideRect& r, int width, int height) {
+class WaitCursor {
+public:
+    WaitCursor() : previous_(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { SetCursor(previous_ ? previous_ : LoadCursor(nullptr, IDC_ARROW)); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    HCURSOR previous_;
+};
+
+}  // namespace
+
+// The last tick leaves the old page with a negative size and the new one larger than the
+// screen: neither may reach the copy as it is.
+bool CViewReader::ClampToScreen(SlideRect& r, int width, int height) {
     const int left = std::max({0, r.x, r.x - r.sourceX});
     const int top = std::max({0, r.y, r.y - r.sourceY});
     const int right = std::min({width, r.x + r.width, r.x + width - r.sourceX});
@@ -81,19 +94,6 @@ bool ClampToScreen(CViewReader::SlideRect& r, int width, int height) {
     r.height = bottom - top;
     return true;
 }
-
-class WaitCursor {
-public:
-    WaitCursor() : previous_(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(previous_ ? previous_ : LoadCursor(nullptr, IDC_ARROW)); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR previous_;
-};
-
-}  // namespace
 
 CViewReader::CViewReader()
     : m_messageText(CResString(IDS_READER_LOADING)),

@@ -45,6 +45,10 @@ public:
         int x = 0, y = 0, sourceX = 0, sourceY = 0, width = 0, height = 0;
     };
 
+    // The part of a slide rectangle that lies on a screen of `width` x `height` and inside its
+    // source bitmap (of the screen's size); false when nothing of it is left to copy.
+    static bool ClampToScreen(SlideRect& rect, int width, int height);
+
     CViewReader();
     ~CViewReader() override;
 

@@ -10,6 +10,7 @@
 #include "host/reader_settings.h"
 #include "host/render_error_notice.h"
 #include "platform/registry/registry.h"
+#include "platform/shellui/full_screen.h"
 #include "platform/shellui/menu_bar.h"
 #include "server/tq_server.h"
 #include "shell/app_state.h"
@@ -394,6 +395,21 @@ TEST_F(ReaderView, TheReadingSettingsChangeThePageAndKeepThePlace) {
         std::filesystem::exists(TQServer::GetInstance()->GetBooksFolder() + "/userStyle.css"));
     EXPECT_GT(PageCount(), bigger);
     EXPECT_NEAR(static_cast<double>(Page()) / PageCount(), place, 0.03);
+}
+
+TEST_F(ReaderView, ARotationLaysThePageOutAgainAndTheSliderFollows) {
+    OpenBook();
+    JumpToPage(5);
+    const int pages = PageCount();
+    platform::RotateScreen();
+    display().PumpUntilIdle();
+    EXPECT_EQ(Reader()->Surface().width(), 800);
+    EXPECT_NE(PageCount(), pages);
+    EXPECT_EQ(Reader()->Toolbar().Slider().GetMax(), PageCount() - 1);
+    EXPECT_EQ(Reader()->Toolbar().Slider().GetPos(), Page() - 1);
+    platform::RotateScreen();
+    display().PumpUntilIdle();
+    EXPECT_EQ(PageCount(), pages);
 }
 
 TEST_F(ReaderView, ARenderErrorShowsItsBoxAndRestartsTheProgram) {
