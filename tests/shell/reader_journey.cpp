@@ -1,6 +1,8 @@
 #include "tests/shell/reader_journey.h"
 
+#include "platform/base/event.h"
 #include "platform/base/files.h"
+#include "platform/win/system.h"
 #include "server/tq_server.h"
 #include "shell/app_state.h"
 #include "shell/frame_messages.h"
@@ -105,6 +107,14 @@ void ReaderJourney::AwaitCountdown(int armsBefore) {
     ASSERT_TRUE(PumpUntil([&] {
         return Reader() && Reader()->AutoHideArms() > armsBefore && Reader()->IsAutoHideArmed();
     }));
+    // The countdown may have begun between two signals of one input (a key's press and its
+    // release): one more signal, taken only once the input is all in, makes it begin again
+    // now, with nothing left to take when the clock moves. The clock has not moved since the
+    // input, so its time is the same.
+    const int arms = Reader()->AutoHideArms();
+    platform::Event::OpenNamed(platform::kActivityEventName).Set();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Reader()->AutoHideArms() > arms && Reader()->IsAutoHideArmed(); }));
 }
 
 }  // namespace shelltest
