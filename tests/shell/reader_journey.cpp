@@ -113,8 +113,8 @@ void ReaderJourney::AwaitCountdown(int armsBefore) {
     // input, so its time is the same.
     const int arms = Reader()->AutoHideArms();
     platform::Event::OpenNamed(platform::kActivityEventName).Set();
-    ASSERT_TRUE(PumpUntil(
-        [&] { return Reader()->AutoHideArms() > arms && Reader()->IsAutoHideArmed(); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return Reader()->AutoHideArms() > arms && Reader()->IsAutoHideArmed(); }));
 }
 
 }  // namespace shelltest
