@@ -188,6 +188,7 @@ void CViewReader::StartLoad() {
     const std::wstring name = L"Books/" + platform::Utf8ToWide(m_ean) + L".epub";
     m_bookPath = GetModuleRelativePath(path, 256, name.c_str()) ? platform::WideToUtf8(path) : "";
     KillTimer(m_hWnd, kDwellTimer);
+    m_animator.Stop();
     m_bRestored = false;
     m_bDocumentOpen = false;
     m_messageText = CResString(IDS_READER_LOADING);
@@ -482,17 +483,17 @@ void CViewReader::ShowMenuBar(bool show) {
     SendMessage(bar, SHCMBM_OVERRIDEKEY, VK_TBACK, MAKELPARAM(flags, show ? flags : 0));
 }
 
-bool CViewReader::SetFullScreen(bool on, bool tryOnly) {
+// Every switch runs on the user-interface thread (the countdown only posts that it is due), so
+// a switch never waits for another: one asked for while a switch is under way (from the
+// frame's resize that it causes) gives up whether it may wait or not.
+bool CViewReader::SetFullScreen(bool on, [[maybe_unused]] bool tryOnly) {
     if (m_bFullScreen == on) {
         return true;
     }
     if (!IsWindowVisible(m_hWnd) || m_animator.IsRunning()) {
         return false;
     }
-    // The frame's resize comes back into the view while a switch runs; a switch asked for
-    // from there gives up (waiting would wait for itself).
     if (m_bSwitching) {
-        (void)tryOnly;
         return false;
     }
     m_bSwitching = true;

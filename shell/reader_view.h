@@ -60,7 +60,8 @@ public:
 
     // Turns the page: 1 and 4 forward, 2 and 3 back (the slide direction follows).
     void PageTurn(int d);
-    // Switches full-screen reading; try-only gives up when a switch is under way.
+    // Switches full-screen reading; false when the view is hidden, a slide runs or a switch is
+    // under way.
     bool SetFullScreen(bool on, bool tryOnly);
     // Jumps to the page of the slider's position.
     void GoToPage();
