@@ -115,9 +115,10 @@ TEST_P(FullScreenTest, DialogsAreSizedToTheWorkAreaAndTheSipWishIsKept) {
     EXPECT_EQ(platform::LastSipPreference(), SIP_FORCEDOWN);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, FullScreenTest,
-                         ::testing::Values(ScreenCase{platform::DefaultScreen(), {0, 52, 480, 800}, 52},
-                                           ScreenCase{platform::SmallScreen(), {0, 26, 240, 320}, 26}));
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FullScreenTest,
+    ::testing::Values(ScreenCase{platform::DefaultScreen(), {0, 52, 480, 800}, 52},
+                      ScreenCase{platform::SmallScreen(), {0, 26, 240, 320}, 26}));
 
 }  // namespace
 }  // namespace shelltest
