@@ -6,7 +6,10 @@
 // shows it. Other threads wake it by posting or invalidating.
 //
 // Keys: arrows, Enter, Escape and Backspace (the phone's Back key), F1 and F2 (the two soft
-// keys); typed text arrives as WM_CHAR. Closing the window posts WM_QUIT.
+// keys), F9 turns the screen between portrait and landscape; typed text arrives as WM_CHAR.
+// Closing the window posts WM_QUIT. The window losing or gaining the desktop's focus is
+// WM_ACTIVATE for the program's active window; the program going to the background iconifies
+// the window, and coming to the front raises it.
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +36,14 @@ public:
     void OnIdle() override;
     void WaitForInput(std::int64_t deadlineMs) override;
     void Wake() override;
+    void Raise() override;
+    void Minimize() override;
+    void CursorChanged() override;
+
+    // Whether the window shows the wait cursor now.
+    bool ShowsWaitCursor() const;
+    // Where the window's top-left pixel is on the desktop, and its zoom.
+    void WindowOrigin(int* x, int* y, int* zoom) const;
 
     // Composes and shows the screen now.
     void Present();
