@@ -10,8 +10,8 @@ namespace platform::shellui_internal {
 
 // A length given in 96-dpi pixels, on the current screen (vertical density).
 int Scale(int pixels);
-// The font of the bands' texts; the caller deletes it.
-HFONT CreateBandFont(int pixelHeight96);
+// The font of the bands' texts (bold on the bars, regular in menus); the caller deletes it.
+HFONT CreateBandFont(int pixelHeight96, bool bold = true);
 
 inline constexpr COLORREF kBandTop = 0x00605850;     // RGB(80, 88, 96)
 inline constexpr COLORREF kBandBottom = 0x00282420;  // RGB(32, 36, 40)

@@ -3,12 +3,13 @@
 // The gallery's one top-level window: the controls built so far, laid out as the main frame
 // lays them out (tab bar on top, segment selector below it, busy band at the bottom), and a
 // line telling what the last selection was. Tapping the middle asks a question in a message
-// box.
+// box. The reader's soft-key bar stands below it, with its menu open at the start.
 
 #include <memory>
 #include <string>
 
 #include "controls/busy_indicator.h"
+#include "controls/menu_bar.h"
 #include "controls/segment_selector.h"
 #include "controls/tab_bar.h"
 #include "platform/win/window_impl.h"
@@ -33,6 +34,7 @@ private:
     CTabBar tabs_;
     CSegmentSelector sorter_;
     CBusyIndicator busy_;
+    CMenuBar menuBar_;
     std::wstring status_ = L"Tap a tab or a segment; tap here for a message box.";
     HFONT font_ = nullptr;
 };
