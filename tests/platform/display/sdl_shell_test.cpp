@@ -4,16 +4,14 @@
 
 #include <vector>
 
-#include "platform/base/files.h"
-#include "platform/base/text.h"
 #include "platform/display/compositor.h"
 #include "platform/display/sdl_display.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/screen.h"
-#include "platform/resources/module_format.h"
 #include "platform/shellui/shellui.h"
 #include "platform/win/system.h"
 #include "platform/win/win.h"
+#include "tests/platform/shellui/bar_helpers.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -43,25 +41,12 @@ protected:
         owner_ = CreateWindowEx(0, L"Owner", L"", WS_POPUP | WS_VISIBLE, 0, work.top, 240,
                                 work.bottom - work.top - platform::MenuBarHeight(), nullptr,
                                 nullptr, nullptr, nullptr);
-        std::vector<platform::MenuBarResource> bars;
-        std::string bytes;
-        ASSERT_TRUE(platform::ParseMenuBars(
+        module_ = shelltest::LoadBarsModule(
+            folder_.file("bars.mui"),
             "menubar 4012\n    command 5019 \"Sync\"\n    popup \"Show\"\n        command 5000 "
-            "\"All items\"\n",
-            &bars, &error));
-        ASSERT_TRUE(platform::SerializeModule(
-            {{"MENUBAR", 4012, platform::SerializeMenuBar(bars[0])}}, &bytes, &error));
-        platform::WriteFileAtomically(folder_.file("bars.mui"), bytes);
-        module_ = LoadLibraryEx(platform::Utf8ToWide(folder_.file("bars.mui")).c_str(), nullptr,
-                                LOAD_LIBRARY_AS_DATAFILE);
-        SHMENUBARINFO info{};
-        info.cbSize = sizeof(info);
-        info.hwndParent = owner_;
-        info.dwFlags = SHCMBF_HMENU | SHCMBF_HIDESIPBUTTON;
-        info.nToolBarId = 4012;
-        info.hInstRes = module_;
-        ASSERT_TRUE(SHCreateMenuBar(&info));
-        bar_ = info.hwndMB;
+            "\"All items\"\n");
+        bar_ = shelltest::MakeMenuBar(owner_, module_, 4012);
+        ASSERT_NE(bar_, nullptr);
         Pump();
         g_got.clear();
     }

@@ -14,6 +14,7 @@
 #include "platform/shellui/shellui.h"
 #include "platform/win/system.h"
 #include "platform/win/win.h"
+#include "tests/platform/shellui/bar_helpers.h"
 
 namespace {
 
@@ -60,18 +61,7 @@ HWND MakeFrame() {
 
 bool SoftKeys(HINSTANCE language) {
     HWND frame = MakeFrame();
-    SHMENUBARINFO info{};
-    info.cbSize = sizeof(info);
-    info.hwndParent = frame;
-    info.dwFlags = SHCMBF_HMENU | SHCMBF_HIDESIPBUTTON;
-    info.nToolBarId = 4012;
-    info.hInstRes = language;
-    if (!frame || !SHCreateMenuBar(&info)) {
-        return false;
-    }
-    SendMessage(info.hwndMB, SHCMBM_OVERRIDEKEY, VK_TBACK,
-                MAKELPARAM(SHMBOF_NODEFAULT | SHMBOF_NOTIFY, SHMBOF_NODEFAULT | SHMBOF_NOTIFY));
-    return true;
+    return frame && shelltest::MakeMenuBar(frame, language, 4012);
 }
 
 }  // namespace
