@@ -68,7 +68,7 @@ TEST_P(FullScreenTest, RotationSwapsTheScreenAndTellsTheTopLevelWindows) {
     HWND frame = MakeOwner();
     HWND bar = MakeBar(frame, 4009);
     Log().clear();
-    platform::RotateScreen();
+    display_->Rotate();  // as the phone's sensor turns it
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), before.height);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), before.width);
     RECT work;
