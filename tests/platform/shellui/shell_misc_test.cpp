@@ -158,6 +158,15 @@ TEST_F(ShellMiscTest, TheDesktopsFocusAndTheForegroundReachTheActiveWindow) {
     EXPECT_EQ(LOWORD(Log()[0].wParam), WA_INACTIVE);
     EXPECT_NE(LOWORD(Log()[1].wParam), WA_INACTIVE);
 
+    // Sent to the background by the program, brought back by the user on the desktop.
+    Log().clear();
+    SetForegroundWindow(GetDesktopWindow());
+    platform::SetDesktopFocus(false);
+    platform::SetDesktopFocus(true);
+    ASSERT_EQ(Log().size(), 2u);
+    EXPECT_NE(LOWORD(Log()[1].wParam), WA_INACTIVE);
+    EXPECT_EQ(GetActiveWindow(), frame);
+
     // The wait cursor reaches the real window at once.
     SetCursor(LoadCursor(nullptr, IDC_WAIT));
     SetCursor(nullptr);
