@@ -220,6 +220,23 @@ TEST_F(MenuBarTest, TheTopBarWithAnEnabledOwnerTakesTheKeys) {
     EXPECT_EQ(Commands(frame), (std::vector<WPARAM>{5019}));
 }
 
+TEST_F(MenuBarTest, KeysNoBarTakesGoOnToTheFocus) {
+    HWND frame = MakeOwner();
+    MakeBar(frame, 4012);
+    HWND box = MakeOwner(frame);  // a message box over the frame
+    EnableWindow(frame, FALSE);
+    SetFocus(box);
+    Log().clear();
+    display_->Key(VK_TBACK);
+    display_->Key(VK_TSOFT1);
+    ASSERT_EQ(Log().size(), 2u);
+    EXPECT_EQ(Log()[0].hwnd, box);
+    EXPECT_EQ(Log()[0].msg, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(Log()[0].wParam, VK_TBACK);
+    EXPECT_EQ(Log()[1].wParam, VK_TSOFT1);
+    EXPECT_TRUE(Commands(frame).empty());
+}
+
 TEST_F(MenuBarTest, AnEmptyBarMeasuresTheBarAndTheSipButtonShowsWhenAskedFor) {
     HWND owner = MakeOwner();
     HWND empty = MakeBar(owner, 0, SHCMBF_EMPTYBAR | SHCMBF_HIDESIPBUTTON);
