@@ -58,7 +58,7 @@ TEST_P(FullScreenTest, FullScreenHidesTheBandUntilShownOrItsWindowIsGone) {
     SHFullScreen(other, SHFS_SHOWTASKBAR);  // another window's wish leaves the frame's
     EXPECT_FALSE(platform::StatusBandVisible());
     DestroyWindow(frame);
-    SHFullScreen(other, SHFS_SHOWTASKBAR);
+    MakeBar(other, 4003);  // the next shell call finds the full-screen window gone
     EXPECT_TRUE(platform::StatusBandVisible());
     EXPECT_FALSE(SHFullScreen(frame, SHFS_HIDETASKBAR));
 }

@@ -63,11 +63,15 @@ TEST_F(MenuBarTest, CommandKeysReachTheOwnerByTapAndKeyUnlessGreyed) {
     display_->Key(VK_TSOFT1);
     EXPECT_EQ(Commands(owner), (std::vector<WPARAM>{5019, 5019}));
 
+    const RECT leftKey{0, 748, 240, 800};
+    EXPECT_GT(CountColour(leftKey, 0x00FFFFFF), 0) << "the key's text in white";
     TBBUTTONINFO info{};
     info.cbSize = sizeof(info);
     info.dwMask = TBIF_BYINDEX | TBIF_STATE;
     info.fsState = TBSTATE_INDETERMINATE;
     EXPECT_TRUE(SendMessage(bar, TB_SETBUTTONINFO, 0, reinterpret_cast<LPARAM>(&info)));
+    display_->PumpUntilIdle();
+    EXPECT_EQ(CountColour(leftKey, 0x00FFFFFF), 0) << "greyed";
     Log().clear();
     Tap(SoftKey(0));
     display_->Key(VK_TSOFT1);

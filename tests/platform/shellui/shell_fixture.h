@@ -126,6 +126,20 @@ protected:
         return POINT{(popup.left + popup.right) / 2, y + item / 2};
     }
 
+    // How many pixels of a screen rectangle have exactly this colour, as composed now.
+    int CountColour(const RECT& r, COLORREF colour) {
+        display_->PixelAt(0, 0);  // composes the screen
+        HDC dc = GetDC(nullptr);
+        int count = 0;
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                count += GetPixel(dc, x, y) == colour;
+            }
+        }
+        ReleaseDC(nullptr, dc);
+        return count;
+    }
+
     void Tap(POINT p) { display_->Tap(p.x, p.y); }
     // The centre of soft key `index` (0 left, 1 right).
     POINT SoftKey(int index) const {
