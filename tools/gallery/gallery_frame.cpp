@@ -221,7 +221,8 @@ bool GalleryFrame::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPAR
             InvalidateRect(hwnd, nullptr, FALSE);
             return true;
         case WM_COMMAND:
-            status_ = platform::FormatWide(L"Tapped control %d", static_cast<int>(LOWORD(wParam)));
+            // A control's tap or a soft-key command: both arrive by their ids.
+            status_ = platform::FormatWide(L"Command %d", static_cast<int>(LOWORD(wParam)));
             InvalidateRect(hwnd, nullptr, FALSE);
             return true;
         case WM_FOCUS_LEAVE_BAR:
@@ -248,11 +249,6 @@ bool GalleryFrame::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPAR
             if (HIWORD(lParam) == VK_TBACK && (LOWORD(lParam) & MOD_KEYUP)) {
                 PostQuitMessage(0);
             }
-            return true;
-        case WM_COMMAND:
-            status_ =
-                platform::FormatWide(L"Soft-key command %d", static_cast<int>(LOWORD(wParam)));
-            InvalidateRect(hwnd, nullptr, FALSE);
             return true;
         case WM_DESTROY:
             PostQuitMessage(0);
