@@ -2,7 +2,7 @@
 //
 //   tq_gallery [--small] [--zoom N]                      a window; close it or press Back
 //   tq_gallery [--small] --headless OUT.png              the screen as a PNG, and the tree
-//   ... --page library|settings                          the page to show first
+//   ... --page library|reader|store|settings             the page to show first
 //   tq_gallery --window --screenshot OUT.png             the window's own pixels, read back
 //   ... --expect-pixel X,Y,RRGGBB                        and the exit code says if (X, Y) is so
 
@@ -44,11 +44,9 @@ bool Parse(int argc, char** argv, Options* o) {
         if (arg == "--small") {
             o->small = true;
         } else if (arg == "--page" && hasValue) {
-            const std::string page = argv[++i];
-            if (page != "library" && page != "settings") {
+            if (!GalleryFrame::PageByName(argv[++i], &o->page)) {
                 return false;
             }
-            o->page = page == "library" ? GalleryFrame::PAGE_LIBRARY : GalleryFrame::PAGE_SETTINGS;
         } else if (arg == "--zoom" && hasValue) {
             o->zoom = std::atoi(argv[++i]);
         } else if (arg == "--headless" && hasValue) {
@@ -171,10 +169,12 @@ public:
 int main(int argc, char** argv) {
     Options o;
     if (!Parse(argc, argv, &o)) {
-        std::fprintf(stderr,
-                     "usage: tq_gallery [--small] [--zoom N] [--page library|settings] [--headless "
-                     "OUT.png | --window "
-                     "[--screenshot OUT.png]] [--expect-pixel X,Y,RRGGBB]\n");
+        std::fprintf(
+            stderr,
+            "usage: tq_gallery [--small] [--zoom N] [--page library|reader|store|settings] "
+            "[--headless "
+            "OUT.png | --window "
+            "[--screenshot OUT.png]] [--expect-pixel X,Y,RRGGBB]\n");
         return 2;
     }
     const platform::ScreenConfig config =
