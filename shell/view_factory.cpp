@@ -1,4 +1,5 @@
 #include "shell/main_frame.h"
+#include "shell/settings_view.h"
 #include "shell/view_blank.h"
 #include "shell/view_web.h"
 
@@ -7,10 +8,11 @@ std::unique_ptr<CViewBase> CreateViewForId(int viewId) {
     switch (viewId) {
         case VIEW_WEB:
             return std::make_unique<CViewWeb>();
+        case VIEW_SETTINGS:
+            return std::make_unique<CViewSettings>();
         case VIEW_BLANK:
         case VIEW_LIBRARY:
         case VIEW_READER:
-        case VIEW_SETTINGS:
         case VIEW_BOOK_DETAILS:
         case VIEW_SYNOPSIS:
             return std::make_unique<CViewBlank>(viewId);
