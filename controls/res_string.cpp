@@ -18,11 +18,7 @@ struct FormatUse {
 // (session and inactivity cookie values) and the sign-in whose login could not be kept (the
 // reason).
 constexpr FormatUse kFormats[] = {
-    {2084, "sf"},
-    {2107, "s"},
-    {2108, "dd"},
-    {2122, "ss"},
-    {2139, "s"},
+    {2084, "sf"}, {2107, "s"}, {2108, "dd"}, {2122, "ss"}, {2139, "s"},
 };
 
 }  // namespace
