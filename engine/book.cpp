@@ -5,6 +5,14 @@
 
 namespace engine {
 
+namespace {
+
+// What one content document may inflate to: a zip entry of under a megabyte can hold hundreds
+// of megabytes of text, and a document costs its parse and layout many times its size.
+constexpr std::uint64_t kMaxContentBytes = 64u << 20;
+
+}  // namespace
+
 Book::Book(std::unique_ptr<Package> package) : package_(std::move(package)) {
     styles_ = std::make_unique<BookStyles>([this](const std::string& path, std::string& out) {
         return package_->readEntry(path, out);
@@ -29,7 +37,11 @@ std::shared_ptr<const Dom> Book::dom(std::uint32_t index) const {
     std::lock_guard lock(item.mutex);
     if (!item.dom) {
         std::string bytes;
-        package_->readEntry(item.path, bytes);
+        if (package_->entrySize(item.path) > kMaxContentBytes) {
+            styles_->note("W_CONTENT_TOO_LARGE " + item.path);
+        } else {
+            package_->readEntry(item.path, bytes);
+        }
         item.dom = Dom::Parse(bytes);
     }
     return item.dom;

@@ -96,6 +96,33 @@ std::string MarkerText(ListStyle style, int index) {
 
 constexpr float kMaxSideInsets = 0.25f;
 
+// The text of a paragraph broken into lines at once (see pieceFull_).
+constexpr std::size_t kPieceBytes = 64u << 10;
+
+// A long chapter's lines and glyph runs (megabytes of them) get room for what the rest of its
+// text will make, from what the text so far made, once they are many and full: grown by
+// doubling they would be held twice at each step, and once more when the slack is given back.
+template <typename T>
+void ReserveAhead(std::vector<T>& items, std::size_t textBytes, std::size_t textSeen,
+                  std::size_t coming = 0) {
+    constexpr std::size_t kFrom = 32768;
+    if (items.size() < kFrom || items.size() + coming + 256 <= items.capacity() || textSeen == 0) {
+        return;
+    }
+    const double ahead = static_cast<double>(items.size()) * textBytes / textSeen * 1.02;
+    items.reserve(std::max(items.size() + coming + items.size() / 8,
+                           static_cast<std::size_t>(std::min(ahead, 4e9))));
+}
+
+// Gives back the slack of a vector that keeps, unless that slack is small: copying megabytes to
+// give back a little holds them twice.
+template <typename T>
+void ShrinkToFit(std::vector<T>& items) {
+    if (items.capacity() - items.size() > items.size() / 8) {
+        items.shrink_to_fit();
+    }
+}
+
 // Narrower than this many of its ems a box of set width leaves its text a word or two a line:
 // a set width that holds text is never narrower, where the room allows.
 constexpr float kLeastSetWidthEms = 5;
@@ -233,10 +260,12 @@ public:
             }
         }
         Paginate(item_, params_.contentHeight, rows);
-        // A whole book's layouts stay in memory: no growth slack.
-        item_.glyphs.shrink_to_fit();
-        item_.glyphRuns.shrink_to_fit();
-        item_.lines.shrink_to_fit();
+        // A whole book's layouts stay in memory: no growth slack. The glyphs' room was taken
+        // for about a glyph a byte: copying a long chapter's glyphs to give back a little of it
+        // would hold them twice.
+        ShrinkToFit(item_.glyphs);
+        ShrinkToFit(item_.glyphRuns);
+        ShrinkToFit(item_.lines);
         item_.segments.shrink_to_fit();
         item_.blocks.shrink_to_fit();
         item_.boxes.shrink_to_fit();
@@ -323,9 +352,11 @@ private:
         block_.color = style.color;
         block_.x = context.container.x;
         block_.width = std::max(context.container.width, 1.0f);
-        block_.textIndent = style.percentMask & (1u << 8)
+        block_.textIndent = continuing_ ? 0
+                            : style.percentMask & (1u << 8)
                                 ? context.container.width * style.percent[8] / 100
                                 : style.textIndent;
+        continuing_ = false;
         block_.lineHeight = style.lineHeight;
         block_.align = style.align;
         block_.whiteSpace = style.whiteSpace;
@@ -456,6 +487,14 @@ private:
             }
         }
         auto emit = [&](std::string_view piece, std::uint32_t domOffset) {
+            if (pieceFull_ && open_) {
+                if (!out.empty()) {
+                    appendStyledText(out, *current);
+                    out.clear();
+                }
+                flush();
+                continuing_ = true;
+            }
             if (!open_) {
                 beginContent();
                 needSegment = true;
@@ -508,6 +547,11 @@ private:
             }
             offset += length == 4 ? 2 : 1;
             i += length;
+            const std::size_t held = block_.text.size() + out.size();
+            if (open_ && current == &style && held >= kPieceBytes &&
+                (lastSpace_ || held >= 2 * kPieceBytes)) {
+                pieceFull_ = true;  // the paragraph goes on in a block of its own
+            }
         }
         if (!out.empty()) {
             appendStyledText(out, *current);
@@ -2045,6 +2089,7 @@ private:
 
     // Ends the open block: trims it, breaks it into lines and places them.
     void flush() {
+        pieceFull_ = false;
         if (!open_) {
             return;
         }
@@ -2147,7 +2192,10 @@ private:
             item_.blocks.push_back(std::move(block_));
             return;
         }
+        textSeen_ += block_.text.size();
+        ReserveAhead(item_.glyphRuns, dom_.textBytes(), textSeen_);
         BreakBlock(context_, item_, block_, brokenLines_, &sink, nullptr);
+        ReserveAhead(item_.lines, dom_.textBytes(), textSeen_, brokenLines_.size());
         for (const BrokenLine& broken : brokenLines_) {
             const float natural = broken.ascent + broken.descent;
             const float height = lineHeightOf(broken, block_.lineHeight);
@@ -2434,6 +2482,13 @@ private:
     std::vector<BlockContext> stack_;
     Block block_;
     bool open_ = false;
+    // A paragraph goes to the line breaker in pieces of bounded size (its cost grows with the
+    // text given at once, about 130 bytes a character): once the open block holds a piece's
+    // worth, the next text starts a block that goes on with the paragraph, without its indent.
+    // A piece ends after a space, or anywhere once twice that size.
+    bool pieceFull_ = false;
+    std::size_t textSeen_ = 0;  // bytes of block text laid out so far
+    bool continuing_ = false;
     bool lastSpace_ = true;
     float cursor_ = 0;
     float pendingMargin_ = 0;
