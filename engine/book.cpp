@@ -79,10 +79,24 @@ bool Book::imageBytes(std::uint32_t item, const std::string& src, std::string& o
 std::optional<std::pair<float, float>> Book::imageSize(std::uint32_t item,
                                                        const std::string& src) const {
     std::string bytes;
-    if (!imageBytes(item, src, bytes)) {
-        return std::nullopt;
+    std::optional<std::pair<float, float>> size;
+    if (imageBytes(item, src, bytes)) {
+        size = IntrinsicImageSize(bytes);
     }
-    return IntrinsicImageSize(bytes);
+    if (!size) {
+        notePictureUnreadable(item, src);
+    }
+    return size;
+}
+
+void Book::notePictureUnreadable(std::uint32_t item, const std::string& src) const {
+    // Named as the container knows it; a data URL by its start (it can be megabytes).
+    std::string name = src.compare(0, 5, "data:") == 0 ? src.substr(0, 40) + "..." : src;
+    if (auto resolved = ResolveReference(FolderOf(items_[item]->path), src);
+        resolved && !resolved->path.empty()) {
+        name = resolved->path;
+    }
+    styles_->note("W_IMAGE_UNREADABLE " + items_[item]->path + " " + name);
 }
 
 }  // namespace engine

@@ -40,6 +40,8 @@ public:
     // The bytes of a picture the item refers to: a container file or a data URL. False when
     // it names nothing inside the book.
     bool imageBytes(std::uint32_t item, const std::string& src, std::string& out) const;
+    // Notes (once per book) that a picture of the item cannot be found or read.
+    void notePictureUnreadable(std::uint32_t item, const std::string& src) const;
     // The bytes of a container entry (fonts with their obfuscation undone).
     bool entryBytes(const std::string& path, std::string& out) const {
         return package_->readEntry(path, out);

@@ -96,6 +96,10 @@ std::string MarkerText(ListStyle style, int index) {
 
 constexpr float kMaxSideInsets = 0.25f;
 
+// The frame of a picture that cannot be read and declares no size, in CSS pixels.
+constexpr float kMissingPictureWidth = 150;
+constexpr float kMissingPictureHeight = 40;
+
 // The text of a paragraph broken into lines at once (see pieceFull_).
 constexpr std::size_t kPieceBytes = 64u << 10;
 
@@ -826,10 +830,20 @@ private:
         } else if (imageSizer_) {
             size = imageSizer_(*src);
         }
+        const std::string* alt = dom_.attribute(node, "alt");
         if (!size || size->first <= 0 || size->second <= 0) {
-            return;  // no size known: left out
+            // A picture that cannot be read keeps a place: its frame, of the size it declares
+            // or a small one, holds its alt text (painting finds it unreadable in turn).
+            auto declared = [&](const std::string* text, float otherwise) {
+                const float value = text && text->find('%') == std::string::npos
+                                        ? static_cast<float>(std::atof(text->c_str()))
+                                        : 0;
+                return value > 0 ? value : otherwise;
+            };
+            size = std::make_pair(declared(widthText, kMissingPictureWidth),
+                                  declared(heightText, kMissingPictureHeight));
         }
-        placePicture(node, style, size->first, size->second, *src);
+        placePicture(node, style, size->first, size->second, *src, alt ? *alt : std::string());
     }
 
     // An svg element drawn as a picture of its own, sized by its width, height and view box
@@ -879,7 +893,7 @@ private:
     // Places a picture of `cssWidth` x `cssHeight` CSS pixels on the open line, after the
     // book's sizes and never larger than the screen's content box.
     void placePicture(std::uint32_t node, const ComputedStyle& style, float cssWidth,
-                      float cssHeight, const std::string& source) {
+                      float cssHeight, const std::string& source, const std::string& alt = {}) {
         float scale = params_.dpi / 96.0f;
         float width = cssWidth * scale, height = cssHeight * scale;
         const float container = stack_.back().container.width;
@@ -928,7 +942,7 @@ private:
             {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, false});
         if (!style.hidden) {  // a hidden picture keeps its box
             item_.images.push_back({blockIndex(), static_cast<std::uint32_t>(block_.text.size()),
-                                    width, height, source});
+                                    width, height, source, alt});
         }
         appendPiece("\uFFFC", style, width, height);
         lastSpace_ = false;

@@ -26,7 +26,7 @@ static_assert(sizeof(Glyph) == 4, "update the layout serializer");
 static_assert(sizeof(GlyphRun) == 28, "update the layout serializer");
 static_assert(sizeof(Screen) == 12, "update the layout serializer");
 static_assert(sizeof(BoxDecoration) == 60, "update the layout serializer");
-static_assert(sizeof(ImageBox) == 16 + sizeof(std::string), "update the layout serializer");
+static_assert(sizeof(ImageBox) == 16 + 2 * sizeof(std::string), "update the layout serializer");
 static_assert(sizeof(ItemLayout) == 11 * sizeof(std::vector<int>) + 8,
               "update the layout serializer");
 
@@ -189,7 +189,7 @@ private:
     bool ok_ = true;
 };
 
-constexpr std::uint32_t kFormat = 7;
+constexpr std::uint32_t kFormat = 8;
 
 bool Within(std::uint32_t first, std::uint32_t count, std::size_t size) {
     return first <= size && count <= size - first;
@@ -427,6 +427,7 @@ void Write(Writer& w, const ItemLayout& item) {
         w.put(image.width);
         w.put(image.height);
         w.text(image.source);
+        w.text(image.alt);
     }
     w.count(item.boxes.size());
     for (const BoxDecoration& box : item.boxes) {
@@ -588,6 +589,7 @@ std::optional<ItemLayout> Read(Reader& r) {
         image.width = r.real();
         image.height = r.real();
         image.source = r.text();
+        image.alt = r.text();
     }
     ResizeFresh(item.boxes, r.count(57));
     for (BoxDecoration& box : item.boxes) {

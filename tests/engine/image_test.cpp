@@ -240,6 +240,59 @@ TEST(ImageTest, BrokenAndForgedPicturesLeaveTheRestOfThePage) {
     EXPECT_TRUE(host.renderErrors.empty());
 }
 
+TEST(ImageTest, APictureThatCannotBeShownLeavesItsAltTextInAFrameAndAWarning) {
+    const std::string cut = SolidPng(100, 100, 0xFF0000).substr(0, 60);
+    struct Case {
+        const char* name;
+        std::string image;
+        std::vector<std::pair<std::string, std::string>> files;
+        double aspect;  // of the frame
+        const char* warning;
+    };
+    const std::vector<Case> cases = {
+        {"missing, no size",
+         "<img src=\"gone.png\" alt=\"A whale\"/>",
+         {},
+         150.0 / 40,
+         "W_IMAGE_UNREADABLE OEBPS/c1.xhtml OEBPS/gone.png"},
+        {"missing, its size",
+         "<img src=\"gone.png\" width=\"120\" height=\"90\" alt=\"A\"/>",
+         {},
+         120.0 / 90,
+         "W_IMAGE_UNREADABLE OEBPS/c1.xhtml OEBPS/gone.png"},
+        {"cut short",
+         "<img src=\"cut.png\" alt=\"Cut\"/>",
+         {{"OEBPS/cut.png", cut}},
+         1.0,
+         "W_IMAGE_UNREADABLE OEBPS/c1.xhtml OEBPS/cut.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tqrender::SimpleHost host;
+        host.addResource(
+            kUrl, "application/epub+zip",
+            enginetest::BuildBook({{"OEBPS/c1.xhtml", "<p>" + c.image + "</p>"}}, c.files));
+        ASSERT_TRUE(host.open(kUrl));
+        host.renderer()->setFontSize(16);
+        host.renderer()->setViewport(kWidth, kHeight, true);
+        const Box frame = PaintedBox(host, 0xBFBFBF);
+        ASSERT_GT(frame.width(), 10);
+        EXPECT_NEAR(static_cast<double>(frame.width()) / frame.height(), c.aspect, 0.1);
+        const Box alt = PaintedBox(host, 0x666666);
+        EXPECT_GE(alt.left, frame.left);
+        EXPECT_LE(alt.right, frame.right);
+        EXPECT_GT(alt.width(), 0) << "the alt text is drawn";
+        int warnings = 0;
+        for (const std::string& error : host.documentErrors) {
+            warnings += error.find("W_IMAGE_UNREADABLE") != std::string::npos;
+            EXPECT_TRUE(error.find("W_IMAGE_UNREADABLE") == std::string::npos ||
+                        error.find(c.warning) != std::string::npos)
+                << error;
+        }
+        EXPECT_EQ(warnings, 1);
+    }
+}
+
 const char kSvgOpen[] =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" ";
 
