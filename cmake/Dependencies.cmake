@@ -18,9 +18,9 @@ pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(LIBRSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
-# Loaded by the engine on first use (dlopen); only their headers and the tests' encoders link.
+# libwebp and libwoff2dec are loaded by the engine on first use (dlopen): only libwebp's headers
+# and the tests' encoders link.
 pkg_check_modules(LIBWEBP REQUIRED IMPORTED_TARGET libwebp)
-pkg_check_modules(LIBWOFF2DEC REQUIRED IMPORTED_TARGET libwoff2dec)
 pkg_check_modules(LIBWOFF2ENC REQUIRED IMPORTED_TARGET libwoff2enc)
 find_library(GIF_LIBRARY gif REQUIRED)
 

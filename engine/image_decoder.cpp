@@ -11,6 +11,7 @@
 #include "engine/image_scaler.h"
 #include "engine/image_size.h"
 #include "engine/mapped_surface.h"
+#include "engine/webp_image.h"
 #include "platform/gdi/image_codec.h"
 
 namespace engine {
@@ -195,13 +196,15 @@ cairo_surface_t* RenderRaster(std::string_view bytes, int width, int height, std
         *error = "picture too large";
         return nullptr;
     }
-    if (declared->first >= width && declared->second >= height) {
+    const bool webp = IsWebp(bytes);
+    if (!webp && declared->first >= width && declared->second >= height) {
         if (cairo_surface_t* surface = RenderRasterStreamed(bytes, width, height)) {
             return surface;
         }
     }
     platform::DecodedImage image;
-    if (!platform::DecodeImage(bytes.data(), bytes.size(), &image, error)) {
+    if (webp ? !DecodeWebp(bytes, &image, error)
+             : !platform::DecodeImage(bytes.data(), bytes.size(), &image, error)) {
         return nullptr;
     }
     if (image.width <= 0 || image.height <= 0 ||

@@ -3,10 +3,12 @@
 // page from painting.
 
 #include <gtest/gtest.h>
+#include <webp/encode.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/image_decoder.h"
 #include "engine/layout_cache.h"
 #include "platform/gdi/image_codec.h"
 #include "tests/engine/epub_builder.h"
@@ -290,6 +292,53 @@ TEST(ImageTest, APictureThatCannotBeShownLeavesItsAltTextInAFrameAndAWarning) {
                 << error;
         }
         EXPECT_EQ(warnings, 1);
+    }
+}
+
+// A WebP picture of one colour, lossless or lossy, with or without transparency.
+std::string SolidWebp(int width, int height, std::uint32_t rgb, bool lossless, int alpha = 255) {
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < width * height; ++i) {
+        rgba.insert(rgba.end(),
+                    {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                     static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(alpha)});
+    }
+    std::uint8_t* out = nullptr;
+    const std::size_t size =
+        lossless ? WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &out)
+                 : WebPEncodeRGBA(rgba.data(), width, height, width * 4, 100, &out);
+    std::string bytes(reinterpret_cast<const char*>(out), size);
+    WebPFree(out);
+    return bytes;
+}
+
+TEST(ImageTest, WebpPicturesAreShownAtTheirSize) {
+    struct Case {
+        const char* name;
+        std::string webp;
+    };
+    const std::vector<Case> cases = {
+        {"lossless", SolidWebp(40, 20, 0x0000FF, true)},
+        {"lossy", SolidWebp(40, 20, 0x0000FF, false)},
+        {"lossy with alpha (extended)", SolidWebp(40, 20, 0x0000FF, false, 254)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.webp.empty());
+        auto size = engine::IntrinsicImageSize(c.webp);
+        ASSERT_TRUE(size);
+        EXPECT_EQ(*size, std::make_pair(40.0f, 20.0f));
+        tqrender::SimpleHost host;
+        host.addResource(kUrl, "application/epub+zip",
+                         enginetest::BuildBook({{"OEBPS/c1.xhtml", "<p><img src=\"p.webp\"/></p>"}},
+                                               {{"OEBPS/p.webp", c.webp}}));
+        ASSERT_TRUE(host.open(kUrl));
+        host.renderer()->setFontSize(16);
+        host.renderer()->setViewport(kWidth, kHeight, true);
+        const Box box = PaintedBox(host, 0x0000FF);
+        EXPECT_EQ(box.width(), 40);
+        EXPECT_EQ(box.height(), 20);
+        EXPECT_TRUE(host.documentErrors.empty());
     }
 }
 
