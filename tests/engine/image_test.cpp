@@ -342,6 +342,24 @@ TEST(ImageTest, WebpPicturesAreShownAtTheirSize) {
     }
 }
 
+TEST(ImageTest, PathAbsoluteAndClimbingReferencesNameTheContainersFiles) {
+    for (const char* src : {"/OEBPS/images/p.png", "../../OEBPS/images/p.png"}) {
+        SCOPED_TRACE(src);
+        tqrender::SimpleHost host;
+        host.addResource(
+            kUrl, "application/epub+zip",
+            enginetest::BuildBook(
+                {{"OEBPS/text/c1.xhtml", std::string("<p><img src=\"") + src + "\"/></p>"}},
+                {{"OEBPS/images/p.png", SolidPng(30, 10, 0x0000FF)}}));
+        ASSERT_TRUE(host.open(kUrl));
+        host.renderer()->setFontSize(16);
+        host.renderer()->setViewport(kWidth, kHeight, true);
+        const Box box = PaintedBox(host, 0x0000FF);
+        EXPECT_EQ(box.width(), 30);
+        EXPECT_EQ(box.height(), 10);
+    }
+}
+
 const char kSvgOpen[] =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" ";
 
