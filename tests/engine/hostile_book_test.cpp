@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +119,66 @@ TEST(HostileBookTest, ALongParagraphIsLaidOutInPiecesAndKeepsEveryWord) {
                                     std::min<std::size_t>(16, text.size() - segment.byte)));
         }
     }
+}
+
+// The deepest element's depth below the document (the root element is 1).
+int DepthOf(const engine::Dom& dom) {
+    int deepest = 0;
+    for (std::uint32_t id = 0; id < dom.size(); ++id) {
+        int depth = 0;
+        for (std::uint32_t up = id; up != engine::kNoNode; up = dom.node(up).parent) {
+            depth += dom.node(up).isText ? 0 : 1;
+        }
+        deepest = std::max(deepest, depth);
+    }
+    return deepest;
+}
+
+TEST(HostileBookTest, DeepDocumentsKeepTheirStructureToAThousandLevelsAndAllTheirText) {
+    struct Case {
+        int nesting;
+        int depth;  // kept, with html, body and the br
+    };
+    for (const Case& c : {Case{300, 303}, Case{997, 1000}, Case{1500, 1000}, Case{5000, 1000}}) {
+        SCOPED_TRACE(c.nesting);
+        std::string open, close;
+        for (int i = 0; i < c.nesting; ++i) {
+            open += "<div class=\"d\">";
+            close += "</div>";
+        }
+        const std::string body = "<p>before</p>" + open + "deep<br/>text" + close + "<p>after</p>";
+        auto dom = engine::Dom::Parse(enginetest::Xhtml(body));
+        EXPECT_FALSE(dom->parsedAsHtml());
+        EXPECT_EQ(DepthOf(*dom), c.depth);
+        std::string text;
+        for (std::uint32_t id = 0; id < dom->size(); ++id) {
+            if (dom->node(id).isText) {
+                text += dom->text(id);
+            }
+        }
+        EXPECT_NE(text.find("before"), std::string::npos);
+        EXPECT_NE(text.find("deep"), std::string::npos);
+        EXPECT_NE(text.find("text"), std::string::npos);
+        EXPECT_NE(text.find("after"), std::string::npos);
+    }
+    // Laid out whole, down to its deepest level.
+    std::string open, close;
+    for (int i = 0; i < 998; ++i) {
+        open += "<div>";
+        close += "</div>";
+    }
+    Laid laid("<p>before</p>" + open + "deep" + close + "<p>after</p>");
+    ASSERT_EQ(laid.layout.blocks.size(), 3u);
+    EXPECT_EQ(laid.layout.blocks[1].text, "deep");
+    EXPECT_EQ(laid.layout.blocks[2].text, "after");
+}
+
+TEST(HostileBookTest, ATextNodeOverTenMegabytesIsReadAsXml) {
+    const std::string words = enginetest::Words(1600000);  // about 12 MB
+    ASSERT_GT(words.size(), 10u << 20);
+    auto dom = engine::Dom::Parse(enginetest::Xhtml("<p>" + words + "</p><p>after</p>"));
+    EXPECT_FALSE(dom->parsedAsHtml());
+    EXPECT_EQ(dom->textBytes(), words.size() + 1 + 5);  // "t" of the title, "after"
 }
 
 TEST(HostileBookTest, AContentDocumentTooLargeIsRefusedByName) {
