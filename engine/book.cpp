@@ -43,6 +43,9 @@ std::shared_ptr<const Dom> Book::dom(std::uint32_t index) const {
             package_->readEntry(item.path, bytes);
         }
         item.dom = Dom::Parse(bytes);
+        if (item.dom->parsedAsHtml() && !bytes.empty()) {
+            styles_->note("W_CONTENT_NOT_WELL_FORMED " + item.path);
+        }
     }
     return item.dom;
 }

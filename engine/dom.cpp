@@ -234,7 +234,9 @@ std::unique_ptr<Dom> Dom::Parse(std::string_view bytes) {
             doc = ReadXml(repaired, declaresEntities ? 0 : XML_PARSE_HUGE);
         }
         if (!doc) {
-            // Not well-formed: the lenient reader.
+            // Not well-formed: the lenient reader, without the DOCTYPE, whose internal subset
+            // it would show as text.
+            repaired = WithoutDoctype(repaired);
             int length = static_cast<int>(std::min<std::size_t>(repaired.size(), 0x7FFFFFFF));
             doc = htmlReadMemory(
                 repaired.data(), length, "content.html", nullptr,

@@ -6,7 +6,7 @@ namespace engine {
 
 namespace {
 
-enum class Token { Start, End, Empty, Other };
+enum class Token { Text, Start, End, Empty, Doctype, Other };
 
 // The markup construct starting at `at` (a '<'), and where it ends. An unclosed one runs to
 // the end of the bytes.
@@ -48,7 +48,10 @@ Token Scan(std::string_view bytes, std::size_t at, std::size_t& end) {
             }
         }
         end = i < bytes.size() ? i + 1 : bytes.size();
-        return Token::Other;
+        return rest.size() >= 9 &&
+                       (rest.substr(2, 7) == "DOCTYPE" || rest.substr(2, 7) == "doctype")
+                   ? Token::Doctype
+                   : Token::Other;
     }
     const bool closing = rest.substr(0, 2) == "</";
     std::size_t i = at + 1;
@@ -107,6 +110,18 @@ std::optional<std::string> FlattenDeepMarkup(std::string_view bytes, int maxDept
         return std::nullopt;
     }
     return out;
+}
+
+std::string WithoutDoctype(std::string_view bytes) {
+    std::size_t at = 0;
+    while ((at = bytes.find("<!", at)) != std::string_view::npos) {
+        std::size_t end = at;
+        if (Scan(bytes, at, end) == Token::Doctype) {
+            return std::string(bytes.substr(0, at)) + std::string(bytes.substr(end));
+        }
+        at = end > at ? end : at + 2;
+    }
+    return std::string(bytes);
 }
 
 }  // namespace engine

@@ -121,6 +121,16 @@ TEST(HostileBookTest, ALongParagraphIsLaidOutInPiecesAndKeepsEveryWord) {
     }
 }
 
+std::string AllText(const engine::Dom& dom) {
+    std::string text;
+    for (std::uint32_t id = 0; id < dom.size(); ++id) {
+        if (dom.node(id).isText) {
+            text += dom.text(id);
+        }
+    }
+    return text;
+}
+
 // The deepest element's depth below the document (the root element is 1).
 int DepthOf(const engine::Dom& dom) {
     int deepest = 0;
@@ -150,12 +160,7 @@ TEST(HostileBookTest, DeepDocumentsKeepTheirStructureToAThousandLevelsAndAllThei
         auto dom = engine::Dom::Parse(enginetest::Xhtml(body));
         EXPECT_FALSE(dom->parsedAsHtml());
         EXPECT_EQ(DepthOf(*dom), c.depth);
-        std::string text;
-        for (std::uint32_t id = 0; id < dom->size(); ++id) {
-            if (dom->node(id).isText) {
-                text += dom->text(id);
-            }
-        }
+        const std::string text = AllText(*dom);
         EXPECT_NE(text.find("before"), std::string::npos);
         EXPECT_NE(text.find("deep"), std::string::npos);
         EXPECT_NE(text.find("text"), std::string::npos);
@@ -179,6 +184,45 @@ TEST(HostileBookTest, ATextNodeOverTenMegabytesIsReadAsXml) {
     auto dom = engine::Dom::Parse(enginetest::Xhtml("<p>" + words + "</p><p>after</p>"));
     EXPECT_FALSE(dom->parsedAsHtml());
     EXPECT_EQ(dom->textBytes(), words.size() + 1 + 5);  // "t" of the title, "after"
+}
+
+TEST(HostileBookTest, ADtdsInternalSubsetIsNeverPageText) {
+    std::string laughs = "<!ENTITY lol \"lol\">";
+    for (int level = 1; level <= 9; ++level) {
+        std::string refs;
+        for (int i = 0; i < 10; ++i) {
+            refs += "&lol" + (level == 1 ? std::string() : std::to_string(level - 1)) + ";";
+        }
+        laughs += "<!ENTITY lol" + std::to_string(level) + " \"" + refs + "\">";
+    }
+    const std::vector<std::string> documents = {
+        // Billion laughs: the XML reader refuses it, the lenient one reads it.
+        "<?xml version=\"1.0\"?><!DOCTYPE html [" + laughs +
+            "]><html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>&lol9;</p><p>after</p>"
+            "</body></html>",
+        // Not well-formed besides (an unclosed element, a stray ampersand).
+        "<!DOCTYPE html [<!ENTITY e \"x > y\">]><html><body><p>a & b<p>after</body></html>",
+    };
+    for (const std::string& document : documents) {
+        auto dom = engine::Dom::Parse(document);
+        EXPECT_TRUE(dom->parsedAsHtml());
+        const std::string text = AllText(*dom);
+        EXPECT_NE(text.find("after"), std::string::npos) << text;
+        for (const char* part : {"ENTITY", "]>", "lollol", "x > y"}) {
+            EXPECT_EQ(text.find(part), std::string::npos) << part << " in " << text.substr(0, 200);
+        }
+        EXPECT_LT(text.size(), 200u);
+    }
+}
+
+TEST(HostileBookTest, ADocumentThatIsNotWellFormedIsNamedInTheErrorList) {
+    const Opened opened = Open(enginetest::BuildBook({
+        {"OEBPS/good.xhtml", "<p>fine</p>"},
+        {"OEBPS/bad.xhtml", "<p>a & b<p>unclosed <b>bold</p>"},
+    }));
+    ASSERT_TRUE(opened.opened);
+    EXPECT_TRUE(Mentions(opened.errors, "W_CONTENT_NOT_WELL_FORMED OEBPS/bad.xhtml"));
+    EXPECT_FALSE(Mentions(opened.errors, "W_CONTENT_NOT_WELL_FORMED OEBPS/good.xhtml"));
 }
 
 TEST(HostileBookTest, AContentDocumentTooLargeIsRefusedByName) {
