@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "engine/font_obfuscation.h"
 #include "engine/text_direction.h"
@@ -53,7 +54,7 @@ void ForEachElement(xmlNodePtr node, const Visit& visit) {
 
 bool IsContentType(const std::string& type) {
     return type == "application/xhtml+xml" || type == "text/html" ||
-           type == "application/x-dtbook+xml";
+           type == "application/x-dtbook+xml" || type == "image/svg+xml";
 }
 
 }  // namespace
@@ -239,6 +240,7 @@ std::unique_ptr<Package> Package::Open(std::string bytes, std::string& error) {
     struct Manifest {
         std::string path;
         std::string type;
+        std::string fallback;  // the id of the item to show where this one cannot be
     };
     std::map<std::string, Manifest> manifest;
     std::vector<std::string> spineIds;
@@ -263,7 +265,8 @@ std::unique_ptr<Package> Package::Open(std::string bytes, std::string& error) {
         } else if (name == "item") {
             auto resolved = ResolveReference(folder, Attribute(node, "href"));
             if (resolved && !resolved->path.empty()) {
-                manifest[Attribute(node, "id")] = {resolved->path, Attribute(node, "media-type")};
+                manifest[Attribute(node, "id")] = {resolved->path, Attribute(node, "media-type"),
+                                                   Attribute(node, "fallback")};
             }
         } else if (name == "itemref") {
             spineIds.push_back(Attribute(node, "idref"));
@@ -283,7 +286,21 @@ std::unique_ptr<Package> Package::Open(std::string bytes, std::string& error) {
         SpineItem item;
         item.path = it->second.path;
         item.mediaType = it->second.type;
-        item.isContent = IsContentType(item.mediaType) && package->hasEntryUnlocked(item.path);
+        // An item the engine cannot show names the one to show in its place: the chain is
+        // followed to the first content document there is (a chain that loops ends).
+        std::set<std::string> seen{id};
+        for (auto link = it;;) {
+            if (IsContentType(link->second.type) && package->hasEntryUnlocked(link->second.path)) {
+                item.path = link->second.path;
+                item.mediaType = link->second.type;
+                item.isContent = true;
+                break;
+            }
+            link = manifest.find(link->second.fallback);
+            if (link == manifest.end() || !seen.insert(link->first).second) {
+                break;
+            }
+        }
         package->spine_.push_back(std::move(item));
     }
     package->rightToLeft_ =

@@ -16,9 +16,9 @@ struct zip;
 namespace engine {
 
 struct SpineItem {
-    std::string path;  // container path, decoded
+    std::string path;  // container path, decoded: of the item's fallback when that is shown
     std::string mediaType;
-    bool isContent = false;  // an XHTML or HTML content document
+    bool isContent = false;  // an XHTML, HTML or SVG content document (itself or its fallback)
 };
 
 class Package {
