@@ -11,6 +11,9 @@ namespace {
 // of megabytes of text, and a document costs its parse and layout many times its size.
 constexpr std::uint64_t kMaxContentBytes = 64u << 20;
 
+// What is inflated of a picture to read its size.
+constexpr std::size_t kImageHeaderBytes = 64u << 10;
+
 }  // namespace
 
 Book::Book(std::unique_ptr<Package> package) : package_(std::move(package)) {
@@ -81,10 +84,37 @@ bool Book::imageBytes(std::uint32_t item, const std::string& src, std::string& o
 
 std::optional<std::pair<float, float>> Book::imageSize(std::uint32_t item,
                                                        const std::string& src) const {
-    std::string bytes;
     std::optional<std::pair<float, float>> size;
-    if (imageBytes(item, src, bytes)) {
-        size = IntrinsicImageSize(bytes);
+    auto resolved = src.compare(0, 5, "data:") == 0
+                        ? std::nullopt
+                        : ResolveReference(FolderOf(items_[item]->path), src);
+    if (!resolved || resolved->path.empty()) {
+        std::string bytes;
+        if (imageBytes(item, src, bytes)) {
+            size = IntrinsicImageSize(bytes);
+        }
+    } else {
+        {
+            std::lock_guard lock(imageSizesMutex_);
+            auto known = imageSizes_.find(resolved->path);
+            if (known != imageSizes_.end()) {
+                return known->second;
+            }
+        }
+        // Raster headers lie in the first bytes (a JPEG's after its metadata segments); an SVG
+        // is read whole.
+        std::string bytes;
+        if (package_->readEntryStart(resolved->path, kImageHeaderBytes, bytes)) {
+            const bool whole = bytes.size() < kImageHeaderBytes;
+            if (whole || !IsSvg(bytes)) {
+                size = IntrinsicImageSize(bytes);
+            }
+            if (!size && !whole && package_->readEntry(resolved->path, bytes)) {
+                size = IntrinsicImageSize(bytes);
+            }
+        }
+        std::lock_guard lock(imageSizesMutex_);
+        imageSizes_.emplace(resolved->path, size);
     }
     if (!size) {
         notePictureUnreadable(item, src);

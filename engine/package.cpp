@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -65,7 +66,7 @@ Package::~Package() {
     }
 }
 
-bool Package::readLocked(const std::string& path, std::string& out) const {
+bool Package::readLocked(const std::string& path, std::string& out, std::uint64_t limit) const {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat(archive_, path.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
@@ -88,14 +89,25 @@ bool Package::readLocked(const std::string& path, std::string& out) const {
     if (!file) {
         return false;
     }
-    out.resize(stat.size);
-    zip_int64_t got = stat.size ? zip_fread(file, out.data(), stat.size) : 0;
+    const zip_uint64_t size = std::min<zip_uint64_t>(stat.size, limit);
+    out.resize(size);
+    zip_int64_t got = size ? zip_fread(file, out.data(), size) : 0;
     zip_fclose(file);
-    if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) {
+    if (got < 0 || static_cast<zip_uint64_t>(got) != size) {
         out.clear();
         return false;
     }
+    inflated_ += size;
     return true;
+}
+
+bool Package::readEntryStart(const std::string& path, std::size_t limit, std::string& out) const {
+    if (obfuscated_.count(path)) {
+        // Obfuscation is undone over the whole entry.
+        return readEntry(path, out);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readLocked(path, out, limit);
 }
 
 bool Package::readEntry(const std::string& path, std::string& out) const {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/book.h"
 #include "engine/image_decoder.h"
 #include "engine/layout_cache.h"
+#include "engine/package.h"
 #include "platform/gdi/image_codec.h"
 #include "tests/engine/epub_builder.h"
 #include "tests/support/temp_folder.h"
@@ -358,6 +360,46 @@ TEST(ImageTest, PathAbsoluteAndClimbingReferencesNameTheContainersFiles) {
         EXPECT_EQ(box.width(), 30);
         EXPECT_EQ(box.height(), 10);
     }
+}
+
+TEST(ImageTest, APicturesSizeInflatesOnlyItsHeaderOncePerBook) {
+    // A picture of noise does not deflate: a megabyte and more in the zip.
+    platform::DecodedImage noise;
+    noise.width = noise.height = 700;
+    noise.pixels.resize(700 * 700 * 4);
+    std::uint32_t seed = 1;
+    for (std::uint8_t& byte : noise.pixels) {
+        seed = seed * 1103515245 + 12345;
+        byte = static_cast<std::uint8_t>(seed >> 16);
+    }
+    std::string big;
+    ASSERT_TRUE(platform::EncodePng(noise, false, &big));
+    ASSERT_GT(big.size(), 1u << 20);
+    // A JPEG whose frame header follows 70 KB of metadata: read whole after its first bytes.
+    std::string jpeg = "\xFF\xD8";
+    for (int segment = 0; segment < 2; ++segment) {
+        jpeg += std::string("\xFF\xE1\xFF\xFF", 4) + std::string(0xFFFD, 'm');
+    }
+    jpeg += std::string("\xFF\xC0\x00\x11\x08\x00\x30\x00\x40\x03", 10) + std::string(15, '\0');
+    const std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\"></svg>";
+    std::string error;
+    auto package = engine::Package::Open(
+        enginetest::BuildBook(
+            {{"OEBPS/c1.xhtml", "<p>x</p>"}},
+            {{"OEBPS/big.png", big}, {"OEBPS/meta.jpg", jpeg}, {"OEBPS/p.svg", svg}}),
+        error);
+    ASSERT_TRUE(package) << error;
+    const engine::Package& container = *package;
+    engine::Book book(std::move(package));
+    const std::uint64_t before = container.inflatedBytes();
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_EQ(book.imageSize(0, "big.png"), std::make_pair(700.0f, 700.0f));
+    }
+    EXPECT_LE(container.inflatedBytes() - before, 64u << 10);
+    EXPECT_EQ(book.imageSize(0, "meta.jpg"), std::make_pair(64.0f, 48.0f));
+    EXPECT_EQ(book.imageSize(0, "../OEBPS/p.svg"), std::make_pair(30.0f, 20.0f));
+    EXPECT_FALSE(book.imageSize(0, "gone.png"));
 }
 
 const char kSvgOpen[] =
