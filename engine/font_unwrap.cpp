@@ -1,12 +1,13 @@
 #include "engine/font_unwrap.h"
 
-#include <dlfcn.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "engine/shared_library.h"
 
 namespace engine {
 
@@ -111,19 +112,11 @@ struct Woff2 {
 
 const Woff2* LoadWoff2() {
     static const Woff2* loaded = []() -> const Woff2* {
-        void* library = dlopen("libwoff2dec.so.1.0.2", RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            library = dlopen("libwoff2dec.so", RTLD_NOW | RTLD_LOCAL);
-        }
-        if (!library) {
-            return nullptr;
-        }
+        static SharedLibrary library({"libwoff2dec.so.1.0.2", "libwoff2dec.so"});
         static Woff2 api;
-        api.finalSize = reinterpret_cast<decltype(api.finalSize)>(
-            dlsym(library, "_ZN5woff221ComputeWOFF2FinalSizeEPKhm"));
-        api.convert = reinterpret_cast<decltype(api.convert)>(
-            dlsym(library, "_ZN5woff217ConvertWOFF2ToTTFEPhmPKhm"));
-        return api.finalSize && api.convert ? &api : nullptr;
+        library.bind(api.finalSize, "_ZN5woff221ComputeWOFF2FinalSizeEPKhm");
+        library.bind(api.convert, "_ZN5woff217ConvertWOFF2ToTTFEPhmPKhm");
+        return library.usable() ? &api : nullptr;
     }();
     return loaded;
 }

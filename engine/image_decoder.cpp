@@ -1,16 +1,15 @@
 #include "engine/image_decoder.h"
 
 #include <cairo.h>
-#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 #include "engine/image_scaler.h"
 #include "engine/image_size.h"
 #include "engine/mapped_surface.h"
+#include "engine/shared_library.h"
 #include "engine/webp_image.h"
 #include "platform/gdi/image_codec.h"
 
@@ -33,23 +32,14 @@ struct Rsvg {
 
 const Rsvg* LoadRsvg() {
     static const Rsvg* loaded = []() -> const Rsvg* {
-        void* library = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            return nullptr;
-        }
+        static SharedLibrary library({"librsvg-2.so.2"});
         static Rsvg api;
-        bool ok = true;
-        auto bind = [&](auto& function, const char* name) {
-            function =
-                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-            ok = ok && function;
-        };
-        bind(api.newFromData, "rsvg_handle_new_from_data");
-        bind(api.setDpi, "rsvg_handle_set_dpi");
-        bind(api.sizeInPixels, "rsvg_handle_get_intrinsic_size_in_pixels");
-        bind(api.dimensions, "rsvg_handle_get_intrinsic_dimensions");
-        bind(api.renderDocument, "rsvg_handle_render_document");
-        return ok ? &api : nullptr;
+        library.bind(api.newFromData, "rsvg_handle_new_from_data");
+        library.bind(api.setDpi, "rsvg_handle_set_dpi");
+        library.bind(api.sizeInPixels, "rsvg_handle_get_intrinsic_size_in_pixels");
+        library.bind(api.dimensions, "rsvg_handle_get_intrinsic_dimensions");
+        library.bind(api.renderDocument, "rsvg_handle_render_document");
+        return library.usable() ? &api : nullptr;
     }();
     return loaded;
 }

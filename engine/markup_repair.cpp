@@ -1,12 +1,32 @@
 #include "engine/markup_repair.h"
 
-#include <vector>
-
 namespace engine {
 
 namespace {
 
-enum class Token { Text, Start, End, Empty, Doctype, Other };
+enum class Token { Start, End, Empty, Doctype, Other };
+
+// One past the '>' that closes a tag or declaration from `from` on (quoted values skipped, and
+// for a declaration bracketed parts), or the end of the bytes.
+std::size_t CloseOf(std::string_view bytes, std::size_t from, bool declaration) {
+    int brackets = 0;
+    char quote = 0;
+    for (std::size_t i = from; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (quote) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (declaration && c == '[') {
+            ++brackets;
+        } else if (declaration && c == ']') {
+            brackets = brackets > 0 ? brackets - 1 : 0;
+        } else if (c == '>' && brackets == 0) {
+            return i + 1;
+        }
+    }
+    return bytes.size();
+}
 
 // The markup construct starting at `at` (a '<'), and where it ends. An unclosed one runs to
 // the end of the bytes.
@@ -30,47 +50,18 @@ Token Scan(std::string_view bytes, std::size_t at, std::size_t& end) {
     }
     if (rest.substr(0, 2) == "<!") {
         // A declaration; the DOCTYPE's internal subset in brackets may hold '>' of its own.
-        std::size_t i = at + 2;
-        int brackets = 0;
-        char quote = 0;
-        for (; i < bytes.size(); ++i) {
-            const char c = bytes[i];
-            if (quote) {
-                quote = c == quote ? 0 : quote;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '[') {
-                ++brackets;
-            } else if (c == ']') {
-                brackets = brackets > 0 ? brackets - 1 : 0;
-            } else if (c == '>' && brackets == 0) {
-                break;
-            }
-        }
-        end = i < bytes.size() ? i + 1 : bytes.size();
+        end = CloseOf(bytes, at + 2, true);
         return rest.size() >= 9 &&
                        (rest.substr(2, 7) == "DOCTYPE" || rest.substr(2, 7) == "doctype")
                    ? Token::Doctype
                    : Token::Other;
     }
     const bool closing = rest.substr(0, 2) == "</";
-    std::size_t i = at + 1;
-    char quote = 0;
-    for (; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (quote) {
-            quote = c == quote ? 0 : quote;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            break;
-        }
-    }
-    end = i < bytes.size() ? i + 1 : bytes.size();
+    end = CloseOf(bytes, at + 1, false);
     if (closing) {
         return Token::End;
     }
-    return i < bytes.size() && i > at && bytes[i - 1] == '/' ? Token::Empty : Token::Start;
+    return end >= at + 2 && bytes.substr(end - 2, 2) == "/>" ? Token::Empty : Token::Start;
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "engine/webp_image.h"
 
-#include <dlfcn.h>
 #include <webp/decode.h>
 
 #include <cstring>
-#include <type_traits>
 
 #include "engine/image_decoder.h"
+#include "engine/shared_library.h"
 
 namespace engine {
 
@@ -19,20 +18,11 @@ struct Webp {
 
 const Webp* LoadWebp() {
     static const Webp* loaded = []() -> const Webp* {
-        void* library = dlopen("libwebp.so.7", RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            return nullptr;
-        }
+        static SharedLibrary library({"libwebp.so.7"});
         static Webp api;
-        bool ok = true;
-        auto bind = [&](auto& function, const char* name) {
-            function =
-                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-            ok = ok && function;
-        };
-        bind(api.getInfo, "WebPGetInfo");
-        bind(api.decodeInto, "WebPDecodeBGRAInto");
-        return ok ? &api : nullptr;
+        library.bind(api.getInfo, "WebPGetInfo");
+        library.bind(api.decodeInto, "WebPDecodeBGRAInto");
+        return library.usable() ? &api : nullptr;
     }();
     return loaded;
 }
