@@ -2207,7 +2207,8 @@ private:
             return;
         }
         textSeen_ += block_.text.size();
-        ReserveAhead(item_.glyphRuns, dom_.textBytes(), textSeen_);
+        // Runs of the block's lines: a line holds a few bytes of text at the least.
+        ReserveAhead(item_.glyphRuns, dom_.textBytes(), textSeen_, block_.text.size() / 4);
         BreakBlock(context_, item_, block_, brokenLines_, &sink, nullptr);
         ReserveAhead(item_.lines, dom_.textBytes(), textSeen_, brokenLines_.size());
         for (const BrokenLine& broken : brokenLines_) {
