@@ -831,6 +831,10 @@ private:
             size = imageSizer_(*src);
         }
         const std::string* alt = dom_.attribute(node, "alt");
+        if ((!size || size->first <= 0 || size->second <= 0) && !imageSizer_) {
+            // Nothing reads pictures here (an HTML fragment): one of unknown size takes no room.
+            return;
+        }
         if (!size || size->first <= 0 || size->second <= 0) {
             // A picture that cannot be read keeps a place: its frame, of the size it declares
             // or a small one, holds its alt text (painting finds it unreadable in turn).
