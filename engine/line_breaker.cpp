@@ -321,6 +321,20 @@ void ReorderVisually(std::vector<Slice>& slices) {
     }
 }
 
+// Every reader hands on valid UTF-8; should a stray byte come through all the same, it stands
+// as '?' here (the same length, so every byte offset holds) rather than reach Pango.
+const std::string& SameLengthValidText(const std::string& text, std::string& repaired) {
+    const char* end = nullptr;
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end)) {
+        return text;
+    }
+    repaired = text;
+    while (!g_utf8_validate(repaired.data(), static_cast<gssize>(repaired.size()), &end)) {
+        repaired[static_cast<std::size_t>(end - repaired.data())] = '?';
+    }
+    return repaired;
+}
+
 // Breaks the block's text from byte `from` on; `firstIndex` is the index in the block of the
 // first line made (indent and a floated initial depend on it). `onlyOne` stops after one line;
 // `continues` says the paragraph goes on after the text (its last line is not its end).
@@ -328,7 +342,8 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                 std::uint32_t from, std::uint32_t firstIndex, bool onlyOne, bool continues,
                 std::vector<BrokenLine>& lines, GlyphSink* sink,
                 std::vector<std::vector<CharBox>>* carets) {
-    const std::string& text = block.text;
+    std::string repaired;
+    const std::string& text = SameLengthValidText(block.text, repaired);
     const int length = static_cast<int>(text.size());
     lines.clear();
     if (carets) {
@@ -337,28 +352,18 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
     if (length == 0) {
         return;
     }
-    // Characters: their bytes, and each byte's character.
-    std::vector<std::uint32_t> charByte;
-    charByte.reserve(text.size() + 1);
-    std::vector<std::uint32_t> charOfByte(text.size() + 1);
-    for (std::uint32_t byte = 0; byte < text.size();) {
-        auto lead = static_cast<unsigned char>(text[byte]);
-        std::uint32_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        for (std::uint32_t k = 0; k < size && byte + k < text.size(); ++k) {
-            charOfByte[byte + k] = static_cast<std::uint32_t>(charByte.size());
-        }
-        charByte.push_back(byte);
-        byte += size;
-    }
-    const int chars = static_cast<int>(charByte.size());
-    charByte.push_back(static_cast<std::uint32_t>(text.size()));
-    charOfByte[text.size()] = static_cast<std::uint32_t>(chars);
+    std::vector<std::uint32_t> charByte, charOfByte;
+    SplitCharacters(text, charByte, charOfByte);
+    const int chars = static_cast<int>(charByte.size()) - 1;
 
-    std::vector<PangoLogAttr> breaks(chars + 1);
+    // Pango writes one entry per character as it counts them, plus one: the array takes its
+    // count, whatever ours says.
+    const int pangoChars = static_cast<int>(g_utf8_strlen(text.data(), length));
+    std::vector<PangoLogAttr> breaks(static_cast<std::size_t>(std::max(chars, pangoChars)) + 1);
     const bool latin = LatinBreaks(text, charByte, breaks);
     if (!latin) {
         pango_get_log_attrs(text.data(), length, -1, pango_language_get_default(), breaks.data(),
-                            chars + 1);
+                            static_cast<int>(breaks.size()));
     }
     // Soft hyphens of text with `hyphens: none` give no opportunity.
     for (const InlineRun& run : block.runs) {
@@ -839,6 +844,24 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
 }
 
 }  // namespace
+
+void SplitCharacters(const std::string& text, std::vector<std::uint32_t>& charByte,
+                     std::vector<std::uint32_t>& charOfByte) {
+    charByte.clear();
+    charByte.reserve(text.size() + 1);
+    charOfByte.assign(text.size() + 1, 0);
+    for (std::uint32_t byte = 0; byte < text.size();) {
+        const char* at = text.data() + byte;
+        auto size = static_cast<std::uint32_t>(g_utf8_next_char(at) - at);
+        for (std::uint32_t k = 0; k < size && byte + k < text.size(); ++k) {
+            charOfByte[byte + k] = static_cast<std::uint32_t>(charByte.size());
+        }
+        charByte.push_back(byte);
+        byte += size;
+    }
+    charOfByte[text.size()] = static_cast<std::uint32_t>(charByte.size());
+    charByte.push_back(static_cast<std::uint32_t>(text.size()));
+}
 
 void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& block,
                 std::vector<BrokenLine>& lines, GlyphSink* sink,
