@@ -9,6 +9,7 @@
 #include <pango/pango.h>
 
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,10 @@ struct BadBytes {
     const char* name;
     std::string bytes;
 };
+
+void PrintTo(const BadBytes& bad, std::ostream* out) {
+    *out << bad.name;
+}
 
 const std::vector<BadBytes>& Cases() {
     static const std::vector<BadBytes> cases = {
