@@ -183,10 +183,12 @@ std::string CounterText(ListStyle style, int value) {
 void GeneratedContent::enter(const ComputedStyle& style, std::uint32_t scope) {
     if (!style.counterReset.empty()) {
         for (const auto& [name, start] : CounterList(style.counterReset, 0)) {
-            // A sibling's counter of that name is replaced, a parent's is nested.
-            auto sibling =
-                std::find_if(counters_.rbegin(), counters_.rend(),
-                             [&](const Counter& c) { return c.scope == scope && c.name == name; });
+            // A sibling's counter of that name is replaced, a parent's is nested. (The lambda
+            // names a reference of its own: not every compiler lets it capture a binding.)
+            const std::string& counter = name;
+            auto sibling = std::find_if(
+                counters_.rbegin(), counters_.rend(),
+                [&](const Counter& c) { return c.scope == scope && c.name == counter; });
             if (sibling != counters_.rend()) {
                 sibling->value = start;
             } else {
@@ -196,8 +198,9 @@ void GeneratedContent::enter(const ComputedStyle& style, std::uint32_t scope) {
     }
     if (!style.counterIncrement.empty()) {
         for (const auto& [name, step] : CounterList(style.counterIncrement, 1)) {
+            const std::string& counter = name;
             auto found = std::find_if(counters_.rbegin(), counters_.rend(),
-                                      [&](const Counter& c) { return c.name == name; });
+                                      [&](const Counter& c) { return c.name == counter; });
             if (found == counters_.rend()) {
                 counters_.push_back({name, 0, scope});  // used before any reset
                 found = counters_.rbegin();

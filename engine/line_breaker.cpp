@@ -54,6 +54,18 @@ PangoFontDescription* Describe(const FontSpec& font) {
     return description;
 }
 
+// Inline edges, letter spacing and rises come from the book's style sheets: a length such as
+// 1e30px must not overflow Pango's integer units. No line is anywhere near this wide.
+constexpr float kMostInlinePixels = 4096.0f;
+
+int ToPangoUnits(float pixels) {
+    if (std::isnan(pixels)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(pixels, -kMostInlinePixels, kMostInlinePixels) *
+                            PANGO_SCALE);
+}
+
 void Insert(PangoAttrList* list, PangoAttribute* attribute, std::uint32_t start,
             std::uint32_t end) {
     attribute->start_index = start;
@@ -96,8 +108,8 @@ PangoAttrList* Attributes(const ItemLayout& item, const Block& block) {
         }
         if (run.verticalAlign != VerticalAlign::Baseline) {
             float size = item.fonts[run.font].size;
-            int rise = static_cast<int>((run.verticalAlign == VerticalAlign::Super ? 0.4f : -0.2f) *
-                                        size * PANGO_SCALE);
+            const int rise =
+                ToPangoUnits((run.verticalAlign == VerticalAlign::Super ? 0.4f : -0.2f) * size);
             Insert(attributes, pango_attr_rise_new(rise), run.start, run.end);
         }
     }
@@ -447,7 +459,7 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                 PangoGlyphInfo& glyph = s.glyphs->glyphs[g];
                 std::uint32_t c = charOfByte[item->offset + s.glyphs->log_clusters[g]];
                 if (glyph.attr.is_cluster_start && c < spacingOf.size() && spacingOf[c] != 0) {
-                    glyph.geometry.width += static_cast<int>(spacingOf[c] * PANGO_SCALE);
+                    glyph.geometry.width += ToPangoUnits(spacingOf[c]);
                 }
             }
         }
@@ -456,14 +468,14 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                 PangoGlyphInfo& glyph = s.glyphs->glyphs[g];
                 std::uint32_t c = charOfByte[item->offset + s.glyphs->log_clusters[g]];
                 if (glyph.attr.is_cluster_start && leadOf[c] != 0) {
-                    const int lead = static_cast<int>(leadOf[c] * PANGO_SCALE);
+                    const int lead = ToPangoUnits(leadOf[c]);
                     glyph.geometry.x_offset += lead;
                     glyph.geometry.width += lead;
                 }
                 const bool lastOfCluster =
                     g + 1 == s.glyphs->num_glyphs || s.glyphs->glyphs[g + 1].attr.is_cluster_start;
                 if (lastOfCluster && trailOf[c] != 0) {
-                    glyph.geometry.width += static_cast<int>(trailOf[c] * PANGO_SCALE);
+                    glyph.geometry.width += ToPangoUnits(trailOf[c]);
                 }
             }
         }
@@ -715,7 +727,7 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                 if (sink && info.glyph < 0x10000) {
                     // A glyph moved up or down (a mark) or too far for 16 bits gets a run of
                     // its own.
-                    if (glyphRise != run.rise || (glyphX - run.x0) * 8 > 32000) {
+                    if (glyphRise != run.rise || std::abs(glyphX - run.x0) * 8 > 32000) {
                         run.count = static_cast<std::uint32_t>(sink->glyphs->size()) - run.first;
                         if (run.count > 0) {
                             run.x1 = x;
