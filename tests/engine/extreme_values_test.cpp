@@ -62,7 +62,28 @@ TEST(ExtremeValuesTest, ListNumbersAtTheEndsOfIntCountOnWithoutOverflow) {
 }
 
 TEST(ExtremeValuesTest, HugeInlineLengthsAreHeldOnTheLine) {
-    for (const char* length : {"1e30px", "-1e30px", "3.4e38px", "1e30em"}) {
+    // As the line breaker gets them, whatever the style sheet reader lets through.
+    static engine::TextContext context;
+    for (float pixels : {1e30f, -1e30f, 3.4e38f}) {
+        engine::ItemLayout item;
+        item.fonts.push_back({"serif", 16, false, 400});
+        engine::Block block;
+        block.text = "Before padded after";
+        block.width = 300;
+        engine::InlineRun run;
+        run.end = static_cast<std::uint32_t>(block.text.size());
+        run.letterSpacing = pixels;
+        block.runs.push_back(run);
+        block.edges.push_back({7, pixels, pixels});
+        std::vector<engine::BrokenLine> lines;
+        std::vector<std::vector<engine::CharBox>> carets;
+        engine::BreakBlock(context, item, block, lines, nullptr, &carets);
+        EXPECT_FALSE(lines.empty()) << pixels;
+    }
+
+    const std::string huge = "1" + std::string(30, '0') + "px";
+    for (const std::string& length : {std::string("1e30px"), std::string("-1e30px"),
+                                      std::string("3.4e38px"), huge, "-" + huge}) {
         const std::string l = length;
         const std::string body = "<p>Before <span style=\"padding: " + l +
                                  "\">padded</span> <span style=\"margin: " + l +
