@@ -15,8 +15,8 @@ endif()
 # builds the project in <dir>, which makes each <fuzzer> executable, handing it TQ_ROOT and the
 # libraries' files (TQ_LINK_LIBRARIES, separated by '|'). Each fuzzer runs TQ_FUZZ_SECONDS
 # under ctest (label unit, test name without "er") on its seed corpus, <dir>/seeds/<fuzzer>
-# (or <dir>/seeds for a project of one fuzzer), keeping what it finds in a corpus of the build
-# tree; scripts/fuzz.sh runs them longer.
+# (or <dir>/seeds for a project of one fuzzer), through cmake/RunFuzzer.cmake; scripts/fuzz.sh
+# runs them longer on a corpus that lasts in the build tree.
 function(tq_fuzz_project name)
     cmake_parse_arguments(ARG "" "SOURCE_DIR" "TARGETS;LIBRARIES" ${ARGN})
     if(NOT TQ_FUZZ_ENABLED)
@@ -45,13 +45,12 @@ function(tq_fuzz_project name)
             set(seeds ${ARG_SOURCE_DIR}/seeds)
         endif()
         string(REGEX REPLACE "er$" "" test_name ${target})
-        set(corpus ${dir}/corpus/${target})
-        file(MAKE_DIRECTORY ${corpus})
         add_test(NAME ${test_name}
-            COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
-                    LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp
-                    ${dir}/${target} -max_total_time=${TQ_FUZZ_SECONDS} -timeout=10
-                    -rss_limit_mb=2048 -artifact_prefix=${dir}/${target}- ${corpus} ${seeds})
+            COMMAND ${CMAKE_COMMAND} -DFUZZER=${dir}/${target} -DSECONDS=${TQ_FUZZ_SECONDS}
+                    -DSEEDS=${seeds} -DARTIFACTS=${dir}/${target}-
+                    -DTEST_CORPUS=${dir}/test-corpus/${target} -DCORPUS=${dir}/corpus/${target}
+                    -DSUPPRESSIONS=${PROJECT_SOURCE_DIR}/tests/lsan.supp
+                    -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
         set_tests_properties(${test_name} PROPERTIES LABELS unit TIMEOUT 120)
     endforeach()
 endfunction()

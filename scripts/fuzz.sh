@@ -12,14 +12,14 @@ filter=${2:-.}
 build=${TQ_BUILD_DIR:-build}
 jobs=${TQ_FUZZ_JOBS:-2}
 mkdir -p "$build/fuzz-logs"
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 mapfile -t targets < <(ctest --test-dir "$build" --show-only=json-v1 -R "_fuzz\$" | python3 -c '
 import json, re, sys
 seconds, pattern = sys.argv[1], re.compile(sys.argv[2])
 for test in json.load(sys.stdin)["tests"]:
     if pattern.search(test["name"]):
-        command = [("-max_total_time=" + seconds) if a.startswith("-max_total_time=") else a
+        command = [("-DSECONDS=" + seconds) if a.startswith("-DSECONDS=") else a
                    for a in test["command"]]
+        command.insert(command.index("-P"), "-DKEEP_CORPUS=ON")
         print(test["name"] + "\t" + "\x1f".join(command))
 ' "$seconds" "$filter")
 for target in "${targets[@]}"; do
