@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/base/text.h"
+
 namespace engine {
 
 namespace {
@@ -291,7 +293,9 @@ std::string GeneratedContent::text(const Dom& dom, std::uint32_t element,
             out += any ? joined : CounterText(listStyle, 0);
         }
     }
-    return out;
+    // A style sheet's strings are outside input like the book's text: only valid UTF-8 may
+    // reach layout.
+    return platform::ValidUtf8(out);
 }
 
 }  // namespace engine

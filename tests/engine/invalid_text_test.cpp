@@ -14,8 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/css.h"
 #include "engine/dom.h"
+#include "engine/layout_builder.h"
 #include "engine/line_breaker.h"
+#include "engine/style.h"
 #include "engine/text_context.h"
 #include "tests/engine/epub_builder.h"
 #include "tools/render/simple_host.h"
@@ -144,6 +147,26 @@ TEST_P(InvalidTextTest, LineBreakerCountsAsPangoOnUnrepairedText) {
         EXPECT_EQ(lines.back().endByte, block.text.size());
     }
     EXPECT_EQ(g_pangoWarnings, 0);
+}
+
+// A style sheet is outside input too: its generated text reaches layout as valid text.
+TEST_P(InvalidTextTest, GeneratedTextFromAStyleSheetIsValid) {
+    static engine::TextContext context;
+    auto dom = engine::Dom::Parse(enginetest::Xhtml("<p>Plain</p>"));
+    const engine::StyleSheet sheet =
+        engine::ParseStyleSheet("p::before { content: \"" + GetParam().bytes + " \" }");
+    engine::StyleResolver resolver(16, 96, 480);
+    resolver.addSheet(&engine::DefaultStyleSheet(), engine::StyleOrigin::Engine);
+    resolver.addSheet(&sheet, engine::StyleOrigin::Book);
+    engine::LayoutParams params;
+    params.contentWidth = 480;
+    params.contentHeight = 800;
+    params.rootFontSize = 16;
+    const engine::ItemLayout layout = engine::LayoutItem(context, *dom, resolver, nullptr, params);
+    ASSERT_FALSE(layout.blocks.empty());
+    for (const engine::Block& block : layout.blocks) {
+        ExpectCountsAgree(block.text);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, InvalidTextTest, testing::ValuesIn(Cases()),
