@@ -38,6 +38,7 @@ tqrender::SimpleHost* OpenBook() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     tqrender::SimpleHost* host = OpenBook();
+    host->documentErrors.clear();  // the host keeps what it is told; one input's worth at a time
     const std::string text(reinterpret_cast<const char*>(data), size);
     EngineLocation* location = host->document()->getLocationFromBookmark(EngineString(text));
     if (!location) {
