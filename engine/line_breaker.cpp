@@ -364,14 +364,12 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
     if (length == 0) {
         return;
     }
+    // Pango writes one break entry per character as it counts them, plus one: on valid text
+    // SplitCharacters counts them the same way.
     std::vector<std::uint32_t> charByte, charOfByte;
     SplitCharacters(text, charByte, charOfByte);
     const int chars = static_cast<int>(charByte.size()) - 1;
-
-    // Pango writes one entry per character as it counts them, plus one: the array takes its
-    // count, whatever ours says.
-    const int pangoChars = static_cast<int>(g_utf8_strlen(text.data(), length));
-    std::vector<PangoLogAttr> breaks(static_cast<std::size_t>(std::max(chars, pangoChars)) + 1);
+    std::vector<PangoLogAttr> breaks(static_cast<std::size_t>(chars) + 1);
     const bool latin = LatinBreaks(text, charByte, breaks);
     if (!latin) {
         pango_get_log_attrs(text.data(), length, -1, pango_language_get_default(), breaks.data(),

@@ -40,8 +40,9 @@ struct GlyphSink {
     std::vector<Glyph>* glyphs = nullptr;
 };
 
-// The characters of a block's text as the line breaker and Pango count them: each one's first
-// byte, then the text's length (`charByte`), and for each byte its character (`charOfByte`).
+// The characters of a block's text as the line breaker and Pango count them (GLib's steps
+// from each lead byte; on valid UTF-8 the same as g_utf8_strlen): each one's first byte, then
+// the text's length (`charByte`), and for each byte its character (`charOfByte`).
 void SplitCharacters(const std::string& text, std::vector<std::uint32_t>& charByte,
                      std::vector<std::uint32_t>& charOfByte);
 
