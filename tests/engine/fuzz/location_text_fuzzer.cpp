@@ -14,30 +14,36 @@
 
 namespace {
 
-tqrender::SimpleHost* OpenBook() {
+// Each location text the document cannot read stays in its error list for the document's
+// life, so the book is opened afresh now and then to bound the memory of a long run.
+constexpr int kInputsPerOpening = 20000;
+
+std::unique_ptr<tqrender::SimpleHost> OpenBook() {
     enginefuzz::PrepareProcess();
-    static std::unique_ptr<tqrender::SimpleHost> host = [] {
-        auto made = std::make_unique<tqrender::SimpleHost>();
-        made->addResource(
-            "file:///fuzz/places.epub", "application/epub+zip",
-            enginetest::BuildBook({
-                {"OEBPS/c1.xhtml", "<h1 id=\"top\">One</h1><p>" + enginetest::Words(300) +
-                                       "</p><div><p>deep <b>bold <i>text</i></b></p></div>"},
-                {"OEBPS/c 2.xhtml", "<p id=\"x\">Two \U0001F40B whale</p><ol><li>a</li></ol>"},
-            }));
-        if (!made->open("file:///fuzz/places.epub")) {
-            abort();
-        }
-        made->renderer()->setViewport(480, 800, true);
-        return made;
-    }();
-    return host.get();
+    auto host = std::make_unique<tqrender::SimpleHost>();
+    host->addResource(
+        "file:///fuzz/places.epub", "application/epub+zip",
+        enginetest::BuildBook({
+            {"OEBPS/c1.xhtml", "<h1 id=\"top\">One</h1><p>" + enginetest::Words(300) +
+                                   "</p><div><p>deep <b>bold <i>text</i></b></p></div>"},
+            {"OEBPS/c 2.xhtml", "<p id=\"x\">Two \U0001F40B whale</p><ol><li>a</li></ol>"},
+        }));
+    if (!host->open("file:///fuzz/places.epub")) {
+        abort();
+    }
+    host->renderer()->setViewport(480, 800, true);
+    return host;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-    tqrender::SimpleHost* host = OpenBook();
+    static std::unique_ptr<tqrender::SimpleHost> host;
+    static int inputs = 0;
+    if (!host || ++inputs % kInputsPerOpening == 0) {
+        host.reset();
+        host = OpenBook();
+    }
     host->documentErrors.clear();  // the host keeps what it is told; one input's worth at a time
     const std::string text(reinterpret_cast<const char*>(data), size);
     EngineLocation* location = host->document()->getLocationFromBookmark(EngineString(text));
