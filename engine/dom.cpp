@@ -13,6 +13,7 @@
 
 #include "engine/markup_repair.h"
 #include "engine/svg_markup.h"
+#include "platform/base/text.h"
 
 namespace engine {
 
@@ -77,7 +78,9 @@ private:
             dom_.nodes_.push_back(node);
             dom_.nodes_.back().end = openText_ + 1;
         }
-        dom_.text_.append(text);
+        // The lenient HTML reader lets bytes through that are not UTF-8 (a cp1252 quote after
+        // "&"); layout and locations count characters, so they must all agree on every byte.
+        platform::AppendValidUtf8(dom_.text_, text);
     }
 
     void appendEntityText(xmlNodePtr node, int depth, std::string& out) {
@@ -170,7 +173,8 @@ private:
             xmlChar* value = xmlNodeListGetString(element->doc, attr->children, 1);
             std::string name = AsciiLower(reinterpret_cast<const char*>(attr->name));
             dom_.attributes_.push_back(
-                {intern(name), value ? reinterpret_cast<const char*>(value) : ""});
+                {intern(name),
+                 platform::ValidUtf8(value ? reinterpret_cast<const char*>(value) : "")});
             xmlFree(value);
             if (name == "id" && node.attrCount < 0xFFFF) {
                 dom_.ids_.emplace(dom_.attributes_.back().value, id);

@@ -21,6 +21,13 @@ namespace engine {
 
 namespace {
 
+// An <ol start> or <li value>: HTML's integer, held to a billion either way (as counters are), so
+// that counting on from it over the items of any book stays within an int.
+int ListNumber(const std::string& text) {
+    constexpr long long kLimit = 1'000'000'000;
+    return static_cast<int>(std::clamp(std::strtoll(text.c_str(), nullptr, 10), -kLimit, kLimit));
+}
+
 std::size_t CharLength(unsigned char lead) {
     return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
@@ -1373,18 +1380,18 @@ private:
             std::uint32_t list = dom_.node(node).parent;
             if (list != kNoNode) {
                 if (const std::string* start = dom_.attribute(list, "start")) {
-                    index = std::atoi(start->c_str());
+                    index = ListNumber(*start);
                 }
                 for (std::uint32_t sibling = dom_.firstChild(list);
                      sibling != node && sibling != kNoNode; sibling = dom_.nextSibling(sibling)) {
                     if (!dom_.node(sibling).isText && dom_.name(sibling) == "li") {
                         const std::string* value = dom_.attribute(sibling, "value");
-                        index = value ? std::atoi(value->c_str()) + 1 : index + 1;
+                        index = (value ? ListNumber(*value) : index) + 1;
                     }
                 }
             }
             if (const std::string* value = dom_.attribute(node, "value")) {
-                index = std::atoi(value->c_str());
+                index = ListNumber(*value);
             }
             if (style.listStyle != ListStyle::None) {
                 pendingMarker_ = {node, style.listStyle, index, &style};
