@@ -1,3 +1,4 @@
+#include "shell/library_view.h"
 #include "shell/main_frame.h"
 #include "shell/view_blank.h"
 #include "shell/view_web.h"
@@ -5,10 +6,11 @@
 // Views whose screens are not built yet show the blank view in their place.
 std::unique_ptr<CViewBase> CreateViewForId(int viewId) {
     switch (viewId) {
+        case VIEW_LIBRARY:
+            return std::make_unique<CViewMyLibrary>();
         case VIEW_WEB:
             return std::make_unique<CViewWeb>();
         case VIEW_BLANK:
-        case VIEW_LIBRARY:
         case VIEW_READER:
         case VIEW_SETTINGS:
         case VIEW_BOOK_DETAILS:
