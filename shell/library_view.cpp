@@ -65,8 +65,8 @@ LRESULT CViewMyLibrary::OnCreate(HWND hwnd) {
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     column.fmt = LVCFMT_LEFT;
     column.pszText = const_cast<LPWSTR>(L"");
-    column.cx = static_cast<int>(SendMessage(m_list, LVM_GETSTRINGWIDTH, 0,
-                                             reinterpret_cast<LPARAM>(L""))) +
+    column.cx = static_cast<int>(
+                    SendMessage(m_list, LVM_GETSTRINGWIDTH, 0, reinterpret_cast<LPARAM>(L""))) +
                 15;
     SendMessage(m_list, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
     SendMessage(m_list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_ONECLICKACTIVATE,

@@ -27,7 +27,9 @@ inline constexpr UINT IDS_SIGNIN_TITLE = 2081;
 inline constexpr UINT IDS_SIGNIN_FORGOT = 2083;
 inline constexpr UINT IDS_ABOUT_VERSION = 2084;
 inline constexpr UINT IDS_DOWNLOADING = 2085;
+inline constexpr UINT IDS_DETAILS_SYNOPSIS = 2086;
 inline constexpr UINT IDS_DETAILS_LABELS = 2088;
+inline constexpr UINT IDS_DELETE_BOOK_FILE = 2098;
 inline constexpr UINT IDS_URL_STORE = 2100;
 inline constexpr UINT IDS_CONFIRM_SIGN_OUT = 2101;
 inline constexpr UINT IDS_URL_SIGNIN_BUTTON = 2102;
@@ -52,6 +54,8 @@ inline constexpr UINT IDS_READER_NO_BOOK = 2137;
 // Texts of our own beyond the design's: a synchronisation that failed for another reason
 // than the connection or the sign-in, and a sign-in whose login could not be kept.
 inline constexpr UINT IDS_SYNC_FAILED = 2138;
+// Ours too: a book file that could not be deleted (being downloaded, or the disk refused).
+inline constexpr UINT IDS_DELETE_FAILED = 2139;
 
 // Soft-key menu bars.
 inline constexpr UINT IDR_MENUBAR_WELCOME = 4001;

@@ -1,5 +1,7 @@
+#include "shell/book_details_view.h"
 #include "shell/library_view.h"
 #include "shell/main_frame.h"
+#include "shell/synopsis_view.h"
 #include "shell/view_blank.h"
 #include "shell/view_web.h"
 
@@ -8,13 +10,15 @@ std::unique_ptr<CViewBase> CreateViewForId(int viewId) {
     switch (viewId) {
         case VIEW_LIBRARY:
             return std::make_unique<CViewMyLibrary>();
+        case VIEW_BOOK_DETAILS:
+            return std::make_unique<CViewBookDetails>();
+        case VIEW_SYNOPSIS:
+            return std::make_unique<CViewSynopsis>();
         case VIEW_WEB:
             return std::make_unique<CViewWeb>();
         case VIEW_BLANK:
         case VIEW_READER:
         case VIEW_SETTINGS:
-        case VIEW_BOOK_DETAILS:
-        case VIEW_SYNOPSIS:
             return std::make_unique<CViewBlank>(viewId);
         default:
             return nullptr;

@@ -12,10 +12,14 @@ class LibraryView : public LibraryJourney {};
 
 TEST_F(LibraryView, Explore) {
     StartSignedIn();
-    bool loaded = PumpUntil([this] {
-        for (const auto& item : Library().Items()) if (!item->loaded) return false;
-        return true;
-    }, 10000);
+    bool loaded = PumpUntil(
+        [this] {
+            for (const auto& item : Library().Items())
+                if (!item->loaded)
+                    return false;
+            return true;
+        },
+        10000);
     std::cout << "loaded " << loaded << std::endl;
     for (const auto& item : Library().Items()) {
         std::wcout << item->title << L" | " << item->url << L" | " << item->authorLine << L" | "
