@@ -82,21 +82,27 @@ void LibraryJourney::TapChevron(int index) {
     TapRow(index, (chevron.left + chevron.right) / 2);
 }
 
-void LibraryJourney::AddBook(const std::string& ean, const std::string& title, bool sample,
-                             const std::string& sampledEan, bool sideloaded) {
-    StandardProduct product(sample ? sampledEan : ean, {title}, {}, "Harbour Press",
-                            "<p>About <b>" + title + "</b> &amp; more.</p>", nullptr, nullptr);
+void LibraryJourney::AddBook(const Book& book) {
+    StandardProduct product(book.sample ? book.sampledEan : book.ean, {book.title}, {},
+                            "Harbour Press", book.synopsis, nullptr, nullptr);
     product.setFileSize(2048);
-    product.setSideloaded(sideloaded);
+    product.setSideloaded(book.sideloaded);
     auto item = std::make_unique<LockerItem>();
-    item->setEan(ean);
-    item->setSample(sample);
+    item->setEan(book.ean);
+    item->setSample(book.sample);
+    item->setDeliveryId(book.deliveryId);
     product.setLockerItem(std::move(item));
     ASSERT_NE(product.insert(), 0);
     ProductState state;
-    state.setProductEan(ean);
+    state.setProductEan(book.ean);
+    state.setDeliveryId(book.deliveryId);
     state.setLockerStatus(1);
     ASSERT_NE(state.insert(), 0);
+}
+
+void LibraryJourney::Refill() {
+    SendMessage(Library().m_hWnd, WM_VIEW_CREATED, 0, 0);
+    display().PumpUntilIdle();
 }
 
 std::string LibraryJourney::BookFilePath(const std::string& ean) const {

@@ -28,10 +28,28 @@ protected:
     void TapDownloadButton(int index);
     void TapRowText(int index);
     void TapChevron(int index);
-    // Stores a book of our own beside the demo library (as a synchronisation would) and
-    // refills the list. Returns its row index.
-    void AddBook(const std::string& ean, const std::string& title, bool sample = false,
-                 const std::string& sampledEan = "", bool sideloaded = false);
+    // A book of our own beside the demo library, stored as a synchronisation would store it.
+    struct Book {
+        std::string ean;  // of its locker item, which names its file
+        std::string title;
+        std::string deliveryId;
+        // A sample is its own locker item for the product of `sampledEan`.
+        bool sample = false;
+        std::string sampledEan;
+        bool sideloaded = false;
+        std::string synopsis = "<p>About <b>this</b> book &amp; more.</p>";
+    };
+    static Book MakeBook(const std::string& ean, const std::string& title,
+                         const std::string& deliveryId = "") {
+        Book book;
+        book.ean = ean;
+        book.title = title;
+        book.deliveryId = deliveryId;
+        return book;
+    }
+    void AddBook(const Book& book);
+    // Has the library view build its rows again.
+    void Refill();
     // Writes a book file for `ean` into the Books folder.
     void WriteBookFile(const std::string& ean);
     std::string BookFilePath(const std::string& ean) const;
