@@ -336,14 +336,10 @@ struct NamedMutex {
 };
 
 void Release(const std::shared_ptr<NamedMutex>& mutex) {
+    // A mutex held elsewhere stays known after its handle is closed: the program closes it
+    // first and only then looks for the other instance's window.
     if (mutex->server) {
         mutex->server->Stop();
-    } else {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        auto it = std::find(g_heldElsewhere.begin(), g_heldElsewhere.end(), mutex->socketName);
-        if (it != g_heldElsewhere.end()) {
-            g_heldElsewhere.erase(it);
-        }
     }
     if (mutex->fd >= 0) {
         ::close(mutex->fd);
@@ -385,7 +381,10 @@ HANDLE CreateMutex(void*, BOOL, LPCWSTR name) {
         }
     } else if (errno == EWOULDBLOCK) {
         std::lock_guard<std::mutex> lock(g_mutex);
-        g_heldElsewhere.push_back(mutex->socketName);
+        if (std::find(g_heldElsewhere.begin(), g_heldElsewhere.end(), mutex->socketName) ==
+            g_heldElsewhere.end()) {
+            g_heldElsewhere.push_back(mutex->socketName);
+        }
         InstallForeignHandlerLocked();
         result = ERROR_ALREADY_EXISTS;
     } else {

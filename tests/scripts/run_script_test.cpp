@@ -73,11 +73,12 @@ class RunScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The program: notes its arguments and certificate file, can reach the stand-in, and
-        // ends with the status its first argument asks for once it is let go.
+        // ends with the status its first argument asks for once it is let go. Its notes appear
+        // whole (written aside, then renamed), so the test never reads them half written.
         ASSERT_TRUE(platform::WriteFileAtomically(folder_.file("program.sh"), R"(#!/bin/bash
 { echo "ca=$TQ_CA_FILE"; [ -s "$TQ_CA_FILE" ] && echo "ca-present"
   (exec 9<>"/dev/tcp/127.0.0.1/$TQ_STANDIN_PORT") 2>/dev/null && echo "reached"
-} > "$OUT/$2.started"
+} > "$OUT/$2.writing" && mv "$OUT/$2.writing" "$OUT/$2.started"
 while [ ! -e "$OUT/$2.go" ]; do sleep 0.02; done
 exit "$1"
 )",
