@@ -36,6 +36,7 @@ public:
     const std::vector<std::unique_ptr<LibraryItem>>& Items() const { return m_items; }
     HWND GetListWindow() const { return m_list.m_hWnd; }
     CSegmentSelector& SortSelector() { return m_sortSelector; }
+    int ItemHeight() const { return m_nItemHeight; }
     // Where the last drawn row showed its download button and its chevron, relative to the
     // row's top.
     const RECT& DownloadButtonRect() const { return m_downloadRect; }
