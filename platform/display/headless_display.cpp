@@ -3,6 +3,7 @@
 #include "platform/display/compositor.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/snapshot.h"
+#include "platform/shellui/full_screen.h"
 #include "platform/win/messages.h"
 #include "platform/win/system.h"
 
@@ -45,6 +46,11 @@ void HeadlessDisplay::Type(const std::wstring& text) {
     for (wchar_t ch : text) {
         InjectChar(ch);
     }
+    PumpUntilIdle();
+}
+
+void HeadlessDisplay::Rotate() {
+    RotateScreen();
     PumpUntilIdle();
 }
 

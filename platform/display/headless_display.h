@@ -25,6 +25,8 @@ public:
     void Drag(int fromX, int fromY, int toX, int toY, int steps = 4);
     void Key(UINT vk);  // pressed and released
     void Type(const std::wstring& text);
+    // Turns the screen between portrait and landscape, as the phone's sensor would.
+    void Rotate();
 
     // Moves the manual clock, then pumps (due timers run).
     void Advance(std::int64_t ms);

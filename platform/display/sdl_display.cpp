@@ -8,6 +8,8 @@
 #include "platform/base/text.h"
 #include "platform/display/compositor.h"
 #include "platform/gdi/gdi.h"
+#include "platform/shellui/desktop_focus.h"
+#include "platform/shellui/full_screen.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/messages.h"
 
@@ -70,6 +72,9 @@ bool SdlDisplay::Open(const ScreenConfig& config, int zoom, const std::string& t
     impl_->width = config.width;
     impl_->height = config.height;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // A phone's screen has no focusing click: the tap that brings the window the focus is a
+    // tap like any other.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     impl_->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      config.width * impl_->zoom, config.height * impl_->zoom, 0);
     if (impl_->window) {
@@ -125,6 +130,20 @@ void SdlDisplay::Present() {
     if (!impl_->texture) {
         return;
     }
+    const ScreenConfig config = GetScreenConfig();
+    if (config.width != impl_->width || config.height != impl_->height) {
+        // The screen was turned: the window and its texture take the new shape.
+        SDL_DestroyTexture(impl_->texture);
+        impl_->texture =
+            SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING,
+                              config.width, config.height);
+        impl_->width = config.width;
+        impl_->height = config.height;
+        SDL_SetWindowSize(impl_->window, config.width * impl_->zoom, config.height * impl_->zoom);
+        if (!impl_->texture) {
+            return;
+        }
+    }
     ComposeScreen();
     BITMAP screen{};
     GetObject(GetScreenBitmap(), sizeof(screen), &screen);
@@ -139,6 +158,37 @@ void SdlDisplay::Present() {
 
 void SdlDisplay::OnIdle() {
     Present();
+}
+
+void SdlDisplay::Raise() {
+    if (impl_->window) {
+        SDL_RestoreWindow(impl_->window);
+        SDL_RaiseWindow(impl_->window);
+    }
+}
+
+void SdlDisplay::Minimize() {
+    if (impl_->window) {
+        SDL_MinimizeWindow(impl_->window);
+    }
+}
+
+void SdlDisplay::CursorChanged() {
+    if (impl_->window) {
+        SDL_SetCursor(WaitCursorCount() > 0 ? impl_->waitCursor : impl_->arrowCursor);
+    }
+}
+
+void SdlDisplay::WindowOrigin(int* x, int* y, int* zoom) const {
+    *x = *y = 0;
+    if (impl_->window) {
+        SDL_GetWindowPosition(impl_->window, x, y);
+    }
+    *zoom = impl_->zoom;
+}
+
+bool SdlDisplay::ShowsWaitCursor() const {
+    return impl_->waitCursor && SDL_GetCursor() == impl_->waitCursor;
 }
 
 void SdlDisplay::Wake() {
@@ -168,6 +218,9 @@ void SdlDisplay::WaitForInput(std::int64_t deadlineMs) {
 }
 
 namespace {
+
+// Turns the phone between portrait and landscape.
+constexpr SDL_Keycode kRotateKey = SDLK_F9;
 
 UINT VirtualKey(SDL_Keycode key) {
     switch (key) {
@@ -227,6 +280,12 @@ void SdlDisplay::Handle(const void* raw) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
+            if (event.key.keysym.sym == kRotateKey) {
+                if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+                    RotateScreen();
+                }
+                break;
+            }
             if (event.type == SDL_KEYDOWN && IsPasteKey(event.key.keysym)) {
                 InjectChar(kPasteChar);
             } else if (UINT vk = VirtualKey(event.key.keysym.sym)) {
@@ -241,6 +300,9 @@ void SdlDisplay::Handle(const void* raw) {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
                 Present();
+            } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                       event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                SetDesktopFocus(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
             }
             break;
         default:

@@ -5,10 +5,13 @@
 // text into the phone's input, and whenever the queue runs empty it composes the screen and
 // shows it. Other threads wake it by posting or invalidating.
 //
-// Keys: arrows, Enter, Escape (the phone's Back key), F1 and F2 (the two soft keys), and for
-// text entry Backspace, Delete, Home and End as themselves; typed text arrives as WM_CHAR, and
-// Ctrl+V or Shift+Insert as the character 0x16, with which the focused EDIT pastes the
-// desktop's clipboard. Closing the window posts WM_QUIT.
+// Keys: arrows, Enter, Escape (the phone's Back key), F1 and F2 (the two soft keys), F9 turns
+// the screen between portrait and landscape, and for text entry Backspace, Delete, Home and End
+// as themselves; typed text arrives as WM_CHAR, and Ctrl+V or Shift+Insert as the character
+// 0x16, with which the focused EDIT pastes the desktop's clipboard. Closing the window posts
+// WM_QUIT. The window losing or gaining the desktop's focus is WM_ACTIVATE for the program's
+// active window; the program going to the background iconifies the window, and coming to the
+// front raises it.
 
 #include <cstdint>
 #include <memory>
@@ -35,6 +38,14 @@ public:
     void OnIdle() override;
     void WaitForInput(std::int64_t deadlineMs) override;
     void Wake() override;
+    void Raise() override;
+    void Minimize() override;
+    void CursorChanged() override;
+
+    // Whether the window shows the wait cursor now.
+    bool ShowsWaitCursor() const;
+    // Where the window's top-left pixel is on the desktop, and its zoom.
+    void WindowOrigin(int* x, int* y, int* zoom) const;
 
     // Composes and shows the screen now.
     void Present();

@@ -11,8 +11,6 @@
 
 namespace {
 
-// Top-level windows that hide the status band.
-std::vector<HWND> g_hidingBand;
 SIPSTATE g_sip = SIP_UNCHANGED;
 
 HWND TopLevelOf(HWND hwnd) {
@@ -22,27 +20,17 @@ HWND TopLevelOf(HWND hwnd) {
     return hwnd;
 }
 
-void UpdateStatusBand() {
-    std::erase_if(g_hidingBand, [](HWND h) { return !IsWindow(h); });
-    platform::shellui_internal::EnsureStatusBand();
-    ShowWindow(platform::StatusBandWindow(), g_hidingBand.empty() ? SW_SHOWNA : SW_HIDE);
-}
-
 }  // namespace
 
 BOOL SHFullScreen(HWND hwnd, DWORD flags) {
     if (!IsWindow(hwnd)) {
         return FALSE;
     }
-    const HWND top = TopLevelOf(hwnd);
-    if (flags & SHFS_HIDETASKBAR) {
-        if (std::find(g_hidingBand.begin(), g_hidingBand.end(), top) == g_hidingBand.end()) {
-            g_hidingBand.push_back(top);
-        }
-    } else if (flags & SHFS_SHOWTASKBAR) {
-        std::erase(g_hidingBand, top);
+    if (flags & (SHFS_HIDETASKBAR | SHFS_SHOWTASKBAR)) {
+        platform::shellui_internal::HideStatusBandFor(TopLevelOf(hwnd),
+                                                      (flags & SHFS_HIDETASKBAR) != 0);
     }
-    UpdateStatusBand();
+    platform::shellui_internal::EnsureStatusBand();
     return TRUE;
 }
 

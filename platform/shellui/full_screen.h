@@ -15,8 +15,8 @@ inline constexpr DWORD SHFS_SHOWSTARTICON = 0x0010;
 inline constexpr DWORD SHFS_HIDESTARTICON = 0x0020;
 
 // Hides or shows the status band for a window: the band is hidden while any window that asked
-// for it to be hidden is alive and has not asked for it back. The window's size is its own
-// business. FALSE when `hwnd` is not a window.
+// for it to be hidden is alive and has not asked for it back (looked at again on every shell
+// call). The window's size is its own business. FALSE when `hwnd` is not a window.
 BOOL SHFullScreen(HWND hwnd, DWORD flags);
 
 struct SHINITDLGINFO {

@@ -78,6 +78,19 @@ Bar* ActiveBar() {
     return nullptr;
 }
 
+// A key that no bar takes (a message box is up, or the bar on top leaves Back alone) goes on
+// to the focus as the key it is.
+void PassKeyOn(UINT vk, bool up) {
+    HWND target = GetFocus();
+    if (!target) {
+        target = GetActiveWindow();
+    }
+    if (target && target != GetDesktopWindow()) {
+        PostMessage(target, up ? WM_KEYUP : WM_KEYDOWN, vk,
+                    up ? static_cast<LPARAM>(0xC0000001u) : 1);
+    }
+}
+
 RECT KeyRect(const Bar& bar, int index) {
     RECT client;
     GetClientRect(bar.hwnd, &client);
@@ -312,16 +325,16 @@ LRESULT CALLBACK_BarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_HOTKEY: {
             Bar* target = ActiveBar();
-            if (!target) {
-                return 0;
-            }
-            if (wParam == kHotSoftKey1 || wParam == kHotSoftKey2) {
-                ActivateKey(*target, wParam == kHotSoftKey1 ? 0 : 1);
-            } else if (wParam == kHotBack && g_swallowBackRelease) {
+            const bool softKey = wParam == kHotSoftKey1 || wParam == kHotSoftKey2;
+            if (wParam == kHotBack && g_swallowBackRelease) {
                 g_swallowBackRelease = false;
-            } else if (wParam == kHotBack && target->notifyBack) {
+            } else if (softKey && target) {
+                ActivateKey(*target, wParam == kHotSoftKey1 ? 0 : 1);
+            } else if (wParam == kHotBack && target && target->notifyBack) {
                 SendMessage(target->owner, WM_HOTKEY, VK_TBACK,
                             MAKELPARAM(LOWORD(lParam), static_cast<int>(VK_TBACK)));
+            } else {
+                PassKeyOn(HIWORD(lParam), LOWORD(lParam) & MOD_KEYUP);
             }
             return 0;
         }

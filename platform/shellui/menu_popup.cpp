@@ -53,11 +53,19 @@ int ItemHeight() {
     return Scale(26);
 }
 
+// The room beside an item's text: a margin on the left, the sub-menu arrow on the right.
+int TextLeft() {
+    return Scale(10);
+}
+int TextRight() {
+    return Scale(18);
+}
+
 std::vector<Entry> ReadMenu(HMENU menu, int* width, int* height) {
     std::vector<Entry> entries;
     const int count = std::max(GetMenuItemCount(menu), 0);
     HDC dc = GetDC(nullptr);
-    HFONT font = CreateBandFont(11);
+    HFONT font = CreateBandFont(11, false);
     HGDIOBJ old = SelectObject(dc, font);
     int widest = Scale(90);
     int y = 1;
@@ -74,7 +82,7 @@ std::vector<Entry> ReadMenu(HMENU menu, int* width, int* height) {
         y += h;
         SIZE size{};
         GetTextExtentPoint32(dc, e.text.c_str(), static_cast<int>(e.text.size()), &size);
-        widest = std::max<int>(widest, size.cx + Scale(20) + (e.popup ? Scale(14) : 0));
+        widest = std::max<int>(widest, size.cx + TextLeft() + TextRight());
         entries.push_back(std::move(e));
     }
     SelectObject(dc, old);
@@ -98,7 +106,7 @@ void PaintLevel(const Level& level, HWND hwnd, HDC dc) {
     HBRUSH grey = CreateSolidBrush(kMenuGreyText);
     FillRect(dc, &client, back);
     FrameRect(dc, &client, frame);
-    HFONT font = CreateBandFont(11);
+    HFONT font = CreateBandFont(11, false);
     HGDIOBJ old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     for (std::size_t i = 0; i < level.entries.size(); ++i) {
@@ -116,7 +124,7 @@ void PaintLevel(const Level& level, HWND hwnd, HDC dc) {
         const COLORREF colour =
             !e.Enabled() ? kMenuGreyText : (highlighted ? kBandText : kMenuText);
         SetTextColor(dc, colour);
-        RECT text{e.rect.left + Scale(10), e.rect.top, e.rect.right - Scale(14), e.rect.bottom};
+        RECT text{e.rect.left + TextLeft(), e.rect.top, e.rect.right - TextRight(), e.rect.bottom};
         DrawText(dc, e.text.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         if (e.popup) {
             // A small triangle pointing to the side the sub-menu opens on.

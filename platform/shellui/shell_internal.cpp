@@ -12,10 +12,10 @@ int Scale(int pixels) {
     return pixels < 0 ? -magnitude : magnitude;
 }
 
-HFONT CreateBandFont(int pixelHeight96) {
+HFONT CreateBandFont(int pixelHeight96, bool bold) {
     LOGFONTW font{};
     font.lfHeight = -Scale(pixelHeight96);
-    font.lfWeight = 700;
+    font.lfWeight = bold ? 700 : 400;
     return CreateFontIndirect(&font);
 }
 

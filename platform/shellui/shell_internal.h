@@ -10,8 +10,8 @@ namespace platform::shellui_internal {
 
 // A length given in 96-dpi pixels, on the current screen (vertical density).
 int Scale(int pixels);
-// The font of the bands' texts; the caller deletes it.
-HFONT CreateBandFont(int pixelHeight96);
+// The font of the bands' texts (bold on the bars, regular in menus); the caller deletes it.
+HFONT CreateBandFont(int pixelHeight96, bool bold = true);
 
 inline constexpr COLORREF kBandTop = 0x00605850;     // RGB(80, 88, 96)
 inline constexpr COLORREF kBandBottom = 0x00282420;  // RGB(32, 36, 40)
@@ -26,8 +26,12 @@ inline constexpr COLORREF kMenuFrame = 0x00404040;
 // Fills `rect` with the bands' vertical gradient.
 void FillBand(HDC dc, const RECT& rect);
 
-// Makes sure the status band exists (the shell's bands appear with the first shell call).
+// Makes sure the status band exists (the shell's bands appear with the first shell call) and
+// shows it unless a live window hides it: every shell call looks again, so the band comes back
+// after a full-screen window is gone.
 void EnsureStatusBand();
+// Top-level window `hwnd` hides the band, or stops hiding it.
+void HideStatusBandFor(HWND hwnd, bool hide);
 
 // Popup menus of a bar. Opening closes what the bar had open. `anchor` is the soft key's
 // rectangle on the screen; the menu stands on the bar, left-aligned with a left key and

@@ -271,7 +271,7 @@ struct ForeignWindow {
 };
 
 std::mutex g_mutex;
-std::vector<std::string> g_heldElsewhere;  // socket names of mutexes other processes hold
+std::vector<std::string> g_heldElsewhere;  // sockets of mutexes found held by another process
 std::vector<ForeignWindow> g_foreignWindows;
 bool g_handlerInstalled = false;
 
@@ -336,8 +336,8 @@ struct NamedMutex {
 };
 
 void Release(const std::shared_ptr<NamedMutex>& mutex) {
-    // A mutex held elsewhere stays known after its handle is closed: the program closes it
-    // first and only then looks for the other instance's window.
+    // A holder found elsewhere stays known: the program closes the handle before it looks for
+    // the other instance's window.
     if (mutex->server) {
         mutex->server->Stop();
     }

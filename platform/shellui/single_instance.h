@@ -6,8 +6,9 @@
 // A named mutex is a lock file in the data home (flock, opened close-on-exec, so the kernel
 // releases it when its process dies or replaces itself). The process that holds it answers on
 // a UNIX socket named after the data home and the mutex name (abstract, so nothing is left
-// behind by a crash; only processes of the same user are answered). A process that asked for a
-// mutex held elsewhere finds that process's top-level windows through FindWindow, and
+// behind by a crash; only processes of the same user are answered). A process that found a
+// mutex held elsewhere finds that process's top-level windows through FindWindow (also after
+// closing its handle), and
 // SetForegroundWindow on such a handle (also with its lowest bit set, as the phone's programs
 // pass it) brings that process's window, and its real window on the desktop, to the front.
 

@@ -2,6 +2,7 @@
 // on the left and the battery on the right, drawn on the bands' gradient.
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/screen.h"
@@ -13,6 +14,8 @@ namespace {
 
 constexpr wchar_t kBandClass[] = L"HHTaskBar";
 HWND g_band = nullptr;
+// Top-level windows that hide the band (SHFullScreen).
+std::vector<HWND> g_hiders;
 
 void PlaceBand(HWND hwnd) {
     const int height = GetSystemMetrics(SM_CYCAPTION);
@@ -71,8 +74,17 @@ LRESULT CALLBACK_BandProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 namespace platform::shellui_internal {
 
+void HideStatusBandFor(HWND hwnd, bool hide) {
+    std::erase(g_hiders, hwnd);
+    if (hide) {
+        g_hiders.push_back(hwnd);
+    }
+}
+
 void EnsureStatusBand() {
+    std::erase_if(g_hiders, [](HWND h) { return !IsWindow(h); });
     if (IsWindow(g_band)) {
+        ShowWindow(g_band, g_hiders.empty() ? SW_SHOWNA : SW_HIDE);
         return;
     }
     WNDCLASSW wc{};
@@ -85,7 +97,7 @@ void EnsureStatusBand() {
     if (g_band) {
         // Below every window there is: the program's windows never sit under the band.
         SetWindowPos(g_band, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        ShowWindow(g_band, SW_SHOWNA);
+        ShowWindow(g_band, g_hiders.empty() ? SW_SHOWNA : SW_HIDE);
     }
 }
 

@@ -29,7 +29,8 @@ GalleryFrame::~GalleryFrame() {
 }
 
 bool GalleryFrame::CreateGallery(Page page, bool showPressed) {
-    const RECT work = platform::WorkArea();
+    RECT work = platform::WorkArea();
+    work.bottom -= platform::MenuBarHeight();  // the soft-key bar stands below
     if (!Create(nullptr, work, L"TQ Quillet gallery", WS_POPUP)) {
         return false;
     }
@@ -50,6 +51,10 @@ bool GalleryFrame::CreateGallery(Page page, bool showPressed) {
     busy_.Show(L"Synchronising your library...", true);
     ShowWindow(m_hWnd, SW_SHOW);
     SetFocus(tabs_);
+    // The reader's bar (Back, and a menu with a nested menu), its menu opened as F2 opens it.
+    menuBar_.Create(m_hWnd, 4009, SHCMBF_HIDESIPBUTTON);
+    platform::InjectKey(VK_TSOFT2, true);
+    platform::InjectKey(VK_TSOFT2, false);
     return true;
 }
 
@@ -190,7 +195,7 @@ void GalleryFrame::Paint(HDC dc) {
     SelectObject(dc, old);
 }
 
-bool GalleryFrame::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM,
+bool GalleryFrame::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                         LRESULT& result) {
     result = 0;
     switch (msg) {
@@ -216,7 +221,8 @@ bool GalleryFrame::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPAR
             InvalidateRect(hwnd, nullptr, FALSE);
             return true;
         case WM_COMMAND:
-            status_ = platform::FormatWide(L"Tapped control %d", static_cast<int>(LOWORD(wParam)));
+            // A control's tap or a soft-key command: both arrive by their ids.
+            status_ = platform::FormatWide(L"Command %d", static_cast<int>(LOWORD(wParam)));
             InvalidateRect(hwnd, nullptr, FALSE);
             return true;
         case WM_FOCUS_LEAVE_BAR:
@@ -235,6 +241,12 @@ bool GalleryFrame::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPAR
         }
         case WM_KEYDOWN:
             if (wParam == VK_TBACK) {
+                PostQuitMessage(0);
+            }
+            return true;
+        case WM_HOTKEY:
+            // The bar's Back key, on its release.
+            if (HIWORD(lParam) == VK_TBACK && (LOWORD(lParam) & MOD_KEYUP)) {
                 PostQuitMessage(0);
             }
             return true;

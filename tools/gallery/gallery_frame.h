@@ -5,6 +5,7 @@
 // line telling what the last selection was. Between them one of two pages: the library tab
 // shows list rows, the book header and the page slider; the settings tab every kind of button
 // and label in its states. Tapping a free spot asks a question in a message box.
+// The reader's soft-key bar stands below it, with its menu open at the start.
 
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "controls/labels.h"
 #include "controls/list_item.h"
 #include "controls/page_slider.h"
+#include "controls/menu_bar.h"
 #include "controls/segment_selector.h"
 #include "controls/tab_bar.h"
 #include "controls/touch_area.h"
@@ -63,6 +65,7 @@ private:
     COptionButton optionOn_, optionOff_;
     CImageLabel imageLabel_;
     CLinkLabel link_;
+    CMenuBar menuBar_;
     std::wstring status_ = L"Tap a tab or a segment; tap here for a message box.";
     HFONT font_ = nullptr;
 };

@@ -58,7 +58,7 @@ TEST_P(FullScreenTest, FullScreenHidesTheBandUntilShownOrItsWindowIsGone) {
     SHFullScreen(other, SHFS_SHOWTASKBAR);  // another window's wish leaves the frame's
     EXPECT_FALSE(platform::StatusBandVisible());
     DestroyWindow(frame);
-    SHFullScreen(other, SHFS_SHOWTASKBAR);
+    MakeBar(other, 4003);  // the next shell call finds the full-screen window gone
     EXPECT_TRUE(platform::StatusBandVisible());
     EXPECT_FALSE(SHFullScreen(frame, SHFS_HIDETASKBAR));
 }
@@ -68,7 +68,7 @@ TEST_P(FullScreenTest, RotationSwapsTheScreenAndTellsTheTopLevelWindows) {
     HWND frame = MakeOwner();
     HWND bar = MakeBar(frame, 4009);
     Log().clear();
-    platform::RotateScreen();
+    display_->Rotate();  // as the phone's sensor turns it
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), before.height);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), before.width);
     RECT work;
@@ -115,9 +115,10 @@ TEST_P(FullScreenTest, DialogsAreSizedToTheWorkAreaAndTheSipWishIsKept) {
     EXPECT_EQ(platform::LastSipPreference(), SIP_FORCEDOWN);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, FullScreenTest,
-                         ::testing::Values(ScreenCase{platform::DefaultScreen(), {0, 52, 480, 800}, 52},
-                                           ScreenCase{platform::SmallScreen(), {0, 26, 240, 320}, 26}));
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FullScreenTest,
+    ::testing::Values(ScreenCase{platform::DefaultScreen(), {0, 52, 480, 800}, 52},
+                      ScreenCase{platform::SmallScreen(), {0, 26, 240, 320}, 26}));
 
 }  // namespace
 }  // namespace shelltest

@@ -63,11 +63,15 @@ TEST_F(MenuBarTest, CommandKeysReachTheOwnerByTapAndKeyUnlessGreyed) {
     display_->Key(VK_TSOFT1);
     EXPECT_EQ(Commands(owner), (std::vector<WPARAM>{5019, 5019}));
 
+    const RECT leftKey{0, 748, 240, 800};
+    EXPECT_GT(CountColour(leftKey, 0x00FFFFFF), 0) << "the key's text in white";
     TBBUTTONINFO info{};
     info.cbSize = sizeof(info);
     info.dwMask = TBIF_BYINDEX | TBIF_STATE;
     info.fsState = TBSTATE_INDETERMINATE;
     EXPECT_TRUE(SendMessage(bar, TB_SETBUTTONINFO, 0, reinterpret_cast<LPARAM>(&info)));
+    display_->PumpUntilIdle();
+    EXPECT_EQ(CountColour(leftKey, 0x00FFFFFF), 0) << "greyed";
     Log().clear();
     Tap(SoftKey(0));
     display_->Key(VK_TSOFT1);
@@ -218,6 +222,23 @@ TEST_F(MenuBarTest, TheTopBarWithAnEnabledOwnerTakesTheKeys) {
     Log().clear();
     display_->Key(VK_TSOFT1);
     EXPECT_EQ(Commands(frame), (std::vector<WPARAM>{5019}));
+}
+
+TEST_F(MenuBarTest, KeysNoBarTakesGoOnToTheFocus) {
+    HWND frame = MakeOwner();
+    MakeBar(frame, 4012);
+    HWND box = MakeOwner(frame);  // a message box over the frame
+    EnableWindow(frame, FALSE);
+    SetFocus(box);
+    Log().clear();
+    display_->Key(VK_TBACK);
+    display_->Key(VK_TSOFT1);
+    ASSERT_EQ(Log().size(), 2u);
+    EXPECT_EQ(Log()[0].hwnd, box);
+    EXPECT_EQ(Log()[0].msg, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(Log()[0].wParam, VK_TBACK);
+    EXPECT_EQ(Log()[1].wParam, VK_TSOFT1);
+    EXPECT_TRUE(Commands(frame).empty());
 }
 
 TEST_F(MenuBarTest, AnEmptyBarMeasuresTheBarAndTheSipButtonShowsWhenAskedFor) {

@@ -9,11 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/files.h"
-#include "platform/base/text.h"
+#include "bar_helpers.h"
 #include "platform/display/headless_display.h"
-#include "platform/resources/module_format.h"
-#include "platform/resources/resources.h"
 #include "platform/shellui/shellui.h"
 #include "platform/win/system.h"
 #include "platform/win/win.h"
@@ -68,19 +65,7 @@ protected:
 
     void SetUp() override {
         Log().clear();
-        std::vector<platform::MenuBarResource> bars;
-        std::string error;
-        ASSERT_TRUE(platform::ParseMenuBars(kBars, &bars, &error)) << error;
-        std::vector<platform::ModuleEntry> entries;
-        for (const auto& bar : bars) {
-            entries.push_back({"MENUBAR", bar.id, platform::SerializeMenuBar(bar)});
-        }
-        std::string bytes;
-        ASSERT_TRUE(platform::SerializeModule(entries, &bytes, &error)) << error;
-        const std::string path = folder_.file("TQQuillet.0409.mui");
-        ASSERT_TRUE(platform::WriteFileAtomically(path, bytes));
-        module_ =
-            LoadLibraryEx(platform::Utf8ToWide(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        module_ = LoadBarsModule(folder_.file("TQQuillet.0409.mui"), kBars);
         ASSERT_NE(module_, nullptr);
         WNDCLASSW wc{};
         wc.lpfnWndProc = OwnerProc;
@@ -103,19 +88,9 @@ protected:
     }
 
     HWND MakeBar(HWND owner, UINT id, DWORD flags = SHCMBF_HMENU | SHCMBF_HIDESIPBUTTON) {
-        SHMENUBARINFO info{};
-        info.cbSize = sizeof(info);
-        info.hwndParent = owner;
-        info.dwFlags = flags;
-        info.nToolBarId = id;
-        info.hInstRes = module_;
-        if (!SHCreateMenuBar(&info)) {
-            return nullptr;
-        }
-        SendMessage(info.hwndMB, SHCMBM_OVERRIDEKEY, VK_TBACK,
-                    MAKELPARAM(SHMBOF_NODEFAULT | SHMBOF_NOTIFY, SHMBOF_NODEFAULT | SHMBOF_NOTIFY));
+        HWND bar = MakeMenuBar(owner, module_, id, flags);
         display_->PumpUntilIdle();
-        return info.hwndMB;
+        return bar;
     }
 
     // The commands an owner heard, in order.
@@ -149,6 +124,20 @@ protected:
             y += std::count(separators.begin(), separators.end(), i) ? separator : item;
         }
         return POINT{(popup.left + popup.right) / 2, y + item / 2};
+    }
+
+    // How many pixels of a screen rectangle have exactly this colour, as composed now.
+    int CountColour(const RECT& r, COLORREF colour) {
+        display_->PixelAt(0, 0);  // composes the screen
+        HDC dc = GetDC(nullptr);
+        int count = 0;
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                count += GetPixel(dc, x, y) == colour;
+            }
+        }
+        ReleaseDC(nullptr, dc);
+        return count;
     }
 
     void Tap(POINT p) { display_->Tap(p.x, p.y); }
