@@ -4,6 +4,7 @@
 #include <string>
 
 #include "controls/html_viewer.h"
+#include "controls/res_string.h"
 #include "platform/win/win.h"
 #include "server/tq_server.h"
 #include "shell/app_state.h"
@@ -157,6 +158,30 @@ TEST_F(BookDetailsView, HeaderDownloadsThenTheDeleteSectionAppearsAndDeletes) {
     const int row = RowOf(kHarbour);
     ASSERT_GE(row, 0) << "the library row stays";
     EXPECT_EQ(Library().Items()[row]->downloadState, DOWNLOAD_MISSING);
+}
+
+TEST_F(BookDetailsView, DeleteRefusedWhileDownloadingSaysSoAndKeepsTheBook) {
+    StartSignedIn();
+    AddBook(MakeBook("9790000000331", "Busy Book"));
+    WriteBookFile("9790000000331");
+    ASSERT_TRUE(AppState::GetInstance()->SetReadingEan("9790000000331"));
+    Refill();
+    OpenDetails("9790000000331");
+    ASSERT_TRUE(Details().ShowsDeleteSection());
+    // A download of the book starts while the details are shown.
+    TQServer::GetInstance()->SetCurrentDownload("9790000000331");
+    AnswerNextBox(IDYES);
+    TapWindow(Details().DeleteButton());
+    display().PumpUntilIdle();
+    TQServer::GetInstance()->SetCurrentDownload("");
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[1].text, std::wstring(CResString(IDS_DELETE_FAILED)));
+    EXPECT_EQ(Frame().GetViewId(), VIEW_BOOK_DETAILS);
+    EXPECT_TRUE(std::filesystem::exists(BookFilePath("9790000000331")));
+    EXPECT_EQ(AppState::GetInstance()->readingEan(), "9790000000331");
+    // While it downloads the book is not there to delete.
+    EXPECT_EQ(Details().Header().GetState(), CBookHeader::STATE_DOWNLOADING);
+    EXPECT_FALSE(Details().ShowsDeleteSection());
 }
 
 TEST_F(BookDetailsView, SideloadedBookShowsNoDeleteSection) {
