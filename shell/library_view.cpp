@@ -135,7 +135,10 @@ void CViewMyLibrary::FillList() {
     BuildItems(products);
     if (AccountService::getEmail().empty()) {
         AppendPlaceholderRow();
-        PostMessage(m_hWnd, WM_SHOW_WELCOME, 0, 0);
+        // One request at a time: refills in quick succession ask for one welcome, not several.
+        if (!m_bWelcomePosted) {
+            m_bWelcomePosted = PostMessage(m_hWnd, WM_SHOW_WELCOME, 0, 0) != FALSE;
+        }
     }
     const int count = static_cast<int>(m_items.size());
     SendMessage(m_list, LVM_SETITEMCOUNT, static_cast<WPARAM>(count), LVSICF_NOINVALIDATEALL);
@@ -340,9 +343,12 @@ void CViewMyLibrary::OnSyncStatus(WPARAM wParam) {
 }
 
 void CViewMyLibrary::ShowWelcome() {
-    if (SendMessage(g_hMainFrame, WM_QUERY_BUSY, 0, 0) != 0) {
+    // The dialogs run their own message loops, in which a refill may ask again.
+    if (m_bWelcomeShowing || SendMessage(g_hMainFrame, WM_QUERY_BUSY, 0, 0) != 0) {
         return;
     }
+    m_bWelcomeShowing = true;
+    m_bWelcomeShowing = false;
 }
 
 void CViewMyLibrary::OnSortChanged(WPARAM segment) {
@@ -385,6 +391,7 @@ bool CViewMyLibrary::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LP
             OnSyncStatus(wParam);
             return true;
         case WM_SHOW_WELCOME:
+            m_bWelcomePosted = false;
             ShowWelcome();
             return true;
         case WM_NOTIFY: {

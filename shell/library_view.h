@@ -74,4 +74,6 @@ private:
     // The row state texts, loaded once: rows are painted on every scroll step.
     std::wstring m_downloadingText;
     std::wstring m_missingText;
+    bool m_bWelcomePosted = false;
+    bool m_bWelcomeShowing = false;
 };
