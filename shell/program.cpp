@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include <cstdio>
 #include <cwctype>
 
 #include "controls/browser_host.h"
@@ -12,6 +13,7 @@
 #include "controls/resource_modules.h"
 #include "foundation/conversions.h"
 #include "foundation/platform_utils_shell.h"
+#include "foundation/trace_log.h"
 #include "host/reader_settings.h"
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
@@ -42,6 +44,27 @@ bool EqualsIgnoringCase(const wchar_t* a, const wchar_t* b) {
         }
     }
     return *a == *b;
+}
+
+// A module that is missing or damaged leaves the program running on its fallbacks; the user is
+// told why texts or pictures are missing. The language module may be the one that failed, so
+// the text is the program's own.
+void ReportModuleProblems(HWND frame, const std::string& language, const std::string& graphics) {
+    std::string text;
+    if (!language.empty()) {
+        text += "The program's texts could not be loaded: " + language + "\n\n";
+    }
+    if (!graphics.empty()) {
+        text += "The program's pictures could not be loaded: " + graphics + "\n\n";
+    }
+    if (text.empty()) {
+        return;
+    }
+    text += "TQ Quillet runs without them. Installing the program again brings them back.";
+    std::fprintf(stderr, "tq-quillet: %s\n", text.c_str());
+    traceLog << "ProgramStart() " << text.c_str();
+    traceLog.endLine();
+    MessageBox(frame, AnsiToWide(text), L"", MB_ICONWARNING);
 }
 
 }  // namespace
@@ -85,8 +108,10 @@ int CheckSingleInstance(HINSTANCE) {
 }
 
 std::unique_ptr<CMainFrame> ProgramStart(HINSTANCE, const wchar_t* commandLine, int showCommand) {
-    g_hLanguageModule = LoadLanguageModule(GetUserDefaultUILanguage());
-    g_hGraphicsModule = LoadGraphicsModule();
+    std::string languageProblem;
+    std::string graphicsProblem;
+    g_hLanguageModule = LoadLanguageModule(GetUserDefaultUILanguage(), &languageProblem);
+    g_hGraphicsModule = LoadGraphicsModule(&graphicsProblem);
 
     wchar_t platformType[256] = {};
     g_bTouchScreen =
@@ -114,6 +139,7 @@ std::unique_ptr<CMainFrame> ProgramStart(HINSTANCE, const wchar_t* commandLine, 
         return nullptr;
     }
     ShowWindow(*frame, showCommand);
+    ReportModuleProblems(*frame, languageProblem, graphicsProblem);
     return frame;
 }
 

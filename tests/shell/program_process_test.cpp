@@ -1,6 +1,7 @@
 // The program as processes on a virtual X server: one instance per data home, the second one
 // raising the first and leaving; a data home of its own runs beside it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,11 +16,18 @@
 
 namespace {
 
-pid_t Start(const std::string& home) {
+// Starts the program (`program`, else the one built) on the data home; its standard error goes
+// to `errors` when given.
+pid_t Start(const std::string& home, const std::string& program = TQ_PROGRAM,
+            const std::string& errors = "") {
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("TQ_HOME", home.c_str(), 1);
-        execl(TQ_PROGRAM, TQ_PROGRAM, static_cast<char*>(nullptr));
+        if (!errors.empty()) {
+            const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 2);
+        }
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;
@@ -90,6 +98,33 @@ TEST(ProgramProcess, AKilledInstanceDoesNotBlockTheNext) {
     EXPECT_EQ(AwaitExit(next, 0), -1) << "the next instance runs";
     kill(next, SIGTERM);
     EXPECT_EQ(AwaitExit(next, 20000), 0);
+}
+
+TEST(ProgramProcess, MissingAndDamagedModulesAreToldAndTheProgramRuns) {
+    if (!getenv("DISPLAY")) {
+        GTEST_SKIP() << "no X server";
+    }
+    // An installation without its language module and with a damaged graphics module.
+    tqtest::TempFolder install;
+    tqtest::TempFolder home;
+    std::string binary;
+    ASSERT_TRUE(platform::ReadWholeFile(TQ_PROGRAM, binary));
+    const std::string program = install.file("tq-quillet");
+    ASSERT_TRUE(platform::WriteFileAtomically(program, binary, 0755));
+    ASSERT_TRUE(platform::WriteFileAtomically(install.file("TQQuilletGraphics.dll"), "damaged"));
+
+    const pid_t pid = Start(home.path(), program, install.file("errors.txt"));
+    ASSERT_TRUE(AwaitRunning(home.path()));
+    std::string errors;
+    for (int i = 0; i < 250 && errors.find("pictures") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        platform::ReadWholeFile(install.file("errors.txt"), errors);
+    }
+    EXPECT_NE(errors.find("texts could not be loaded"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("pictures could not be loaded"), std::string::npos) << errors;
+    EXPECT_EQ(AwaitExit(pid, 0), -1) << "the program runs on";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(AwaitExit(pid, 20000), 0);
 }
 
 }  // namespace

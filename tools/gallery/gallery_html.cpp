@@ -1,5 +1,6 @@
 #include "gallery_html.h"
 
+#include "controls/browser_host.h"
 #include "controls/html_viewer.h"
 #include "platform/win/win.h"
 
@@ -17,6 +18,8 @@ constexpr wchar_t kSynopsis[] =
     L"<p>Scroll on: the text goes on past the window's end, and the bar at the right "
     L"follows it.</p><p>Last line.</p>";
 
+constexpr wchar_t kStorePage[] = L"https://127.0.0.1:8443/store/books/9780000000017";
+
 }  // namespace
 
 HWND CreateHtmlViewerSample(HWND parent) {
@@ -27,4 +30,16 @@ HWND CreateHtmlViewerSample(HWND parent) {
     SendMessage(viewer, DTM_ADDTEXTW, 0, reinterpret_cast<LPARAM>(kSynopsis));
     SendMessage(viewer, DTM_ENDOFSOURCE, 0, 0);
     return viewer;
+}
+
+HWND CreateBrowserHostSample(HWND parent) {
+    RegisterBrowserHostClasses();
+    HWND host = CreateWindowEx(0, kBrowserHostClassName, kBrowserControlName, WS_CHILD | WS_VISIBLE,
+                               0, 0, 0, 0, parent, nullptr, nullptr, nullptr);
+    IWebBrowser2* browser = nullptr;
+    if (SUCCEEDED(AtlAxGetWebBrowser(host, &browser))) {
+        browser->Navigate(kStorePage);
+        browser->Release();
+    }
+    return host;
 }

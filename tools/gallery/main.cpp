@@ -2,14 +2,16 @@
 //
 //   tq_gallery [--small] [--zoom N]                      a window; close it or press Back
 //   tq_gallery [--small] --headless OUT.png              the screen as a PNG, and the tree
-//   ... --page library|settings                          the page to show first
+//   ... --page library|reader|store|settings             the page to show first
 //   tq_gallery --window --screenshot OUT.png             the window's own pixels, read back
 //   ... --expect-pixel X,Y,RRGGBB                        and the exit code says if (X, Y) is so
+//                                                        (given again: every pixel is checked)
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "controls/cover_image_manager.h"
 #include "controls/font_table.h"
@@ -25,6 +27,11 @@
 
 namespace {
 
+struct PixelCheck {
+    int x = 0, y = 0;
+    unsigned rgb = 0;
+};
+
 struct Options {
     bool small = false;
     GalleryFrame::Page page = GalleryFrame::PAGE_LIBRARY;
@@ -32,9 +39,7 @@ struct Options {
     std::string headless;
     bool window = false;
     std::string screenshot;
-    bool checkPixel = false;
-    int x = 0, y = 0;
-    unsigned rgb = 0;
+    std::vector<PixelCheck> pixels;
 };
 
 bool Parse(int argc, char** argv, Options* o) {
@@ -44,11 +49,9 @@ bool Parse(int argc, char** argv, Options* o) {
         if (arg == "--small") {
             o->small = true;
         } else if (arg == "--page" && hasValue) {
-            const std::string page = argv[++i];
-            if (page != "library" && page != "settings") {
+            if (!GalleryFrame::PageByName(argv[++i], &o->page)) {
                 return false;
             }
-            o->page = page == "library" ? GalleryFrame::PAGE_LIBRARY : GalleryFrame::PAGE_SETTINGS;
         } else if (arg == "--zoom" && hasValue) {
             o->zoom = std::atoi(argv[++i]);
         } else if (arg == "--headless" && hasValue) {
@@ -58,8 +61,10 @@ bool Parse(int argc, char** argv, Options* o) {
         } else if (arg == "--screenshot" && hasValue) {
             o->screenshot = argv[++i];
         } else if (arg == "--expect-pixel" && hasValue) {
-            o->checkPixel = std::sscanf(argv[++i], "%d,%d,%x", &o->x, &o->y, &o->rgb) == 3;
-            if (!o->checkPixel) {
+            PixelCheck check;
+            if (std::sscanf(argv[++i], "%d,%d,%x", &check.x, &check.y, &check.rgb) == 3) {
+                o->pixels.push_back(check);
+            } else {
                 return false;
             }
         } else {
@@ -79,21 +84,27 @@ void LoadModules() {
     }
 }
 
-// Compares pixel (x, y) of top-down B, G, R, A rows with 0xRRGGBB.
-int CheckPixel(const platform::DecodedImage& image, const Options& o) {
-    if (o.x < 0 || o.y < 0 || o.x >= image.width || o.y >= image.height) {
-        std::fprintf(stderr, "gallery: pixel %d,%d is outside the %dx%d picture\n", o.x, o.y,
-                     image.width, image.height);
-        return 1;
+// Compares pixel (x, y) of top-down B, G, R, A rows with 0xRRGGBB, for every check.
+int CheckPixels(const platform::DecodedImage& image, const Options& o) {
+    int failed = 0;
+    for (const PixelCheck& c : o.pixels) {
+        if (c.x < 0 || c.y < 0 || c.x >= image.width || c.y >= image.height) {
+            std::fprintf(stderr, "gallery: pixel %d,%d is outside the %dx%d picture\n", c.x, c.y,
+                         image.width, image.height);
+            failed = 1;
+            continue;
+        }
+        const auto* p = image.Pixel(c.x, c.y);
+        const unsigned got = (static_cast<unsigned>(p[2]) << 16) | (p[1] << 8) | p[0];
+        if (got != c.rgb) {
+            std::fprintf(stderr, "gallery: pixel %d,%d is %06X, expected %06X\n", c.x, c.y, got,
+                         c.rgb);
+            failed = 1;
+        } else {
+            std::printf("gallery: pixel %d,%d is %06X as expected\n", c.x, c.y, got);
+        }
     }
-    const auto* p = image.Pixel(o.x, o.y);
-    const unsigned got = (static_cast<unsigned>(p[2]) << 16) | (p[1] << 8) | p[0];
-    if (got != o.rgb) {
-        std::fprintf(stderr, "gallery: pixel %d,%d is %06X, expected %06X\n", o.x, o.y, got, o.rgb);
-        return 1;
-    }
-    std::printf("gallery: pixel %d,%d is %06X as expected\n", o.x, o.y, got);
-    return 0;
+    return failed;
 }
 
 int RunHeadless(const Options& o, const platform::ScreenConfig& config) {
@@ -111,14 +122,14 @@ int RunHeadless(const Options& o, const platform::ScreenConfig& config) {
         return 1;
     }
     std::printf("%s", display.DumpTree().c_str());
-    if (o.checkPixel) {
+    if (!o.pixels.empty()) {
         platform::DecodedImage image;
         std::string error;
         if (!platform::DecodeImageFile(o.headless, &image, &error)) {
             std::fprintf(stderr, "gallery: %s\n", error.c_str());
             return 1;
         }
-        return CheckPixel(image, o);
+        return CheckPixels(image, o);
     }
     return 0;
 }
@@ -150,7 +161,7 @@ int RunWindow(const Options& o, const platform::ScreenConfig& config) {
                          o.screenshot.c_str());
             return 1;
         }
-        return o.checkPixel ? CheckPixel(image, o) : 0;
+        return CheckPixels(image, o);
     }
     while (GetMessage(&msg, nullptr, 0, 0)) {
         TranslateMessage(&msg);
@@ -171,10 +182,12 @@ public:
 int main(int argc, char** argv) {
     Options o;
     if (!Parse(argc, argv, &o)) {
-        std::fprintf(stderr,
-                     "usage: tq_gallery [--small] [--zoom N] [--page library|settings] [--headless "
-                     "OUT.png | --window "
-                     "[--screenshot OUT.png]] [--expect-pixel X,Y,RRGGBB]\n");
+        std::fprintf(
+            stderr,
+            "usage: tq_gallery [--small] [--zoom N] [--page library|reader|store|settings] "
+            "[--headless "
+            "OUT.png | --window "
+            "[--screenshot OUT.png]] [--expect-pixel X,Y,RRGGBB]\n");
         return 2;
     }
     const platform::ScreenConfig config =

@@ -4,14 +4,19 @@
 //
 //   ui_probe softkeys    a frame with the library's soft-key bar (language module bar 4012):
 //                        COMMAND <id>, HOTKEY <id> <key> <modifiers>, ACTIVATE <0|1>
+//   ui_probe gestures    a bare frame with gesture support: GESTURE <id> for each gesture,
+//                        and FLICK <direction> <pixels per second> for a flick
+//   ui_probe edit        a frame with a focused EDIT: TEXT <its text> after each change
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/base/text.h"
 #include "platform/display/sdl_display.h"
 #include "platform/resources/resources.h"
 #include "platform/shellui/shellui.h"
+#include "platform/shellui/shellui_input.h"
 #include "platform/win/system.h"
 #include "platform/win/win.h"
 #include "tests/platform/shellui/bar_helpers.h"
@@ -23,10 +28,34 @@ void Say(const std::string& line) {
     std::fflush(stdout);
 }
 
+void SayGesture(HGESTUREINFO handle) {
+    GESTUREINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGestureInfo(handle, &info)) {
+        Say("GESTURE unknown");
+        return;
+    }
+    Say("GESTURE " + std::to_string(info.dwID));
+    if (info.dwID == GID_SCROLL) {
+        Say("FLICK " + std::to_string(GID_SCROLL_DIRECTION(info.ullArguments)) + " " +
+            std::to_string(GID_SCROLL_VELOCITY(info.ullArguments)));
+    }
+}
+
+void SayText(HWND edit) {
+    wchar_t text[256] = {};
+    SendMessage(edit, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
+    Say("TEXT " + platform::WideToUtf8(text));
+}
+
 LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_COMMAND:
-            Say("COMMAND " + std::to_string(LOWORD(wParam)));
+            if (HIWORD(wParam) == EN_CHANGE) {
+                SayText(reinterpret_cast<HWND>(lParam));
+            } else if (HIWORD(wParam) == 0) {
+                Say("COMMAND " + std::to_string(LOWORD(wParam)));
+            }
             return 0;
         case WM_HOTKEY:
             Say("HOTKEY " + std::to_string(wParam) + " " + std::to_string(HIWORD(lParam)) + " " +
@@ -34,6 +63,9 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ACTIVATE:
             Say(std::string("ACTIVATE ") + (LOWORD(wParam) == WA_INACTIVE ? "0" : "1"));
+            return 0;
+        case WM_GESTURE:
+            SayGesture(reinterpret_cast<HGESTUREINFO>(lParam));
             return 0;
         case WM_PAINT: {
             PAINTSTRUCT ps;
@@ -64,6 +96,23 @@ bool SoftKeys(HINSTANCE language) {
     return frame && shelltest::MakeMenuBar(frame, language, 4012);
 }
 
+bool Gestures() {
+    platform::InitShellInput();
+    return MakeFrame() != nullptr;
+}
+
+bool Edit() {
+    platform::InitShellInput();
+    HWND frame = MakeFrame();
+    if (!frame) {
+        return false;
+    }
+    HWND edit = CreateWindowEx(0, WC_EDIT, L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 20, 100,
+                               440, 40, frame, nullptr, nullptr, nullptr);
+    SetFocus(edit);
+    return edit != nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,9 +128,13 @@ int main(int argc, char** argv) {
     bool built = false;
     if (scene == "softkeys") {
         built = SoftKeys(language);
+    } else if (scene == "gestures") {
+        built = Gestures();
+    } else if (scene == "edit") {
+        built = Edit();
     }
     if (!built) {
-        std::fprintf(stderr, "usage: ui_probe softkeys\n");
+        std::fprintf(stderr, "usage: ui_probe softkeys|gestures|edit\n");
         return 2;
     }
     MSG msg;
