@@ -93,10 +93,10 @@ TEST_F(BookDetailsView, ChevronShowsHeaderAndStrippedSynopsisWhichOpensInFull) {
     Command(IDM_BACK);
     ASSERT_EQ(Frame().GetViewId(), VIEW_BOOK_DETAILS);
     // Releasing the volume-up key is no Back; releasing Back is.
-    PostMessage(Details().m_hWnd, WM_HOTKEY, kVolumeUpHotKey, MAKELPARAM(MOD_KEYUP, VK_F6));
+    display().Key(VK_F6);
     display().PumpUntilIdle();
     EXPECT_EQ(Frame().GetViewId(), VIEW_BOOK_DETAILS);
-    PostMessage(Details().m_hWnd, WM_HOTKEY, VK_TBACK, MAKELPARAM(MOD_KEYUP, VK_TBACK));
+    display().Key(VK_ESCAPE);
     display().PumpUntilIdle();
     EXPECT_EQ(Frame().GetViewId(), VIEW_LIBRARY);
 }
