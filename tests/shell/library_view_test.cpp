@@ -74,6 +74,24 @@ protected:
     }
 };
 
+TEST_F(LibraryView, SignedOutTheListEndsWithThePlaceholderRow) {
+    StartProgram();
+    PassSplash();
+    ASSERT_EQ(Frame().GetViewId(), VIEW_LIBRARY);
+    ASSERT_EQ(Library().Items().size(), 1u);
+    EXPECT_EQ(Library().Items()[0]->rowKind, ROW_PLACEHOLDER);
+    EXPECT_EQ(Library().Items()[0]->url, std::wstring(CResString(IDS_NO_ACCOUNT_ITEM)));
+    EXPECT_FALSE(IsWindowVisible(Library().SortSelector()));
+    EXPECT_FALSE(SyncKeyEnabled());
+
+    // With one book the placeholder makes two rows, and the selector shows.
+    AddBook(MakeBook("9790000000409", "Only Book"));
+    Refill();
+    ASSERT_EQ(Library().Items().size(), 2u);
+    EXPECT_EQ(Library().Items()[1]->rowKind, ROW_PLACEHOLDER);
+    EXPECT_TRUE(IsWindowVisible(Library().SortSelector()));
+}
+
 TEST_F(LibraryView, ThreeSortsRebuildTheRowsInTheirOrder) {
     StartSignedIn();
     EXPECT_TRUE(IsWindowVisible(Library().SortSelector()));
