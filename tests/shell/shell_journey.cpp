@@ -12,6 +12,7 @@
 #include "server/tq_server.h"
 #include "shell/main_frame.h"
 #include "shell/program.h"
+#include "shell/resource_ids.h"
 #include "tests/server/standin_services.h"
 
 namespace shelltest {
@@ -40,6 +41,12 @@ void ShellJourney::SetUp() {
     });
     platform::SetDialogHook([this](HWND dialog, int) -> std::optional<INT_PTR> {
         ++dialogsShown_;
+        // Signed out, the library asks for the welcome after every refill: a test that has
+        // no script for it has it cancelled, as a user who ignores it would.
+        if (dialogScripts_.empty() && GetDlgItem(dialog, IDC_WELCOME_CREATE_ACCOUNT) != nullptr) {
+            ++welcomesCancelled_;
+            return IDCANCEL;
+        }
         if (dialogScripts_.empty()) {
             ADD_FAILURE() << "a dialog that no script expected";
             return IDCANCEL;

@@ -56,12 +56,13 @@ protected:
 
     // Answers the next modal dialog: `script` runs inside the dialog's loop with the dialog's
     // window, and may tap, type and end it. A dialog that no script expects ends with IDCANCEL
-    // and fails the test.
+    // and fails the test; only the welcome dialog is then cancelled quietly (and counted).
     void OnNextDialog(std::function<void(HWND dialog)> script);
     // Answers the next message box with `answer`.
     void AnswerNextBox(int answer);
     const std::vector<ShownBox>& Boxes() const { return boxes_; }
     int DialogsShown() const { return dialogsShown_; }
+    int WelcomesCancelled() const { return welcomesCancelled_; }
 
     // The first visible window of `className` (and `id` when not -1) in the tree, or null.
     HWND FindWindowByClass(const std::wstring& className, int id = -1) const;
@@ -90,6 +91,7 @@ private:
     std::deque<int> boxAnswers_;
     std::vector<ShownBox> boxes_;
     int dialogsShown_ = 0;
+    int welcomesCancelled_ = 0;
 };
 
 }  // namespace shelltest
