@@ -15,12 +15,10 @@ struct FormatUse {
 
 // The texts the program formats, with what it passes: the About version line (version text,
 // megabytes of books), "downloading <title>", "page n of m" and the signed-in store URL
-// (session and inactivity cookie values).
+// (session and inactivity cookie values) and the sign-in whose login could not be kept (the
+// reason).
 constexpr FormatUse kFormats[] = {
-    {2084, "sf"},
-    {2107, "s"},
-    {2108, "dd"},
-    {2122, "ss"},
+    {2084, "sf"}, {2107, "s"}, {2108, "dd"}, {2122, "ss"}, {2139, "s"},
 };
 
 }  // namespace

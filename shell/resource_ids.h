@@ -54,8 +54,12 @@ inline constexpr UINT IDS_READER_NO_BOOK = 2137;
 // Texts of our own beyond the design's: a synchronisation that failed for another reason
 // than the connection or the sign-in, and a sign-in whose login could not be kept.
 inline constexpr UINT IDS_SYNC_FAILED = 2138;
+// Formatted with the reason (LoginSaveResultText).
+inline constexpr UINT IDS_LOGIN_NOT_KEPT = 2139;
+// The settings items' labels: item i (0 to 14) has label IDS_SETTING_LABELS + i.
+inline constexpr UINT IDS_SETTING_LABELS = 2026;
 // Ours too: a book file that could not be deleted (being downloaded, or the disk refused).
-inline constexpr UINT IDS_DELETE_FAILED = 2139;
+inline constexpr UINT IDS_DELETE_FAILED = 2140;
 
 // Soft-key menu bars.
 inline constexpr UINT IDR_MENUBAR_WELCOME = 4001;
@@ -82,6 +86,23 @@ inline constexpr UINT IDM_SYNC_NOW = 5019;
 inline constexpr UINT IDC_SIGNIN_OK = 2006;
 inline constexpr UINT IDC_WELCOME_CREATE_ACCOUNT = 6000;
 inline constexpr UINT IDC_WELCOME_SIGN_IN = 6001;
+
+// The settings items, 9001 to 9015 from the top.
+inline constexpr UINT IDC_SETTING_ACCOUNT = 9001;
+inline constexpr UINT IDC_SETTING_FONT = 9002;
+inline constexpr UINT IDC_SETTING_FONT_SIZE = 9003;
+inline constexpr UINT IDC_SETTING_LINE_SPACING = 9004;
+inline constexpr UINT IDC_SETTING_MARGINS = 9005;
+inline constexpr UINT IDC_SETTING_JUSTIFICATION = 9006;
+inline constexpr UINT IDC_SETTING_NIGHT_THEME = 9007;
+inline constexpr UINT IDC_SETTING_DAY_THEME_NAME = 9008;
+inline constexpr UINT IDC_SETTING_NIGHT_THEME_NAME = 9009;
+inline constexpr UINT IDC_SETTING_ORIENTATION = 9010;
+inline constexpr UINT IDC_SETTING_PAGE_TURN_GESTURE = 9011;
+inline constexpr UINT IDC_SETTING_ANIMATE_PAGE_TURN = 9012;
+inline constexpr UINT IDC_SETTING_ALWAYS_SHOW_STATUS_BAR = 9013;
+inline constexpr UINT IDC_SETTING_WHEN_SELECTING_TEXT = 9014;
+inline constexpr UINT IDC_SETTING_ABOUT = 9015;
 
 // Pictures of the graphics module.
 inline constexpr UINT IDB_LOGO = 3011;

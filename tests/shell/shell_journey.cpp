@@ -8,6 +8,7 @@
 
 #include "platform/base/paths.h"
 #include "platform/registry/registry.h"
+#include "platform/win/activity_event.h"
 #include "platform/win/win.h"
 #include "server/tq_server.h"
 #include "shell/main_frame.h"
@@ -26,6 +27,9 @@ void ShellJourney::SetUp() {
     tqtest::PointServicesAtStandin();
     // The stand-in on loopback counts as a desktop pass-through connection.
     RegistrySetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Connections\\Desktop", L"Count", 1);
+    // The program's entry names the system activity event; the journeys start the program
+    // after that point.
+    platform::PublishActivityEventName();
     scopedConnections_ = std::make_unique<platform::ScopedConnectionManagerBackend>(connections_);
     display_ = std::make_unique<platform::HeadlessDisplay>();
     opened_ = std::make_unique<ScopedShellOpenRecorder>();

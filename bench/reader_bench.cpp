@@ -1,0 +1,276 @@
+// The reader view inside the whole program, on the headless 480x800 screen:
+//   reader_bench [BOOK.epub] [--turns N]
+// (a) from the library row's tap to the book's first page composed on the screen, with the
+//     layout cache empty (cold) and filled by an earlier opening (warm), beside `mutool draw`
+//     of one page of the same book;
+// (b) one page turn without the slide, from the tap to the composed screen, over N turns
+//     (median, 95th percentile, worst);
+// (c) one tick of the slide (the two rectangles copied, the screen composed);
+// (d) peak memory of this process after paging through the whole book (compare with
+//     engine_vs_mutool's (d) for the engine alone).
+// Times are wall-clock on this machine; the load average is printed beside them.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "controls/globals.h"
+#include "engine/layout_cache.h"
+#include "host/reader_settings.h"
+#include "platform/base/paths.h"
+#include "platform/display/headless_display.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/registry_store.h"
+#include "platform/win/activity_event.h"
+#include "platform/win/system.h"
+#include "platform/win/win.h"
+#include "server/tq_server.h"
+#include "shell/app_state.h"
+#include "shell/frame_messages.h"
+#include "shell/main_frame.h"
+#include "shell/program.h"
+#include "shell/reader_view.h"
+#include "store/product.h"
+#include "store/product_state.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kEan = "9781000000001";
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, static_cast<size_t>(p * values.size()));
+    return values[index];
+}
+
+// Wall time of a program run, its output thrown away.
+double SpawnMs(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    const auto start = Clock::now();
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Ms(Clock::now() - start) : -1;
+}
+
+class Bench {
+public:
+    Bench(const std::string& home) {
+        platform::SetDataHome(home);
+        platform::EnterDataHome();
+        platform::PublishActivityEventName();
+        display_ = std::make_unique<platform::HeadlessDisplay>();
+        frame_ = ProgramStart(GetProgramModule(), L"", SW_SHOW);
+        display_->PumpUntilIdle();
+        display_->Advance(CMainFrame::kSplashMs);
+    }
+    ~Bench() {
+        platform::EndUiThread();
+        ProgramShutdown(std::move(frame_));
+    }
+
+    bool PlaceBook(const std::string& book) {
+        TQServer* server = TQServer::GetInstance();
+        std::error_code error;
+        std::filesystem::create_symlink(std::filesystem::absolute(book),
+                                        server->GetBooksFolder() + "/" + kEan + ".epub", error);
+        StandardProduct product(kEan, {"Bench"}, {}, "", "", nullptr, nullptr);
+        auto item = std::make_unique<LockerItem>();
+        item->setEan(kEan);
+        product.setLockerItem(std::move(item));
+        ProductState state;
+        state.setProductEan(kEan);
+        return !error && product.insert() != 0 && state.insert() != 0;
+    }
+
+    CViewReader* Reader() {
+        return frame_->GetViewId() == VIEW_READER ? static_cast<CViewReader*>(frame_->GetView())
+                                                  : nullptr;
+    }
+    // Pumps until the page shows, then composes the screen.
+    bool AwaitPage() {
+        const auto end = Clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            display_->PumpUntilIdle();
+            CViewReader* reader = Reader();
+            if (reader && reader->IsDocumentOpen() && !reader->IsLoading() &&
+                reader->Surface().bitmap()) {
+                display_->PixelAt(0, 0);
+                return true;
+            }
+            if (Clock::now() > end) {
+                return false;
+            }
+            std::this_thread::yield();
+        }
+    }
+    // From the row's tap (what it posts) to the first page on the screen.
+    double OpenMs() {
+        AppState::GetInstance()->SetReadingEan(kEan);
+        const auto start = Clock::now();
+        PostMessage(g_hMainFrame, WM_SWITCH_VIEW, VIEW_READER, 0);
+        return AwaitPage() ? Ms(Clock::now() - start) : -1;
+    }
+    void Leave() {
+        PostMessage(g_hMainFrame, WM_SWITCH_VIEW, VIEW_LIBRARY, 0);
+        display_->PumpUntilIdle();
+    }
+    double TapMs(int x, int y) {
+        const auto start = Clock::now();
+        display_->Tap(x, y);
+        display_->PixelAt(0, 0);
+        return Ms(Clock::now() - start);
+    }
+    double TickMs() {
+        const auto start = Clock::now();
+        display_->Advance(CFrameAnimator::kTickMs);
+        display_->PixelAt(0, 0);
+        return Ms(Clock::now() - start);
+    }
+
+private:
+    std::unique_ptr<platform::HeadlessDisplay> display_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* corpus = std::getenv("TQ_CORPUS_DIR");
+    std::string book = std::string(corpus ? corpus : "../shared/corpus") + "/epub/moby-dick.epub";
+    int turns = 200;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--turns" && i + 1 < argc) {
+            turns = std::atoi(argv[++i]);
+        } else {
+            book = arg;
+        }
+    }
+    if (!std::filesystem::exists(book)) {
+        std::printf("no book at %s\n", book.c_str());
+        return 1;
+    }
+    char folderTemplate[] = "/tmp/reader_bench.XXXXXX";
+    const std::string home = mkdtemp(folderTemplate);
+    double load[3] = {};
+    getloadavg(load, 3);
+
+    platform::ScopedMemoryRegistry registry;
+    int status = 0;
+    {
+        Bench bench(home);
+        if (!bench.PlaceBook(book)) {
+            std::printf("the book could not be placed\n");
+            return 1;
+        }
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        const std::string cache = engine::LayoutCacheFolder();
+        // The first opening also starts the engine and reads the fonts: shown on its own.
+        std::filesystem::remove_all(cache);
+        const double first = bench.OpenMs();
+        bench.Leave();
+        std::vector<double> cold, warm;
+        for (int i = 0; i < 5; ++i) {
+            std::filesystem::remove_all(cache);
+            cold.push_back(bench.OpenMs());
+            bench.Leave();
+            warm.push_back(bench.OpenMs());
+            bench.Leave();
+        }
+        const double mutool = SpawnMs({"mutool", "draw", "-W", "480", "-H", "800", "-S", "16", "-F",
+                                       "ppm", "-o", "/dev/null", book, "1"});
+
+        ReaderSettings::GetInstance()->SetPageTurnGesture(2);
+        ReaderSettings::GetInstance()->SetAnimatePageTurn(false);
+        bench.OpenMs();
+        std::vector<double> turn;
+        for (int i = 0; i < turns; ++i) {
+            turn.push_back(bench.TapMs(400, 500));
+        }
+        bench.Leave();
+
+        ReaderSettings::GetInstance()->SetAnimatePageTurn(true);
+        bench.OpenMs();
+        std::vector<double> tick;
+        for (int i = 0; i < 20; ++i) {
+            bench.TapMs(400, 500);
+            while (bench.Reader()->IsSliding()) {
+                tick.push_back(bench.TickMs());
+            }
+        }
+        bench.Leave();
+
+        // Through the whole book, then the peak.
+        ReaderSettings::GetInstance()->SetAnimatePageTurn(false);
+        bench.OpenMs();
+        const int pages = bench.Reader()->Wrapper().getPageCount();
+        bench.Reader()->Toolbar().Slider().SetPos(0);
+        bench.Reader()->GoToPage();
+        // A tap on a link in full screen follows it: the run ends at the first jump back.
+        for (int i = 0; i < pages; ++i) {
+            const int before = bench.Reader()->Wrapper().getCurrentPage();
+            bench.TapMs(400, 500);
+            if (bench.Reader()->Wrapper().getCurrentPage() <= before) {
+                break;
+            }
+        }
+        const int reached = bench.Reader()->Wrapper().getCurrentPage();
+        bench.Leave();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+
+        std::printf("book %s, 480x800, %d pages; load average %.2f %.2f %.2f, %ld cores\n",
+                    book.c_str(), pages, load[0], load[1], load[2], sysconf(_SC_NPROCESSORS_ONLN));
+        std::printf("(a) tap to first page: first opening %.1f ms\n", first);
+        std::printf("    cold (no layout cache): median %.1f ms, worst %.1f ms\n",
+                    Percentile(cold, 0.5), Percentile(cold, 1.0));
+        std::printf(
+            "    warm (cache filled):    median %.1f ms, worst %.1f ms; mutool draw "
+            "of one page %.1f ms; ratio %.2f\n",
+            Percentile(warm, 0.5), Percentile(warm, 1.0), mutool, Percentile(warm, 0.5) / mutool);
+        std::printf(
+            "(b) page turn, no slide, %d turns: median %.2f ms, p95 %.2f ms, worst %.2f ms\n",
+            turns, Percentile(turn, 0.5), Percentile(turn, 0.95), Percentile(turn, 1.0));
+        std::printf("(c) slide tick, %zu ticks: median %.2f ms, p95 %.2f ms, worst %.2f ms\n",
+                    tick.size(), Percentile(tick, 0.5), Percentile(tick, 0.95),
+                    Percentile(tick, 1.0));
+        std::printf(
+            "(d) peak memory after paging through (to page %d): %.1f MB; the program "
+            "before any book %.1f MB\n",
+            reached, usage.ru_maxrss / 1024.0, before.ru_maxrss / 1024.0);
+    }
+    std::filesystem::remove_all(home);
+    return status;
+}

@@ -1,0 +1,118 @@
+// Runs under Xvfb (see CMakeLists.txt): the sign-in dialog of the running program in a real
+// SDL window, fed the desktop's events: a click on the e-mail placeholder, typed text, then
+// Escape as the Back key.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/base/paths.h"
+#include "platform/display/sdl_display.h"
+#include "platform/registry/registry_store.h"
+#include "platform/win/system.h"
+#include "platform/win/win.h"
+#include "shell/main_frame.h"
+#include "shell/program.h"
+#include "shell/sign_in_dlg.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+std::wstring TextOf(HWND hwnd) {
+    wchar_t buffer[256] = {};
+    GetWindowText(hwnd, buffer, 256);
+    return buffer;
+}
+
+void PushMouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+void PushKey(Uint32 type, SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+}
+
+class SignInWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char cwd[4096];
+        previous_ = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
+        platform::SetDataHome(home_.path());
+        ASSERT_TRUE(platform::EnterDataHome());
+        std::string error;
+        ASSERT_TRUE(display_.Open(platform::DefaultScreen(), 1, "test", &error)) << error;
+        frame_ = ProgramStart(GetProgramModule(), L"Restart", SW_SHOW);
+        ASSERT_NE(frame_, nullptr);
+    }
+    void TearDown() override {
+        platform::SetDialogHook(nullptr);
+        if (frame_) {
+            platform::EndUiThread();
+            ProgramShutdown(std::move(frame_));
+        }
+        display_.Close();
+        ::chdir(previous_.c_str());
+        platform::SetDataHome("");
+    }
+
+    // Dispatches, as the program's loop does, until `done` holds.
+    template <typename Done>
+    bool RunUntil(Done done) {
+        MSG msg;
+        for (int i = 0; i < 2000 && !done(); ++i) {
+            if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                WaitMessage();
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        return done();
+    }
+
+    platform::ScopedMemoryRegistry registry_;
+    tqtest::TempFolder home_;
+    std::string previous_;
+    platform::SdlDisplay display_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(SignInWindow, ClickTypeAndEscape) {
+    std::wstring typed;
+    platform::SetDialogHook([&](HWND dialog, int) -> std::optional<INT_PTR> {
+        HWND link = GetDlgItem(dialog, CSignInDlg::kEmailLinkId);
+        HWND edit = GetDlgItem(dialog, CSignInDlg::kEmailEditId);
+        RECT rect;
+        GetWindowRect(link, &rect);
+        const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
+        PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+        PushMouse(SDL_MOUSEBUTTONUP, x, y);
+        EXPECT_TRUE(RunUntil([&] { return GetFocus() == edit; }));
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        std::snprintf(text.text.text, sizeof(text.text.text), "%s", "demo@example.com");
+        SDL_PushEvent(&text);
+        EXPECT_TRUE(RunUntil([&] { return TextOf(edit) == L"demo@example.com"; }));
+        typed = TextOf(edit);
+        // Back ends the dialog from its own loop.
+        PushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+        PushKey(SDL_KEYUP, SDLK_ESCAPE);
+        return std::nullopt;
+    });
+    CSignInDlg signIn;
+    EXPECT_EQ(signIn.DoModal(g_hMainFrame), IDCANCEL);
+    EXPECT_EQ(typed, L"demo@example.com");
+}
+
+}  // namespace
