@@ -17,6 +17,7 @@
 #include "shell/frame_messages.h"
 #include "shell/main_frame.h"
 #include "shell/resource_ids.h"
+#include "shell/welcome_dlg.h"
 #include "store/library_query.h"
 
 namespace {
@@ -348,7 +349,13 @@ void CViewMyLibrary::ShowWelcome() {
         return;
     }
     m_bWelcomeShowing = true;
+    const INT_PTR result = RunWelcome(GetActiveWindow());
     m_bWelcomeShowing = false;
+    // Signed in: the books come with the synchronisation, but the placeholder row goes now,
+    // whether or not the synchronisation ever reports.
+    if (result == IDC_SIGNIN_OK) {
+        FillList();
+    }
 }
 
 void CViewMyLibrary::OnSortChanged(WPARAM segment) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "controls/res_string.h"
 #include "platform/base/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/win/activity_event.h"
@@ -17,6 +18,18 @@
 #include "tests/server/standin_services.h"
 
 namespace shelltest {
+
+namespace {
+
+// The welcome dialog is the one whose first choice is its create-account button.
+bool IsWelcomeDialog(HWND dialog) {
+    HWND create = GetDlgItem(dialog, IDC_WELCOME_CREATE_ACCOUNT);
+    wchar_t text[128] = {};
+    return create != nullptr && GetWindowText(create, text, 128) > 0 &&
+           std::wstring(text) == std::wstring(CResString(IDS_WELCOME_CREATE_ACCOUNT));
+}
+
+}  // namespace
 
 void ShellJourney::SetUp() {
     ASSERT_TRUE(tqtest::SharedStandin().ok());
@@ -47,7 +60,7 @@ void ShellJourney::SetUp() {
         ++dialogsShown_;
         // Signed out, the library asks for the welcome after every refill: a test that has
         // no script for it has it cancelled, as a user who ignores it would.
-        if (dialogScripts_.empty() && GetDlgItem(dialog, IDC_WELCOME_CREATE_ACCOUNT) != nullptr) {
+        if (dialogScripts_.empty() && IsWelcomeDialog(dialog)) {
             ++welcomesCancelled_;
             return IDCANCEL;
         }
