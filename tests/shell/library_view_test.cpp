@@ -12,11 +12,13 @@
 #include "platform/shellui/list_view.h"
 #include "platform/shellui/menu_bar.h"
 #include "platform/win/win.h"
+#include "server/stored_login.h"
 #include "server/tq_server.h"
 #include "shell/app_state.h"
 #include "shell/busy_status.h"
 #include "shell/main_frame.h"
 #include "shell/resource_ids.h"
+#include "shell/sign_in_dlg.h"
 #include "tests/server/standin_services.h"
 #include "tests/shell/library_journey.h"
 
@@ -83,6 +85,7 @@ TEST_F(LibraryView, SignedOutTheListEndsWithThePlaceholderRow) {
     EXPECT_EQ(Library().Items()[0]->url, std::wstring(CResString(IDS_NO_ACCOUNT_ITEM)));
     EXPECT_FALSE(IsWindowVisible(Library().SortSelector()));
     EXPECT_FALSE(SyncKeyEnabled());
+    EXPECT_EQ(WelcomesCancelled(), 1);
 
     // With one book the placeholder makes two rows, and the selector shows.
     AddBook(MakeBook("9790000000409", "Only Book"));
@@ -90,6 +93,55 @@ TEST_F(LibraryView, SignedOutTheListEndsWithThePlaceholderRow) {
     ASSERT_EQ(Library().Items().size(), 2u);
     EXPECT_EQ(Library().Items()[1]->rowKind, ROW_PLACEHOLDER);
     EXPECT_TRUE(IsWindowVisible(Library().SortSelector()));
+}
+
+TEST_F(LibraryView, FirstStartWelcomesThenSignsInAndFillsTheListWithCovers) {
+    OnNextDialog(
+        [this](HWND dialog) { TapWindow(GetDlgItem(dialog, IDC_WELCOME_CREATE_ACCOUNT)); });
+    StartProgram();
+    PassSplash();
+    display().PumpUntilIdle();
+    EXPECT_EQ(DialogsShown(), 1);
+    ASSERT_EQ(Opened().size(), 1u);
+    EXPECT_EQ(platform::Utf8ToWide(Opened()[0]), std::wstring(CResString(IDS_URL_CREATE_ACCOUNT)));
+    ASSERT_EQ(Library().Items().size(), 1u);
+    EXPECT_EQ(Library().Items()[0]->rowKind, ROW_PLACEHOLDER);
+
+    // The placeholder row brings the welcome back; this time the user signs in.
+    ASSERT_TRUE(tqtest::SharedStandin().Command("fault /sync/001/Default.aspx delay=1 times=1"));
+    OnNextDialog([this](HWND dialog) { TapWindow(GetDlgItem(dialog, IDC_WELCOME_SIGN_IN)); });
+    OnNextDialog([this](HWND dialog) {
+        TypeIntoDialogEdit(dialog, CSignInDlg::kEmailEditId, CSignInDlg::kEmailLinkId,
+                           L"demo@example.com");
+        TypeIntoDialogEdit(dialog, CSignInDlg::kPasswordEditId, CSignInDlg::kPasswordLinkId,
+                           L"quillet");
+        display().Key(VK_TSOFT1);  // "Sign in"
+    });
+    TapRow(0, 240);
+    EXPECT_EQ(DialogsShown(), 3);
+    // The placeholder goes with the sign-in, before the synchronisation has said anything.
+    for (const auto& item : Library().Items()) {
+        EXPECT_NE(item->rowKind, ROW_PLACEHOLDER);
+    }
+    std::wstring email;
+    std::wstring password;
+    ASSERT_TRUE(LoadLoginCredentials(email, password));
+    EXPECT_EQ(email, L"demo@example.com");
+
+    ASSERT_TRUE(PumpUntil([this] { return Frame().GetStatus() == BUSY_SYNCING; }));
+    EXPECT_EQ(Frame().BusyOverlay().GetText(), std::wstring(CResString(IDS_STATUS_SYNCING)));
+    ASSERT_TRUE(AwaitIdle());
+    ASSERT_EQ(Library().Items().size(), 4u);
+    EXPECT_TRUE(SyncKeyEnabled());
+    EXPECT_TRUE(PumpUntil([this] {
+        for (const auto& item : Library().Items()) {
+            if (!item->loaded) {
+                return false;
+            }
+        }
+        return true;
+    })) << "the covers did not arrive";
+    EXPECT_EQ(WelcomesCancelled(), 0);
 }
 
 TEST_F(LibraryView, ThreeSortsRebuildTheRowsInTheirOrder) {

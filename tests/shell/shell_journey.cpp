@@ -169,6 +169,17 @@ void ShellJourney::TapWindow(HWND hwnd) {
     display_->Tap((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
 }
 
+void ShellJourney::TypeIntoDialogEdit(HWND dialog, UINT editId, UINT linkId,
+                                      const std::wstring& text) {
+    HWND edit = GetDlgItem(dialog, static_cast<int>(editId));
+    if (!IsWindowVisible(edit)) {
+        TapWindow(GetDlgItem(dialog, static_cast<int>(linkId)));
+    }
+    SetWindowText(edit, L"");
+    SetFocus(edit);
+    display_->Type(text);
+}
+
 std::vector<std::string> ShellJourney::Opened() const {
     std::vector<std::string> targets;
     for (const auto& command : opened_->started()) {

@@ -68,6 +68,9 @@ protected:
     HWND FindWindowByClass(const std::wstring& className, int id = -1) const;
     // Taps the middle of a window.
     void TapWindow(HWND hwnd);
+    // Fills an edit of a dialog as a user does: a tap on its placeholder `linkId` when the
+    // edit does not show yet, then typing.
+    void TypeIntoDialogEdit(HWND dialog, UINT editId, UINT linkId, const std::wstring& text);
     // What ShellOpen was asked to open so far.
     std::vector<std::string> Opened() const;
 
