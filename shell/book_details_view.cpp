@@ -4,9 +4,9 @@
 
 #include "controls/res_string.h"
 #include "controls/scaling.h"
+#include "controls/text_drawing.h"
 #include "foundation/conversions.h"
 #include "foundation/platform_utils_text.h"
-#include "platform/gdi/gdi.h"
 #include "platform/shellui/menu_bar.h"
 #include "platform/shellui/reflection.h"
 #include "platform/win/win.h"
@@ -86,14 +86,8 @@ void CViewBookDetails::ShowDeleteSection(const Product& product) {
 }
 
 int CViewBookDetails::SynopsisButtonHeight() const {
-    HDC dc = GetDC(m_synopsisButton);
-    HGDIOBJ old =
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(m_synopsisButton, WM_GETFONT, 0, 0)));
-    SIZE line{0, 0};
-    GetTextExtentPoint32(dc, L"\u00C5y", 2, &line);
-    SelectObject(dc, old);
-    ReleaseDC(m_synopsisButton, dc);
-    return kSynopsisLines * line.cy + ScaleY(10);
+    const auto font = reinterpret_cast<HFONT>(SendMessage(m_synopsisButton, WM_GETFONT, 0, 0));
+    return GetLineHeight(m_synopsisButton, font, kSynopsisLines) + ScaleY(10);
 }
 
 void CViewBookDetails::Layout() {
