@@ -56,10 +56,10 @@ inline constexpr UINT IDS_READER_NO_BOOK = 2137;
 inline constexpr UINT IDS_SYNC_FAILED = 2138;
 // A library that did not open as it should: damaged, read-only, held by another program, or
 // neither to be opened nor made.
-inline constexpr UINT IDS_LIBRARY_DAMAGED = 2140;
-inline constexpr UINT IDS_LIBRARY_READ_ONLY = 2141;
-inline constexpr UINT IDS_LIBRARY_LOCKED = 2142;
-inline constexpr UINT IDS_LIBRARY_CANNOT_OPEN = 2143;
+inline constexpr UINT IDS_LIBRARY_DAMAGED = 2141;
+inline constexpr UINT IDS_LIBRARY_READ_ONLY = 2142;
+inline constexpr UINT IDS_LIBRARY_LOCKED = 2143;
+inline constexpr UINT IDS_LIBRARY_CANNOT_OPEN = 2144;
 // Formatted with the reason (LoginSaveResultText).
 inline constexpr UINT IDS_LOGIN_NOT_KEPT = 2139;
 // The settings items' labels: item i (0 to 14) has label IDS_SETTING_LABELS + i.
