@@ -86,16 +86,12 @@ bool ReadConversion(const Char*& p, va_list& args, Conversion& conv) {
 }
 
 std::string NarrowConversion(const Conversion& conv, const char* size, char conversion) {
-    // Appended piece by piece: GCC 12 at -O3 takes `"literal" + std::string&&` for an
-    // overlapping copy (a false -Wrestrict).
-    std::string s = "%";
-    s += conv.flags;
+    std::string s = "%" + conv.flags;
     if (conv.width >= 0) {
         s += std::to_string(conv.width);
     }
     if (conv.precision >= 0) {
-        s += '.';
-        s += std::to_string(conv.precision);
+        s += "." + std::to_string(conv.precision);
     }
     s += size;
     s += conversion;

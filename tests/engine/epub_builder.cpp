@@ -63,8 +63,7 @@ std::string BuildBook(const std::vector<Chapter>& chapters,
                 href += kHex[c & 15];
             }
         }
-        std::string id = "c";
-        id += std::to_string(i);  // not "c" + to_string(i): a false -Wrestrict of GCC 12 at -O3
+        std::string id = "c" + std::to_string(i);
         manifest +=
             "<item id=\"" + id + "\" href=\"" + href + "\" media-type=\"application/xhtml+xml\"/>";
         spine += "<itemref idref=\"" + id + "\"/>";
