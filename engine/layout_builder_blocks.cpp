@@ -69,152 +69,31 @@ void LayoutBuilder::walkBlock(std::uint32_t node, const ComputedStyle& style, Co
     flush();
     generated_.enter(style, dom_.node(node).parent);
     const std::string& name = dom_.name(node);
-    // Percentages are of the containing block's width.
-    float margin[4], padding[4];
-    for (int i = 0; i < 4; ++i) {
-        margin[i] =
-            style.percentMask & (1u << i) ? outer.width * style.percent[i] / 100 : style.margin[i];
-        padding[i] = style.percentMask & (1u << (4 + i)) ? outer.width * style.percent[4 + i] / 100
-                                                         : style.padding[i];
-    }
-    pendingMargin_ = std::max(pendingMargin_, margin[0]);
+    BlockInsets insets = blockInsets(style, outer);
+    pendingMargin_ = std::max(pendingMargin_, insets.margin[0]);
     pendingBreak_ = pendingBreak_ || style.breakBefore;
     const std::size_t linesBefore = item_.lines.size();
-    // Side margins and padding meant for a page or a desktop window take at most a quarter
-    // of a phone's width, in their proportions.
-    float marginLeft = margin[3], marginRight = margin[1];
-    float paddingLeft = padding[3], paddingRight = padding[1];
-    float insets = marginLeft + marginRight + paddingLeft + paddingRight;
-    if (insets > outer.width * kMaxSideInsets) {
-        float scale = outer.width * kMaxSideInsets / insets;
-        marginLeft *= scale;
-        marginRight *= scale;
-        paddingLeft *= scale;
-        paddingRight *= scale;
-    }
-    float left = marginLeft + style.border[3] + paddingLeft;
-    float right = marginRight + style.border[1] + paddingRight;
     // Tables and pictures size themselves; table parts take what their table gives them.
     const bool sizesItself = sizedByTable || style.tablePart ||
                              style.display == Display::TableRow || IsTablePart(name) ||
                              name == "table" || name == "img" || name == "image" || name == "svg";
-    bool setWidth = false;
-    const float ownRight = right;  // without the room a set width leaves
-    if (!sizesItself) {
-        const float room = outer.width - left - right;
-        const float wanted = usedWidth(style, outer.width, room);
-        if (wanted >= 0) {
-            setWidth = true;
-            // On a phone a set width never pushes text off the screen, nor leaves it a word
-            // or two a line.
-            const float least =
-                HoldsText(dom_, node) ? std::min(room, kLeastSetWidthEms * style.fontSize) : 0;
-            const float width = std::max(std::min(wanted, room), least);
-            const float free = std::max(room - width, 0.0f);
-            const bool autoLeft = style.autoMargins & 8, autoRight = style.autoMargins & 2;
-            // With neither margin auto the box is over-constrained: the end margin gives
-            // way, which for a right-to-left containing block is the left one. A floated
-            // block stands at its side, as a floated picture does.
-            const ComputedStyle& containing = stack_.empty() ? style : *stack_.back().style;
-            const bool rtl = containing.direction == Direction::Rtl;
-            float toLeft = style.floating == Float::Right  ? free
-                           : style.floating == Float::Left ? 0
-                           : autoLeft && autoRight         ? free / 2
-                           : autoLeft                      ? free
-                           : autoRight                     ? 0
-                           : rtl                           ? free
-                                                           : 0;
-            if (measuring_) {
-                toLeft = 0;  // a cell's content is measured from its start
-            }
-            marginLeft += toLeft;
-            marginRight += free - toLeft;
-            left += toLeft;
-            right += free - toLeft;
-        }
-    }
+    const float ownRight = insets.right;  // without the room a set width leaves
+    const bool setWidth = !sizesItself && applySetWidth(node, style, outer, insets);
     // Never narrower than two ems, nor, in a narrower container (a table column), than half
     // of it: text stays within the box it is given. A set width has its own floor.
-    Container inner{outer.x + left,
-                    setWidth ? std::max(outer.width - left - right, 1.0f)
-                             : std::max(outer.width - left - right,
+    Container inner{outer.x + insets.left,
+                    setWidth ? std::max(outer.width - insets.left - insets.right, 1.0f)
+                             : std::max(outer.width - insets.left - insets.right,
                                         std::min(style.fontSize * 2, outer.width * 0.5f))};
-    // The body's background is the whole screen's; other blocks paint their own box.
-    bool decorated =
-        !stack_.empty() && (style.hasBackground || style.border[0] > 0 || style.border[1] > 0 ||
-                            style.border[2] > 0 || style.border[3] > 0);
-    std::size_t boxIndex = item_.boxes.size();
-    if (decorated) {
-        BoxDecoration box;
-        box.x = outer.x + marginLeft;
-        box.width = std::max(outer.width - marginLeft - marginRight, 1.0f);
-        std::copy(std::begin(style.border), std::end(style.border), std::begin(box.border));
-        std::copy(std::begin(style.borderColor), std::end(style.borderColor),
-                  std::begin(box.borderColor));
-        std::copy(std::begin(style.borderStyle), std::end(style.borderStyle),
-                  std::begin(box.borderStyle));
-        box.hasBackground = style.hasBackground && !style.hidden;
-        box.background = style.background;
-        if (style.hidden) {
-            // Hidden, the box keeps its room and draws nothing, as its text does.
-            std::fill(std::begin(box.borderStyle), std::end(box.borderStyle), BorderStyle::None);
-        }
-        cursor_ += pendingMargin_;
-        pendingMargin_ = 0;
-        box.top = cursor_;
-        cursor_ += style.border[0] + padding[0];
-        item_.boxes.push_back(box);
-    } else if (padding[0] > 0) {
-        cursor_ += pendingMargin_ + padding[0];
-        pendingMargin_ = 0;
-    }
+    const std::size_t box = openBox(style, outer, insets);
     stack_.push_back({&style, inner, node});
     if (name == "table" && !sizedByTable && !measuring_) {
-        placeTable(node, style, decorated ? boxIndex : kNoBox);
+        placeTable(node, style, box);
     }
     // A cell measured for its table takes a set width as what it needs across.
     const IntrinsicWidths measuredBefore = measuring_ ? measuring_->widths : IntrinsicWidths{};
-    // The element's first line and first letter: the first text laid out inside it.
-    if (style.hasPseudo(PseudoElement::FirstLine)) {
-        firstLine_ = {resolver_.computePseudo(dom_, node, PseudoElement::FirstLine, style), style,
-                      node};
-        pendingFirstLine_ = true;
-    }
-    if (style.hasPseudo(PseudoElement::FirstLetter)) {
-        firstLetter_ = {resolver_.computePseudo(dom_, node, PseudoElement::FirstLetter, style),
-                        node};
-        pendingFirstLetter_ = true;
-    }
-    // A list item's number: for its marker, and as the list-item counter its generated
-    // text can show.
-    const bool numbered =
-        style.display == Display::ListItem &&
-        (style.listStyle != ListStyle::None || style.hasPseudo(PseudoElement::Before) ||
-         style.hasPseudo(PseudoElement::After));
-    if (numbered) {
-        // Counted among the list's items from its start (or an item's own value).
-        int index = 1;
-        std::uint32_t list = dom_.node(node).parent;
-        if (list != kNoNode) {
-            if (const std::string* start = dom_.attribute(list, "start")) {
-                index = ListNumber(*start);
-            }
-            for (std::uint32_t sibling = dom_.firstChild(list);
-                 sibling != node && sibling != kNoNode; sibling = dom_.nextSibling(sibling)) {
-                if (!dom_.node(sibling).isText && dom_.name(sibling) == "li") {
-                    const std::string* value = dom_.attribute(sibling, "value");
-                    index = (value ? ListNumber(*value) : index) + 1;
-                }
-            }
-        }
-        if (const std::string* value = dom_.attribute(node, "value")) {
-            index = ListNumber(*value);
-        }
-        if (style.listStyle != ListStyle::None) {
-            pendingMarker_ = {node, style.listStyle, index, &style};
-        }
-        generated_.set("list-item", index, node);
-    }
+    openFirstLineAndLetter(node, style);
+    numberListItem(node, style);
     const bool laidAsRow = style.display == Display::TableRow && layRow(node, style, inner);
     std::optional<std::size_t> ruleLine;  // of an hr
     if (laidAsRow) {
@@ -229,62 +108,13 @@ void LayoutBuilder::walkBlock(std::uint32_t node, const ComputedStyle& style, Co
         appendSvg(node, style, *svg);
         alignByAutoMargins(style);
     } else {
-        generate(node, style, PseudoElement::Before);
-        CaptionBelow below;
-        for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
-             child = dom_.nextSibling(child)) {
-            if (name == "table" && !dom_.node(child).isText && dom_.name(child) == "caption") {
-                // Where it stands among the rows (first, as HTML has it: above them):
-                // positions in a chapter follow the document's order.
-                const ComputedStyle captionStyle = resolver_.compute(dom_, child, style);
-                if (captionStyle.display != Display::None) {
-                    flush();
-                    const Snapshot start = snapshot();
-                    walkCaption(child, node, style, captionStyle);
-                    if (captionStyle.captionBottom && !below.wanted) {
-                        flush();
-                        below = {true,        start.lines,        item_.lines.size(),
-                                 start.boxes, item_.boxes.size(), start.cursor,
-                                 cursor_};
-                    }
-                }
-                continue;
-            }
-            if (style.display == Display::ListItem && !dom_.node(child).isText &&
-                (dom_.name(child) == "ul" || dom_.name(child) == "ol")) {
-                // The item's own text leads into its nested list: its last line does not
-                // end a screen whose next opens with that list.
-                flush();
-                if (item_.lines.size() > linesBefore) {
-                    item_.blocks[item_.lines.back().block].keepWithNext = true;
-                }
-            }
-            walkNode(child, style);
-        }
-        if (below.wanted) {
-            flush();
-            moveCaptionBelow(below);
-        }
-        generate(node, style, PseudoElement::After);
+        walkBlockContent(node, style, linesBefore);
     }
     flush();
     if (style.keepWithNext && item_.lines.size() > linesBefore) {
         item_.blocks[item_.lines.back().block].keepWithNext = true;
     }
-    generated_.leaveChildren(node);
-    if (firstLine_.owner == node) {
-        pendingFirstLine_ = false;
-    }
-    if (firstLetter_.owner == node) {
-        pendingFirstLetter_ = false;
-    }
-    if (capBottom_ >= 0) {
-        // A drop cap taller than its paragraph: what follows starts below it.
-        cursor_ = std::max(cursor_ + pendingMargin_, capBottom_);
-        pendingMargin_ = 0;
-        capBottom_ = -1;
-        capWidth_ = 0;
-    }
+    endPseudoElements(node);
     // An empty block of a set height is a spacer the book placed on purpose.
     if (style.height > 0 && item_.lines.size() == linesBefore && name != "img" && name != "image" &&
         name != "svg" && !laidAsRow) {
@@ -301,25 +131,235 @@ void LayoutBuilder::walkBlock(std::uint32_t node, const ComputedStyle& style, Co
                               std::max(measuredBefore.max, reach)};
     }
     stack_.pop_back();
-    if (decorated) {
-        cursor_ += pendingMargin_ + padding[2] + style.border[2];
+    closeBox(style, insets, box, ruleLine);
+    pendingMargin_ = std::max(pendingMargin_, insets.margin[2]);
+    pendingBreak_ = pendingBreak_ || style.breakAfter;
+}
+
+LayoutBuilder::BlockInsets LayoutBuilder::blockInsets(const ComputedStyle& style,
+                                                      Container outer) const {
+    BlockInsets insets;
+    // Percentages are of the containing block's width.
+    for (int i = 0; i < 4; ++i) {
+        insets.margin[i] =
+            style.percentMask & (1u << i) ? outer.width * style.percent[i] / 100 : style.margin[i];
+        insets.padding[i] = style.percentMask & (1u << (4 + i))
+                                ? outer.width * style.percent[4 + i] / 100
+                                : style.padding[i];
+    }
+    // Side margins and padding meant for a page or a desktop window take at most a quarter
+    // of a phone's width, in their proportions.
+    float marginLeft = insets.margin[3], marginRight = insets.margin[1];
+    float paddingLeft = insets.padding[3], paddingRight = insets.padding[1];
+    float sides = marginLeft + marginRight + paddingLeft + paddingRight;
+    if (sides > outer.width * kMaxSideInsets) {
+        float scale = outer.width * kMaxSideInsets / sides;
+        marginLeft *= scale;
+        marginRight *= scale;
+        paddingLeft *= scale;
+        paddingRight *= scale;
+    }
+    insets.marginLeft = marginLeft;
+    insets.marginRight = marginRight;
+    insets.left = marginLeft + style.border[3] + paddingLeft;
+    insets.right = marginRight + style.border[1] + paddingRight;
+    return insets;
+}
+
+bool LayoutBuilder::applySetWidth(std::uint32_t node, const ComputedStyle& style, Container outer,
+                                  BlockInsets& insets) const {
+    const float room = outer.width - insets.left - insets.right;
+    const float wanted = usedWidth(style, outer.width, room);
+    if (wanted < 0) {
+        return false;
+    }
+    // On a phone a set width never pushes text off the screen, nor leaves it a word or two a
+    // line.
+    const float least =
+        HoldsText(dom_, node) ? std::min(room, kLeastSetWidthEms * style.fontSize) : 0;
+    const float width = std::max(std::min(wanted, room), least);
+    const float free = std::max(room - width, 0.0f);
+    const bool autoLeft = style.autoMargins & 8, autoRight = style.autoMargins & 2;
+    // With neither margin auto the box is over-constrained: the end margin gives way, which
+    // for a right-to-left containing block is the left one. A floated block stands at its
+    // side, as a floated picture does.
+    const ComputedStyle& containing = stack_.empty() ? style : *stack_.back().style;
+    const bool rtl = containing.direction == Direction::Rtl;
+    float toLeft = style.floating == Float::Right  ? free
+                   : style.floating == Float::Left ? 0
+                   : autoLeft && autoRight         ? free / 2
+                   : autoLeft                      ? free
+                   : autoRight                     ? 0
+                   : rtl                           ? free
+                                                   : 0;
+    if (measuring_) {
+        toLeft = 0;  // a cell's content is measured from its start
+    }
+    insets.marginLeft += toLeft;
+    insets.marginRight += free - toLeft;
+    insets.left += toLeft;
+    insets.right += free - toLeft;
+    return true;
+}
+
+std::size_t LayoutBuilder::openBox(const ComputedStyle& style, Container outer,
+                                   const BlockInsets& insets) {
+    // The body's background is the whole screen's; other blocks paint their own box.
+    const bool decorated =
+        !stack_.empty() && (style.hasBackground || style.border[0] > 0 || style.border[1] > 0 ||
+                            style.border[2] > 0 || style.border[3] > 0);
+    if (!decorated) {
+        if (insets.padding[0] > 0) {
+            cursor_ += pendingMargin_ + insets.padding[0];
+            pendingMargin_ = 0;
+        }
+        return kNoBox;
+    }
+    BoxDecoration box;
+    box.x = outer.x + insets.marginLeft;
+    box.width = std::max(outer.width - insets.marginLeft - insets.marginRight, 1.0f);
+    std::copy(std::begin(style.border), std::end(style.border), std::begin(box.border));
+    std::copy(std::begin(style.borderColor), std::end(style.borderColor),
+              std::begin(box.borderColor));
+    std::copy(std::begin(style.borderStyle), std::end(style.borderStyle),
+              std::begin(box.borderStyle));
+    box.hasBackground = style.hasBackground && !style.hidden;
+    box.background = style.background;
+    if (style.hidden) {
+        // Hidden, the box keeps its room and draws nothing, as its text does.
+        std::fill(std::begin(box.borderStyle), std::end(box.borderStyle), BorderStyle::None);
+    }
+    cursor_ += pendingMargin_;
+    pendingMargin_ = 0;
+    box.top = cursor_;
+    cursor_ += style.border[0] + insets.padding[0];
+    item_.boxes.push_back(box);
+    return item_.boxes.size() - 1;
+}
+
+void LayoutBuilder::closeBox(const ComputedStyle& style, const BlockInsets& insets, std::size_t box,
+                             std::optional<std::size_t> ruleLine) {
+    if (box != kNoBox) {
+        cursor_ += pendingMargin_ + insets.padding[2] + style.border[2];
         pendingMargin_ = 0;
-        item_.boxes[boxIndex].bottom = cursor_;
-    } else if (padding[2] > 0) {
-        cursor_ += pendingMargin_ + padding[2];
+        item_.boxes[box].bottom = cursor_;
+    } else if (insets.padding[2] > 0) {
+        cursor_ += pendingMargin_ + insets.padding[2];
         pendingMargin_ = 0;
     }
     if (ruleLine) {
         // The rule's line holds its whole box, borders and padding included, so that
         // pagination never parts them.
         Line& line = item_.lines[*ruleLine];
-        const float top = decorated ? item_.boxes[boxIndex].top : line.top - padding[0];
+        const float top = box != kNoBox ? item_.boxes[box].top : line.top - insets.padding[0];
         line.height = std::max(cursor_ - top, 0.0f);
         line.baseline = line.height;
         line.top = top;
     }
-    pendingMargin_ = std::max(pendingMargin_, margin[2]);
-    pendingBreak_ = pendingBreak_ || style.breakAfter;
+}
+
+void LayoutBuilder::openFirstLineAndLetter(std::uint32_t node, const ComputedStyle& style) {
+    if (style.hasPseudo(PseudoElement::FirstLine)) {
+        firstLine_ = {resolver_.computePseudo(dom_, node, PseudoElement::FirstLine, style), style,
+                      node};
+        pendingFirstLine_ = true;
+    }
+    if (style.hasPseudo(PseudoElement::FirstLetter)) {
+        firstLetter_ = {resolver_.computePseudo(dom_, node, PseudoElement::FirstLetter, style),
+                        node};
+        pendingFirstLetter_ = true;
+    }
+}
+
+void LayoutBuilder::endPseudoElements(std::uint32_t node) {
+    generated_.leaveChildren(node);
+    if (firstLine_.owner == node) {
+        pendingFirstLine_ = false;
+    }
+    if (firstLetter_.owner == node) {
+        pendingFirstLetter_ = false;
+    }
+    if (capBottom_ >= 0) {
+        // A drop cap taller than its paragraph: what follows starts below it.
+        cursor_ = std::max(cursor_ + pendingMargin_, capBottom_);
+        pendingMargin_ = 0;
+        capBottom_ = -1;
+        capWidth_ = 0;
+    }
+}
+
+void LayoutBuilder::numberListItem(std::uint32_t node, const ComputedStyle& style) {
+    const bool numbered =
+        style.display == Display::ListItem &&
+        (style.listStyle != ListStyle::None || style.hasPseudo(PseudoElement::Before) ||
+         style.hasPseudo(PseudoElement::After));
+    if (!numbered) {
+        return;
+    }
+    // Counted among the list's items from its start (or an item's own value).
+    int index = 1;
+    std::uint32_t list = dom_.node(node).parent;
+    if (list != kNoNode) {
+        if (const std::string* start = dom_.attribute(list, "start")) {
+            index = ListNumber(*start);
+        }
+        for (std::uint32_t sibling = dom_.firstChild(list); sibling != node && sibling != kNoNode;
+             sibling = dom_.nextSibling(sibling)) {
+            if (!dom_.node(sibling).isText && dom_.name(sibling) == "li") {
+                const std::string* value = dom_.attribute(sibling, "value");
+                index = (value ? ListNumber(*value) : index) + 1;
+            }
+        }
+    }
+    if (const std::string* value = dom_.attribute(node, "value")) {
+        index = ListNumber(*value);
+    }
+    if (style.listStyle != ListStyle::None) {
+        pendingMarker_ = {node, style.listStyle, index, &style};
+    }
+    generated_.set("list-item", index, node);
+}
+
+void LayoutBuilder::walkBlockContent(std::uint32_t node, const ComputedStyle& style,
+                                     std::size_t linesBefore) {
+    const bool table = dom_.name(node) == "table";
+    generate(node, style, PseudoElement::Before);
+    CaptionBelow below;
+    for (std::uint32_t child = dom_.firstChild(node); child != kNoNode;
+         child = dom_.nextSibling(child)) {
+        if (table && !dom_.node(child).isText && dom_.name(child) == "caption") {
+            // Where it stands among the rows (first, as HTML has it: above them): positions
+            // in a chapter follow the document's order.
+            const ComputedStyle captionStyle = resolver_.compute(dom_, child, style);
+            if (captionStyle.display != Display::None) {
+                flush();
+                const Snapshot start = snapshot();
+                walkCaption(child, node, style, captionStyle);
+                if (captionStyle.captionBottom && !below.wanted) {
+                    flush();
+                    below = {true,        start.lines,        item_.lines.size(),
+                             start.boxes, item_.boxes.size(), start.cursor,
+                             cursor_};
+                }
+            }
+            continue;
+        }
+        if (style.display == Display::ListItem && !dom_.node(child).isText &&
+            (dom_.name(child) == "ul" || dom_.name(child) == "ol")) {
+            // The item's own text leads into its nested list: its last line does not end a
+            // screen whose next opens with that list.
+            flush();
+            if (item_.lines.size() > linesBefore) {
+                item_.blocks[item_.lines.back().block].keepWithNext = true;
+            }
+        }
+        walkNode(child, style);
+    }
+    if (below.wanted) {
+        flush();
+        moveCaptionBelow(below);
+    }
+    generate(node, style, PseudoElement::After);
 }
 
 std::size_t LayoutBuilder::addRule(std::uint32_t node, const ComputedStyle& style,

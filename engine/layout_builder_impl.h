@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -195,6 +196,42 @@ private:
     void walkBlock(std::uint32_t node, const ComputedStyle& style, Container outer,
                    bool sizedByTable = false);
 
+    // A block's margins and padding in pixels, its side margins and padding narrowed to fit a
+    // phone's width, and the room its sides take within its containing block.
+    struct BlockInsets {
+        float margin[4], padding[4];
+        float marginLeft, marginRight;  // narrowed, and with the room a set width leaves
+        float left, right;              // from the containing block's edges to the content
+    };
+    BlockInsets blockInsets(const ComputedStyle& style, Container outer) const;
+
+    // A set width within the room the block's sides leave: what it leaves free goes to the
+    // side margins as auto margins, a float or the direction say. False when the width is auto.
+    bool applySetWidth(std::uint32_t node, const ComputedStyle& style, Container outer,
+                       BlockInsets& insets) const;
+
+    // Opens the block's own box (background and borders) at the cursor, or only its top
+    // padding; returns the box's index, or kNoBox.
+    std::size_t openBox(const ComputedStyle& style, Container outer, const BlockInsets& insets);
+
+    // Closes what openBox opened; a rule's line (an hr's) then takes the whole box.
+    void closeBox(const ComputedStyle& style, const BlockInsets& insets, std::size_t box,
+                  std::optional<std::size_t> ruleLine);
+
+    // The element's ::first-line and ::first-letter, for the first text laid out inside it.
+    void openFirstLineAndLetter(std::uint32_t node, const ComputedStyle& style);
+
+    // The element's generated counters, first line, first letter and drop cap end with it.
+    void endPseudoElements(std::uint32_t node);
+
+    // A list item's number: for its marker, and as the list-item counter its generated text
+    // can show.
+    void numberListItem(std::uint32_t node, const ComputedStyle& style);
+
+    // The children of a block, between its ::before and ::after; a table's caption with
+    // caption-side: bottom goes below the rows.
+    void walkBlockContent(std::uint32_t node, const ComputedStyle& style, std::size_t linesBefore);
+
     // Lays a table row's cells side by side, all starting at the row's top, in the columns of
     // its table. False, with nothing laid out, when the row has one cell, its columns' words do
     // not fit even with the widest narrowed, or the row would not fit on a screen: the cells
@@ -276,6 +313,27 @@ private:
 
     // Ends the open block: trims it, breaks it into lines and places them.
     void flush();
+
+    // Trims the open block's trailing spaces and what pointed past its text; false, with its
+    // links and segments dropped, when no text is left.
+    bool trimOpenBlock(std::uint32_t index, bool styledFirstLine);
+
+    // The open block takes the pending forced break, unless page-number markers just before
+    // it take it instead.
+    void takeBreakBefore(std::uint32_t index);
+
+    // The open block's direction, a right-floated tail, its hanging list marker and its first
+    // line's own text.
+    void settleBlockSides(std::uint32_t size, bool styledFirstLine);
+
+    // Beside how many lines from `top` on the drop cap reaches.
+    void countLinesBesideCap(float top);
+
+    // A block of a cell being measured adds to what the cell needs across.
+    void measureOpenBlock();
+
+    // Breaks the open block into lines placed from `top` down; returns where they end.
+    float placeLines(std::uint32_t index, float top);
 
     // Keeps of the first line's own text only what the first line can take.
     void settleFirstLine(std::uint32_t size);

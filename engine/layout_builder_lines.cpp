@@ -44,6 +44,35 @@ void LayoutBuilder::flush() {
     const bool styledFirstLine = firstLineOn_;
     firstLineOn_ = false;
     std::uint32_t index = blockIndex();
+    if (!trimOpenBlock(index, styledFirstLine)) {
+        return;
+    }
+    auto size = static_cast<std::uint32_t>(block_.text.size());
+    takeBreakBefore(index);
+    float top = cursor_ + pendingMargin_;
+    pendingMargin_ = 0;
+    block_.firstLine = static_cast<std::uint32_t>(item_.lines.size());
+    settleBlockSides(size, styledFirstLine);
+    if (block_.floatWidth > 0 && capBottom_ >= 0) {
+        countLinesBesideCap(top);
+    }
+    if (measuring_) {
+        measureOpenBlock();
+        return;
+    }
+    textSeen_ += block_.text.size();
+    top = placeLines(index, top);
+    block_.lineCount = static_cast<std::uint32_t>(item_.lines.size()) - block_.firstLine;
+    decorateInlines(index, size);
+    cursor_ = top;
+    if (capBottom_ >= 0) {
+        cursor_ = std::max(cursor_, capBottom_);
+        capBottom_ = -1;
+    }
+    item_.blocks.push_back(std::move(block_));
+}
+
+bool LayoutBuilder::trimOpenBlock(std::uint32_t index, bool styledFirstLine) {
     if (block_.whiteSpace == WhiteSpace::Normal || block_.whiteSpace == WhiteSpace::NoWrap) {
         while (!block_.text.empty() && block_.text.back() == ' ') {
             block_.text.pop_back();
@@ -76,13 +105,17 @@ void LayoutBuilder::flush() {
         for (auto it = item_.links.begin(); it != item_.links.end();) {
             it = it->block == index ? item_.links.erase(it) : it + 1;
         }
-        return;
+        return false;
     }
     for (LinkSpan& link : item_.links) {
         if (link.block == index) {
             link.endByte = std::min(link.endByte, size);
         }
     }
+    return true;
+}
+
+void LayoutBuilder::takeBreakBefore(std::uint32_t index) {
     block_.breakBefore = pendingBreak_;
     pendingBreak_ = false;
     // A page-number marker of the printed book that stands in a block of its own just
@@ -94,14 +127,9 @@ void LayoutBuilder::flush() {
         block_.breakBefore = false;
     }
     markerRun_ = markerOnly ? (markerRun_ == kNoBlock ? index : markerRun_) : kNoBlock;
-    float top = cursor_ + pendingMargin_;
-    pendingMargin_ = 0;
-    block_.firstLine = static_cast<std::uint32_t>(item_.lines.size());
+}
 
-    GlyphSink sink;
-    sink.fontIndex = [this](PangoFont* font) { return glyphFont(font); };
-    sink.runs = &item_.glyphRuns;
-    sink.glyphs = &item_.glyphs;
+void LayoutBuilder::settleBlockSides(std::uint32_t size, bool styledFirstLine) {
     block_.rtl = blockDirection_ == Direction::Rtl ||
                  (blockDirection_ == Direction::Auto && StartsRightToLeft(block_.text, markerEnd_));
     if (rightTail_.second >= size && rightTail_.first < size && rightTail_.first > 0 &&
@@ -115,29 +143,35 @@ void LayoutBuilder::flush() {
     if (styledFirstLine) {
         settleFirstLine(size);
     }
-    if (block_.floatWidth > 0 && capBottom_ >= 0) {
-        // Beside how many lines the drop cap reaches.
-        BreakBlock(context_, item_, block_, brokenLines_, nullptr, nullptr);
-        int reached = 0;
-        for (float y = top; reached < static_cast<int>(brokenLines_.size()) &&
-                            y < capBottom_ - 0.5f && reached < 16;
-             ++reached) {
-            y += lineHeightOf(brokenLines_[reached], block_.lineHeight);
-        }
-        block_.floatLines = static_cast<std::uint16_t>(std::max(reached, 1));
+}
+
+void LayoutBuilder::countLinesBesideCap(float top) {
+    BreakBlock(context_, item_, block_, brokenLines_, nullptr, nullptr);
+    int reached = 0;
+    for (float y = top;
+         reached < static_cast<int>(brokenLines_.size()) && y < capBottom_ - 0.5f && reached < 16;
+         ++reached) {
+        y += lineHeightOf(brokenLines_[reached], block_.lineHeight);
     }
-    if (measuring_) {
-        const IntrinsicWidths widths = MeasureBlock(context_, item_, block_);
-        const float start = block_.x - measuring_->origin;
-        measuring_->widths.min =
-            std::max(measuring_->widths.min, start + widths.min + measuring_->rightInset);
-        measuring_->widths.max =
-            std::max(measuring_->widths.max, start + widths.max + measuring_->rightInset);
-        // What is measured is taken back: its lines are never needed.
-        item_.blocks.push_back(std::move(block_));
-        return;
-    }
-    textSeen_ += block_.text.size();
+    block_.floatLines = static_cast<std::uint16_t>(std::max(reached, 1));
+}
+
+void LayoutBuilder::measureOpenBlock() {
+    const IntrinsicWidths widths = MeasureBlock(context_, item_, block_);
+    const float start = block_.x - measuring_->origin;
+    measuring_->widths.min =
+        std::max(measuring_->widths.min, start + widths.min + measuring_->rightInset);
+    measuring_->widths.max =
+        std::max(measuring_->widths.max, start + widths.max + measuring_->rightInset);
+    // What is measured is taken back: its lines are never needed.
+    item_.blocks.push_back(std::move(block_));
+}
+
+float LayoutBuilder::placeLines(std::uint32_t index, float top) {
+    GlyphSink sink;
+    sink.fontIndex = [this](PangoFont* font) { return glyphFont(font); };
+    sink.runs = &item_.glyphRuns;
+    sink.glyphs = &item_.glyphs;
     // Runs of the block's lines: a line holds a few bytes of text at the least.
     ReserveAhead(item_.glyphRuns, dom_.textBytes(), textSeen_, block_.text.size() / 4);
     BreakBlock(context_, item_, block_, brokenLines_, &sink, nullptr);
@@ -158,14 +192,7 @@ void LayoutBuilder::flush() {
         top += height;
         item_.lines.push_back(line);
     }
-    block_.lineCount = static_cast<std::uint32_t>(item_.lines.size()) - block_.firstLine;
-    decorateInlines(index, size);
-    cursor_ = top;
-    if (capBottom_ >= 0) {
-        cursor_ = std::max(cursor_, capBottom_);
-        capBottom_ = -1;
-    }
-    item_.blocks.push_back(std::move(block_));
+    return top;
 }
 
 void LayoutBuilder::settleFirstLine(std::uint32_t size) {
