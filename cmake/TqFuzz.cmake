@@ -34,6 +34,7 @@ function(tq_fuzz_project name)
         BINARY_DIR ${dir}
         CMAKE_ARGS -DCMAKE_CXX_COMPILER=${TQ_CLANGXX} -DCMAKE_BUILD_TYPE=RelWithDebInfo
                    -DTQ_ROOT=${PROJECT_SOURCE_DIR} -DTQ_LINK_LIBRARIES=${joined}
+                   -DTQ_WARNINGS_AS_ERRORS=${TQ_WARNINGS_AS_ERRORS}
                    -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
         BUILD_ALWAYS ON
         INSTALL_COMMAND ""

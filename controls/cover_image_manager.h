@@ -21,8 +21,8 @@
 
 #include "controls/bitmap_buffer.h"
 #include "controls/image.h"
-#include "controls/single_instance.h"
 #include "controls/thumbnail_cache.h"
+#include "foundation/single_instance.h"
 #include "server/image_downloader.h"
 
 class ImageJobQueue;

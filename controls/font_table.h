@@ -8,7 +8,7 @@
 //   12-13 10, 15 pt regular
 // Heights are -(dpi * points) / 72 pixels, truncated toward zero, on every device.
 
-#include "controls/single_instance.h"
+#include "foundation/single_instance.h"
 #include "platform/gdi/gdi.h"
 
 class FontTable : public CSingleInstance {

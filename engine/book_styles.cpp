@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/style_properties.h"
 #include "engine/url_text.h"
 
 namespace engine {

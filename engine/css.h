@@ -118,10 +118,6 @@ bool MediaApplies(std::string_view queries);
 // min-/max-, device- forms alike); conditions the engine does not know are taken as met.
 bool MediaMatches(std::string_view queries, float width, float height);
 
-// True for the properties the engine knows (applied or knowingly ignored); other properties
-// are reported as warnings.
-bool IsKnownProperty(const std::string& property);
-
 // The built-in sheet every document starts from.
 const StyleSheet& DefaultStyleSheet();
 

@@ -1,5 +1,6 @@
 #include "engine/generated_content.h"
 #include "engine/ascii_case.h"
+#include "engine/css_values.h"
 
 #include <glib.h>
 

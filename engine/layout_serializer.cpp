@@ -1,6 +1,7 @@
 #include "engine/layout_serializer.h"
 
 #include <cmath>
+#include <concepts>
 #include <cstring>
 #include <functional>
 #include <type_traits>
@@ -278,6 +279,242 @@ bool Validate(const ItemLayout& item) {
     return true;
 }
 
+// A long chapter's layout takes megabytes of fresh memory, written whole as it is read.
+template <typename T>
+void ResizeFresh(std::vector<T>& values, std::size_t count) {
+    values.reserve(count);
+    platform::PopulatePages(values.data(), count * sizeof(T));
+    values.resize(count);
+}
+
+// The writer's side of the record descriptions below: each field stored as it is.
+struct Store {
+    Writer& w;
+
+    void operator()(const std::string& value) { w.text(value); }
+    void operator()(float value) { w.put(value); }
+    void operator()(bool value) { w.put(value); }
+    template <std::integral T>
+    void operator()(T value) {
+        w.put(value);
+    }
+    template <typename E>
+    void choice(E value, E /*last*/) {
+        w.put(static_cast<std::uint8_t>(value));
+    }
+    template <typename T, typename Fields>
+    void list(const std::vector<T>& items, std::size_t /*minimum*/, bool /*fresh*/, Fields fields) {
+        w.count(items.size());
+        for (const T& item : items) {
+            fields(*this, item);
+        }
+    }
+    // Glyphs are stored as they lie in memory: any bits are a valid glyph.
+    void glyphs(const std::vector<Glyph>& glyphs) {
+        static_assert(std::is_trivially_copyable_v<Glyph>);
+        w.count(glyphs.size());
+        w.bytes(reinterpret_cast<const char*>(glyphs.data()), glyphs.size() * sizeof(Glyph));
+    }
+};
+
+// The reader's side: each field read and checked (finite numbers, known choices, counts the
+// bytes left can hold).
+struct Load {
+    Reader& r;
+
+    void operator()(std::string& value) { value = r.text(); }
+    void operator()(float& value) { value = r.real(); }
+    void operator()(bool& value) { value = r.flag(); }
+    template <std::integral T>
+    void operator()(T& value) {
+        value = r.get<T>();
+    }
+    template <typename E>
+    void choice(E& value, E last) {
+        value = r.choice(last);
+    }
+    // `minimum`: the fewest bytes an item takes, which bounds the count; `fresh`: a list long
+    // enough to take its memory at once.
+    template <typename T, typename Fields>
+    void list(std::vector<T>& items, std::size_t minimum, bool fresh, Fields fields) {
+        const std::uint32_t count = r.count(minimum);
+        if (fresh) {
+            ResizeFresh(items, count);
+        } else {
+            items.resize(count);
+        }
+        for (T& item : items) {
+            fields(*this, item);
+        }
+    }
+    // A book holds a million glyphs: copied as they lie.
+    void glyphs(std::vector<Glyph>& glyphs) {
+        ResizeFresh(glyphs, r.count(sizeof(Glyph)));
+        r.copy(glyphs.data(), glyphs.size() * sizeof(Glyph));
+    }
+};
+
+// Each record's fields in the order they are stored, described once for the writer (Store,
+// with const records) and the reader (Load): a field added here is written and read alike.
+
+template <typename Io, typename Font>
+void FontFields(Io& io, Font& font) {
+    io(font.family);
+    io(font.size);
+    io(font.italic);
+    io(font.weight);
+}
+
+template <typename Io, typename Run>
+void InlineRunFields(Io& io, Run& run) {
+    io(run.start);
+    io(run.end);
+    io(run.font);
+    io(run.underline);
+    io(run.lineThrough);
+    io.choice(run.verticalAlign, VerticalAlign::Sub);
+    io(run.color);
+    io(run.boxWidth);
+    io(run.boxHeight);
+    io(run.letterSpacing);
+    io(run.hyphensNone);
+}
+
+template <typename Io, typename Edge>
+void InlineEdgeFields(Io& io, Edge& edge) {
+    io(edge.byte);
+    io(edge.before);
+    io(edge.after);
+}
+
+template <typename Io, typename B>
+void BlockFields(Io& io, B& block) {
+    io.choice(block.kind, BlockKind::Rule);
+    io(block.text);
+    io.list(block.runs, 24, false, InlineRunFields<Io, decltype(block.runs[0])>);
+    io(block.firstLineText);
+    io.list(block.firstLineRuns, 24, false, InlineRunFields<Io, decltype(block.runs[0])>);
+    io(block.floatWidth);
+    io(block.floatLines);
+    io(block.font);
+    io(block.color);
+    io(block.x);
+    io(block.width);
+    io(block.textIndent);
+    io(block.lineHeight);
+    io.choice(block.align, TextAlign::End);
+    io.choice(block.whiteSpace, WhiteSpace::PreLine);
+    io(block.breakBefore);
+    io(block.rtl);
+    io(block.keepWithNext);
+    io(block.firstLine);
+    io(block.lineCount);
+    io.list(block.edges, 12, false, InlineEdgeFields<Io, decltype(block.edges[0])>);
+    io(block.floatRight);
+}
+
+template <typename Io, typename L>
+void LineFields(Io& io, L& line) {
+    io(line.top);
+    io(line.height);
+    io(line.baseline);
+    io(line.x);
+    io(line.block);
+    io(line.startByte);
+    io(line.endByte);
+    io(line.firstRun);
+    io(line.runCount);
+}
+
+template <typename Io, typename S>
+void ScreenFields(Io& io, S& screen) {
+    io(screen.firstLine);
+    io(screen.endLine);
+    io(screen.top);
+}
+
+template <typename Io, typename S>
+void SegmentFields(Io& io, S& segment) {
+    io(segment.block);
+    io(segment.byte);
+    io(segment.node);
+    io(segment.domOffset);
+    io(segment.generated);
+    io(segment.textNode);
+    io(segment.nodeUnits);
+}
+
+template <typename Io, typename L>
+void LinkFields(Io& io, L& link) {
+    io(link.block);
+    io(link.startByte);
+    io(link.endByte);
+    io(link.element);
+}
+
+template <typename Io, typename S>
+void TextFields(Io& io, S& text) {
+    io(text);
+}
+
+template <typename Io, typename R>
+void GlyphRunFields(Io& io, R& run) {
+    io(run.first);
+    io(run.count);
+    io(run.font);
+    io(run.underline);
+    io(run.lineThrough);
+    io(run.color);
+    io(run.rise);
+    io(run.x0);
+    io(run.x1);
+}
+
+template <typename Io, typename I>
+void ImageFields(Io& io, I& image) {
+    io(image.block);
+    io(image.byte);
+    io(image.width);
+    io(image.height);
+    io(image.source);
+    io(image.alt);
+}
+
+template <typename Io, typename B>
+void BoxFields(Io& io, B& box) {
+    io(box.top);
+    io(box.bottom);
+    io(box.x);
+    io(box.width);
+    for (int side = 0; side < 4; ++side) {
+        io(box.border[side]);
+        io(box.borderColor[side]);
+        io.choice(box.borderStyle[side], BorderStyle::Outset);
+    }
+    io(box.background);
+    io(box.hasBackground);
+}
+
+// The whole item; the number before the fields (kFormat) is the caller's. The second number
+// of each list is the fewest bytes one of its records takes.
+template <typename Io, typename Item>
+void ItemFields(Io& io, Item& item) {
+    io.list(item.fonts, 11, false, FontFields<Io, decltype(item.fonts[0])>);
+    io.list(item.blocks, 40, true, BlockFields<Io, decltype(item.blocks[0])>);
+    io.list(item.lines, 36, true, LineFields<Io, decltype(item.lines[0])>);
+    io.list(item.screens, 12, true, ScreenFields<Io, decltype(item.screens[0])>);
+    io.list(item.segments, 22, true, SegmentFields<Io, decltype(item.segments[0])>);
+    io.list(item.links, 16, false, LinkFields<Io, decltype(item.links[0])>);
+    io.list(item.glyphFonts, 4, false, TextFields<Io, decltype(item.glyphFonts[0])>);
+    io.list(item.glyphRuns, 28, true, GlyphRunFields<Io, decltype(item.glyphRuns[0])>);
+    io.glyphs(item.glyphs);
+    io.list(item.images, 20, false, ImageFields<Io, decltype(item.images[0])>);
+    io.list(item.boxes, 57, true, BoxFields<Io, decltype(item.boxes[0])>);
+    io(item.hasBackground);
+    io(item.bookFontFaces);
+    io(item.background);
+}
+
 std::optional<ItemLayout> Read(Reader& r);
 void Write(Writer& w, const ItemLayout& item);
 
@@ -313,138 +550,8 @@ namespace {
 
 void Write(Writer& w, const ItemLayout& item) {
     w.put(kFormat);
-    w.count(item.fonts.size());
-    for (const FontSpec& font : item.fonts) {
-        w.text(font.family);
-        w.put(font.size);
-        w.put(font.italic);
-        w.put(font.weight);
-    }
-    w.count(item.blocks.size());
-    for (const Block& block : item.blocks) {
-        w.put(static_cast<std::uint8_t>(block.kind));
-        w.text(block.text);
-        auto putRuns = [&w](const std::vector<InlineRun>& runs) {
-            w.count(runs.size());
-            for (const InlineRun& run : runs) {
-                w.put(run.start);
-                w.put(run.end);
-                w.put(run.font);
-                w.put(run.underline);
-                w.put(run.lineThrough);
-                w.put(static_cast<std::uint8_t>(run.verticalAlign));
-                w.put(run.color);
-                w.put(run.boxWidth);
-                w.put(run.boxHeight);
-                w.put(run.letterSpacing);
-                w.put(run.hyphensNone);
-            }
-        };
-        putRuns(block.runs);
-        w.text(block.firstLineText);
-        putRuns(block.firstLineRuns);
-        w.put(block.floatWidth);
-        w.put(block.floatLines);
-        w.put(block.font);
-        w.put(block.color);
-        w.put(block.x);
-        w.put(block.width);
-        w.put(block.textIndent);
-        w.put(block.lineHeight);
-        w.put(static_cast<std::uint8_t>(block.align));
-        w.put(static_cast<std::uint8_t>(block.whiteSpace));
-        w.put(block.breakBefore);
-        w.put(block.rtl);
-        w.put(block.keepWithNext);
-        w.put(block.firstLine);
-        w.put(block.lineCount);
-        w.count(block.edges.size());
-        for (const InlineEdge& edge : block.edges) {
-            w.put(edge.byte);
-            w.put(edge.before);
-            w.put(edge.after);
-        }
-        w.put(block.floatRight);
-    }
-    w.count(item.lines.size());
-    for (const Line& line : item.lines) {
-        w.put(line.top);
-        w.put(line.height);
-        w.put(line.baseline);
-        w.put(line.x);
-        w.put(line.block);
-        w.put(line.startByte);
-        w.put(line.endByte);
-        w.put(line.firstRun);
-        w.put(line.runCount);
-    }
-    w.count(item.screens.size());
-    for (const Screen& screen : item.screens) {
-        w.put(screen.firstLine);
-        w.put(screen.endLine);
-        w.put(screen.top);
-    }
-    w.count(item.segments.size());
-    for (const Segment& segment : item.segments) {
-        w.put(segment.block);
-        w.put(segment.byte);
-        w.put(segment.node);
-        w.put(segment.domOffset);
-        w.put(segment.generated);
-        w.put(segment.textNode);
-        w.put(segment.nodeUnits);
-    }
-    w.count(item.links.size());
-    for (const LinkSpan& link : item.links) {
-        w.put(link.block);
-        w.put(link.startByte);
-        w.put(link.endByte);
-        w.put(link.element);
-    }
-    w.count(item.glyphFonts.size());
-    for (const std::string& font : item.glyphFonts) {
-        w.text(font);
-    }
-    w.count(item.glyphRuns.size());
-    for (const GlyphRun& run : item.glyphRuns) {
-        w.put(run.first);
-        w.put(run.count);
-        w.put(run.font);
-        w.put(run.underline);
-        w.put(run.lineThrough);
-        w.put(run.color);
-        w.put(run.rise);
-        w.put(run.x0);
-        w.put(run.x1);
-    }
-    w.count(item.glyphs.size());
-    static_assert(std::is_trivially_copyable_v<Glyph>);
-    w.bytes(reinterpret_cast<const char*>(item.glyphs.data()), item.glyphs.size() * 4);
-    w.count(item.images.size());
-    for (const ImageBox& image : item.images) {
-        w.put(image.block);
-        w.put(image.byte);
-        w.put(image.width);
-        w.put(image.height);
-        w.text(image.source);
-        w.text(image.alt);
-    }
-    w.count(item.boxes.size());
-    for (const BoxDecoration& box : item.boxes) {
-        for (float value : {box.top, box.bottom, box.x, box.width}) {
-            w.put(value);
-        }
-        for (int side = 0; side < 4; ++side) {
-            w.put(box.border[side]);
-            w.put(box.borderColor[side]);
-            w.put(static_cast<std::uint8_t>(box.borderStyle[side]));
-        }
-        w.put(box.background);
-        w.put(box.hasBackground);
-    }
-    w.put(item.hasBackground);
-    w.put(item.bookFontFaces);
-    w.put(item.background);
+    Store store{w};
+    ItemFields(store, item);
 }
 
 }  // namespace
@@ -462,155 +569,13 @@ std::optional<ItemLayout> DeserializeLayout(
 
 namespace {
 
-// A long chapter's layout takes megabytes of fresh memory, written whole as it is read.
-template <typename T>
-void ResizeFresh(std::vector<T>& values, std::size_t count) {
-    values.reserve(count);
-    platform::PopulatePages(values.data(), count * sizeof(T));
-    values.resize(count);
-}
-
 std::optional<ItemLayout> Read(Reader& r) {
     if (r.get<std::uint32_t>() != kFormat) {
         return std::nullopt;
     }
     ItemLayout item;
-    item.fonts.resize(r.count(11));
-    for (FontSpec& font : item.fonts) {
-        font.family = r.text();
-        font.size = r.real();
-        font.italic = r.flag();
-        font.weight = r.get<std::uint16_t>();
-    }
-    ResizeFresh(item.blocks, r.count(40));
-    for (Block& block : item.blocks) {
-        block.kind = r.choice(BlockKind::Rule);
-        block.text = r.text();
-        auto getRuns = [&r](std::vector<InlineRun>& runs) {
-            runs.resize(r.count(24));
-            for (InlineRun& run : runs) {
-                run.start = r.get<std::uint32_t>();
-                run.end = r.get<std::uint32_t>();
-                run.font = r.get<std::uint16_t>();
-                run.underline = r.flag();
-                run.lineThrough = r.flag();
-                run.verticalAlign = r.choice(VerticalAlign::Sub);
-                run.color = r.get<std::uint32_t>();
-                run.boxWidth = r.real();
-                run.boxHeight = r.real();
-                run.letterSpacing = r.real();
-                run.hyphensNone = r.flag();
-            }
-        };
-        getRuns(block.runs);
-        block.firstLineText = r.text();
-        getRuns(block.firstLineRuns);
-        block.floatWidth = r.real();
-        block.floatLines = r.get<std::uint16_t>();
-        block.font = r.get<std::uint16_t>();
-        block.color = r.get<std::uint32_t>();
-        block.x = r.real();
-        block.width = r.real();
-        block.textIndent = r.real();
-        block.lineHeight = r.real();
-        block.align = r.choice(TextAlign::End);
-        block.whiteSpace = r.choice(WhiteSpace::PreLine);
-        block.breakBefore = r.flag();
-        block.rtl = r.flag();
-        block.keepWithNext = r.flag();
-        block.firstLine = r.get<std::uint32_t>();
-        block.lineCount = r.get<std::uint32_t>();
-        block.edges.resize(r.count(12));
-        for (InlineEdge& edge : block.edges) {
-            edge.byte = r.get<std::uint32_t>();
-            edge.before = r.real();
-            edge.after = r.real();
-        }
-        block.floatRight = r.get<std::uint32_t>();
-    }
-    ResizeFresh(item.lines, r.count(36));
-    for (Line& line : item.lines) {
-        line.top = r.real();
-        line.height = r.real();
-        line.baseline = r.real();
-        line.x = r.real();
-        line.block = r.get<std::uint32_t>();
-        line.startByte = r.get<std::uint32_t>();
-        line.endByte = r.get<std::uint32_t>();
-        line.firstRun = r.get<std::uint32_t>();
-        line.runCount = r.get<std::uint32_t>();
-    }
-    ResizeFresh(item.screens, r.count(12));
-    for (Screen& screen : item.screens) {
-        screen.firstLine = r.get<std::uint32_t>();
-        screen.endLine = r.get<std::uint32_t>();
-        screen.top = r.real();
-    }
-    ResizeFresh(item.segments, r.count(22));
-    for (Segment& segment : item.segments) {
-        segment.block = r.get<std::uint32_t>();
-        segment.byte = r.get<std::uint32_t>();
-        segment.node = r.get<std::uint32_t>();
-        segment.domOffset = r.get<std::uint32_t>();
-        segment.generated = r.flag();
-        segment.textNode = r.flag();
-        segment.nodeUnits = r.get<std::uint32_t>();
-    }
-    item.links.resize(r.count(16));
-    for (LinkSpan& link : item.links) {
-        link.block = r.get<std::uint32_t>();
-        link.startByte = r.get<std::uint32_t>();
-        link.endByte = r.get<std::uint32_t>();
-        link.element = r.get<std::uint32_t>();
-    }
-    item.glyphFonts.resize(r.count(4));
-    for (std::string& font : item.glyphFonts) {
-        font = r.text();
-    }
-    ResizeFresh(item.glyphRuns, r.count(28));
-    for (GlyphRun& run : item.glyphRuns) {
-        run.first = r.get<std::uint32_t>();
-        run.count = r.get<std::uint32_t>();
-        run.font = r.get<std::uint16_t>();
-        run.underline = r.flag();
-        run.lineThrough = r.flag();
-        run.color = r.get<std::uint32_t>();
-        run.rise = r.real();
-        run.x0 = r.real();
-        run.x1 = r.real();
-    }
-    // A book holds a million glyphs: copied as they lie (any bits are a valid glyph).
-    ResizeFresh(item.glyphs, r.count(4));
-    r.copy(item.glyphs.data(), item.glyphs.size() * sizeof(Glyph));
-    item.images.resize(r.count(20));
-    for (ImageBox& image : item.images) {
-        image.block = r.get<std::uint32_t>();
-        image.byte = r.get<std::uint32_t>();
-        image.width = r.real();
-        image.height = r.real();
-        image.source = r.text();
-        image.alt = r.text();
-    }
-    ResizeFresh(item.boxes, r.count(57));
-    for (BoxDecoration& box : item.boxes) {
-        for (float* value : {&box.top, &box.bottom, &box.x, &box.width}) {
-            *value = r.real();
-        }
-        for (int side = 0; side < 4; ++side) {
-            box.border[side] = r.real();
-            box.borderColor[side] = r.get<std::uint32_t>();
-            const auto borderStyle = r.get<std::uint8_t>();
-            if (borderStyle > static_cast<std::uint8_t>(BorderStyle::Outset)) {
-                return std::nullopt;
-            }
-            box.borderStyle[side] = static_cast<BorderStyle>(borderStyle);
-        }
-        box.background = r.get<std::uint32_t>();
-        box.hasBackground = r.flag();
-    }
-    item.hasBackground = r.flag();
-    item.bookFontFaces = r.flag();
-    item.background = r.get<std::uint32_t>();
+    Load load{r};
+    ItemFields(load, item);
     if (!r.ok() || !r.atEnd() || !Validate(item)) {
         return std::nullopt;
     }

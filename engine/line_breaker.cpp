@@ -347,150 +347,195 @@ const std::string& SameLengthValidText(const std::string& text, std::string& rep
     return repaired;
 }
 
-// Breaks the block's text from byte `from` on; `firstIndex` is the index in the block of the
-// first line made (indent and a floated initial depend on it). `onlyOne` stops after one line;
-// `continues` says the paragraph goes on after the text (its last line is not its end).
-void BreakLines(TextContext& context, const ItemLayout& layout, const Block& block,
-                std::uint32_t from, std::uint32_t firstIndex, bool onlyOne, bool continues,
-                std::vector<BrokenLine>& lines, GlyphSink* sink,
-                std::vector<std::vector<CharBox>>* carets) {
-    std::string repaired;
-    const std::string& text = SameLengthValidText(block.text, repaired);
-    const int length = static_cast<int>(text.size());
-    lines.clear();
-    if (carets) {
-        carets->clear();
+// Breaks one paragraph (a block's text) into lines, in named steps: break opportunities, what
+// characters add to their glyphs' width, shaping, choosing where the lines end, and placing
+// each line's glyphs.
+class ParagraphBreaker {
+public:
+    ParagraphBreaker(TextContext& context, const ItemLayout& layout, const Block& block,
+                     const std::string& text, GlyphSink* sink,
+                     std::vector<std::vector<CharBox>>* carets)
+        : context_(context),
+          layout_(layout),
+          block_(block),
+          text_(text),
+          length_(static_cast<int>(text.size())),
+          sink_(sink),
+          carets_(carets) {}
+    ParagraphBreaker(const ParagraphBreaker&) = delete;
+    ParagraphBreaker& operator=(const ParagraphBreaker&) = delete;
+
+    ~ParagraphBreaker() {
+        for (Shaped& s : shaped_) {
+            pango_glyph_string_free(s.glyphs);
+            if (s.hyphen) {
+                pango_glyph_string_free(s.hyphen);
+            }
+            pango_item_free(s.item);
+        }
+        g_list_free(items_);
+        if (attributes_) {
+            pango_attr_list_unref(attributes_);
+        }
     }
-    if (length == 0) {
-        return;
+
+    void breakLines(std::uint32_t from, std::uint32_t firstIndex, bool onlyOne, bool continues,
+                    std::vector<BrokenLine>& lines) {
+        findBreaks();
+        spreadRunsOverCharacters();
+        shapeItems();
+        const std::vector<std::pair<int, int>> ranges = chooseLines(from, firstIndex, onlyOne);
+        for (std::size_t index = 0; index < ranges.size(); ++index) {
+            lines.push_back(placeLine(ranges[index], firstIndex + index, index + 1 == ranges.size(),
+                                      continues));
+        }
     }
+
+private:
     // Pango writes one break entry per character as it counts them, plus one: on valid text
     // SplitCharacters counts them the same way.
-    std::vector<std::uint32_t> charByte, charOfByte;
-    SplitCharacters(text, charByte, charOfByte);
-    const int chars = static_cast<int>(charByte.size()) - 1;
-    std::vector<PangoLogAttr> breaks(static_cast<std::size_t>(chars) + 1);
-    const bool latin = LatinBreaks(text, charByte, breaks);
-    if (!latin) {
-        pango_get_log_attrs(text.data(), length, -1, pango_language_get_default(), breaks.data(),
-                            static_cast<int>(breaks.size()));
-    }
-    // Soft hyphens of text with `hyphens: none` give no opportunity.
-    for (const InlineRun& run : block.runs) {
-        if (!run.hyphensNone) {
-            continue;
+    void findBreaks() {
+        SplitCharacters(text_, charByte_, charOfByte_);
+        chars_ = static_cast<int>(charByte_.size()) - 1;
+        breaks_.resize(static_cast<std::size_t>(chars_) + 1);
+        latin_ = LatinBreaks(text_, charByte_, breaks_);
+        if (!latin_) {
+            pango_get_log_attrs(text_.data(), length_, -1, pango_language_get_default(),
+                                breaks_.data(), static_cast<int>(breaks_.size()));
         }
-        for (std::uint32_t c = charOfByte[run.start]; c < charOfByte[run.end]; ++c) {
-            if (static_cast<int>(c) + 1 < chars && IsSoftHyphen(text, charByte[c])) {
-                breaks[c + 1].is_line_break = 0;
+        // Soft hyphens of text with `hyphens: none` give no opportunity.
+        for (const InlineRun& run : block_.runs) {
+            if (!run.hyphensNone) {
+                continue;
             }
-        }
-    }
-
-    // Image boxes take their own width; their character's glyph is not drawn.
-    std::vector<const InlineRun*> boxOf(chars, nullptr);
-    std::vector<float> spacingOf;
-    bool spaced = false;
-    for (const InlineRun& run : block.runs) {
-        if (run.letterSpacing != 0) {
-            if (!spaced) {
-                spacingOf.assign(chars, 0.0f);
-                spaced = true;
-            }
-            for (std::uint32_t c = charOfByte[run.start]; c < charOfByte[run.end]; ++c) {
-                spacingOf[c] = run.letterSpacing;
-            }
-        }
-    }
-    // The room inline boxes' margins, borders and padding take beside their first and last
-    // characters: the line breaker counts it like the characters' own width.
-    std::vector<float> leadOf, trailOf;
-    if (!block.edges.empty()) {
-        leadOf.assign(chars, 0.0f);
-        trailOf.assign(chars, 0.0f);
-        for (const InlineEdge& edge : block.edges) {
-            if (edge.byte < text.size()) {
-                leadOf[charOfByte[edge.byte]] += edge.before;
-                trailOf[charOfByte[edge.byte]] += edge.after;
-            }
-        }
-    }
-    for (const InlineRun& run : block.runs) {
-        if (run.boxWidth > 0) {
-            for (std::uint32_t c = charOfByte[run.start]; c < charOfByte[run.end]; ++c) {
-                boxOf[c] = &run;
-            }
-        }
-    }
-
-    PangoContext* pango = context.pango();
-    PangoAttrList* attributes = Attributes(layout, block);
-    GList* items = nullptr;
-    if (latin && !block.rtl && context.quickItemizer()) {
-        items = context.quickItemizer()->itemize(pango, text, attributes);
-    }
-    if (!items) {
-        items = pango_itemize_with_base_dir(pango,
-                                            block.rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR,
-                                            text.data(), 0, length, attributes, nullptr);
-    }
-    int flags = pango_context_get_round_glyph_positions(pango) ? PANGO_SHAPE_ROUND_POSITIONS
-                                                               : PANGO_SHAPE_NONE;
-    ShapeCache* cache = context.shapeCache();
-    std::vector<Shaped> shaped;
-    std::vector<float> widths(chars, 0);
-    std::map<PangoFont*, std::pair<float, float>> metrics;
-    for (GList* node = items; node; node = node->next) {
-        Shaped s;
-        s.item = static_cast<PangoItem*>(node->data);
-        s.glyphs = pango_glyph_string_new();
-        const PangoItem* item = s.item;
-        if (cache && latin && ShapeCache::Suits(item)) {
-            cache->shape(text.data(), length, item, flags, s.glyphs);
-        } else {
-            pango_shape_with_flags(text.data() + item->offset, item->length, text.data(), length,
-                                   &item->analysis, s.glyphs, static_cast<PangoShapeFlags>(flags));
-        }
-        if (spaced) {
-            // Letter spacing widens each cluster; widths, breaks and painting all see it.
-            for (int g = 0; g < s.glyphs->num_glyphs; ++g) {
-                PangoGlyphInfo& glyph = s.glyphs->glyphs[g];
-                std::uint32_t c = charOfByte[item->offset + s.glyphs->log_clusters[g]];
-                if (glyph.attr.is_cluster_start && c < spacingOf.size() && spacingOf[c] != 0) {
-                    glyph.geometry.width += ToPangoUnits(spacingOf[c]);
+            for (std::uint32_t c = charOfByte_[run.start]; c < charOfByte_[run.end]; ++c) {
+                if (static_cast<int>(c) + 1 < chars_ && IsSoftHyphen(text_, charByte_[c])) {
+                    breaks_[c + 1].is_line_break = 0;
                 }
             }
         }
-        if (!leadOf.empty()) {
+    }
+
+    // Letter spacing, inline boxes' sides and pictures, character by character.
+    void spreadRunsOverCharacters() {
+        // Image boxes take their own width; their character's glyph is not drawn.
+        boxOf_.assign(chars_, nullptr);
+        for (const InlineRun& run : block_.runs) {
+            if (run.letterSpacing != 0) {
+                if (!spaced_) {
+                    spacingOf_.assign(chars_, 0.0f);
+                    spaced_ = true;
+                }
+                for (std::uint32_t c = charOfByte_[run.start]; c < charOfByte_[run.end]; ++c) {
+                    spacingOf_[c] = run.letterSpacing;
+                }
+            }
+        }
+        // The room inline boxes' margins, borders and padding take beside their first and last
+        // characters: the line breaker counts it like the characters' own width.
+        if (!block_.edges.empty()) {
+            leadOf_.assign(chars_, 0.0f);
+            trailOf_.assign(chars_, 0.0f);
+            for (const InlineEdge& edge : block_.edges) {
+                if (edge.byte < text_.size()) {
+                    leadOf_[charOfByte_[edge.byte]] += edge.before;
+                    trailOf_[charOfByte_[edge.byte]] += edge.after;
+                }
+            }
+        }
+        for (const InlineRun& run : block_.runs) {
+            if (run.boxWidth > 0) {
+                for (std::uint32_t c = charOfByte_[run.start]; c < charOfByte_[run.end]; ++c) {
+                    boxOf_[c] = &run;
+                }
+            }
+        }
+    }
+
+    // Itemizes and shapes the text; every character gets its width.
+    void shapeItems() {
+        PangoContext* pango = context_.pango();
+        attributes_ = Attributes(layout_, block_);
+        if (latin_ && !block_.rtl && context_.quickItemizer()) {
+            items_ = context_.quickItemizer()->itemize(pango, text_, attributes_);
+        }
+        if (!items_) {
+            items_ = pango_itemize_with_base_dir(
+                pango, block_.rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR, text_.data(), 0,
+                length_, attributes_, nullptr);
+        }
+        flags_ = pango_context_get_round_glyph_positions(pango) ? PANGO_SHAPE_ROUND_POSITIONS
+                                                                : PANGO_SHAPE_NONE;
+        widths_.assign(chars_, 0);
+        for (GList* node = items_; node; node = node->next) {
+            Shaped s;
+            s.item = static_cast<PangoItem*>(node->data);
+            s.glyphs = pango_glyph_string_new();
+            shapeItem(s);
+            takeWidths(s);
+            takeMetrics(s);
+            takeAttributes(s);
+            shaped_.push_back(s);
+        }
+    }
+
+    void shapeItem(Shaped& s) {
+        const PangoItem* item = s.item;
+        ShapeCache* cache = context_.shapeCache();
+        if (cache && latin_ && ShapeCache::Suits(item)) {
+            cache->shape(text_.data(), length_, item, flags_, s.glyphs);
+        } else {
+            pango_shape_with_flags(text_.data() + item->offset, item->length, text_.data(), length_,
+                                   &item->analysis, s.glyphs, static_cast<PangoShapeFlags>(flags_));
+        }
+        if (spaced_) {
+            // Letter spacing widens each cluster; widths, breaks and painting all see it.
             for (int g = 0; g < s.glyphs->num_glyphs; ++g) {
                 PangoGlyphInfo& glyph = s.glyphs->glyphs[g];
-                std::uint32_t c = charOfByte[item->offset + s.glyphs->log_clusters[g]];
-                if (glyph.attr.is_cluster_start && leadOf[c] != 0) {
-                    const int lead = ToPangoUnits(leadOf[c]);
+                std::uint32_t c = charOfByte_[item->offset + s.glyphs->log_clusters[g]];
+                if (glyph.attr.is_cluster_start && c < spacingOf_.size() && spacingOf_[c] != 0) {
+                    glyph.geometry.width += ToPangoUnits(spacingOf_[c]);
+                }
+            }
+        }
+        if (!leadOf_.empty()) {
+            for (int g = 0; g < s.glyphs->num_glyphs; ++g) {
+                PangoGlyphInfo& glyph = s.glyphs->glyphs[g];
+                std::uint32_t c = charOfByte_[item->offset + s.glyphs->log_clusters[g]];
+                if (glyph.attr.is_cluster_start && leadOf_[c] != 0) {
+                    const int lead = ToPangoUnits(leadOf_[c]);
                     glyph.geometry.x_offset += lead;
                     glyph.geometry.width += lead;
                 }
                 const bool lastOfCluster =
                     g + 1 == s.glyphs->num_glyphs || s.glyphs->glyphs[g + 1].attr.is_cluster_start;
-                if (lastOfCluster && trailOf[c] != 0) {
-                    glyph.geometry.width += ToPangoUnits(trailOf[c]);
+                if (lastOfCluster && trailOf_[c] != 0) {
+                    glyph.geometry.width += ToPangoUnits(trailOf_[c]);
                 }
             }
         }
+    }
+
+    void takeWidths(const Shaped& s) {
+        const PangoItem* item = s.item;
         std::vector<int> logical(item->num_chars);
-        pango_glyph_string_get_logical_widths(s.glyphs, text.data() + item->offset, item->length,
+        pango_glyph_string_get_logical_widths(s.glyphs, text_.data() + item->offset, item->length,
                                               item->analysis.level, logical.data());
-        std::uint32_t first = charOfByte[item->offset];
-        for (int k = 0; k < item->num_chars && first + k < widths.size(); ++k) {
-            const InlineRun* box = boxOf[first + k];
-            widths[first + k] = box ? box->boxWidth : static_cast<float>(logical[k]) / PANGO_SCALE;
+        std::uint32_t first = charOfByte_[item->offset];
+        for (int k = 0; k < item->num_chars && first + k < widths_.size(); ++k) {
+            const InlineRun* box = boxOf_[first + k];
+            widths_[first + k] = box ? box->boxWidth : static_cast<float>(logical[k]) / PANGO_SCALE;
         }
-        auto it = metrics.find(item->analysis.font);
-        if (it == metrics.end()) {
-            PangoFontMetrics* m = FontMetrics(item->analysis.font);
-            it = metrics
+    }
+
+    void takeMetrics(Shaped& s) {
+        PangoFont* font = s.item->analysis.font;
+        auto it = metrics_.find(font);
+        if (it == metrics_.end()) {
+            PangoFontMetrics* m = FontMetrics(font);
+            it = metrics_
                      .emplace(
-                         item->analysis.font,
+                         font,
                          std::make_pair(
                              static_cast<float>(pango_font_metrics_get_ascent(m)) / PANGO_SCALE,
                              static_cast<float>(pango_font_metrics_get_descent(m)) / PANGO_SCALE))
@@ -499,8 +544,12 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
         }
         s.ascent = it->second.first;
         s.descent = it->second.second;
-        s.color = block.color;
-        for (GSList* a = item->analysis.extra_attrs; a; a = a->next) {
+    }
+
+    // The colour and decorations the item's attributes give it.
+    void takeAttributes(Shaped& s) const {
+        s.color = block_.color;
+        for (GSList* a = s.item->analysis.extra_attrs; a; a = a->next) {
             auto* attribute = static_cast<PangoAttribute*>(a->data);
             switch (attribute->klass->type) {
                 case PANGO_ATTR_FOREGROUND: {
@@ -527,17 +576,16 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                     break;
             }
         }
-        shaped.push_back(s);
     }
 
     // A soft hyphen that ends a line shows as a hyphen, shaped in its item's font when first
     // needed.
-    auto hyphenAt = [&](int c) -> const PangoGlyphString* {
-        auto found = std::upper_bound(shaped.begin(), shaped.end(), charByte[c],
+    const PangoGlyphString* hyphenAt(int c) {
+        auto found = std::upper_bound(shaped_.begin(), shaped_.end(), charByte_[c],
                                       [](std::uint32_t byte, const Shaped& s) {
                                           return byte < static_cast<std::uint32_t>(s.item->offset);
                                       });
-        if (found == shaped.begin()) {
+        if (found == shaped_.begin()) {
             return nullptr;
         }
         Shaped& s = *(found - 1);
@@ -546,95 +594,107 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
             analysis.flags |= PANGO_ANALYSIS_FLAG_NEED_HYPHEN;
             s.hyphen = pango_glyph_string_new();
             pango_shape_with_flags(
-                text.data() + charByte[c], static_cast<int>(charByte[c + 1] - charByte[c]),
-                text.data(), length, &analysis, s.hyphen, static_cast<PangoShapeFlags>(flags));
+                text_.data() + charByte_[c], static_cast<int>(charByte_[c + 1] - charByte_[c]),
+                text_.data(), length_, &analysis, s.hyphen, static_cast<PangoShapeFlags>(flags_));
         }
         return s.hyphen;
-    };
-    auto hyphenWidth = [&](int c) {
+    }
+
+    float hyphenWidth(int c) {
         const PangoGlyphString* hyphen = hyphenAt(c);
         return hyphen ? static_cast<float>(
                             pango_glyph_string_get_width(const_cast<PangoGlyphString*>(hyphen))) /
                             PANGO_SCALE
                       : 0.0f;
-    };
+    }
+
+    // Room on the block's line `index`: the first takes the indent, the first few make way for
+    // a floated initial.
+    float insetOf(std::size_t index) const {
+        return (index == 0 ? block_.textIndent : 0) +
+               (index < block_.floatLines ? block_.floatWidth : 0);
+    }
 
     // Greedy breaking: as many characters as fit, up to the last break opportunity (a soft
     // hyphen's only when its hyphen fits too); spaces at the end of a line hang beyond it; a
-    // word longer than the line is cut where it overflows.
-    const bool wraps =
-        block.whiteSpace != WhiteSpace::Pre && block.whiteSpace != WhiteSpace::NoWrap;
-    // Room on the block's line `index`: the first takes the indent, the first few make way for
-    // a floated initial.
-    auto insetOf = [&](std::size_t index) {
-        return (index == 0 ? block.textIndent : 0) +
-               (index < block.floatLines ? block.floatWidth : 0);
-    };
-    std::vector<std::pair<int, int>> ranges;
-    for (int start = static_cast<int>(charOfByte[std::min<std::size_t>(from, text.size())]);
-         start < chars && !(onlyOne && !ranges.empty());) {
-        float available = block.width - insetOf(firstIndex + ranges.size());
-        if (!wraps) {
-            available = std::numeric_limits<float>::infinity();
+    // word longer than the line is cut where it overflows. Returns the lines' characters.
+    std::vector<std::pair<int, int>> chooseLines(std::uint32_t from, std::uint32_t firstIndex,
+                                                 bool onlyOne) {
+        const bool wraps =
+            block_.whiteSpace != WhiteSpace::Pre && block_.whiteSpace != WhiteSpace::NoWrap;
+        std::vector<std::pair<int, int>> ranges;
+        for (int start = static_cast<int>(charOfByte_[std::min<std::size_t>(from, text_.size())]);
+             start < chars_ && !(onlyOne && !ranges.empty());) {
+            float available = block_.width - insetOf(firstIndex + ranges.size());
+            if (!wraps) {
+                available = std::numeric_limits<float>::infinity();
+            }
+            float x = 0;
+            int lastBreak = -1;
+            int end = chars_;
+            for (int i = start; i < chars_; ++i) {
+                if (i > start && breaks_[i].is_mandatory_break) {
+                    end = i;
+                    break;
+                }
+                if (i > start && breaks_[i].is_line_break &&
+                    (!IsSoftHyphen(text_, charByte_[i - 1]) ||
+                     x + hyphenWidth(i - 1) <= available)) {
+                    lastBreak = i;
+                }
+                if (!breaks_[i].is_white && i > start && x + widths_[i] > available) {
+                    end = lastBreak > start ? lastBreak : i;
+                    break;
+                }
+                x += widths_[i];
+            }
+            ranges.emplace_back(start, end);
+            start = end;
         }
-        float x = 0;
-        int lastBreak = -1;
-        int end = chars;
-        for (int i = start; i < chars; ++i) {
-            if (i > start && breaks[i].is_mandatory_break) {
-                end = i;
-                break;
-            }
-            if (i > start && breaks[i].is_line_break &&
-                (!IsSoftHyphen(text, charByte[i - 1]) || x + hyphenWidth(i - 1) <= available)) {
-                lastBreak = i;
-            }
-            if (!breaks[i].is_white && i > start && x + widths[i] > available) {
-                end = lastBreak > start ? lastBreak : i;
-                break;
-            }
-            x += widths[i];
-        }
-        ranges.emplace_back(start, end);
-        start = end;
+        return ranges;
     }
 
-    for (std::size_t index = 0; index < ranges.size(); ++index) {
-        auto [cs, ce] = ranges[index];
+    // Justified text stretches at its spaces and, in Chinese and Japanese, which have none,
+    // between the characters a line may break between.
+    bool stretchesAfter(int c, int trimmed) const {
+        return breaks_[c].is_expandable_space ||
+               (c + 1 < trimmed && breaks_[c + 1].is_line_break && !breaks_[c].is_white &&
+                !breaks_[c + 1].is_white &&
+                (IsIdeographic(CodePoint(text_, charByte_[c])) ||
+                 IsIdeographic(CodePoint(text_, charByte_[c + 1]))));
+    }
+
+    // One line of characters [cs, ce), the block's line `index`: aligned, its glyphs placed in
+    // visual order.
+    BrokenLine placeLine(std::pair<int, int> range, std::size_t index, bool lastLine,
+                         bool continues) {
+        auto [cs, ce] = range;
         int trimmed = ce;
-        while (trimmed > cs && breaks[trimmed - 1].is_white) {
+        while (trimmed > cs && breaks_[trimmed - 1].is_white) {
             --trimmed;
         }
         // The indent and a floated initial's room are at the start side: the right in a
         // right-to-left paragraph.
-        float indent = insetOf(firstIndex + index);
-        float available = block.width - indent;
+        float indent = insetOf(index);
+        float available = block_.width - indent;
         // The end of the text is a forced break unless the paragraph goes on after it.
-        bool lastOfParagraph = ce == chars ? !continues : breaks[ce].is_mandatory_break != 0;
+        bool lastOfParagraph = ce == chars_ ? !continues : breaks_[ce].is_mandatory_break != 0;
         // A line broken at a soft hyphen shows a hyphen in its place.
         const int hyphenChar =
-            !lastOfParagraph && trimmed == ce && IsSoftHyphen(text, charByte[ce - 1]) ? ce - 1 : -1;
+            !lastOfParagraph && trimmed == ce && IsSoftHyphen(text_, charByte_[ce - 1]) ? ce - 1
+                                                                                        : -1;
         float width = hyphenChar >= 0 ? hyphenWidth(hyphenChar) : 0;
-        // Justified text stretches at its spaces and, in Chinese and Japanese, which have
-        // none, between the characters a line may break between.
-        auto stretchesAfter = [&](int c) {
-            return breaks[c].is_expandable_space ||
-                   (c + 1 < trimmed && breaks[c + 1].is_line_break && !breaks[c].is_white &&
-                    !breaks[c + 1].is_white &&
-                    (IsIdeographic(CodePoint(text, charByte[c])) ||
-                     IsIdeographic(CodePoint(text, charByte[c + 1]))));
-        };
         int spaces = 0;
         for (int c = cs; c < trimmed; ++c) {
-            width += widths[c];
+            width += widths_[c];
         }
-        if (SideOf(block, lastOfParagraph) == Side::Both) {
+        if (SideOf(block_, lastOfParagraph) == Side::Both) {
             for (int c = cs; c < trimmed; ++c) {
-                spaces += stretchesAfter(c) ? 1 : 0;
+                spaces += stretchesAfter(c, trimmed) ? 1 : 0;
             }
         }
         float offset = 0, perSpace = 0;
-        switch (SideOf(block, lastOfParagraph)) {
+        switch (SideOf(block_, lastOfParagraph)) {
             case Side::Left:
                 break;
             case Side::Right:
@@ -650,185 +710,41 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                 break;
         }
         BrokenLine line;
-        line.startByte = charByte[cs];
-        line.endByte = charByte[ce];
-        line.x = (block.rtl ? 0 : indent) + std::max(offset, 0.0f);
+        line.startByte = charByte_[cs];
+        line.endByte = charByte_[ce];
+        line.x = (block_.rtl ? 0 : indent) + std::max(offset, 0.0f);
         // Text floated right at the end of the block stands at the right edge of the last line;
         // when it wrapped onto a line of its own, the whole line moves.
         float tailShift = 0;
-        if (index + 1 == ranges.size() && block.floatRight > 0 && block.floatRight < text.size()) {
-            const float shift = block.width - (line.x + width);
-            if (shift > 0 && block.floatRight <= line.startByte) {
+        if (lastLine && block_.floatRight > 0 && block_.floatRight < text_.size()) {
+            const float shift = block_.width - (line.x + width);
+            if (shift > 0 && block_.floatRight <= line.startByte) {
                 line.x += shift;
-            } else if (shift > 0 && block.floatRight < line.endByte) {
+            } else if (shift > 0 && block_.floatRight < line.endByte) {
                 tailShift = shift;
             }
         }
-
-        // The shaped items on the line, in visual order.
-        std::vector<Slice> slices;
-        for (const Shaped& s : shaped) {
-            auto begin = std::max<std::uint32_t>(line.startByte, s.item->offset);
-            auto stop = std::min<std::uint32_t>(line.endByte, s.item->offset + s.item->length);
-            if (begin < stop) {
-                slices.push_back({&s, begin, stop});
-                line.ascent = std::max(line.ascent, s.ascent);
-                line.descent = std::max(line.descent, s.descent);
-            }
-        }
-        if (tailShift > 0) {
-            for (std::size_t i = 0; i < slices.size(); ++i) {
-                if (slices[i].start < block.floatRight && block.floatRight < slices[i].end) {
-                    Slice tail = slices[i];
-                    tail.start = block.floatRight;
-                    slices[i].end = block.floatRight;
-                    slices.insert(slices.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
-                    break;
-                }
-            }
-        }
-        ReorderVisually(slices);
-
+        std::vector<Slice> slices = slicesOf(line, tailShift > 0);
         std::vector<CharBox> boxes;
-        if (carets) {
+        if (carets_) {
             boxes.resize(ce - cs);
             for (int c = cs; c < ce; ++c) {
-                boxes[c - cs].byte = charByte[c];
-                boxes[c - cs].lineBreak = breaks[c].is_line_break;
+                boxes[c - cs].byte = charByte_[c];
+                boxes[c - cs].lineBreak = breaks_[c].is_line_break;
                 boxes[c - cs].x0 = std::numeric_limits<float>::quiet_NaN();
             }
         }
-        if (sink) {
-            line.firstRun = static_cast<std::uint32_t>(sink->runs->size());
+        if (sink_) {
+            line.firstRun = static_cast<std::uint32_t>(sink_->runs->size());
         }
-        float x = line.x;
-        bool hyphenDrawn = false;
+        LinePlacement placement{cs, trimmed, hyphenChar, perSpace, tailShift, line.x, false};
         for (const Slice& slice : slices) {
-            if (tailShift > 0 && slice.start == block.floatRight) {
-                x += tailShift;
-            }
-            const Shaped& s = *slice.shaped;
-            const PangoGlyphString* glyphs = s.glyphs;
-            GlyphRun run;
-            if (sink) {
-                run.font = sink->fontIndex(s.item->analysis.font);
-                run.color = s.color;
-                run.rise = s.rise;
-                run.first = static_cast<std::uint32_t>(sink->glyphs->size());
-                run.x0 = x;
-            }
-            float runStart = x;
-            // Inlined: it runs for every glyph of a book, and a call each added 8% to breaking.
-            auto place = [&](const PangoGlyphInfo& info) __attribute__((always_inline)) {
-                float glyphX = x + static_cast<float>(info.geometry.x_offset) / PANGO_SCALE;
-                float glyphRise = s.rise - static_cast<float>(info.geometry.y_offset) / PANGO_SCALE;
-                if (sink && info.glyph < 0x10000) {
-                    // A glyph moved up or down (a mark) or too far for 16 bits gets a run of
-                    // its own.
-                    if (glyphRise != run.rise || std::abs(glyphX - run.x0) * 8 > 32000) {
-                        run.count = static_cast<std::uint32_t>(sink->glyphs->size()) - run.first;
-                        if (run.count > 0) {
-                            run.x1 = x;
-                            sink->runs->push_back(run);
-                        }
-                        run.first = static_cast<std::uint32_t>(sink->glyphs->size());
-                        run.x0 = glyphX;
-                        run.rise = glyphRise;
-                    }
-                    Glyph glyph;
-                    glyph.id = static_cast<std::uint16_t>(info.glyph);
-                    glyph.dx8 = static_cast<std::int16_t>(std::lround((glyphX - run.x0) * 8));
-                    sink->glyphs->push_back(glyph);
-                }
-                x += static_cast<float>(info.geometry.width) / PANGO_SCALE;
-            };
-            auto placeHyphen = [&]() {
-                if (const PangoGlyphString* hyphen = hyphenAt(hyphenChar)) {
-                    for (int h = 0; h < hyphen->num_glyphs; ++h) {
-                        place(hyphen->glyphs[h]);
-                    }
-                }
-                hyphenDrawn = true;
-            };
-            int previousCluster = -1;
-            // Left-to-right glyphs follow their clusters: start at the slice's first.
-            int firstGlyph = 0;
-            if (!(s.item->analysis.level & 1)) {
-                const int* clusters = glyphs->log_clusters;
-                int wanted = static_cast<int>(slice.start - s.item->offset);
-                firstGlyph = static_cast<int>(
-                    std::lower_bound(clusters, clusters + glyphs->num_glyphs, wanted) - clusters);
-            }
-            for (int g = firstGlyph; g < glyphs->num_glyphs; ++g) {
-                const PangoGlyphInfo& info = glyphs->glyphs[g];
-                std::uint32_t byte = s.item->offset + glyphs->log_clusters[g];
-                if (byte < slice.start || byte >= slice.end) {
-                    if (!(s.item->analysis.level & 1) && byte >= slice.end) {
-                        break;
-                    }
-                    continue;
-                }
-                std::uint32_t c = charOfByte[byte];
-                if (static_cast<int>(c) >= trimmed) {
-                    continue;  // hanging spaces are not drawn
-                }
-                bool clusterStart = glyphs->log_clusters[g] != previousCluster;
-                previousCluster = glyphs->log_clusters[g];
-                float before = x;
-                const InlineRun* box = boxOf[c];
-                if (box) {
-                    line.hasBox = true;
-                    line.ascent = std::max(line.ascent, box->boxHeight);
-                    x += clusterStart ? box->boxWidth : 0;
-                } else {
-                    place(info);
-                    if (static_cast<int>(c) == hyphenChar && !hyphenDrawn) {
-                        placeHyphen();
-                    }
-                    if (clusterStart && perSpace > 0 && stretchesAfter(static_cast<int>(c))) {
-                        x += perSpace;
-                    }
-                }
-                if (carets) {
-                    CharBox& charBox = boxes[c - cs];
-                    charBox.box = box != nullptr;
-                    if (std::isnan(charBox.x0)) {
-                        charBox.x0 = std::min(before, x);
-                        charBox.x1 = std::max(before, x);
-                    } else {
-                        charBox.x0 = std::min({charBox.x0, before, x});
-                        charBox.x1 = std::max({charBox.x1, before, x});
-                    }
-                }
-            }
-            // A soft hyphen the shaper folded into another cluster: its hyphen ends the slice.
-            if (hyphenChar >= 0 && !hyphenDrawn && charByte[hyphenChar] >= slice.start &&
-                charByte[hyphenChar] < slice.end) {
-                placeHyphen();
-            }
-            if (sink) {
-                run.count = static_cast<std::uint32_t>(sink->glyphs->size()) - run.first;
-                run.x1 = x;
-                if (run.count > 0) {
-                    sink->runs->push_back(run);
-                }
-                if (s.underline || s.lineThrough) {
-                    GlyphRun decoration = run;
-                    decoration.first = static_cast<std::uint32_t>(sink->glyphs->size());
-                    decoration.count = 0;
-                    decoration.x0 = runStart;
-                    decoration.x1 = x;
-                    decoration.rise = s.rise;
-                    decoration.underline = s.underline;
-                    decoration.lineThrough = s.lineThrough;
-                    sink->runs->push_back(decoration);
-                }
-            }
+            placeSlice(slice, placement, line, boxes);
         }
-        if (sink) {
-            line.runCount = static_cast<std::uint32_t>(sink->runs->size()) - line.firstRun;
+        if (sink_) {
+            line.runCount = static_cast<std::uint32_t>(sink_->runs->size()) - line.firstRun;
         }
-        if (carets) {
+        if (carets_) {
             // Characters inside a cluster, and hanging spaces, sit at the end of what precedes.
             float last = line.x;
             for (CharBox& charBox : boxes) {
@@ -837,20 +753,218 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                 }
                 last = charBox.x1;
             }
-            carets->push_back(std::move(boxes));
+            carets_->push_back(std::move(boxes));
         }
-        lines.push_back(line);
+        return line;
     }
 
-    for (Shaped& s : shaped) {
-        pango_glyph_string_free(s.glyphs);
-        if (s.hyphen) {
-            pango_glyph_string_free(s.hyphen);
+    // The shaped items on the line, in visual order; with `splitTail`, the item holding the
+    // start of a right-floated tail is cut there. Takes the items' ascent and descent.
+    std::vector<Slice> slicesOf(BrokenLine& line, bool splitTail) const {
+        std::vector<Slice> slices;
+        for (const Shaped& s : shaped_) {
+            auto begin = std::max<std::uint32_t>(line.startByte, s.item->offset);
+            auto stop = std::min<std::uint32_t>(line.endByte, s.item->offset + s.item->length);
+            if (begin < stop) {
+                slices.push_back({&s, begin, stop});
+                line.ascent = std::max(line.ascent, s.ascent);
+                line.descent = std::max(line.descent, s.descent);
+            }
         }
-        pango_item_free(s.item);
+        if (splitTail) {
+            for (std::size_t i = 0; i < slices.size(); ++i) {
+                if (slices[i].start < block_.floatRight && block_.floatRight < slices[i].end) {
+                    Slice tail = slices[i];
+                    tail.start = block_.floatRight;
+                    slices[i].end = block_.floatRight;
+                    slices.insert(slices.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
+                    break;
+                }
+            }
+        }
+        ReorderVisually(slices);
+        return slices;
     }
-    g_list_free(items);
-    pango_attr_list_unref(attributes);
+
+    // Where the glyphs of a line being placed stand.
+    struct LinePlacement {
+        int firstChar, trimmed;  // hanging spaces from `trimmed` on are not drawn
+        int hyphenChar;          // the soft hyphen shown as a hyphen, or -1
+        float perSpace;          // justification
+        float tailShift;         // of a right-floated tail
+        float x;
+        bool hyphenDrawn;
+    };
+
+    // Places a slice's glyphs at `at.x` on, into the sink's runs and the line's caret boxes.
+    void placeSlice(const Slice& slice, LinePlacement& at, BrokenLine& line,
+                    std::vector<CharBox>& boxes) {
+        float& x = at.x;
+        if (at.tailShift > 0 && slice.start == block_.floatRight) {
+            x += at.tailShift;
+        }
+        const Shaped& s = *slice.shaped;
+        const PangoGlyphString* glyphs = s.glyphs;
+        GlyphSink* sink = sink_;
+        GlyphRun run;
+        if (sink) {
+            run.font = sink->fontIndex(s.item->analysis.font);
+            run.color = s.color;
+            run.rise = s.rise;
+            run.first = static_cast<std::uint32_t>(sink->glyphs->size());
+            run.x0 = x;
+        }
+        float runStart = x;
+        // Inlined: it runs for every glyph of a book, and a call each added 8% to breaking.
+        auto place = [&](const PangoGlyphInfo& info) __attribute__((always_inline)) {
+            float glyphX = x + static_cast<float>(info.geometry.x_offset) / PANGO_SCALE;
+            float glyphRise = s.rise - static_cast<float>(info.geometry.y_offset) / PANGO_SCALE;
+            if (sink && info.glyph < 0x10000) {
+                // A glyph moved up or down (a mark) or too far for 16 bits gets a run of its
+                // own.
+                if (glyphRise != run.rise || std::abs(glyphX - run.x0) * 8 > 32000) {
+                    run.count = static_cast<std::uint32_t>(sink->glyphs->size()) - run.first;
+                    if (run.count > 0) {
+                        run.x1 = x;
+                        sink->runs->push_back(run);
+                    }
+                    run.first = static_cast<std::uint32_t>(sink->glyphs->size());
+                    run.x0 = glyphX;
+                    run.rise = glyphRise;
+                }
+                Glyph glyph;
+                glyph.id = static_cast<std::uint16_t>(info.glyph);
+                glyph.dx8 = static_cast<std::int16_t>(std::lround((glyphX - run.x0) * 8));
+                sink->glyphs->push_back(glyph);
+            }
+            x += static_cast<float>(info.geometry.width) / PANGO_SCALE;
+        };
+        auto placeHyphen = [&]() {
+            if (const PangoGlyphString* hyphen = hyphenAt(at.hyphenChar)) {
+                for (int h = 0; h < hyphen->num_glyphs; ++h) {
+                    place(hyphen->glyphs[h]);
+                }
+            }
+            at.hyphenDrawn = true;
+        };
+        int previousCluster = -1;
+        // Left-to-right glyphs follow their clusters: start at the slice's first.
+        int firstGlyph = 0;
+        if (!(s.item->analysis.level & 1)) {
+            const int* clusters = glyphs->log_clusters;
+            int wanted = static_cast<int>(slice.start - s.item->offset);
+            firstGlyph = static_cast<int>(
+                std::lower_bound(clusters, clusters + glyphs->num_glyphs, wanted) - clusters);
+        }
+        for (int g = firstGlyph; g < glyphs->num_glyphs; ++g) {
+            const PangoGlyphInfo& info = glyphs->glyphs[g];
+            std::uint32_t byte = s.item->offset + glyphs->log_clusters[g];
+            if (byte < slice.start || byte >= slice.end) {
+                if (!(s.item->analysis.level & 1) && byte >= slice.end) {
+                    break;
+                }
+                continue;
+            }
+            std::uint32_t c = charOfByte_[byte];
+            if (static_cast<int>(c) >= at.trimmed) {
+                continue;  // hanging spaces are not drawn
+            }
+            bool clusterStart = glyphs->log_clusters[g] != previousCluster;
+            previousCluster = glyphs->log_clusters[g];
+            float before = x;
+            const InlineRun* box = boxOf_[c];
+            if (box) {
+                line.hasBox = true;
+                line.ascent = std::max(line.ascent, box->boxHeight);
+                x += clusterStart ? box->boxWidth : 0;
+            } else {
+                place(info);
+                if (static_cast<int>(c) == at.hyphenChar && !at.hyphenDrawn) {
+                    placeHyphen();
+                }
+                if (clusterStart && at.perSpace > 0 &&
+                    stretchesAfter(static_cast<int>(c), at.trimmed)) {
+                    x += at.perSpace;
+                }
+            }
+            if (carets_) {
+                CharBox& charBox = boxes[c - at.firstChar];
+                charBox.box = box != nullptr;
+                if (std::isnan(charBox.x0)) {
+                    charBox.x0 = std::min(before, x);
+                    charBox.x1 = std::max(before, x);
+                } else {
+                    charBox.x0 = std::min({charBox.x0, before, x});
+                    charBox.x1 = std::max({charBox.x1, before, x});
+                }
+            }
+        }
+        // A soft hyphen the shaper folded into another cluster: its hyphen ends the slice.
+        if (at.hyphenChar >= 0 && !at.hyphenDrawn && charByte_[at.hyphenChar] >= slice.start &&
+            charByte_[at.hyphenChar] < slice.end) {
+            placeHyphen();
+        }
+        if (sink) {
+            run.count = static_cast<std::uint32_t>(sink->glyphs->size()) - run.first;
+            run.x1 = x;
+            if (run.count > 0) {
+                sink->runs->push_back(run);
+            }
+            if (s.underline || s.lineThrough) {
+                GlyphRun decoration = run;
+                decoration.first = static_cast<std::uint32_t>(sink->glyphs->size());
+                decoration.count = 0;
+                decoration.x0 = runStart;
+                decoration.x1 = x;
+                decoration.rise = s.rise;
+                decoration.underline = s.underline;
+                decoration.lineThrough = s.lineThrough;
+                sink->runs->push_back(decoration);
+            }
+        }
+    }
+
+    TextContext& context_;
+    const ItemLayout& layout_;
+    const Block& block_;
+    const std::string& text_;
+    const int length_;
+    GlyphSink* sink_;
+    std::vector<std::vector<CharBox>>* carets_;
+    std::vector<std::uint32_t> charByte_, charOfByte_;
+    int chars_ = 0;
+    std::vector<PangoLogAttr> breaks_;
+    bool latin_ = false;
+    std::vector<const InlineRun*> boxOf_;
+    std::vector<float> spacingOf_;
+    bool spaced_ = false;
+    std::vector<float> leadOf_, trailOf_;
+    PangoAttrList* attributes_ = nullptr;
+    GList* items_ = nullptr;
+    int flags_ = PANGO_SHAPE_NONE;
+    std::vector<Shaped> shaped_;
+    std::vector<float> widths_;
+    std::map<PangoFont*, std::pair<float, float>> metrics_;
+};
+
+// Breaks the block's text from byte `from` on; `firstIndex` is the index in the block of the
+// first line made (indent and a floated initial depend on it). `onlyOne` stops after one line;
+// `continues` says the paragraph goes on after the text (its last line is not its end).
+void BreakLines(TextContext& context, const ItemLayout& layout, const Block& block,
+                std::uint32_t from, std::uint32_t firstIndex, bool onlyOne, bool continues,
+                std::vector<BrokenLine>& lines, GlyphSink* sink,
+                std::vector<std::vector<CharBox>>* carets) {
+    std::string repaired;
+    const std::string& text = SameLengthValidText(block.text, repaired);
+    lines.clear();
+    if (carets) {
+        carets->clear();
+    }
+    if (text.empty()) {
+        return;
+    }
+    ParagraphBreaker(context, layout, block, text, sink, carets)
+        .breakLines(from, firstIndex, onlyOne, continues, lines);
 }
 
 }  // namespace

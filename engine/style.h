@@ -41,9 +41,6 @@ enum class ListStyle : std::uint8_t {
     LowerRoman,
     UpperRoman
 };
-// The list style a keyword of list-style-type (or counter() and counters()) names; nothing for
-// another word.
-std::optional<ListStyle> ListStyleNamed(const std::string& name);
 // Top, Middle and Bottom place a table cell's content in its row; text on a line keeps its
 // baseline for them.
 enum class VerticalAlign : std::uint8_t { Baseline, Super, Sub, Top, Middle, Bottom };
@@ -179,16 +176,11 @@ private:
     // holds what it inherits.
     void cascade(const Dom& dom, std::uint32_t element, PseudoElement which,
                  const ComputedStyle& parent, ComputedStyle& style) const;
-    void applyBorder(const std::string& property, const std::string& value,
-                     ComputedStyle& style) const;
     std::vector<Sheet> sheets_;
     float rootFontSize_;
     float dpi_;
     float containerWidth_;
     float viewportWidth_, viewportHeight_;
 };
-
-// A CSS colour value to 0xRRGGBB; false when not a colour.
-bool ParseCssColor(const std::string& value, std::uint32_t& color);
 
 }  // namespace engine

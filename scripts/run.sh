@@ -18,7 +18,7 @@ repo=$PWD
 if [ "${TQ_RUN_NO_BUILD:-0}" != "1" ]; then
     bash scripts/deps.sh
     export CCACHE_BASEDIR="$repo" CCACHE_NOHASHDIR=1
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_WARNINGS_AS_ERRORS=ON > /dev/null
     cmake --build build -j "$(nproc)"
 fi
 

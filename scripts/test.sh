@@ -19,7 +19,7 @@ configure_and_build() {
     cmake --build "$dir" -j "$jobs"
 }
 
-configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_WARNINGS_AS_ERRORS=ON
 ctest_args=(--test-dir build --output-on-failure -j "$jobs" --timeout 600)
 if [ -n "$labels" ]; then
     ctest_args+=(-L "$labels")
@@ -28,7 +28,8 @@ ctest "${ctest_args[@]}"
 
 if [ "${TQ_SKIP_SANITIZE:-0}" != "1" ]; then
     echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer =="
-    configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON -DTQ_BUILD_BENCH=OFF
+    configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON -DTQ_BUILD_BENCH=OFF \
+        -DTQ_WARNINGS_AS_ERRORS=ON
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
         ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 900 -L unit

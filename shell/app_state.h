@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "controls/single_instance.h"
+#include "foundation/single_instance.h"
 #include "store/library_codes.h"
 
 class AppState : public CSingleInstance {
