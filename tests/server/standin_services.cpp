@@ -1,11 +1,14 @@
 #include "tests/server/standin_services.h"
 
+#include <unistd.h>
+
 #include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/base/files.h"
+#include "platform/base/paths.h"
 #include "platform/base/text.h"
 #include "platform/inet/inet.h"
 #include "platform/registry/registry.h"
@@ -69,6 +72,28 @@ void AddLibraryBookFile(const std::string& deliveryId, const std::string& ean,
     // The stand-in joins the library folder with the name, which keeps an absolute path whole.
     g_books[deliveryId] = {ean, path};
     WriteManifest();
+}
+
+StandinDataHome::StandinDataHome(const std::string& home) {
+    char cwd[4096];
+    previousDirectory_ = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
+    if (!SharedStandin().ok()) {
+        return;
+    }
+    platform::SetDataHome(home);
+    if (!platform::EnterDataHome()) {
+        return;
+    }
+    PointServicesAtStandin();
+    // The stand-in on loopback counts as a desktop pass-through connection.
+    RegistrySetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Connections\\Desktop", L"Count", 1);
+    ok_ = true;
+}
+
+StandinDataHome::~StandinDataHome() {
+    SharedStandin().Command("clear");
+    [[maybe_unused]] const int changed = ::chdir(previousDirectory_.c_str());
+    platform::SetDataHome("");
 }
 
 void PointServicesAtStandin() {

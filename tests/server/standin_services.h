@@ -26,6 +26,24 @@ void AddLibraryBookFile(const std::string& deliveryId, const std::string& ean,
 // certificate authority and empties the cookie jar.
 void PointServicesAtStandin();
 
+// A data home of a test on the stand-in: made the working directory, its services pointed at
+// the stand-in, the loopback counted as a connection. Going, it leaves the stand-in's faults
+// cleared and returns to the earlier directory and data home.
+class StandinDataHome {
+public:
+    explicit StandinDataHome(const std::string& home);
+    ~StandinDataHome();
+    StandinDataHome(const StandinDataHome&) = delete;
+    StandinDataHome& operator=(const StandinDataHome&) = delete;
+
+    // False when the stand-in did not start or the data home could not be entered.
+    bool ok() const { return ok_; }
+
+private:
+    std::string previousDirectory_;
+    bool ok_ = false;
+};
+
 // A small zip file (one stored entry), enough to pass as a book file.
 std::string TinyZip(const std::string& name, const std::string& contents);
 

@@ -76,14 +76,8 @@ FakeSync& TheFakeSync() {
 }
 
 void TQServerTest::SetUp() {
-    ASSERT_TRUE(tqtest::SharedStandin().ok());
-    char cwd[4096];
-    previousDirectory_ = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
-    platform::SetDataHome(home_.path());
-    ASSERT_TRUE(platform::EnterDataHome());
-    tqtest::PointServicesAtStandin();
-    // The stand-in on loopback counts as a desktop pass-through connection.
-    RegistrySetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Connections\\Desktop", L"Count", 1);
+    dataHome_ = std::make_unique<tqtest::StandinDataHome>(home_.path());
+    ASSERT_TRUE(dataHome_->ok());
     scopedConnections_ = std::make_unique<platform::ScopedConnectionManagerBackend>(connections_);
 
     TheFakeSync().Reset();
@@ -117,10 +111,8 @@ void TQServerTest::TearDown() {
     mover.join();
     TQServer::SetLockerOperations(LockerOperations());
     platform::ResetWindowSystem();
-    tqtest::SharedStandin().Command("clear");
     scopedConnections_.reset();
-    ::chdir(previousDirectory_.c_str());
-    platform::SetDataHome("");
+    dataHome_.reset();
 }
 
 TQServer& TQServerTest::Server() {

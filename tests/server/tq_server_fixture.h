@@ -20,6 +20,7 @@
 #include "platform/win/win.h"
 #include "server/image_downloader.h"
 #include "server/tq_server.h"
+#include "tests/server/standin_services.h"
 #include "tests/support/temp_folder.h"
 
 namespace servertest {
@@ -84,7 +85,7 @@ protected:
 
     platform::ScopedMemoryRegistry registry_;
     tqtest::TempFolder home_;
-    std::string previousDirectory_;
+    std::unique_ptr<tqtest::StandinDataHome> dataHome_;
     platform::ManualClock clock_;
     platform::ScopedClock scopedClock_{clock_};
     platform::ScopedScreen screen_{platform::DefaultScreen()};

@@ -186,18 +186,25 @@ TEST_F(MainFrame, ARotationResizesTheFrame) {
 }
 
 TEST_F(MainFrame, ARegisteredDeviceSignsInAndSynchronisesAtStart) {
-    SignInDemoAccount();
+    RegisterDeviceInAnEarlierRun();
+    // The services answer slowly enough for each state to be seen between two pumps.
+    ASSERT_TRUE(tqtest::SharedStandin().Command("fault /services/service.aspx delay=0.5 times=1"));
+    ASSERT_TRUE(tqtest::SharedStandin().Command("fault /sync/001/Default.aspx delay=0.5"));
     StartProgram();
-    ASSERT_TRUE(PumpUntil([&] { return SendMessage(Frame(), WM_QUERY_BUSY, 0, 0) != BUSY_NONE; }));
+    auto status = [&] { return SendMessage(Frame(), WM_QUERY_BUSY, 0, 0); };
+    ASSERT_TRUE(PumpUntil([&] { return status() == BUSY_SIGNING_IN; }));
     PassSplash();
-    ASSERT_TRUE(
-        PumpUntil([&] { return SendMessage(Frame(), WM_QUERY_BUSY, 0, 0) == BUSY_SYNCING; }));
-    ASSERT_TRUE(PumpUntil([&] { return SendMessage(Frame(), WM_QUERY_BUSY, 0, 0) == BUSY_NONE; }));
+    EXPECT_TRUE(OverlayShows());
+    EXPECT_EQ(Frame().BusyOverlay().GetText(), Text(IDS_STATUS_SIGNING_IN));
+    ASSERT_TRUE(PumpUntil([&] { return status() == BUSY_SYNCING; }));
+    EXPECT_EQ(Frame().BusyOverlay().GetText(), Text(IDS_STATUS_SYNCING));
+    ASSERT_TRUE(PumpUntil([&] { return status() == BUSY_NONE; }));
+    EXPECT_FALSE(OverlayShows());
     EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(MainFrame, AFailedStartUpSignInIsToldAndEndsTheStatus) {
-    SignInDemoAccount();
+    RegisterDeviceInAnEarlierRun();
     ASSERT_TRUE(tqtest::SharedStandin().Command("fault /services/service.aspx status=500"));
     StartProgram();
     PassSplash();

@@ -32,14 +32,8 @@ bool IsWelcomeDialog(HWND dialog) {
 }  // namespace
 
 void ShellJourney::SetUp() {
-    ASSERT_TRUE(tqtest::SharedStandin().ok());
-    char cwd[4096];
-    previousDirectory_ = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
-    platform::SetDataHome(home_.path());
-    ASSERT_TRUE(platform::EnterDataHome());
-    tqtest::PointServicesAtStandin();
-    // The stand-in on loopback counts as a desktop pass-through connection.
-    RegistrySetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Connections\\Desktop", L"Count", 1);
+    dataHome_ = std::make_unique<tqtest::StandinDataHome>(home_.path());
+    ASSERT_TRUE(dataHome_->ok());
     // The program's entry names the system activity event; the journeys start the program
     // after that point.
     platform::PublishActivityEventName();
@@ -89,9 +83,7 @@ void ShellJourney::TearDown() {
     opened_.reset();
     display_.reset();
     scopedConnections_.reset();
-    tqtest::SharedStandin().Command("clear");
-    ::chdir(previousDirectory_.c_str());
-    platform::SetDataHome("");
+    dataHome_.reset();
 }
 
 void ShellJourney::StartProgram(const wchar_t* commandLine) {
@@ -104,9 +96,7 @@ void ShellJourney::PassSplash() {
     display_->Advance(CMainFrame::kSplashMs);
 }
 
-bool ShellJourney::ShutDownProgram() {
-    // The session server's shutdown gives a last synchronisation time on the clock, and the
-    // start-up thread may still be signing in: keep the clock moving while they wait.
+void ShellJourney::WithClockMoving(const std::function<void()>& work) {
     std::atomic<bool> done{false};
     std::thread mover([this, &done] {
         while (!done.load()) {
@@ -115,10 +105,19 @@ bool ShellJourney::ShutDownProgram() {
             }
         }
     });
-    platform::EndUiThread();
-    const bool restart = ProgramShutdown(std::move(frame_));
+    work();
     done = true;
     mover.join();
+}
+
+bool ShellJourney::ShutDownProgram() {
+    // The session server's shutdown gives a last synchronisation time on the clock, and the
+    // start-up thread may still be signing in: keep the clock moving while they wait.
+    bool restart = false;
+    WithClockMoving([&] {
+        platform::EndUiThread();
+        restart = ProgramShutdown(std::move(frame_));
+    });
     return restart;
 }
 
@@ -130,6 +129,11 @@ void ShellJourney::SignInDemoAccount() {
     TQServer* server = TQServer::GetInstance();
     ASSERT_TRUE(server->LogIn(L"demo@example.com", L"quillet"))
         << server->LastSignInResult() << " " << server->LastSignInMessage();
+}
+
+void ShellJourney::RegisterDeviceInAnEarlierRun() {
+    SignInDemoAccount();
+    WithClockMoving([] { TQServer::DeleteInstance(); });
 }
 
 bool ShellJourney::PumpUntil(const std::function<bool()>& done, int realTimeoutMs) {

@@ -20,6 +20,7 @@
 #include "platform/display/headless_display.h"
 #include "platform/registry/registry_store.h"
 #include "platform/win/system.h"
+#include "tests/server/standin_services.h"
 #include "tests/support/temp_folder.h"
 
 class CMainFrame;
@@ -49,6 +50,12 @@ protected:
     // Signs in with the demo account through the session server, which registers the device
     // (as an earlier run would have left it). Creates the session server when it is not there.
     void SignInDemoAccount();
+    // The same, then the session server ends as at the end of that run: the next start finds
+    // a registered device and nobody signed in.
+    void RegisterDeviceInAnEarlierRun();
+    // Runs `work` while a helper thread moves the manual clock whenever a thread sleeps on it
+    // (shutdowns give their last work time on the clock).
+    void WithClockMoving(const std::function<void()>& work);
 
     // Pumps until `done` holds, waiting in real time for other threads between rounds.
     // False after `realTimeoutMs`.
@@ -82,7 +89,7 @@ protected:
 
     platform::ScopedMemoryRegistry registry_;
     tqtest::TempFolder home_;
-    std::string previousDirectory_;
+    std::unique_ptr<tqtest::StandinDataHome> dataHome_;
     platform::ScriptedConnectionManager connections_;
     std::unique_ptr<platform::ScopedConnectionManagerBackend> scopedConnections_;
     std::unique_ptr<platform::HeadlessDisplay> display_;
