@@ -124,10 +124,16 @@ bool RealProgram::AwaitWindow(int ms) {
             window_ = 0;
             for (unsigned int i = 0; i < count && window_ == 0; ++i) {
                 XWindowAttributes attributes;
-                if (WindowPid(display_, children[i]) == pid_ &&
-                    XGetWindowAttributes(display_, children[i], &attributes) &&
+                char* name = nullptr;
+                const bool named = XFetchName(display_, children[i], &name) && name &&
+                                   std::string(name) == "TQ Quillet";
+                if (name) {
+                    XFree(name);
+                }
+                if (named && XGetWindowAttributes(display_, children[i], &attributes) &&
                     attributes.map_state == IsViewable) {
                     window_ = children[i];
+                    windowPid_ = static_cast<pid_t>(WindowPid(display_, children[i]));
                     originX_ = attributes.x;
                     originY_ = attributes.y;
                     width_ = attributes.width;

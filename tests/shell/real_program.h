@@ -54,7 +54,8 @@ public:
     RealProgram(const RealProgram&) = delete;
     RealProgram& operator=(const RealProgram&) = delete;
 
-    // Waits until the program's window is on the screen and learns its place and zoom.
+    // Waits until the program's window (titled "TQ Quillet"; the X server is the test's own, so
+    // there is no other) is on the screen and learns its place and zoom.
     bool AwaitWindow(int ms = 20000);
     int originX() const { return originX_; }
     int originY() const { return originY_; }
@@ -71,11 +72,14 @@ public:
     int AwaitExit(int ms);
     void Terminate();
     pid_t pid() const { return pid_; }
+    // The process that owns the window (the program itself when a script started it).
+    pid_t windowPid() const { return windowPid_; }
 
 private:
     _XDisplay* display_ = nullptr;
     unsigned long window_ = 0;
     pid_t pid_ = -1;
+    pid_t windowPid_ = -1;
     bool reaped_ = false;
     int exitStatus_ = -1;
     int originX_ = 0, originY_ = 0, zoom_ = 1, width_ = 0, height_ = 0;

@@ -21,43 +21,19 @@
 #include "platform/base/files.h"
 #include "tests/platform/display/xvfb_harness.h"
 #include "tests/shell/real_program.h"
+#include "tests/shell/real_screen_map.h"
 #include "tests/support/temp_folder.h"
 #include "tools/standin/standin_process.h"
 
 namespace {
 
-using uitest::AwaitCondition;
-using uitest::RealProgram;
-using uitest::Screen;
-using uitest::XInput;
-using uitest::XvfbServer;
+using namespace uitest;
 
 constexpr const char* kEmail = "demo@example.com";
 // The demo library's newest book, first in the list; the stand-in holds a reading position
 // for it in the first chapter.
 constexpr const char* kEan = "9781000000011";
 constexpr int kDemoBooks = 4;
-
-// The colour of the dialogs' and the settings panel's background (0xRRGGBB).
-constexpr std::uint32_t kPanelGrey = 0xEEEAE4;
-
-// Where things are on the 480x800 screen (the status band is 52 pixels high, the tab bar runs
-// from 52 to 116, the soft-key bar from 748 to the bottom; full-screen dialogs fill 52 to 748).
-struct Point {
-    int x, y;
-};
-constexpr Point kTabLibrary{60, 84};
-constexpr Point kTabReader{180, 84};
-constexpr Point kTabSettings{420, 84};
-constexpr Point kWelcomeSignIn{240, 300};
-constexpr Point kSignInEmail{240, 125};
-constexpr Point kSignInPassword{240, 189};
-constexpr Point kSettingFontSize{240, 218};
-constexpr Point kSettingPageTurns{240, 402};
-// Row n of an option picker.
-constexpr Point PickerRow(int n) {
-    return {240, 86 + 58 * n};
-}
 
 std::string ShotsFolder() {
     return std::string(TQ_ROAD_SHOTS_DIR);
@@ -137,13 +113,6 @@ protected:
         Shot(name);
         ASSERT_TRUE(shown) << "the screen never showed: " << name;
     }
-    // The tab bar is there (the library and settings views, not the reader).
-    static bool TabBarShows(const Screen& s) { return s.At(2, 60) != s.At(2, 200); }
-    // A full-screen dialog or the settings panel: its grey fills the lower half.
-    static bool PanelShows(const Screen& s) {
-        return s.Count(0, 600, 480, 680, kPanelGrey) > 480 * 60;
-    }
-
     // ---- the data home and the stand-in --------------------------------------------------------
 
     std::string Settings() const {
