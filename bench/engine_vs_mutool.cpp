@@ -122,8 +122,10 @@ int EngineTask(const std::string& task, const Options& options) {
             renderer->paint(0, 0, options.width, options.height, &surface);
         }
     } else if (task == "next") {
-        // Warm up over the first screens, then time the rest one by one.
-        for (int i = 0; i < 20 && renderer->nextScreen(); ++i) {
+        // Warm up over the first screens (at most half of a short book's, so that some are
+        // left to time), then time the rest one by one.
+        const int warmUp = std::min(20, (pages - 1) / 2);
+        for (int i = 0; i < warmUp && renderer->nextScreen(); ++i) {
             renderer->paint(0, 0, options.width, options.height, &surface);
         }
         int count = 0;
@@ -246,9 +248,28 @@ int main(int argc, char** argv) {
                           "-o", "/dev/null", options.book, "1"},
                          options.runs);
     std::filesystem::remove_all(folder);
-    if (!engineFirst.ok || !mutoolFirst.ok || !engineAll.ok || !mutoolAll.ok || !mutoolLayout.ok ||
-        engineNext <= 0 || mutoolPages <= 0 || !engineWarm.ok || !mutoolOne.ok) {
-        std::printf("a run failed (is mutool installed, is the book there?)\n");
+    // Each failure named by its side: a book of one screen has no next screen to time, which
+    // is no failure of either.
+    std::string engineFailed, mutoolFailed;
+    for (const auto& [ok, name] : {std::pair{engineFirst.ok, "(a)"},
+                                   {engineAll.ok, "(b)"},
+                                   {engineNext > 0 || pages == 1, "(c)"},
+                                   {engineWarm.ok, "(e)"}}) {
+        engineFailed += ok ? "" : std::string(" ") + name;
+    }
+    for (const auto& [ok, name] : {std::pair{mutoolFirst.ok, "(a)"},
+                                   {mutoolAll.ok, "(b)"},
+                                   {mutoolLayout.ok && mutoolPages > 0, "layout"},
+                                   {mutoolOne.ok, "(e)"}}) {
+        mutoolFailed += ok ? "" : std::string(" ") + name;
+    }
+    if (!engineFailed.empty()) {
+        std::printf("the engine's runs failed:%s (is the book there?)\n", engineFailed.c_str());
+    }
+    if (!mutoolFailed.empty()) {
+        std::printf("mutool's runs failed:%s (is mutool installed?)\n", mutoolFailed.c_str());
+    }
+    if (!engineFailed.empty() || !mutoolFailed.empty()) {
         return 1;
     }
     // mutool draw lays out once, then draws each page: its per-page cost is what remains
@@ -261,8 +282,13 @@ int main(int argc, char** argv) {
                 engineFirst.seconds / mutoolFirst.seconds);
     std::printf("%-44s %9.3fs %9.3fs %7.2f\n", "(b) lay out and paint every screen",
                 engineAll.seconds, mutoolAll.seconds, engineAll.seconds / mutoolAll.seconds);
-    std::printf("%-44s %8.3fms %8.3fms %7.2f\n", "(c) one next-screen paint", engineNext * 1000,
-                mutoolPerPage * 1000, engineNext / mutoolPerPage);
+    if (engineNext > 0) {
+        std::printf("%-44s %8.3fms %8.3fms %7.2f\n", "(c) one next-screen paint", engineNext * 1000,
+                    mutoolPerPage * 1000, engineNext / mutoolPerPage);
+    } else {
+        std::printf("%-44s %10s %8.3fms\n", "(c) one next-screen paint", "one screen",
+                    mutoolPerPage * 1000);
+    }
     std::printf("%-44s %8.1fMB %8.1fMB %7.2f\n", "(d) peak memory of (b)",
                 engineAll.peakKb / 1024.0, mutoolAll.peakKb / 1024.0,
                 static_cast<double>(engineAll.peakKb) / mutoolAll.peakKb);

@@ -17,6 +17,11 @@ pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(LIBRSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+# libwebp and libwoff2dec are loaded by the engine on first use (dlopen): only libwebp's headers
+# and the tests' encoders link.
+pkg_check_modules(LIBWEBP REQUIRED IMPORTED_TARGET libwebp)
+pkg_check_modules(LIBWOFF2ENC REQUIRED IMPORTED_TARGET libwoff2enc)
 find_library(GIF_LIBRARY gif REQUIRED)
 
 if(TQ_BUILD_BENCH)

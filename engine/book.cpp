@@ -5,6 +5,17 @@
 
 namespace engine {
 
+namespace {
+
+// What one content document may inflate to: a zip entry of under a megabyte can hold hundreds
+// of megabytes of text, and a document costs its parse and layout many times its size.
+constexpr std::uint64_t kMaxContentBytes = 64u << 20;
+
+// What is inflated of a picture to read its size.
+constexpr std::size_t kImageHeaderBytes = 64u << 10;
+
+}  // namespace
+
 Book::Book(std::unique_ptr<Package> package) : package_(std::move(package)) {
     styles_ = std::make_unique<BookStyles>([this](const std::string& path, std::string& out) {
         return package_->readEntry(path, out);
@@ -29,8 +40,15 @@ std::shared_ptr<const Dom> Book::dom(std::uint32_t index) const {
     std::lock_guard lock(item.mutex);
     if (!item.dom) {
         std::string bytes;
-        package_->readEntry(item.path, bytes);
+        if (package_->entrySize(item.path) > kMaxContentBytes) {
+            styles_->note("W_CONTENT_TOO_LARGE " + item.path);
+        } else {
+            package_->readEntry(item.path, bytes);
+        }
         item.dom = Dom::Parse(bytes);
+        if (item.dom->parsedAsHtml() && !bytes.empty()) {
+            styles_->note("W_CONTENT_NOT_WELL_FORMED " + item.path);
+        }
     }
     return item.dom;
 }
@@ -66,11 +84,52 @@ bool Book::imageBytes(std::uint32_t item, const std::string& src, std::string& o
 
 std::optional<std::pair<float, float>> Book::imageSize(std::uint32_t item,
                                                        const std::string& src) const {
-    std::string bytes;
-    if (!imageBytes(item, src, bytes)) {
-        return std::nullopt;
+    std::optional<std::pair<float, float>> size;
+    auto resolved = src.compare(0, 5, "data:") == 0
+                        ? std::nullopt
+                        : ResolveReference(FolderOf(items_[item]->path), src);
+    if (!resolved || resolved->path.empty()) {
+        std::string bytes;
+        if (imageBytes(item, src, bytes)) {
+            size = IntrinsicImageSize(bytes);
+        }
+    } else {
+        {
+            std::lock_guard lock(imageSizesMutex_);
+            auto known = imageSizes_.find(resolved->path);
+            if (known != imageSizes_.end()) {
+                return known->second;
+            }
+        }
+        // Raster headers lie in the first bytes (a JPEG's after its metadata segments); an SVG
+        // is read whole.
+        std::string bytes;
+        if (package_->readEntryStart(resolved->path, kImageHeaderBytes, bytes)) {
+            const bool whole = bytes.size() < kImageHeaderBytes;
+            if (whole || !IsSvg(bytes)) {
+                size = IntrinsicImageSize(bytes);
+            }
+            if (!size && !whole && package_->readEntry(resolved->path, bytes)) {
+                size = IntrinsicImageSize(bytes);
+            }
+        }
+        std::lock_guard lock(imageSizesMutex_);
+        imageSizes_.emplace(resolved->path, size);
     }
-    return IntrinsicImageSize(bytes);
+    if (!size) {
+        notePictureUnreadable(item, src);
+    }
+    return size;
+}
+
+void Book::notePictureUnreadable(std::uint32_t item, const std::string& src) const {
+    // Named as the container knows it; a data URL by its start (it can be megabytes).
+    std::string name = src.compare(0, 5, "data:") == 0 ? src.substr(0, 40) + "..." : src;
+    if (auto resolved = ResolveReference(FolderOf(items_[item]->path), src);
+        resolved && !resolved->path.empty()) {
+        name = resolved->path;
+    }
+    styles_->note("W_IMAGE_UNREADABLE " + items_[item]->path + " " + name);
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/book_styles.h"
@@ -34,12 +35,17 @@ public:
     }
     // The first item whose path is exactly `path`.
     std::optional<std::uint32_t> findItem(std::string_view path) const;
-    // The size an image of the item declares in its header, in CSS pixels.
+    // The size an image of the item declares in its header, in CSS pixels. Only the header's
+    // bytes are inflated, and each picture's size is kept for the book (a chapter may show
+    // thousands, and every layout asks again).
     std::optional<std::pair<float, float>> imageSize(std::uint32_t item,
                                                      const std::string& src) const;
+    const Package& package() const { return *package_; }
     // The bytes of a picture the item refers to: a container file or a data URL. False when
     // it names nothing inside the book.
     bool imageBytes(std::uint32_t item, const std::string& src, std::string& out) const;
+    // Notes (once per book) that a picture of the item cannot be found or read.
+    void notePictureUnreadable(std::uint32_t item, const std::string& src) const;
     // The bytes of a container entry (fonts with their obfuscation undone).
     bool entryBytes(const std::string& path, std::string& out) const {
         return package_->readEntry(path, out);
@@ -60,6 +66,8 @@ private:
     std::unique_ptr<Package> package_;
     std::vector<std::unique_ptr<Item>> items_;
     std::unique_ptr<BookStyles> styles_;
+    mutable std::mutex imageSizesMutex_;
+    mutable std::unordered_map<std::string, std::optional<std::pair<float, float>>> imageSizes_;
 };
 
 }  // namespace engine

@@ -931,6 +931,8 @@ s, strike, del { text-decoration: line-through }
 small { font-size: smaller }
 big { font-size: larger }
 center, caption { text-align: center }
+q::before { content: open-quote }
+q::after { content: close-quote }
 [dir] { unicode-bidi: isolate }
 [dir=rtl] { direction: rtl }
 [dir=ltr] { direction: ltr }

@@ -11,7 +11,9 @@
 #include <cctype>
 #include <cstring>
 
+#include "engine/markup_repair.h"
 #include "engine/svg_markup.h"
+#include "platform/base/text.h"
 
 namespace engine {
 
@@ -76,7 +78,9 @@ private:
             dom_.nodes_.push_back(node);
             dom_.nodes_.back().end = openText_ + 1;
         }
-        dom_.text_.append(text);
+        // The lenient HTML reader lets bytes through that are not UTF-8 (a cp1252 quote after
+        // "&"); layout and locations count characters, so they must all agree on every byte.
+        platform::AppendValidUtf8(dom_.text_, text);
     }
 
     void appendEntityText(xmlNodePtr node, int depth, std::string& out) {
@@ -169,7 +173,8 @@ private:
             xmlChar* value = xmlNodeListGetString(element->doc, attr->children, 1);
             std::string name = AsciiLower(reinterpret_cast<const char*>(attr->name));
             dom_.attributes_.push_back(
-                {intern(name), value ? reinterpret_cast<const char*>(value) : ""});
+                {intern(name),
+                 platform::ValidUtf8(value ? reinterpret_cast<const char*>(value) : "")});
             xmlFree(value);
             if (name == "id" && node.attrCount < 0xFFFF) {
                 dom_.ids_.emplace(dom_.attributes_.back().value, id);
@@ -197,16 +202,53 @@ private:
     int svgDepth_ = 0;
 };
 
-std::unique_ptr<Dom> Dom::Parse(std::string_view bytes) {
-    auto dom = std::make_unique<Dom>();
+namespace {
+
+// The nesting a document keeps; deeper elements are unwrapped, their text kept in place.
+constexpr int kMaxDepth = 1000;
+
+xmlDocPtr ReadXml(std::string_view bytes, int options) {
     int length = static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF));
-    xmlDocPtr doc = xmlReadMemory(
+    return xmlReadMemory(
         bytes.data(), length, "content.xhtml", nullptr,
-        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
-    if (!doc) {
-        doc = htmlReadMemory(
-            bytes.data(), length, "content.html", nullptr,
-            HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
+        options | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
+}
+
+}  // namespace
+
+std::unique_ptr<Dom> Dom::Parse(std::string_view bytes) {
+    // libxml2 gives up on documents nested deeper than 256 elements; ours keep 1,000 levels
+    // (with html and body on top). A process-wide setting, the same for every parse.
+    static const bool deepEnough = [] {
+        xmlParserMaxDepth = std::max(xmlParserMaxDepth, static_cast<unsigned>(kMaxDepth + 24));
+        return true;
+    }();
+    (void)deepEnough;
+    auto dom = std::make_unique<Dom>();
+    xmlDocPtr doc = ReadXml(bytes, 0);
+    std::string repaired;
+    if (!doc && !bytes.empty()) {
+        // Deeper than the limit: the elements below it unwrapped. A text node over 10 MB needs
+        // the parser's "huge" mode, which also lifts its guard against entities expanding
+        // without bounds: taken only by a document that declares no entities.
+        auto flattened = FlattenDeepMarkup(bytes, kMaxDepth);
+        repaired = flattened ? std::move(*flattened) : std::string(bytes);
+        const bool declaresEntities = repaired.find("<!ENTITY") != std::string::npos;
+        if (!declaresEntities || flattened) {
+            doc = ReadXml(repaired, declaresEntities ? 0 : XML_PARSE_HUGE);
+        }
+        if (!doc) {
+            // Not well-formed: the lenient reader, without the DOCTYPE, whose internal subset
+            // it would show as text.
+            repaired = WithoutDoctype(repaired);
+            int length = static_cast<int>(std::min<std::size_t>(repaired.size(), 0x7FFFFFFF));
+            doc = htmlReadMemory(
+                repaired.data(), length, "content.html", nullptr,
+                HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
+            dom->parsedAsHtml_ = true;
+        }
+    }
+    if (!doc && bytes.empty()) {
         dom->parsedAsHtml_ = true;
     }
     if (doc) {

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "engine/book.h"
 #include "engine/content_hash.h"
+#include "engine/font_unwrap.h"
 #include "engine/url_text.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -107,6 +109,11 @@ bool RegisterEmbeddedFonts(const Book& book, const std::vector<CssFontFace>& fac
             if (!ReadSource(book, source, bytes) || bytes.empty() || bytes.size() > kMaxFontBytes) {
                 continue;
             }
+            std::optional<std::string> plain = UnwrapWebFont(bytes, kMaxFontBytes);
+            if (!plain) {
+                continue;
+            }
+            bytes = std::move(*plain);
             std::string contentKey = ContentHash().add(bytes).hex();
             std::string key = face.family + '\n' + std::to_string(face.weight) + '\n' +
                               (face.italic ? "i" : "n") + '\n' + contentKey;

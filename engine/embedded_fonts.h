@@ -18,7 +18,8 @@ namespace engine {
 class Book;
 
 // Registers the faces not registered before whose first readable source is a font the font
-// stack reads (OpenType, TrueType, WOFF); the others give a warning each. True when a face
+// stack reads (OpenType, TrueType, or WOFF and WOFF2 unwrapped into one of those); the others
+// give a warning each. True when a face
 // was added.
 bool RegisterEmbeddedFonts(const Book& book, const std::vector<CssFontFace>& faces,
                            std::vector<std::string>* warnings);

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/base/text.h"
+
 namespace engine {
 
 namespace {
@@ -183,10 +185,12 @@ std::string CounterText(ListStyle style, int value) {
 void GeneratedContent::enter(const ComputedStyle& style, std::uint32_t scope) {
     if (!style.counterReset.empty()) {
         for (const auto& [name, start] : CounterList(style.counterReset, 0)) {
-            // A sibling's counter of that name is replaced, a parent's is nested.
-            auto sibling =
-                std::find_if(counters_.rbegin(), counters_.rend(),
-                             [&](const Counter& c) { return c.scope == scope && c.name == name; });
+            // A sibling's counter of that name is replaced, a parent's is nested. (The lambda
+            // names a reference of its own: not every compiler lets it capture a binding.)
+            const std::string& counter = name;
+            auto sibling = std::find_if(
+                counters_.rbegin(), counters_.rend(),
+                [&](const Counter& c) { return c.scope == scope && c.name == counter; });
             if (sibling != counters_.rend()) {
                 sibling->value = start;
             } else {
@@ -196,8 +200,9 @@ void GeneratedContent::enter(const ComputedStyle& style, std::uint32_t scope) {
     }
     if (!style.counterIncrement.empty()) {
         for (const auto& [name, step] : CounterList(style.counterIncrement, 1)) {
+            const std::string& counter = name;
             auto found = std::find_if(counters_.rbegin(), counters_.rend(),
-                                      [&](const Counter& c) { return c.name == name; });
+                                      [&](const Counter& c) { return c.name == counter; });
             if (found == counters_.rend()) {
                 counters_.push_back({name, 0, scope});  // used before any reset
                 found = counters_.rbegin();
@@ -288,7 +293,9 @@ std::string GeneratedContent::text(const Dom& dom, std::uint32_t element,
             out += any ? joined : CounterText(listStyle, 0);
         }
     }
-    return out;
+    // A style sheet's strings are outside input like the book's text: only valid UTF-8 may
+    // reach layout.
+    return platform::ValidUtf8(out);
 }
 
 }  // namespace engine

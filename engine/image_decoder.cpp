@@ -1,16 +1,16 @@
 #include "engine/image_decoder.h"
 
 #include <cairo.h>
-#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 #include "engine/image_scaler.h"
 #include "engine/image_size.h"
 #include "engine/mapped_surface.h"
+#include "engine/shared_library.h"
+#include "engine/webp_image.h"
 #include "platform/gdi/image_codec.h"
 
 namespace engine {
@@ -32,23 +32,14 @@ struct Rsvg {
 
 const Rsvg* LoadRsvg() {
     static const Rsvg* loaded = []() -> const Rsvg* {
-        void* library = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            return nullptr;
-        }
+        static SharedLibrary library({"librsvg-2.so.2"});
         static Rsvg api;
-        bool ok = true;
-        auto bind = [&](auto& function, const char* name) {
-            function =
-                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-            ok = ok && function;
-        };
-        bind(api.newFromData, "rsvg_handle_new_from_data");
-        bind(api.setDpi, "rsvg_handle_set_dpi");
-        bind(api.sizeInPixels, "rsvg_handle_get_intrinsic_size_in_pixels");
-        bind(api.dimensions, "rsvg_handle_get_intrinsic_dimensions");
-        bind(api.renderDocument, "rsvg_handle_render_document");
-        return ok ? &api : nullptr;
+        library.bind(api.newFromData, "rsvg_handle_new_from_data");
+        library.bind(api.setDpi, "rsvg_handle_set_dpi");
+        library.bind(api.sizeInPixels, "rsvg_handle_get_intrinsic_size_in_pixels");
+        library.bind(api.dimensions, "rsvg_handle_get_intrinsic_dimensions");
+        library.bind(api.renderDocument, "rsvg_handle_render_document");
+        return library.usable() ? &api : nullptr;
     }();
     return loaded;
 }
@@ -195,13 +186,15 @@ cairo_surface_t* RenderRaster(std::string_view bytes, int width, int height, std
         *error = "picture too large";
         return nullptr;
     }
-    if (declared->first >= width && declared->second >= height) {
+    const bool webp = IsWebp(bytes);
+    if (!webp && declared->first >= width && declared->second >= height) {
         if (cairo_surface_t* surface = RenderRasterStreamed(bytes, width, height)) {
             return surface;
         }
     }
     platform::DecodedImage image;
-    if (!platform::DecodeImage(bytes.data(), bytes.size(), &image, error)) {
+    if (webp ? !DecodeWebp(bytes, &image, error)
+             : !platform::DecodeImage(bytes.data(), bytes.size(), &image, error)) {
         return nullptr;
     }
     if (image.width <= 0 || image.height <= 0 ||

@@ -1,8 +1,8 @@
 #pragma once
 
 // A book's pictures for painting: PNG, JPEG and GIF (first frame) through the shared codec,
-// SVG through librsvg. Pictures are outside input: sizes are checked before anything is
-// decoded, and a picture that cannot be read gives an error, never a crash.
+// WebP through libwebp, SVG through librsvg. Pictures are outside input: sizes are checked before
+// anything is decoded, and a picture that cannot be read gives an error, never a crash.
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-// The pixel size an image file declares in its header (PNG, JPEG, GIF), without decoding it.
+// The pixel size an image file declares in its header (PNG, JPEG, GIF, WebP), without decoding it.
 
 #include <optional>
 #include <string_view>

@@ -140,6 +140,7 @@ struct ImageBox {
     std::uint32_t byte = 0;
     float width = 0, height = 0;
     std::string source;
+    std::string alt;  // shown in the picture's frame when it cannot be shown itself
 };
 
 // A block's background and borders, in the document's flow: painted under the text on

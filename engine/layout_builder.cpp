@@ -21,6 +21,13 @@ namespace engine {
 
 namespace {
 
+// An <ol start> or <li value>: HTML's integer, held to a billion either way (as counters are), so
+// that counting on from it over the items of any book stays within an int.
+int ListNumber(const std::string& text) {
+    constexpr long long kLimit = 1'000'000'000;
+    return static_cast<int>(std::clamp(std::strtoll(text.c_str(), nullptr, 10), -kLimit, kLimit));
+}
+
 std::size_t CharLength(unsigned char lead) {
     return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
@@ -95,6 +102,37 @@ std::string MarkerText(ListStyle style, int index) {
 }
 
 constexpr float kMaxSideInsets = 0.25f;
+
+// The frame of a picture that cannot be read and declares no size, in CSS pixels.
+constexpr float kMissingPictureWidth = 150;
+constexpr float kMissingPictureHeight = 40;
+
+// The text of a paragraph broken into lines at once (see pieceFull_).
+constexpr std::size_t kPieceBytes = 64u << 10;
+
+// A long chapter's lines and glyph runs (megabytes of them) get room for what the rest of its
+// text will make, from what the text so far made, once they are many and full: grown by
+// doubling they would be held twice at each step, and once more when the slack is given back.
+template <typename T>
+void ReserveAhead(std::vector<T>& items, std::size_t textBytes, std::size_t textSeen,
+                  std::size_t coming = 0) {
+    constexpr std::size_t kFrom = 32768;
+    if (items.size() < kFrom || items.size() + coming + 256 <= items.capacity() || textSeen == 0) {
+        return;
+    }
+    const double ahead = static_cast<double>(items.size()) * textBytes / textSeen * 1.02;
+    items.reserve(std::max(items.size() + coming + items.size() / 8,
+                           static_cast<std::size_t>(std::min(ahead, 4e9))));
+}
+
+// Gives back the slack of a vector that keeps, unless that slack is small: copying megabytes to
+// give back a little holds them twice.
+template <typename T>
+void ShrinkToFit(std::vector<T>& items) {
+    if (items.capacity() - items.size() > items.size() / 8) {
+        items.shrink_to_fit();
+    }
+}
 
 // Narrower than this many of its ems a box of set width leaves its text a word or two a line:
 // a set width that holds text is never narrower, where the room allows.
@@ -233,10 +271,12 @@ public:
             }
         }
         Paginate(item_, params_.contentHeight, rows);
-        // A whole book's layouts stay in memory: no growth slack.
-        item_.glyphs.shrink_to_fit();
-        item_.glyphRuns.shrink_to_fit();
-        item_.lines.shrink_to_fit();
+        // A whole book's layouts stay in memory: no growth slack. The glyphs' room was taken
+        // for about a glyph a byte: copying a long chapter's glyphs to give back a little of it
+        // would hold them twice.
+        ShrinkToFit(item_.glyphs);
+        ShrinkToFit(item_.glyphRuns);
+        ShrinkToFit(item_.lines);
         item_.segments.shrink_to_fit();
         item_.blocks.shrink_to_fit();
         item_.boxes.shrink_to_fit();
@@ -323,9 +363,11 @@ private:
         block_.color = style.color;
         block_.x = context.container.x;
         block_.width = std::max(context.container.width, 1.0f);
-        block_.textIndent = style.percentMask & (1u << 8)
+        block_.textIndent = continuing_ ? 0
+                            : style.percentMask & (1u << 8)
                                 ? context.container.width * style.percent[8] / 100
                                 : style.textIndent;
+        continuing_ = false;
         block_.lineHeight = style.lineHeight;
         block_.align = style.align;
         block_.whiteSpace = style.whiteSpace;
@@ -456,6 +498,14 @@ private:
             }
         }
         auto emit = [&](std::string_view piece, std::uint32_t domOffset) {
+            if (pieceFull_ && open_) {
+                if (!out.empty()) {
+                    appendStyledText(out, *current);
+                    out.clear();
+                }
+                flush();
+                continuing_ = true;
+            }
             if (!open_) {
                 beginContent();
                 needSegment = true;
@@ -508,6 +558,11 @@ private:
             }
             offset += length == 4 ? 2 : 1;
             i += length;
+            const std::size_t held = block_.text.size() + out.size();
+            if (open_ && current == &style && held >= kPieceBytes &&
+                (lastSpace_ || held >= 2 * kPieceBytes)) {
+                pieceFull_ = true;  // the paragraph goes on in a block of its own
+            }
         }
         if (!out.empty()) {
             appendStyledText(out, *current);
@@ -782,10 +837,24 @@ private:
         } else if (imageSizer_) {
             size = imageSizer_(*src);
         }
-        if (!size || size->first <= 0 || size->second <= 0) {
-            return;  // no size known: left out
+        const std::string* alt = dom_.attribute(node, "alt");
+        if ((!size || size->first <= 0 || size->second <= 0) && !imageSizer_) {
+            // Nothing reads pictures here (an HTML fragment): one of unknown size takes no room.
+            return;
         }
-        placePicture(node, style, size->first, size->second, *src);
+        if (!size || size->first <= 0 || size->second <= 0) {
+            // A picture that cannot be read keeps a place: its frame, of the size it declares
+            // or a small one, holds its alt text (painting finds it unreadable in turn).
+            auto declared = [&](const std::string* text, float otherwise) {
+                const float value = text && text->find('%') == std::string::npos
+                                        ? static_cast<float>(std::atof(text->c_str()))
+                                        : 0;
+                return value > 0 ? value : otherwise;
+            };
+            size = std::make_pair(declared(widthText, kMissingPictureWidth),
+                                  declared(heightText, kMissingPictureHeight));
+        }
+        placePicture(node, style, size->first, size->second, *src, alt ? *alt : std::string());
     }
 
     // An svg element drawn as a picture of its own, sized by its width, height and view box
@@ -835,7 +904,7 @@ private:
     // Places a picture of `cssWidth` x `cssHeight` CSS pixels on the open line, after the
     // book's sizes and never larger than the screen's content box.
     void placePicture(std::uint32_t node, const ComputedStyle& style, float cssWidth,
-                      float cssHeight, const std::string& source) {
+                      float cssHeight, const std::string& source, const std::string& alt = {}) {
         float scale = params_.dpi / 96.0f;
         float width = cssWidth * scale, height = cssHeight * scale;
         const float container = stack_.back().container.width;
@@ -884,7 +953,7 @@ private:
             {blockIndex(), static_cast<std::uint32_t>(block_.text.size()), node, 0, false});
         if (!style.hidden) {  // a hidden picture keeps its box
             item_.images.push_back({blockIndex(), static_cast<std::uint32_t>(block_.text.size()),
-                                    width, height, source});
+                                    width, height, source, alt});
         }
         appendPiece("\uFFFC", style, width, height);
         lastSpace_ = false;
@@ -1311,18 +1380,18 @@ private:
             std::uint32_t list = dom_.node(node).parent;
             if (list != kNoNode) {
                 if (const std::string* start = dom_.attribute(list, "start")) {
-                    index = std::atoi(start->c_str());
+                    index = ListNumber(*start);
                 }
                 for (std::uint32_t sibling = dom_.firstChild(list);
                      sibling != node && sibling != kNoNode; sibling = dom_.nextSibling(sibling)) {
                     if (!dom_.node(sibling).isText && dom_.name(sibling) == "li") {
                         const std::string* value = dom_.attribute(sibling, "value");
-                        index = value ? std::atoi(value->c_str()) + 1 : index + 1;
+                        index = (value ? ListNumber(*value) : index) + 1;
                     }
                 }
             }
             if (const std::string* value = dom_.attribute(node, "value")) {
-                index = std::atoi(value->c_str());
+                index = ListNumber(*value);
             }
             if (style.listStyle != ListStyle::None) {
                 pendingMarker_ = {node, style.listStyle, index, &style};
@@ -2045,6 +2114,7 @@ private:
 
     // Ends the open block: trims it, breaks it into lines and places them.
     void flush() {
+        pieceFull_ = false;
         if (!open_) {
             return;
         }
@@ -2147,7 +2217,11 @@ private:
             item_.blocks.push_back(std::move(block_));
             return;
         }
+        textSeen_ += block_.text.size();
+        // Runs of the block's lines: a line holds a few bytes of text at the least.
+        ReserveAhead(item_.glyphRuns, dom_.textBytes(), textSeen_, block_.text.size() / 4);
         BreakBlock(context_, item_, block_, brokenLines_, &sink, nullptr);
+        ReserveAhead(item_.lines, dom_.textBytes(), textSeen_, brokenLines_.size());
         for (const BrokenLine& broken : brokenLines_) {
             const float natural = broken.ascent + broken.descent;
             const float height = lineHeightOf(broken, block_.lineHeight);
@@ -2434,6 +2508,13 @@ private:
     std::vector<BlockContext> stack_;
     Block block_;
     bool open_ = false;
+    // A paragraph goes to the line breaker in pieces of bounded size (its cost grows with the
+    // text given at once, about 130 bytes a character): once the open block holds a piece's
+    // worth, the next text starts a block that goes on with the paragraph, without its indent.
+    // A piece ends after a space, or anywhere once twice that size.
+    bool pieceFull_ = false;
+    std::size_t textSeen_ = 0;  // bytes of block text laid out so far
+    bool continuing_ = false;
     bool lastSpace_ = true;
     float cursor_ = 0;
     float pendingMargin_ = 0;

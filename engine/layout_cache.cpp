@@ -210,6 +210,11 @@ std::optional<ItemLayout> LoadCachedLayout(const std::string& key) {
 }
 
 void StoreCachedLayout(const std::string& key, const ItemLayout& item) {
+    // A layout that would take a good part of the cache would push out everything else, and
+    // it would be held twice while written: such an item is laid out again on a reopen.
+    if (LayoutSizeEstimate(item) > LayoutCacheLimit() / 4) {
+        return;
+    }
     StoreFile(key, SerializeLayout(item));
 }
 

@@ -26,24 +26,58 @@ static_assert(sizeof(Glyph) == 4, "update the layout serializer");
 static_assert(sizeof(GlyphRun) == 28, "update the layout serializer");
 static_assert(sizeof(Screen) == 12, "update the layout serializer");
 static_assert(sizeof(BoxDecoration) == 60, "update the layout serializer");
-static_assert(sizeof(ImageBox) == 16 + sizeof(std::string), "update the layout serializer");
+static_assert(sizeof(ImageBox) == 16 + 2 * sizeof(std::string), "update the layout serializer");
 static_assert(sizeof(ItemLayout) == 11 * sizeof(std::vector<int>) + 8,
               "update the layout serializer");
 
+// Gathers the bytes in `out`, or with a sink hands them over a piece at a time, so that a
+// long chapter's layout is never held twice.
 class Writer {
 public:
+    Writer() = default;
+    explicit Writer(const LayoutSink& sink) : sink_(&sink) {}
+
     template <typename T>
     void put(T value) {
         static_assert(std::is_arithmetic_v<T>);
         out.append(reinterpret_cast<const char*>(&value), sizeof(value));
+        if (sink_ && out.size() >= kPiece) {
+            drain();
+        }
     }
     void put(bool value) { put<std::uint8_t>(value ? 1 : 0); }
+    void bytes(const char* data, std::size_t size) {
+        if (!sink_) {
+            out.append(data, size);
+            return;
+        }
+        drain();
+        if (ok_ && size > 0) {
+            ok_ = (*sink_)(std::string_view(data, size));
+        }
+    }
     void text(const std::string& value) {
         put<std::uint32_t>(static_cast<std::uint32_t>(value.size()));
-        out.append(value);
+        bytes(value.data(), value.size());
     }
     void count(std::size_t n) { put<std::uint32_t>(static_cast<std::uint32_t>(n)); }
+    // True when the sink took every byte.
+    bool finish() {
+        drain();
+        return ok_;
+    }
     std::string out;
+
+private:
+    static constexpr std::size_t kPiece = 64u << 10;
+    void drain() {
+        if (ok_ && !out.empty()) {
+            ok_ = (*sink_)(out);
+        }
+        out.clear();
+    }
+    const LayoutSink* sink_ = nullptr;
+    bool ok_ = true;
 };
 
 class Reader {
@@ -155,7 +189,7 @@ private:
     bool ok_ = true;
 };
 
-constexpr std::uint32_t kFormat = 7;
+constexpr std::uint32_t kFormat = 8;
 
 bool Within(std::uint32_t first, std::uint32_t count, std::size_t size) {
     return first <= size && count <= size - first;
@@ -245,13 +279,11 @@ bool Validate(const ItemLayout& item) {
 }
 
 std::optional<ItemLayout> Read(Reader& r);
+void Write(Writer& w, const ItemLayout& item);
 
 }  // namespace
 
-std::string SerializeLayout(const ItemLayout& item) {
-    Writer w;
-    // Room for the whole layout at once: a long chapter's megabytes grown by doubling cost more
-    // than writing them.
+std::size_t LayoutSizeEstimate(const ItemLayout& item) {
     std::size_t size = 4096 + item.lines.size() * sizeof(Line) +
                        item.glyphRuns.size() * sizeof(GlyphRun) +
                        item.glyphs.size() * sizeof(Glyph) + item.segments.size() * sizeof(Segment) +
@@ -259,7 +291,27 @@ std::string SerializeLayout(const ItemLayout& item) {
     for (const Block& block : item.blocks) {
         size += 64 + block.text.size() + block.runs.size() * sizeof(InlineRun);
     }
-    w.out.reserve(size);
+    return size;
+}
+
+std::string SerializeLayout(const ItemLayout& item) {
+    Writer w;
+    // Room for the whole layout at once: a long chapter's megabytes grown by doubling cost more
+    // than writing them.
+    w.out.reserve(LayoutSizeEstimate(item));
+    Write(w, item);
+    return std::move(w.out);
+}
+
+bool SerializeLayout(const ItemLayout& item, const LayoutSink& sink) {
+    Writer w(sink);
+    Write(w, item);
+    return w.finish();
+}
+
+namespace {
+
+void Write(Writer& w, const ItemLayout& item) {
     w.put(kFormat);
     w.count(item.fonts.size());
     for (const FontSpec& font : item.fonts) {
@@ -367,7 +419,7 @@ std::string SerializeLayout(const ItemLayout& item) {
     }
     w.count(item.glyphs.size());
     static_assert(std::is_trivially_copyable_v<Glyph>);
-    w.out.append(reinterpret_cast<const char*>(item.glyphs.data()), item.glyphs.size() * 4);
+    w.bytes(reinterpret_cast<const char*>(item.glyphs.data()), item.glyphs.size() * 4);
     w.count(item.images.size());
     for (const ImageBox& image : item.images) {
         w.put(image.block);
@@ -375,6 +427,7 @@ std::string SerializeLayout(const ItemLayout& item) {
         w.put(image.width);
         w.put(image.height);
         w.text(image.source);
+        w.text(image.alt);
     }
     w.count(item.boxes.size());
     for (const BoxDecoration& box : item.boxes) {
@@ -392,8 +445,9 @@ std::string SerializeLayout(const ItemLayout& item) {
     w.put(item.hasBackground);
     w.put(item.bookFontFaces);
     w.put(item.background);
-    return std::move(w.out);
 }
+
+}  // namespace
 
 std::optional<ItemLayout> DeserializeLayout(std::string_view bytes) {
     Reader r(bytes);
@@ -535,6 +589,7 @@ std::optional<ItemLayout> Read(Reader& r) {
         image.width = r.real();
         image.height = r.real();
         image.source = r.text();
+        image.alt = r.text();
     }
     ResizeFresh(item.boxes, r.count(57));
     for (BoxDecoration& box : item.boxes) {

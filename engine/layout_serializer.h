@@ -16,6 +16,11 @@
 namespace engine {
 
 std::string SerializeLayout(const ItemLayout& item);
+// The same handed to `sink` a piece at a time (false when the sink refuses a piece).
+using LayoutSink = std::function<bool(std::string_view piece)>;
+bool SerializeLayout(const ItemLayout& item, const LayoutSink& sink);
+// About the bytes SerializeLayout makes, without making them.
+std::size_t LayoutSizeEstimate(const ItemLayout& item);
 std::optional<ItemLayout> DeserializeLayout(std::string_view bytes);
 // The same from `size` bytes that `source` hands over in order, a piece at a time (it fills
 // `n` bytes or returns false): a long chapter's bytes and its layout are never both held whole.

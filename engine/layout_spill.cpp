@@ -14,6 +14,10 @@ namespace engine {
 
 namespace {
 
+// A layout larger than this is written as it is serialized rather than made whole first: a
+// chapter of one enormous paragraph would otherwise be held twice.
+constexpr std::size_t kStreamAbove = 8u << 20;
+
 int OpenUnlinked(const std::string& folder) {
     if (folder.empty()) {
         return -1;
@@ -33,7 +37,7 @@ int OpenUnlinked(const std::string& folder) {
     return fd;
 }
 
-bool WriteAll(int fd, const std::string& bytes, std::uint64_t offset) {
+bool WriteAll(int fd, std::string_view bytes, std::uint64_t offset) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t wrote =
@@ -78,6 +82,9 @@ bool LayoutSpill::store(std::uint32_t item, const ItemLayout& layout) {
     if (fd_ < 0) {
         return false;
     }
+    if (LayoutSizeEstimate(layout) > kStreamAbove) {
+        return storeInPieces(item, layout);
+    }
     std::string bytes = SerializeLayout(layout);
     std::uint64_t offset;
     {
@@ -91,6 +98,34 @@ bool LayoutSpill::store(std::uint32_t item, const ItemLayout& layout) {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     records_[item] = {offset, bytes.size()};
+    return true;
+}
+
+bool LayoutSpill::storeInPieces(std::uint32_t item, const ItemLayout& layout) {
+    std::uint64_t size = 0;
+    SerializeLayout(layout, [&size](std::string_view piece) {
+        size += piece.size();
+        return true;
+    });
+    std::uint64_t offset;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        offset = end_;
+        end_ += size;
+    }
+    std::uint64_t written = 0;
+    const bool whole = SerializeLayout(layout, [&](std::string_view piece) {
+        if (written + piece.size() > size || !WriteAll(fd_, piece, offset + written)) {
+            return false;
+        }
+        written += piece.size();
+        return true;
+    });
+    if (!whole || written != size) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    records_[item] = {offset, size};
     return true;
 }
 

@@ -36,6 +36,7 @@ public:
     std::optional<ItemLayout> load(std::uint32_t item) const;
 
 private:
+    bool storeInPieces(std::uint32_t item, const ItemLayout& layout);
     int fd_ = -1;
     mutable std::mutex mutex_;
     std::uint64_t end_ = 0;

@@ -54,6 +54,18 @@ PangoFontDescription* Describe(const FontSpec& font) {
     return description;
 }
 
+// Inline edges, letter spacing and rises come from the book's style sheets: a length such as
+// 1e30px must not overflow Pango's integer units. No line is anywhere near this wide.
+constexpr float kMostInlinePixels = 4096.0f;
+
+int ToPangoUnits(float pixels) {
+    if (std::isnan(pixels)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(pixels, -kMostInlinePixels, kMostInlinePixels) *
+                            PANGO_SCALE);
+}
+
 void Insert(PangoAttrList* list, PangoAttribute* attribute, std::uint32_t start,
             std::uint32_t end) {
     attribute->start_index = start;
@@ -96,8 +108,8 @@ PangoAttrList* Attributes(const ItemLayout& item, const Block& block) {
         }
         if (run.verticalAlign != VerticalAlign::Baseline) {
             float size = item.fonts[run.font].size;
-            int rise = static_cast<int>((run.verticalAlign == VerticalAlign::Super ? 0.4f : -0.2f) *
-                                        size * PANGO_SCALE);
+            const int rise =
+                ToPangoUnits((run.verticalAlign == VerticalAlign::Super ? 0.4f : -0.2f) * size);
             Insert(attributes, pango_attr_rise_new(rise), run.start, run.end);
         }
     }
@@ -321,6 +333,20 @@ void ReorderVisually(std::vector<Slice>& slices) {
     }
 }
 
+// Every reader hands on valid UTF-8; should a stray byte come through all the same, it stands
+// as '?' here (the same length, so every byte offset holds) rather than reach Pango.
+const std::string& SameLengthValidText(const std::string& text, std::string& repaired) {
+    const char* end = nullptr;
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end)) {
+        return text;
+    }
+    repaired = text;
+    while (!g_utf8_validate(repaired.data(), static_cast<gssize>(repaired.size()), &end)) {
+        repaired[static_cast<std::size_t>(end - repaired.data())] = '?';
+    }
+    return repaired;
+}
+
 // Breaks the block's text from byte `from` on; `firstIndex` is the index in the block of the
 // first line made (indent and a floated initial depend on it). `onlyOne` stops after one line;
 // `continues` says the paragraph goes on after the text (its last line is not its end).
@@ -328,7 +354,8 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                 std::uint32_t from, std::uint32_t firstIndex, bool onlyOne, bool continues,
                 std::vector<BrokenLine>& lines, GlyphSink* sink,
                 std::vector<std::vector<CharBox>>* carets) {
-    const std::string& text = block.text;
+    std::string repaired;
+    const std::string& text = SameLengthValidText(block.text, repaired);
     const int length = static_cast<int>(text.size());
     lines.clear();
     if (carets) {
@@ -337,28 +364,16 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
     if (length == 0) {
         return;
     }
-    // Characters: their bytes, and each byte's character.
-    std::vector<std::uint32_t> charByte;
-    charByte.reserve(text.size() + 1);
-    std::vector<std::uint32_t> charOfByte(text.size() + 1);
-    for (std::uint32_t byte = 0; byte < text.size();) {
-        auto lead = static_cast<unsigned char>(text[byte]);
-        std::uint32_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        for (std::uint32_t k = 0; k < size && byte + k < text.size(); ++k) {
-            charOfByte[byte + k] = static_cast<std::uint32_t>(charByte.size());
-        }
-        charByte.push_back(byte);
-        byte += size;
-    }
-    const int chars = static_cast<int>(charByte.size());
-    charByte.push_back(static_cast<std::uint32_t>(text.size()));
-    charOfByte[text.size()] = static_cast<std::uint32_t>(chars);
-
-    std::vector<PangoLogAttr> breaks(chars + 1);
+    // Pango writes one break entry per character as it counts them, plus one: on valid text
+    // SplitCharacters counts them the same way.
+    std::vector<std::uint32_t> charByte, charOfByte;
+    SplitCharacters(text, charByte, charOfByte);
+    const int chars = static_cast<int>(charByte.size()) - 1;
+    std::vector<PangoLogAttr> breaks(static_cast<std::size_t>(chars) + 1);
     const bool latin = LatinBreaks(text, charByte, breaks);
     if (!latin) {
         pango_get_log_attrs(text.data(), length, -1, pango_language_get_default(), breaks.data(),
-                            chars + 1);
+                            static_cast<int>(breaks.size()));
     }
     // Soft hyphens of text with `hyphens: none` give no opportunity.
     for (const InlineRun& run : block.runs) {
@@ -442,7 +457,7 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                 PangoGlyphInfo& glyph = s.glyphs->glyphs[g];
                 std::uint32_t c = charOfByte[item->offset + s.glyphs->log_clusters[g]];
                 if (glyph.attr.is_cluster_start && c < spacingOf.size() && spacingOf[c] != 0) {
-                    glyph.geometry.width += static_cast<int>(spacingOf[c] * PANGO_SCALE);
+                    glyph.geometry.width += ToPangoUnits(spacingOf[c]);
                 }
             }
         }
@@ -451,14 +466,14 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                 PangoGlyphInfo& glyph = s.glyphs->glyphs[g];
                 std::uint32_t c = charOfByte[item->offset + s.glyphs->log_clusters[g]];
                 if (glyph.attr.is_cluster_start && leadOf[c] != 0) {
-                    const int lead = static_cast<int>(leadOf[c] * PANGO_SCALE);
+                    const int lead = ToPangoUnits(leadOf[c]);
                     glyph.geometry.x_offset += lead;
                     glyph.geometry.width += lead;
                 }
                 const bool lastOfCluster =
                     g + 1 == s.glyphs->num_glyphs || s.glyphs->glyphs[g + 1].attr.is_cluster_start;
                 if (lastOfCluster && trailOf[c] != 0) {
-                    glyph.geometry.width += static_cast<int>(trailOf[c] * PANGO_SCALE);
+                    glyph.geometry.width += ToPangoUnits(trailOf[c]);
                 }
             }
         }
@@ -710,7 +725,7 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
                 if (sink && info.glyph < 0x10000) {
                     // A glyph moved up or down (a mark) or too far for 16 bits gets a run of
                     // its own.
-                    if (glyphRise != run.rise || (glyphX - run.x0) * 8 > 32000) {
+                    if (glyphRise != run.rise || std::abs(glyphX - run.x0) * 8 > 32000) {
                         run.count = static_cast<std::uint32_t>(sink->glyphs->size()) - run.first;
                         if (run.count > 0) {
                             run.x1 = x;
@@ -839,6 +854,24 @@ void BreakLines(TextContext& context, const ItemLayout& layout, const Block& blo
 }
 
 }  // namespace
+
+void SplitCharacters(const std::string& text, std::vector<std::uint32_t>& charByte,
+                     std::vector<std::uint32_t>& charOfByte) {
+    charByte.clear();
+    charByte.reserve(text.size() + 1);
+    charOfByte.assign(text.size() + 1, 0);
+    for (std::uint32_t byte = 0; byte < text.size();) {
+        const char* at = text.data() + byte;
+        auto size = static_cast<std::uint32_t>(g_utf8_next_char(at) - at);
+        for (std::uint32_t k = 0; k < size && byte + k < text.size(); ++k) {
+            charOfByte[byte + k] = static_cast<std::uint32_t>(charByte.size());
+        }
+        charByte.push_back(byte);
+        byte += size;
+    }
+    charOfByte[text.size()] = static_cast<std::uint32_t>(charByte.size());
+    charByte.push_back(static_cast<std::uint32_t>(text.size()));
+}
 
 void BreakBlock(TextContext& context, const ItemLayout& layout, const Block& block,
                 std::vector<BrokenLine>& lines, GlyphSink* sink,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/item_layout.h"
@@ -38,6 +39,12 @@ struct GlyphSink {
     std::vector<GlyphRun>* runs = nullptr;
     std::vector<Glyph>* glyphs = nullptr;
 };
+
+// The characters of a block's text as the line breaker and Pango count them (GLib's steps
+// from each lead byte; on valid UTF-8 the same as g_utf8_strlen): each one's first byte, then
+// the text's length (`charByte`), and for each byte its character (`charOfByte`).
+void SplitCharacters(const std::string& text, std::vector<std::uint32_t>& charByte,
+                     std::vector<std::uint32_t>& charOfByte);
 
 // Breaks the block into `lines`; records glyph runs into `sink` (when given) and the
 // characters' boxes per line into `carets` (when given). The same block always breaks the same

@@ -4,8 +4,10 @@
 #include <libxml/tree.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "engine/font_obfuscation.h"
 #include "engine/text_direction.h"
@@ -53,7 +55,7 @@ void ForEachElement(xmlNodePtr node, const Visit& visit) {
 
 bool IsContentType(const std::string& type) {
     return type == "application/xhtml+xml" || type == "text/html" ||
-           type == "application/x-dtbook+xml";
+           type == "application/x-dtbook+xml" || type == "image/svg+xml";
 }
 
 }  // namespace
@@ -64,7 +66,7 @@ Package::~Package() {
     }
 }
 
-bool Package::readLocked(const std::string& path, std::string& out) const {
+bool Package::readLocked(const std::string& path, std::string& out, std::uint64_t limit) const {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat(archive_, path.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
@@ -87,14 +89,25 @@ bool Package::readLocked(const std::string& path, std::string& out) const {
     if (!file) {
         return false;
     }
-    out.resize(stat.size);
-    zip_int64_t got = stat.size ? zip_fread(file, out.data(), stat.size) : 0;
+    const zip_uint64_t size = std::min<zip_uint64_t>(stat.size, limit);
+    out.resize(size);
+    zip_int64_t got = size ? zip_fread(file, out.data(), size) : 0;
     zip_fclose(file);
-    if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) {
+    if (got < 0 || static_cast<zip_uint64_t>(got) != size) {
         out.clear();
         return false;
     }
+    inflated_ += size;
     return true;
+}
+
+bool Package::readEntryStart(const std::string& path, std::size_t limit, std::string& out) const {
+    if (obfuscated_.count(path)) {
+        // Obfuscation is undone over the whole entry.
+        return readEntry(path, out);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readLocked(path, out, limit);
 }
 
 bool Package::readEntry(const std::string& path, std::string& out) const {
@@ -239,6 +252,7 @@ std::unique_ptr<Package> Package::Open(std::string bytes, std::string& error) {
     struct Manifest {
         std::string path;
         std::string type;
+        std::string fallback;  // the id of the item to show where this one cannot be
     };
     std::map<std::string, Manifest> manifest;
     std::vector<std::string> spineIds;
@@ -263,7 +277,8 @@ std::unique_ptr<Package> Package::Open(std::string bytes, std::string& error) {
         } else if (name == "item") {
             auto resolved = ResolveReference(folder, Attribute(node, "href"));
             if (resolved && !resolved->path.empty()) {
-                manifest[Attribute(node, "id")] = {resolved->path, Attribute(node, "media-type")};
+                manifest[Attribute(node, "id")] = {resolved->path, Attribute(node, "media-type"),
+                                                   Attribute(node, "fallback")};
             }
         } else if (name == "itemref") {
             spineIds.push_back(Attribute(node, "idref"));
@@ -283,7 +298,21 @@ std::unique_ptr<Package> Package::Open(std::string bytes, std::string& error) {
         SpineItem item;
         item.path = it->second.path;
         item.mediaType = it->second.type;
-        item.isContent = IsContentType(item.mediaType) && package->hasEntryUnlocked(item.path);
+        // An item the engine cannot show names the one to show in its place: the chain is
+        // followed to the first content document there is (a chain that loops ends).
+        std::set<std::string> seen{id};
+        for (auto link = it;;) {
+            if (IsContentType(link->second.type) && package->hasEntryUnlocked(link->second.path)) {
+                item.path = link->second.path;
+                item.mediaType = link->second.type;
+                item.isContent = true;
+                break;
+            }
+            link = manifest.find(link->second.fallback);
+            if (link == manifest.end() || !seen.insert(link->first).second) {
+                break;
+            }
+        }
         package->spine_.push_back(std::move(item));
     }
     package->rightToLeft_ =

@@ -3,6 +3,7 @@
 // The EPUB container: the zip over the book's bytes, container.xml, the package document's
 // manifest and spine.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,9 +17,9 @@ struct zip;
 namespace engine {
 
 struct SpineItem {
-    std::string path;  // container path, decoded
+    std::string path;  // container path, decoded: of the item's fallback when that is shown
     std::string mediaType;
-    bool isContent = false;  // an XHTML or HTML content document
+    bool isContent = false;  // an XHTML, HTML or SVG content document (itself or its fallback)
 };
 
 class Package {
@@ -32,6 +33,11 @@ public:
     const std::string& packagePath() const { return packagePath_; }
     // Reads one entry by container path; thread-safe. False when missing or unreadable.
     bool readEntry(const std::string& path, std::string& out) const;
+    // Reads at most the first `limit` bytes of an entry (a picture's header), inflating no
+    // more than those; thread-safe. False when missing or unreadable.
+    bool readEntryStart(const std::string& path, std::size_t limit, std::string& out) const;
+    // Bytes inflated from the container so far, for tests.
+    std::uint64_t inflatedBytes() const { return inflated_.load(); }
     bool hasEntry(const std::string& path) const;
     // True when the spine turns its pages right to left, or says nothing and the book's
     // language (its first dc:language) is written right to left.
@@ -41,7 +47,8 @@ public:
 
 private:
     Package() = default;
-    bool readLocked(const std::string& path, std::string& out) const;
+    bool readLocked(const std::string& path, std::string& out,
+                    std::uint64_t limit = ~std::uint64_t{0}) const;
     bool hasEntryUnlocked(const std::string& path) const;
 
     std::string bytes_;
@@ -53,6 +60,7 @@ private:
     std::string uniqueIdentifier_;                   // the package's unique identifier
     std::string adobeIdentifier_;                    // the identifier that is a UUID
     bool rightToLeft_ = false;
+    mutable std::atomic<std::uint64_t> inflated_{0};
 };
 
 }  // namespace engine

@@ -22,6 +22,7 @@ std::vector<Band> BandsOf(const ItemLayout& item,
                           const std::vector<std::pair<std::uint32_t, std::uint32_t>>& keep) {
     std::vector<Band> bands;
     const auto count = static_cast<std::uint32_t>(item.lines.size());
+    bands.reserve(count);  // a long chapter's megabytes of bands, not grown by doubling
     std::size_t group = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         const Line& line = item.lines[i];

@@ -2,6 +2,7 @@
 // and kept in the renderer's picture cache.
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,35 @@ std::string PictureKey(std::uint32_t itemIndex, const ImageBox& image) {
     return std::to_string(itemIndex) + ':' + std::to_string(PixelSize(image.width)) + 'x' +
            std::to_string(PixelSize(image.height)) + ':' +
            (image.source.size() > 256 ? ContentHash().add(image.source).hex() : image.source);
+}
+
+// An unreadable picture leaves a light frame where it would have been, with its alt text
+// inside as far as it fits.
+void PaintMissingPicture(cairo_t* cr, double x, double y, int width, int height,
+                         const std::string& alt, double fontPixels) {
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, x + 0.5, y + 0.5, width - 1, height - 1);
+    cairo_stroke(cr);
+    const int inset = 3;
+    if (!alt.empty() && width > 2 * inset && height > 2 * inset) {
+        cairo_rectangle(cr, x + inset, y + inset, width - 2 * inset, height - 2 * inset);
+        cairo_clip(cr);
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        PangoFontDescription* font = pango_font_description_from_string("Sans");
+        pango_font_description_set_absolute_size(font, std::max(fontPixels, 6.0) * PANGO_SCALE);
+        pango_layout_set_font_description(layout, font);
+        pango_font_description_free(font);
+        pango_layout_set_width(layout, (width - 2 * inset) * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_text(layout, alt.data(), static_cast<int>(alt.size()));
+        cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
+        cairo_move_to(cr, x + inset, y + inset);
+        pango_cairo_show_layout(cr, layout);
+        g_object_unref(layout);
+    }
+    cairo_restore(cr);
 }
 
 }  // namespace
@@ -112,13 +142,12 @@ void RendererImpl::paintImages(void* cairo, std::uint32_t lineIndex) {
         cairo_surface_t* picture = images_->get(PictureKey(itemIndex, image),
                                                 [&] { return decodePicture(itemIndex, image); });
         if (!picture) {
-            // An unreadable picture leaves a frame where it would have been.
-            cairo_save(cr);
-            cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
-            cairo_set_line_width(cr, 1);
-            cairo_rectangle(cr, x + 0.5, y + 0.5, width - 1, height - 1);
-            cairo_stroke(cr);
-            cairo_restore(cr);
+            PaintMissingPicture(cr, x, y, width, height, image.alt, fontSize_ * 0.8);
+            // Noted when it was found unreadable (here or by the layout): the list hears of it.
+            core_->book->notePictureUnreadable(itemIndex, image.source);
+            for (const std::string& warning : core_->book->styles().takeWarnings()) {
+                core_->reportError(warning);
+            }
             continue;
         }
         cairo_save(cr);

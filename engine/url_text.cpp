@@ -174,21 +174,23 @@ std::optional<ResolvedReference> ResolveReference(std::string_view folder,
     if (path->empty()) {
         return result;
     }
-    if ((*path)[0] == '/' || (*path)[0] == '\\') {
+    // As URL parsing has it with the container's root for the root: a path-absolute reference
+    // starts there, and ".." stops there. A network-path reference ("//host/x") names another
+    // host, and a backslash no container path: both refused.
+    if ((*path)[0] == '\\' || path->compare(0, 2, "//") == 0) {
         return std::nullopt;
     }
     std::vector<std::string> parts;
-    auto push = [&parts](std::string_view text) -> bool {
+    auto push = [&parts](std::string_view text) {
         std::size_t start = 0;
         while (start <= text.size()) {
             std::size_t slash = text.find('/', start);
             std::string_view part =
                 text.substr(start, slash == std::string_view::npos ? text.npos : slash - start);
             if (part == "..") {
-                if (parts.empty()) {
-                    return false;
+                if (!parts.empty()) {
+                    parts.pop_back();
                 }
-                parts.pop_back();
             } else if (!part.empty() && part != ".") {
                 parts.emplace_back(part);
             }
@@ -197,11 +199,11 @@ std::optional<ResolvedReference> ResolveReference(std::string_view folder,
             }
             start = slash + 1;
         }
-        return true;
     };
-    if (!push(folder) || !push(*path)) {
-        return std::nullopt;
+    if ((*path)[0] != '/') {
+        push(folder);
     }
+    push(*path);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         result.path += (i ? "/" : "") + parts[i];
     }

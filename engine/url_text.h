@@ -31,8 +31,9 @@ struct ResolvedReference {
 };
 
 // Resolves a reference (decoded after splitting off the fragment) against a container folder
-// ("" or ending in '/'). Nothing outside the container: a scheme, an absolute path or a ".."
-// above the root gives nullopt.
+// ("" or ending in '/'), with the container's root as the root: "/x" names the container's
+// x and ".." stops at the root. Nothing outside the container: a scheme or a network-path
+// ("//host/x") gives nullopt.
 std::optional<ResolvedReference> ResolveReference(std::string_view folder,
                                                   std::string_view reference);
 

@@ -15,7 +15,9 @@ PACKAGES=(
     # document engine: container and text stack
     libzip-dev libpango1.0-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev
     # images
-    libpng-dev libjpeg-dev libgif-dev librsvg2-bin librsvg2-dev
+    libpng-dev libjpeg-dev libgif-dev librsvg2-bin librsvg2-dev libwebp-dev
+    # embedded fonts: WOFF (zlib) and WOFF2 unwrapped before use
+    zlib1g-dev libwoff-dev
     # network and the stored login
     libcurl4-openssl-dev libssl-dev openssl
     # screen

@@ -20,6 +20,7 @@
 #include "server/server_messages.h"
 #include "server/update_check.h"
 #include "server/wininet_http_client.h"
+#include "store/database.h"
 #include "sync/first_run_files.h"
 
 namespace {
@@ -87,6 +88,13 @@ TQServer::TQServer()
     if (ClientApi::initialize(kDatabaseName, httpClient_.get(), info.platform, info.version,
                               kDeviceId) != RC_OK) {
         traceLog << "TQServer::TQServer() the client library did not start";
+        traceLog.endLine();
+    }
+    if (Database* database = Database::instance()) {
+        storeOpenResult_ = database->openStatus();
+    }
+    if (storeOpenResult_ != StoreOpenStatus::Healthy) {
+        traceLog << "TQServer::TQServer() " << DescribeStoreOpenStatus(storeOpenResult_);
         traceLog.endLine();
     }
     booksFolder_ = ModuleRelativePath(L"Books");

@@ -24,6 +24,7 @@
 #include "platform/win/win_defs.h"
 #include "server/image_job_queue.h"
 #include "store/result_code.h"
+#include "store/store_open_status.h"
 #include "sync/locker_service.h"
 #include "sync/sync_types.h"
 
@@ -103,6 +104,10 @@ public:
     // Drops the downloader's queued jobs and waits until none runs; after this the server no
     // longer touches it.
     void RemoveJobs(ImageDownloader* downloader) override;
+
+    // How the library opened when the server started: anything but Healthy (damaged,
+    // read-only, locked by another program) is for the user to see.
+    StoreOpenStatus GetStoreOpenResult() const { return storeOpenResult_; }
 
     bool IsConnected() const;
     bool IsDeviceRegistered() const;
@@ -212,6 +217,7 @@ private:
     std::vector<HWND> updateCheckWindows_;  // the askers of the pending update check
 
     std::atomic<bool> firstRun_{false};
+    StoreOpenStatus storeOpenResult_ = StoreOpenStatus::NotOpened;  // set once, in the constructor
     std::atomic<bool> stop_{false};
     std::atomic<bool> syncing_{false};
     std::atomic<bool> busy_{false};

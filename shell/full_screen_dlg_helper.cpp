@@ -173,7 +173,3 @@ int JoinedTextLineHeight(HWND window, HFONT font) {
     return GetLineHeight(window, font, 1) + (g_bHighResolution ? 0 : 2);
 }
 
-int ShowResStringBox(HWND owner, UINT textId, UINT type) {
-    CResString text(textId);
-    return MessageBox(owner, text, L"", type);
-}

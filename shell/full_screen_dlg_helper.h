@@ -14,6 +14,7 @@
 #include "platform/win/dialog_impl.h"
 #include "platform/win/win_defs.h"
 #include "shell/pan_scroller.h"
+#include "shell/res_string_box.h"
 
 class CFullScreenDlgHelper {
 public:
@@ -82,5 +83,3 @@ void DrawJoinedTexts(HDC dc, const RECT& area, int top, const wchar_t* first, CO
                      const wchar_t* second, COLORREF secondColour, int lineHeight);
 // The line height of those texts in `font`: one line of "Åy", 2 pixels more on small screens.
 int JoinedTextLineHeight(HWND window, HFONT font);
-// A message box with text `textId`, an empty caption and `type`; the answer.
-int ShowResStringBox(HWND owner, UINT textId, UINT type);

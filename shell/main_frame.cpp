@@ -16,6 +16,7 @@
 #include "server/stored_login.h"
 #include "server/tq_server.h"
 #include "shell/app_state.h"
+#include "shell/res_string_box.h"
 #include "shell/resource_ids.h"
 #include "shell/view_base.h"
 #include "store/product.h"
@@ -40,11 +41,6 @@ int MeasureMenuBarHeight(HWND frame) {
     }
     bar.Destroy();
     return rect.bottom - rect.top;
-}
-
-void ShowTextBox(HWND owner, UINT textId, UINT type) {
-    CResString text(textId);
-    MessageBox(owner, text, L"", type);
 }
 
 }  // namespace
@@ -391,11 +387,11 @@ void CMainFrame::ReportFailedSync(WPARAM wParam, LPARAM lParam) {
     const int value = static_cast<int>(wParam);
     const ResultCode result = static_cast<ResultCode>(lParam);
     if (value == static_cast<int>(REQUEST_GAVE_UP)) {
-        ShowTextBox(m_hWnd, IDS_NO_CONNECTION, MB_OK);
+        ShowResStringBox(m_hWnd, IDS_NO_CONNECTION, MB_OK);
         return;
     }
     if (value == -1 || result == RC_AUTH_FAILED) {
-        ShowTextBox(m_hWnd, IDS_STARTUP_SIGNIN_FAILED, MB_ICONERROR);
+        ShowResStringBox(m_hWnd, IDS_STARTUP_SIGNIN_FAILED, MB_ICONERROR);
         return;
     }
     // 0 is an end that carried no result; a second synchronisation already running and a
@@ -405,10 +401,10 @@ void CMainFrame::ReportFailedSync(WPARAM wParam, LPARAM lParam) {
         return;
     }
     if (result == RC_NETWORK_ERROR) {
-        ShowTextBox(m_hWnd, IDS_NO_CONNECTION, MB_OK);
+        ShowResStringBox(m_hWnd, IDS_NO_CONNECTION, MB_OK);
         return;
     }
-    ShowTextBox(m_hWnd, IDS_SYNC_FAILED, MB_OK);
+    ShowResStringBox(m_hWnd, IDS_SYNC_FAILED, MB_OK);
 }
 
 void CMainFrame::OnDownloadStatus(WPARAM wParam, LPARAM lParam) {
@@ -439,7 +435,7 @@ void CMainFrame::OnDownloadStatus(WPARAM wParam, LPARAM lParam) {
         SetActivity(kDownloading, false);
     }
     if (wParam == REQUEST_GAVE_UP) {
-        ShowTextBox(nullptr, IDS_NO_CONNECTION, MB_OK);
+        ShowResStringBox(nullptr, IDS_NO_CONNECTION, MB_OK);
         return;
     }
     if (HIWORD(wParam) != RC_OK) {
@@ -451,7 +447,7 @@ void CMainFrame::OnUpdateCheckResult(WPARAM wParam) {
     if (wParam != 1) {
         return;
     }
-    ShowTextBox(m_hWnd, IDS_UPDATE_REQUIRED, MB_OK);
+    ShowResStringBox(m_hWnd, IDS_UPDATE_REQUIRED, MB_OK);
     ShellOpen(TQServer::GetInstance()->GetUpdateUrl().c_str());
     PostQuitMessage(0);
 }

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "store/local_store.h"
-#include "store/schema.h"
 
 namespace {
 
@@ -41,37 +40,6 @@ void Database::destroy() {
 
 Database::~Database() {
     close();
-}
-
-ResultCode Database::open(const std::string& path) {
-    Lock guard(storeLock_);
-    if (connection_) {
-        closeConnection();
-    }
-    sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        // A failed open still hands out a handle that must be closed before trying again.
-        sqlite3_close(handle);
-        handle = nullptr;
-        if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) != SQLITE_OK) {
-            sqlite3_close(handle);
-            return RC_DB_ERROR;
-        }
-    }
-    connection_ = handle;
-    // Creation runs on every open and adds only what is missing, so a file whose creation was
-    // cut short is completed. When it cannot run at all (not a database, read-only, locked),
-    // the connection is useless: say so instead of handing it out.
-    if (!CreateSchema(*this)) {
-        closeConnection();
-        return RC_DB_ERROR;
-    }
-    const std::int64_t version = schemaVersion();
-    if (version != CurrentSchemaVersion) {
-        upgrade(version);
-    }
-    return RC_OK;
 }
 
 bool Database::close() {

@@ -19,6 +19,7 @@
 #include "store/result_code.h"
 #include "store/statement.h"
 #include "store/statement_cache.h"
+#include "store/store_open_status.h"
 
 struct sqlite3;
 
@@ -39,9 +40,21 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens the file (creating it when missing), creates whatever part of the schema it lacks,
-    // and upgrades an older file step by step. RC_OK with an open, usable connection.
+    // Opens the file (creating it when missing), checks that an existing file is a sound
+    // database it can write (a quick integrity check bounded in time, then a write taken back),
+    // creates whatever part of the schema it lacks, and upgrades an older file step by step.
+    // RC_OK with an open, usable connection; otherwise RC_DB_ERROR, no connection, the file
+    // untouched, and openStatus() says why.
     ResultCode open(const std::string& path);
+    StoreOpenStatus openStatus() const {
+        Lock guard(storeLock_);
+        return openStatus_;
+    }
+    // How long a statement waits for another program's lock before it fails.
+    void setBusyTimeoutMs(std::int64_t ms) {
+        Lock guard(storeLock_);
+        busyTimeoutMs_ = ms;
+    }
     bool close();
     bool isOpen() const {
         Lock guard(storeLock_);
@@ -90,10 +103,17 @@ private:
     bool runUpgradeStep(std::int64_t version, const char* const* alters, bool createVersionTable);
     bool writeVersion(const char* sql, std::int64_t version);
     void closeConnection();
+    static int WaitWhileBusy(void* context, int attempt);
+
+    static constexpr std::int64_t kCheckBudgetMs = 2000;
+    static constexpr std::int64_t kBusyRetryMs = 20;
 
     sqlite3* connection_ = nullptr;
     std::atomic<bool> upgraded_{false};  // read by the session worker
     mutable platform::CriticalSection storeLock_;
     bool transactionHold_ = false;  // guarded by storeLock_
     StatementCache cache_;
+    StoreOpenStatus openStatus_ = StoreOpenStatus::NotOpened;  // guarded by storeLock_
+    std::int64_t busyTimeoutMs_ = 5000;
+    std::int64_t busySinceMs_ = 0;  // of the wait under way; only the lock's holder waits
 };

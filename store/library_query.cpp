@@ -126,7 +126,7 @@ std::shared_ptr<Contributor> ContributorOfRow(Statement& row) {
 }
 
 // Links keep the order in which the product named its contributors (the link's rowid).
-void ReadContributorsOneByOne(Database& database, ProductVector& products) {
+bool ReadContributorsOneByOne(Database& database, ProductVector& products) {
     const std::string sql = std::string("select firstname, lastname, job, c.rowid from ") +
                             TableNameOf(TABLE_CONTRIBUTOR) + " c, " +
                             TableNameOf(TABLE_PRODUCT_CONTRIBUTOR) +
@@ -135,18 +135,22 @@ void ReadContributorsOneByOne(Database& database, ProductVector& products) {
     for (std::unique_ptr<Product>& product : products) {
         std::unique_ptr<Statement> statement;
         if (database.prepare(sql, statement) != RC_OK) {
-            continue;
+            return false;
         }
         statement->bindInt64(product->id());
         ContributorList contributors;
         while (statement->step()) {
             contributors.push_back(ContributorOfRow(*statement));
         }
+        if (statement->failed()) {
+            return false;
+        }
         product->setContributors(std::move(contributors));
     }
+    return true;
 }
 
-void ReadContributorsAtOnce(Database& database, ProductVector& products) {
+bool ReadContributorsAtOnce(Database& database, ProductVector& products) {
     std::unordered_map<std::int64_t, Product*> byId;
     byId.reserve(products.size());
     for (std::unique_ptr<Product>& product : products) {
@@ -158,7 +162,7 @@ void ReadContributorsAtOnce(Database& database, ProductVector& products) {
         " c where pc.contributor_id = c.id order by pc.rowid";
     std::unique_ptr<Statement> statement;
     if (database.prepare(sql, statement) != RC_OK) {
-        return;
+        return false;
     }
     std::unordered_map<std::int64_t, ContributorList> lists;
     while (statement->step()) {
@@ -167,13 +171,19 @@ void ReadContributorsAtOnce(Database& database, ProductVector& products) {
             lists[found->first].push_back(ContributorOfRow(*statement));
         }
     }
+    if (statement->failed()) {
+        return false;
+    }
     for (auto& [id, contributors] : lists) {
         byId[id]->setContributors(std::move(contributors));
     }
+    return true;
 }
 
+// A listing that fails answers RC_DB_ERROR in `outcome` (when given) and no products, so that a
+// damaged library never passes for an empty one.
 ProductVector RunListing(Kind kind, const std::string& condition, int sortOrder,
-                         const std::vector<std::string>& parameters) {
+                         const std::vector<std::string>& parameters, ResultCode* outcome) {
     std::string sql = kind == Kind::Full ? kFullColumns : kSummaryColumns;
     sql += kStateColumns;
     sql += " from ";
@@ -190,6 +200,9 @@ ProductVector RunListing(Kind kind, const std::string& condition, int sortOrder,
     sql += LibraryQuery::orderByText(sortOrder);
 
     ProductVector products;
+    ResultCode ignored = RC_OK;
+    ResultCode& result = outcome ? *outcome : ignored;
+    result = RC_DB_ERROR;
     Database* database = Database::instance();
     if (!database) {
         return products;
@@ -211,12 +224,17 @@ ProductVector RunListing(Kind kind, const std::string& condition, int sortOrder,
                 products.push_back(std::move(product));
             }
         }
+        if (statement->failed()) {
+            return ProductVector();
+        }
     }
-    if (products.size() <= kContributorsOneByOne) {
-        ReadContributorsOneByOne(*database, products);
-    } else {
-        ReadContributorsAtOnce(*database, products);
+    const bool contributorsRead = products.size() <= kContributorsOneByOne
+                                      ? ReadContributorsOneByOne(*database, products)
+                                      : ReadContributorsAtOnce(*database, products);
+    if (!contributorsRead) {
+        return ProductVector();
     }
+    result = RC_OK;
     return products;
 }
 
@@ -343,25 +361,28 @@ std::string LibraryQuery::listCondition(int lockerStatus, int productType, int s
 }
 
 ProductVector LibraryQuery::getProducts(int lockerStatus, int productType, int sortOrder,
-                                        int sideloaded, int subscription) {
+                                        int sideloaded, int subscription, ResultCode* outcome) {
     return queryProducts(listCondition(lockerStatus, productType, sideloaded, subscription),
-                         sortOrder);
+                         sortOrder, {}, outcome);
 }
 
 ProductVector LibraryQuery::getProductSummaries(int lockerStatus, int productType, int sortOrder,
-                                                int sideloaded, int subscription) {
+                                                int sideloaded, int subscription,
+                                                ResultCode* outcome) {
     return querySummaries(listCondition(lockerStatus, productType, sideloaded, subscription),
-                          sortOrder);
+                          sortOrder, {}, outcome);
 }
 
 ProductVector LibraryQuery::queryProducts(const std::string& condition, int sortOrder,
-                                          const std::vector<std::string>& parameters) {
-    return RunListing(Kind::Full, condition, sortOrder, parameters);
+                                          const std::vector<std::string>& parameters,
+                                          ResultCode* outcome) {
+    return RunListing(Kind::Full, condition, sortOrder, parameters, outcome);
 }
 
 ProductVector LibraryQuery::querySummaries(const std::string& condition, int sortOrder,
-                                           const std::vector<std::string>& parameters) {
-    return RunListing(Kind::Summary, condition, sortOrder, parameters);
+                                           const std::vector<std::string>& parameters,
+                                           ResultCode* outcome) {
+    return RunListing(Kind::Summary, condition, sortOrder, parameters, outcome);
 }
 
 namespace {

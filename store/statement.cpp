@@ -15,11 +15,15 @@ Statement::~Statement() {
 
 bool Statement::step() {
     cursor_ = 0;
-    return handle_ && sqlite3_step(handle_) == SQLITE_ROW;
+    const int result = handle_ ? sqlite3_step(handle_) : SQLITE_MISUSE;
+    failed_ = result != SQLITE_ROW && result != SQLITE_DONE;
+    return result == SQLITE_ROW;
 }
 
 bool Statement::stepDone() {
-    return handle_ && sqlite3_step(handle_) == SQLITE_DONE;
+    const int result = handle_ ? sqlite3_step(handle_) : SQLITE_MISUSE;
+    failed_ = result != SQLITE_ROW && result != SQLITE_DONE;
+    return result == SQLITE_DONE;
 }
 
 bool Statement::bindInt64(std::int64_t value) {

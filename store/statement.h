@@ -29,6 +29,9 @@ public:
     // Steps; true exactly when the statement ran to its end. A failed step (constraint,
     // busy, I/O) reads as false here and as the end of the rows in step().
     bool stepDone();
+    // True when the last step failed (busy, I/O, damage) rather than giving a row or the end:
+    // what tells a failed listing from an empty one.
+    bool failed() const { return failed_; }
 
     // Binds at the next parameter (the first sequential bind goes to parameter 1).
     bool bindInt64(std::int64_t value);
@@ -66,5 +69,6 @@ private:
     std::string sql_;
     int cursor_ = 0;
     int bindIndex_ = 0;
+    bool failed_ = false;
     std::map<std::string, int, std::less<>> columnIndex_;
 };

@@ -93,6 +93,33 @@ std::string WideToUtf8(std::wstring_view text) {
     return out;
 }
 
+void AppendValidUtf8(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) {
+                ++i;
+            }
+            out.append(text.substr(start, i - start));
+            continue;
+        }
+        const char32_t c = DecodeUtf8(text, i);
+        // A replacement character written as such decodes like a bad sequence; keep its bytes.
+        if (c == kReplacement && text.substr(start, i - start) != "\xEF\xBF\xBD") {
+            EncodeUtf8(kReplacement, out);
+        } else {
+            out.append(text.substr(start, i - start));
+        }
+    }
+}
+
+std::string ValidUtf8(std::string_view text) {
+    std::string out;
+    AppendValidUtf8(out, text);
+    return out;
+}
+
 std::u16string WideToUtf16(std::wstring_view text) {
     std::u16string out;
     out.reserve(text.size());

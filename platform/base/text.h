@@ -16,4 +16,10 @@ std::string WideToUtf8(std::wstring_view text);
 std::u16string WideToUtf16(std::wstring_view text);
 std::wstring Utf16ToWide(std::u16string_view text);
 
+// Appends `text` to `out` with every malformed UTF-8 sequence (a stray continuation byte, a
+// sequence cut short, an overlong form, a surrogate, a value beyond Unicode) replaced by U+FFFD,
+// so that what outside input hands on is text every consumer counts the same way.
+void AppendValidUtf8(std::string& out, std::string_view text);
+std::string ValidUtf8(std::string_view text);
+
 }  // namespace platform

@@ -1,10 +1,14 @@
 #include "platform/registry/registry_store.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -22,6 +26,47 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+// Keeps the text of a file that could not be read whole beside it, for the user to recover
+// from: "<file>.unreadable", then "-2", "-3"... so that a later damaged edit never overwrites
+// an earlier copy. A text already kept is not kept twice. Returns the copy's name, or "".
+std::string KeepUnreadableCopy(const std::string& path, const std::string& text) {
+    constexpr int kMostCopies = 100;
+    for (int n = 1; n <= kMostCopies; ++n) {
+        const std::string keep = path + ".unreadable" + (n == 1 ? "" : "-" + std::to_string(n));
+        std::string kept;
+        if (ReadWholeFile(keep, kept)) {
+            if (kept == text) {
+                return keep;
+            }
+            continue;
+        }
+        // Claims the name first: another process may be keeping a copy at the same moment.
+        const int fd = ::open(keep.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return "";
+        }
+        ::close(fd);
+        return WriteFileAtomically(keep, text, kFileMode) ? keep : "";
+    }
+    return "";
+}
+
+// What a writer killed between its temporary file and the rename leaves. Called under the
+// writers' lock, where no other writer can be half way.
+void RemoveStaleTemporaries(const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::string prefix = file.filename().string() + ".tmp-";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
+        if (entry.path().filename().string().compare(0, prefix.size(), prefix) == 0) {
+            std::filesystem::remove(entry.path(), error);
+        }
+    }
+}
+
 // True for the path itself or one of its parents (full paths, folded).
 bool IsSameOrParent(const std::wstring& folded, const std::wstring& foldedChild) {
     return foldedChild.compare(0, folded.size(), folded) == 0 &&
@@ -29,6 +74,25 @@ bool IsSameOrParent(const std::wstring& folded, const std::wstring& foldedChild)
 }
 
 }  // namespace
+
+RegistryStore::WriterLock::WriterLock(const std::string& path) {
+    if (path.empty() || !CreateFolder(FolderOf(path))) {
+        return;
+    }
+    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+RegistryStore::WriterLock::~WriterLock() {
+    if (fd_ >= 0) {
+        ::close(fd_);  // lets go of the lock
+    }
+}
+
+RegistryStore::WriterLock RegistryStore::LockForWriting() {
+    return WriterLock(filePath_ ? filePath_() : std::string());
+}
 
 RegistryStore::RegistryStore() = default;
 
@@ -76,12 +140,12 @@ void RegistryStore::RefreshLocked() {
         }
         const auto problems = ParseRegistryText(text, tree);
         if (!problems.empty()) {
-            const std::string keep = stamp.path + ".unreadable";
             for (const auto& problem : problems) {
                 std::fprintf(stderr, "registry: %s line %d skipped: %s\n", stamp.path.c_str(),
                              problem.line, problem.message.c_str());
             }
-            if (WriteFileAtomically(keep, text, kFileMode)) {
+            const std::string keep = KeepUnreadableCopy(stamp.path, text);
+            if (!keep.empty()) {
                 std::fprintf(stderr, "registry: the file as it was is kept in %s\n", keep.c_str());
             }
         }
@@ -100,6 +164,7 @@ LONG RegistryStore::CommitLocked(RegistryTree tree) {
         return ERROR_ACCESS_DENIED;
     }
     const std::string path = filePath_();
+    RemoveStaleTemporaries(path);
     if (!CreateFolder(FolderOf(path)) ||
         !WriteFileAtomically(path, FormatRegistryText(tree), kFileMode)) {
         return ERROR_ACCESS_DENIED;
@@ -147,6 +212,7 @@ LONG RegistryStore::CreateKey(const std::wstring& path, bool* created) {
         return KeyExists(path) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
     }
     std::lock_guard<std::mutex> guard(mutex_);
+    const WriterLock writer = LockForWriting();
     RefreshLocked();
     if (tree_.HasKey(path)) {
         return ERROR_SUCCESS;
@@ -188,6 +254,7 @@ LONG RegistryStore::SetValue(const std::wstring& path, RegistryValue value) {
         return ERROR_ACCESS_DENIED;
     }
     std::lock_guard<std::mutex> guard(mutex_);
+    const WriterLock writer = LockForWriting();
     RefreshLocked();
     const RegistryValue* existing = tree_.FindValue(path, value.name);
     if (existing && existing->type == value.type && existing->data == value.data) {
@@ -203,6 +270,7 @@ LONG RegistryStore::DeleteValue(const std::wstring& path, const std::wstring& na
         return ERROR_ACCESS_DENIED;
     }
     std::lock_guard<std::mutex> guard(mutex_);
+    const WriterLock writer = LockForWriting();
     RefreshLocked();
     if (!tree_.FindValue(path, name)) {
         return ERROR_FILE_NOT_FOUND;

@@ -9,7 +9,13 @@
 // file, fsync, rename; mode 0600), so a crash leaves the old file or the new one whole. Lines
 // it cannot read are reported on standard error and the file is first kept beside itself as
 // "registry.txt.unreadable", so a later write loses nothing the user wrote. A file that exists
-// but cannot be read makes every change fail rather than replace it.
+// but cannot be read makes every change fail rather than replace it. A file beginning with a
+// UTF-8 byte-order mark reads as without it.
+//
+// A change holds an advisory lock on "registry.txt.lock" from reading the file to writing it,
+// so that two processes changing settings at once do not lose each other's values; under that
+// lock, temporary files left by a writer killed half way are removed. Each damaged version of
+// the file is kept in a copy of its own (".unreadable", ".unreadable-2", ...).
 //
 // Under HKLM System\State the store answers the live connection state (system_state.h) when
 // it has a source for it (the file store reads the machine's interfaces); an in-memory store
@@ -53,6 +59,19 @@ private:
         long long size = 0, mtimeNs = 0, inode = 0, ctimeNs = 0;
         friend bool operator==(const FileStamp&, const FileStamp&) = default;
     };
+
+    // The lock between processes that change the file; none for an in-memory store.
+    class WriterLock {
+    public:
+        explicit WriterLock(const std::string& path);
+        ~WriterLock();
+        WriterLock(const WriterLock&) = delete;
+        WriterLock& operator=(const WriterLock&) = delete;
+
+    private:
+        int fd_ = -1;
+    };
+    WriterLock LockForWriting();
 
     // False when the file's state cannot be known (it exists but is out of reach).
     static bool StatFile(const std::string& path, FileStamp& stamp);

@@ -318,6 +318,11 @@ std::string FormatRegistryText(const RegistryTree& tree) {
 
 std::vector<RegistryTextProblem> ParseRegistryText(std::string_view text, RegistryTree& tree) {
     std::vector<RegistryTextProblem> problems;
+    // Some editors begin a UTF-8 file with a byte-order mark; it is no part of the first line.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
     std::optional<std::wstring> currentKey;
     int lineNumber = 0;
     size_t start = 0;

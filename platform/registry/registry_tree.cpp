@@ -17,7 +17,9 @@ bool IsRootName(std::wstring_view folded) {
 RegistryValue MakeStringValue(std::wstring name, std::wstring_view text) {
     RegistryValue value{std::move(name), 1 /* REG_SZ */, {}};
     value.data.resize((text.size() + 1) * sizeof(wchar_t));
-    std::memcpy(value.data.data(), text.data(), text.size() * sizeof(wchar_t));
+    if (!text.empty()) {  // an empty view may hold no pointer at all
+        std::memcpy(value.data.data(), text.data(), text.size() * sizeof(wchar_t));
+    }
     return value;
 }
 
@@ -29,7 +31,9 @@ RegistryValue MakeDwordValue(std::wstring name, DWORD number) {
 
 std::wstring StringValueText(const std::vector<BYTE>& data) {
     std::wstring text(data.size() / sizeof(wchar_t), L'\0');
-    std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
+    if (!text.empty()) {  // an empty value ("hex(1):") has no bytes to copy, nor a pointer
+        std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
+    }
     const size_t end = text.find(L'\0');
     if (end != std::wstring::npos) {
         text.resize(end);

@@ -38,6 +38,75 @@ TEST(DocumentTest, AGoodBookLoadsAndGetsARenderer) {
     EXPECT_EQ(host.requestedUrls, (std::vector<std::string>{kUrl}));
 }
 
+TEST(DocumentTest, SpineItemsOpenAsSvgPagesAndThroughTheirManifestFallbacks) {
+    const std::string svg =
+        "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" "
+        "height=\"50\"><rect width=\"100\" height=\"50\" fill=\"#0000FF\"/></svg>";
+    const std::string chapter = enginetest::Xhtml("<p>Shown in its place</p>");
+    auto item = [](const char* id, const char* href, const char* type, const char* fallback) {
+        return std::string("<item id=\"") + id + "\" href=\"" + href + "\" media-type=\"" + type +
+               "\"" + (*fallback ? std::string(" fallback=\"") + fallback + "\"" : "") + "/>";
+    };
+    struct Case {
+        const char* name;
+        std::string manifest;
+        const char* shown;  // the document the first screen shows; null: the book fails
+    } cases[] = {
+        {"an SVG content document", item("s", "page.svg", "image/svg+xml", ""), "OEBPS/page.svg"},
+        {"a picture with an XHTML fallback",
+         item("s", "page.jpg", "image/jpeg", "x") +
+             item("x", "c.xhtml", "application/xhtml+xml", ""),
+         "OEBPS/c.xhtml"},
+        {"a chain of fallbacks",
+         item("s", "a.bin", "application/x-other", "p") + item("p", "page.jpg", "image/jpeg", "v") +
+             item("v", "page.svg", "image/svg+xml", ""),
+         "OEBPS/page.svg"},
+        {"a fallback that is missing from the container",
+         item("s", "page.jpg", "image/jpeg", "g") +
+             item("g", "gone.xhtml", "application/xhtml+xml", "x") +
+             item("x", "c.xhtml", "application/xhtml+xml", ""),
+         "OEBPS/c.xhtml"},
+        {"fallbacks that loop",
+         item("s", "a.bin", "application/x-other", "p") + item("p", "page.jpg", "image/jpeg", "s"),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tqrender::SimpleHost host;
+        host.addResource(kUrl, "application/epub+zip",
+                         BuildZip({{"mimetype", "application/epub+zip"},
+                                   {"META-INF/container.xml", Container()},
+                                   {"OEBPS/content.opf", Opf(c.manifest, "<itemref idref=\"s\"/>")},
+                                   {"OEBPS/page.svg", svg},
+                                   {"OEBPS/page.jpg", "not really a picture"},
+                                   {"OEBPS/c.xhtml", chapter}}));
+        if (!c.shown) {
+            EXPECT_FALSE(host.open(kUrl));
+            ASSERT_EQ(host.documentErrors.size(), 1u);
+            EXPECT_EQ(host.documentErrors[0].rfind("E_ADEPT_NO_CONTENT", 0), 0u);
+            continue;
+        }
+        ASSERT_TRUE(host.open(kUrl));
+        host.renderer()->setViewport(300, 400, true);
+        ASSERT_EQ(host.document()->getPageCount(), 1.0);
+        EngineLocation* location = host.document()->getLocationFromPagePosition(0);
+        ASSERT_NE(location, nullptr);
+        EXPECT_EQ(location->getBookmark().str().rfind(c.shown, 0), 0u)
+            << location->getBookmark().str();
+        location->release();
+        tqrender::BgrSurface surface(300, 400);
+        host.renderer()->paint(0, 0, 300, 400, &surface);
+        int blue = 0;
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                const unsigned char* p = surface.pixel(x, y);
+                blue += p[0] > 200 && p[1] < 50 && p[2] < 50;
+            }
+        }
+        EXPECT_EQ(blue > 1000, std::string(c.shown) == "OEBPS/page.svg") << blue;
+    }
+}
+
 TEST(DocumentTest, DamagedContainersFailWithAClearError) {
     std::string chapter = enginetest::Xhtml("<p>x</p>");
     std::string manifest = "<item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>";

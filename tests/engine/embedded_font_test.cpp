@@ -12,6 +12,7 @@
 #include "engine/layout_cache.h"
 #include "platform/base/files.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/engine/web_font_wrap.h"
 #include "tests/support/temp_folder.h"
 #include "tools/render/simple_host.h"
 
@@ -125,6 +126,39 @@ TEST(EmbeddedFontTest, ObfuscatedFontsAreDecodedAndUsed) {
         ASSERT_TRUE(result.opened);
         EXPECT_TRUE(Mentions(result.glyphFonts, family)) << "the text used another font";
         EXPECT_FALSE(Mentions(result.errors, "W_FONT"));
+    }
+}
+
+TEST(EmbeddedFontTest, WebFontsAreUnwrappedAndADamagedOneFallsBackVisibly) {
+    std::string font;
+    if (!platform::ReadWholeFile(kFontFile, font)) {
+        GTEST_SKIP() << "no " << kFontFile;
+    }
+    std::string damaged = enginetest::WrapAsWoff(font);
+    damaged.resize(damaged.size() / 2);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool used;
+    };
+    const std::vector<Case> cases = {
+        {"WOFF", enginetest::WrapAsWoff(font), true},
+        {"WOFF2", enginetest::WrapAsWoff2(font), true},
+        {"damaged WOFF", damaged, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string obfuscated = c.bytes;
+        ASSERT_TRUE(engine::Deobfuscate(obfuscated, engine::kIdpfObfuscation, kIdentifier));
+        std::string family = "Quillet Web " + std::to_string(++n);
+        tqtest::TempFolder folder;
+        Result result =
+            OpenAndLayOut(Book(family, engine::kIdpfObfuscation, obfuscated), folder.path());
+        ASSERT_TRUE(result.opened);
+        EXPECT_EQ(Mentions(result.glyphFonts, family), c.used);
+        EXPECT_FALSE(result.glyphFonts.empty()) << "the text must still be drawn";
+        EXPECT_EQ(Mentions(result.errors, "W_FONT_UNREADABLE"), !c.used);
     }
 }
 

@@ -3,11 +3,15 @@
 // page from painting.
 
 #include <gtest/gtest.h>
+#include <webp/encode.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/book.h"
+#include "engine/image_decoder.h"
 #include "engine/layout_cache.h"
+#include "engine/package.h"
 #include "platform/gdi/image_codec.h"
 #include "tests/engine/epub_builder.h"
 #include "tests/support/temp_folder.h"
@@ -238,6 +242,164 @@ TEST(ImageTest, BrokenAndForgedPicturesLeaveTheRestOfThePage) {
     } while (host.renderer()->nextScreen());
     EXPECT_TRUE(sawGood);
     EXPECT_TRUE(host.renderErrors.empty());
+}
+
+TEST(ImageTest, APictureThatCannotBeShownLeavesItsAltTextInAFrameAndAWarning) {
+    const std::string cut = SolidPng(100, 100, 0xFF0000).substr(0, 60);
+    struct Case {
+        const char* name;
+        std::string image;
+        std::vector<std::pair<std::string, std::string>> files;
+        double aspect;  // of the frame
+        const char* warning;
+    };
+    const std::vector<Case> cases = {
+        {"missing, no size",
+         "<img src=\"gone.png\" alt=\"A whale\"/>",
+         {},
+         150.0 / 40,
+         "W_IMAGE_UNREADABLE OEBPS/c1.xhtml OEBPS/gone.png"},
+        {"missing, its size",
+         "<img src=\"gone.png\" width=\"120\" height=\"90\" alt=\"A\"/>",
+         {},
+         120.0 / 90,
+         "W_IMAGE_UNREADABLE OEBPS/c1.xhtml OEBPS/gone.png"},
+        {"cut short",
+         "<img src=\"cut.png\" alt=\"Cut\"/>",
+         {{"OEBPS/cut.png", cut}},
+         1.0,
+         "W_IMAGE_UNREADABLE OEBPS/c1.xhtml OEBPS/cut.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tqrender::SimpleHost host;
+        host.addResource(
+            kUrl, "application/epub+zip",
+            enginetest::BuildBook({{"OEBPS/c1.xhtml", "<p>" + c.image + "</p>"}}, c.files));
+        ASSERT_TRUE(host.open(kUrl));
+        host.renderer()->setFontSize(16);
+        host.renderer()->setViewport(kWidth, kHeight, true);
+        const Box frame = PaintedBox(host, 0xBFBFBF);
+        ASSERT_GT(frame.width(), 10);
+        EXPECT_NEAR(static_cast<double>(frame.width()) / frame.height(), c.aspect, 0.1);
+        const Box alt = PaintedBox(host, 0x666666);
+        EXPECT_GE(alt.left, frame.left);
+        EXPECT_LE(alt.right, frame.right);
+        EXPECT_GT(alt.width(), 0) << "the alt text is drawn";
+        int warnings = 0;
+        for (const std::string& error : host.documentErrors) {
+            warnings += error.find("W_IMAGE_UNREADABLE") != std::string::npos;
+            EXPECT_TRUE(error.find("W_IMAGE_UNREADABLE") == std::string::npos ||
+                        error.find(c.warning) != std::string::npos)
+                << error;
+        }
+        EXPECT_EQ(warnings, 1);
+    }
+}
+
+// A WebP picture of one colour, lossless or lossy, with or without transparency.
+std::string SolidWebp(int width, int height, std::uint32_t rgb, bool lossless, int alpha = 255) {
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < width * height; ++i) {
+        rgba.insert(rgba.end(),
+                    {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                     static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(alpha)});
+    }
+    std::uint8_t* out = nullptr;
+    const std::size_t size =
+        lossless ? WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &out)
+                 : WebPEncodeRGBA(rgba.data(), width, height, width * 4, 100, &out);
+    std::string bytes(reinterpret_cast<const char*>(out), size);
+    WebPFree(out);
+    return bytes;
+}
+
+TEST(ImageTest, WebpPicturesAreShownAtTheirSize) {
+    struct Case {
+        const char* name;
+        std::string webp;
+    };
+    const std::vector<Case> cases = {
+        {"lossless", SolidWebp(40, 20, 0x0000FF, true)},
+        {"lossy", SolidWebp(40, 20, 0x0000FF, false)},
+        {"lossy with alpha (extended)", SolidWebp(40, 20, 0x0000FF, false, 254)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.webp.empty());
+        auto size = engine::IntrinsicImageSize(c.webp);
+        ASSERT_TRUE(size);
+        EXPECT_EQ(*size, std::make_pair(40.0f, 20.0f));
+        tqrender::SimpleHost host;
+        host.addResource(kUrl, "application/epub+zip",
+                         enginetest::BuildBook({{"OEBPS/c1.xhtml", "<p><img src=\"p.webp\"/></p>"}},
+                                               {{"OEBPS/p.webp", c.webp}}));
+        ASSERT_TRUE(host.open(kUrl));
+        host.renderer()->setFontSize(16);
+        host.renderer()->setViewport(kWidth, kHeight, true);
+        const Box box = PaintedBox(host, 0x0000FF);
+        EXPECT_EQ(box.width(), 40);
+        EXPECT_EQ(box.height(), 20);
+        EXPECT_TRUE(host.documentErrors.empty());
+    }
+}
+
+TEST(ImageTest, PathAbsoluteAndClimbingReferencesNameTheContainersFiles) {
+    for (const char* src : {"/OEBPS/images/p.png", "../../OEBPS/images/p.png"}) {
+        SCOPED_TRACE(src);
+        tqrender::SimpleHost host;
+        host.addResource(
+            kUrl, "application/epub+zip",
+            enginetest::BuildBook(
+                {{"OEBPS/text/c1.xhtml", std::string("<p><img src=\"") + src + "\"/></p>"}},
+                {{"OEBPS/images/p.png", SolidPng(30, 10, 0x0000FF)}}));
+        ASSERT_TRUE(host.open(kUrl));
+        host.renderer()->setFontSize(16);
+        host.renderer()->setViewport(kWidth, kHeight, true);
+        const Box box = PaintedBox(host, 0x0000FF);
+        EXPECT_EQ(box.width(), 30);
+        EXPECT_EQ(box.height(), 10);
+    }
+}
+
+TEST(ImageTest, APicturesSizeInflatesOnlyItsHeaderOncePerBook) {
+    // A picture of noise does not deflate: a megabyte and more in the zip.
+    platform::DecodedImage noise;
+    noise.width = noise.height = 700;
+    noise.pixels.resize(700 * 700 * 4);
+    std::uint32_t seed = 1;
+    for (std::uint8_t& byte : noise.pixels) {
+        seed = seed * 1103515245 + 12345;
+        byte = static_cast<std::uint8_t>(seed >> 16);
+    }
+    std::string big;
+    ASSERT_TRUE(platform::EncodePng(noise, false, &big));
+    ASSERT_GT(big.size(), 1u << 20);
+    // A JPEG whose frame header follows 70 KB of metadata: read whole after its first bytes.
+    std::string jpeg = "\xFF\xD8";
+    for (int segment = 0; segment < 2; ++segment) {
+        jpeg += std::string("\xFF\xE1\xFF\xFF", 4) + std::string(0xFFFD, 'm');
+    }
+    jpeg += std::string("\xFF\xC0\x00\x11\x08\x00\x30\x00\x40\x03", 10) + std::string(15, '\0');
+    const std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\"></svg>";
+    std::string error;
+    auto package = engine::Package::Open(
+        enginetest::BuildBook(
+            {{"OEBPS/c1.xhtml", "<p>x</p>"}},
+            {{"OEBPS/big.png", big}, {"OEBPS/meta.jpg", jpeg}, {"OEBPS/p.svg", svg}}),
+        error);
+    ASSERT_TRUE(package) << error;
+    const engine::Package& container = *package;
+    engine::Book book(std::move(package));
+    const std::uint64_t before = container.inflatedBytes();
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_EQ(book.imageSize(0, "big.png"), std::make_pair(700.0f, 700.0f));
+    }
+    EXPECT_LE(container.inflatedBytes() - before, 64u << 10);
+    EXPECT_EQ(book.imageSize(0, "meta.jpg"), std::make_pair(64.0f, 48.0f));
+    EXPECT_EQ(book.imageSize(0, "../OEBPS/p.svg"), std::make_pair(30.0f, 20.0f));
+    EXPECT_FALSE(book.imageSize(0, "gone.png"));
 }
 
 const char kSvgOpen[] =

@@ -39,6 +39,43 @@ engine::ItemLayout Layout(std::uint32_t seed) {
     return layout;
 }
 
+TEST(LayoutSpill, LargeLayoutsAreWrittenAsTheyAreSerializedAndComeBackWhole) {
+    tqtest::TempFolder folder;
+    engine::LayoutSpill spill(folder.path());
+    ASSERT_TRUE(spill.usable());
+    // Over the size written whole (16 MB of glyphs), between two small ones.
+    const engine::ItemLayout large = Layout(4u << 20);
+    ASSERT_GT(engine::LayoutSizeEstimate(large), 8u << 20);
+    EXPECT_TRUE(spill.store(0, Layout(5)));
+    EXPECT_TRUE(spill.store(1, large));
+    EXPECT_TRUE(spill.store(2, Layout(7)));
+    const std::string expected = engine::SerializeLayout(large);
+    std::string pieces;
+    std::size_t count = 0;
+    EXPECT_TRUE(engine::SerializeLayout(large, [&](std::string_view piece) {
+        pieces += piece;
+        ++count;
+        return true;
+    }));
+    EXPECT_EQ(pieces, expected);
+    EXPECT_GT(count, 1u);
+    for (std::uint32_t item = 0; item < 3; ++item) {
+        auto back = spill.load(item);
+        ASSERT_TRUE(back) << item;
+        EXPECT_EQ(engine::SerializeLayout(*back),
+                  item == 1 ? expected : engine::SerializeLayout(Layout(item == 0 ? 5 : 7)));
+    }
+    // A layout larger than a quarter of the cache is not cached: it would push out the rest.
+    const std::string previousFolder = engine::LayoutCacheFolder();
+    engine::SetLayoutCacheFolder(folder.path() + "/cache");
+    const std::string key(32, 'a');
+    engine::StoreCachedLayout(key, large);
+    EXPECT_FALSE(engine::LoadCachedLayout(key));
+    engine::StoreCachedLayout(key, Layout(9));
+    EXPECT_TRUE(engine::LoadCachedLayout(key));
+    engine::SetLayoutCacheFolder(previousFolder);
+}
+
 TEST(LayoutSpill, LayoutsComeBackAsTheyWentFromAnyThread) {
     tqtest::TempFolder folder;
     engine::LayoutSpill spill(folder.path());

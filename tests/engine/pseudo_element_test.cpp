@@ -76,6 +76,11 @@ TEST(PseudoElementTest, BeforeAndAfterGenerateTheirContent) {
          "link [x.html] end"},
         {"q::before { content: open-quote } q::after { content: close-quote }",
          "<p><q>a <q>b</q> c</q> <q>d</q></p>", "\u201Ca \u2018b\u2019 c\u201D \u201Cd\u201D"},
+        // The engine's own sheet quotes q, nested quotes alternating; a book may say otherwise.
+        {"", "<p><q>a <q>b</q> c</q> <q>d</q></p>", "\u201Ca \u2018b\u2019 c\u201D \u201Cd\u201D"},
+        {"q { quotes: '\u00AB' '\u00BB' '<' '>' }", "<p><q>a <q>b</q></q></p>",
+         "\u00ABa <b>\u00BB"},
+        {"q::before, q::after { content: none }", "<p><q>a</q></p>", "a"},
         {"q { quotes: '\u00AB' '\u00BB' } q:before { content: open-quote } "
          "q:after { content: close-quote }",
          "<p><q>a</q></p>", "\u00ABa\u00BB"},

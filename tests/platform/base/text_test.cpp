@@ -51,4 +51,30 @@ TEST(Text, Utf16CountsSurrogatePairs) {
     EXPECT_EQ(platform::Utf16ToWide(units), book);
 }
 
+TEST(Text, ValidUtf8ReplacesEachBadSequenceAndKeepsGoodText) {
+    const std::string r = "\xEF\xBF\xBD";
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9 \xF0\x9F\x90\x8B", "caf\xC3\xA9 \xF0\x9F\x90\x8B"},
+        {"&\x92s", "&" + r + "s"},
+        {"a\x80z", "a" + r + "z"},
+        {"\xC3 z", r + " z"},
+        {"\xE2\x80 z", r + " z"},
+        {"end\xE2\x80", "end" + r},
+        {"\xFF\xFF", r + r},
+        {"\xC0\xAF", r},          // overlong "/"
+        {"\xED\xA0\x80", r},      // a surrogate
+        {"\xF4\x90\x80\x80", r},  // beyond U+10FFFF
+        {r, r},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::ValidUtf8(c.in), c.out) << c.in;
+    }
+    std::string out = "kept ";
+    platform::AppendValidUtf8(out, "\x80");
+    EXPECT_EQ(out, "kept " + r);
+}
+
 }  // namespace
