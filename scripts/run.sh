@@ -24,11 +24,8 @@ fi
 
 program=${TQ_RUN_PROGRAM:-$repo/build/shell/tq-quillet}
 if [ ! -x "$program" ]; then
-    cat <<'MSG'
-TQ Quillet is built, but the application shell is not there yet, so there is no window to
-open. What runs so far is the test suite: scripts/test.sh.
-MSG
-    exit 0
+    echo "run.sh: there is no program at $program (build it, or name it in TQ_RUN_PROGRAM)." >&2
+    exit 1
 fi
 
 if [ "${TQ_NO_STANDIN:-0}" = "1" ]; then
