@@ -24,6 +24,7 @@ inline constexpr Point kWelcomeSignIn{240, 300};
 inline constexpr Point kSignInEmail{240, 125};
 inline constexpr Point kSignInPassword{240, 189};
 // Settings items.
+inline constexpr Point kSettingAccount{240, 150};
 inline constexpr Point kSettingFontSize{240, 218};
 inline constexpr Point kSettingPageTurns{240, 402};
 // Row n of an option picker.

@@ -149,8 +149,10 @@ protected:
                                  "product_ean = '") +
                      kEan + "'");
     }
-    int Books() const {
-        return std::atoi(Query("select count(*) from tq_client_products").c_str());
+    // The demo library's books in the store (besides the first-run book of a new data home).
+    int DemoBooks() const {
+        return std::atoi(
+            Query("select count(*) from tq_client_products where ean like '978100000%'").c_str());
     }
 
     std::string ServicePosition() {
@@ -181,6 +183,22 @@ TEST_F(Road, FromTheWelcomeToTheBookWhereItWasLeft) {
     Tap(PickerRow(2));
     ASSERT_TRUE(AwaitCondition([&] { return SettingIs("PageTurnGesture", 2); }));
     AwaitScreen("settings-again", TabBarShows);
+
+    // Nobody is signed in: the account item welcomes, and the sign-in follows.
+    Tap(kSettingAccount);
+    AwaitScreen("welcome", WelcomeShows);
+    Tap(kWelcomeSignIn);
+    AwaitScreen("sign-in", SignInShows);
+    Tap(kSignInEmail);
+    input_->Type(kEmail);
+    Tap(kSignInPassword);
+    input_->Type("quillet");
+    Shot("sign-in-filled");
+    input_->Key("F1");
+    // The first sync fills the library from the stand-in.
+    ASSERT_TRUE(AwaitCondition([&] { return DemoBooks() == kDemoBooks; }))
+        << DemoBooks() << " of the demo books in the library";
+    AwaitScreen("signed-in", TabBarShows);
 }
 
 }  // namespace
