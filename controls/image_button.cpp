@@ -151,6 +151,15 @@ bool CImageButton::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPAR
                 Cancel();
             }
             return true;
+        case WM_CANCELMODE:
+            // A pan that started on the button takes the stroke over: no longer pressed.
+            if (m_bPressed) {
+                Cancel();
+                if (GetCapture() == hwnd) {
+                    ReleaseCapture();
+                }
+            }
+            return true;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
             InvalidateRect(hwnd, nullptr, FALSE);

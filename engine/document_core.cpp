@@ -5,7 +5,11 @@
 namespace engine {
 
 void DocumentCore::reportError(const std::string& message) {
-    errors.push_back(message);
+    // A document asked about endless unreadable locations would otherwise keep every one of
+    // them for its whole life: past the cap, errors are still told but no longer kept.
+    if (errors.size() < kMaxKeptErrors) {
+        errors.push_back(message);
+    }
     if (client) {
         client->reportDocumentError(EngineString(message));
         client->reportErrorListChange();

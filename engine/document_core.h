@@ -3,6 +3,7 @@
 // What a document shares with its renderer and the locations it hands out; it lives until the
 // last of them is released.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,7 +28,10 @@ struct DocumentCore {
     std::string contentIdentity;       // of the book's bytes: the layout cache's key
     RendererImpl* renderer = nullptr;  // the renderer whose layout answers page questions
 
-    // Adds to the error list and tells the client.
+    // How many errors the list keeps.
+    static constexpr std::size_t kMaxKeptErrors = 1000;
+
+    // Adds to the error list (up to kMaxKeptErrors) and tells the client.
     void reportError(const std::string& message);
     // The user style sheet, requested from the client once per document, at first use.
     const StyleSheet* userStyleSheet();

@@ -9,6 +9,7 @@
 #include "foundation/conversions.h"
 #include "foundation/platform_utils_shell.h"
 #include "foundation/platform_utils_text.h"
+#include "foundation/trace_log.h"
 #include "platform/base/format.h"
 #include "platform/shellui/shellui.h"
 #include "platform/win/system.h"
@@ -140,6 +141,7 @@ void CMainFrame::StartupThreadProc(const platform::StopToken& token) {
     if (token.StopRequested()) {
         return;
     }
+    ReportStoreOpenResult(server->GetStoreOpenResult());
     if (server->IsDeviceRegistered()) {
         PostMessage(m_hWnd, WM_SHOW_STATUS, BUSY_SIGNING_IN, 0);
         const bool signedIn = server->LogIn();
@@ -165,6 +167,30 @@ void CMainFrame::StartupThreadProc(const platform::StopToken& token) {
     if (signedIn) {
         server->QueueSync(m_hWnd);
     }
+}
+
+void CMainFrame::ReportStoreOpenResult(StoreOpenStatus status) {
+    UINT text = 0;
+    switch (status) {
+        case StoreOpenStatus::Damaged:
+            text = IDS_LIBRARY_DAMAGED;
+            break;
+        case StoreOpenStatus::ReadOnly:
+            text = IDS_LIBRARY_READ_ONLY;
+            break;
+        case StoreOpenStatus::Locked:
+            text = IDS_LIBRARY_LOCKED;
+            break;
+        case StoreOpenStatus::CannotOpen:
+            text = IDS_LIBRARY_CANNOT_OPEN;
+            break;
+        case StoreOpenStatus::NotOpened:
+        case StoreOpenStatus::Healthy:
+            return;
+    }
+    traceLog << "CMainFrame::StartupThreadProc() " << DescribeStoreOpenStatus(status);
+    traceLog.endLine();
+    ShowResStringBox(m_hWnd, text, MB_ICONERROR);
 }
 
 void CMainFrame::SwitchView(int viewId) {

@@ -18,6 +18,7 @@
 #include "platform/win/window_impl.h"
 #include "shell/busy_status.h"
 #include "shell/frame_messages.h"
+#include "store/store_open_status.h"
 
 class CViewBase;
 
@@ -89,6 +90,8 @@ private:
     void SetActivity(Activity activity, bool on);
     void ApplyStatus();
     void ReportFailedSync(WPARAM wParam, LPARAM lParam);
+    // A library that did not open healthy is told at once; the file is left as it is.
+    void ReportStoreOpenResult(StoreOpenStatus status);
 
     void StartupThreadProc(const platform::StopToken& token);
 

@@ -27,7 +27,9 @@ inline constexpr UINT IDS_SIGNIN_TITLE = 2081;
 inline constexpr UINT IDS_SIGNIN_FORGOT = 2083;
 inline constexpr UINT IDS_ABOUT_VERSION = 2084;
 inline constexpr UINT IDS_DOWNLOADING = 2085;
+inline constexpr UINT IDS_DETAILS_SYNOPSIS = 2086;
 inline constexpr UINT IDS_DETAILS_LABELS = 2088;
+inline constexpr UINT IDS_DELETE_BOOK_FILE = 2098;
 inline constexpr UINT IDS_URL_STORE = 2100;
 inline constexpr UINT IDS_CONFIRM_SIGN_OUT = 2101;
 inline constexpr UINT IDS_URL_SIGNIN_BUTTON = 2102;
@@ -52,10 +54,18 @@ inline constexpr UINT IDS_READER_NO_BOOK = 2137;
 // Texts of our own beyond the design's: a synchronisation that failed for another reason
 // than the connection or the sign-in, and a sign-in whose login could not be kept.
 inline constexpr UINT IDS_SYNC_FAILED = 2138;
+// A library that did not open as it should: damaged, read-only, held by another program, or
+// neither to be opened nor made.
+inline constexpr UINT IDS_LIBRARY_DAMAGED = 2141;
+inline constexpr UINT IDS_LIBRARY_READ_ONLY = 2142;
+inline constexpr UINT IDS_LIBRARY_LOCKED = 2143;
+inline constexpr UINT IDS_LIBRARY_CANNOT_OPEN = 2144;
 // Formatted with the reason (LoginSaveResultText).
 inline constexpr UINT IDS_LOGIN_NOT_KEPT = 2139;
 // The settings items' labels: item i (0 to 14) has label IDS_SETTING_LABELS + i.
 inline constexpr UINT IDS_SETTING_LABELS = 2026;
+// Ours too: a book file that could not be deleted (being downloaded, or the disk refused).
+inline constexpr UINT IDS_DELETE_FAILED = 2140;
 
 // Soft-key menu bars.
 inline constexpr UINT IDR_MENUBAR_WELCOME = 4001;

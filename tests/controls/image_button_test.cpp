@@ -89,6 +89,14 @@ TEST_F(ButtonTest, LosingTheCaptureCancelsThePress) {
     ReleaseCapture();
     Up(button, 10, 10);
     EXPECT_TRUE(Commands().empty());
+
+    // A pan that takes the stroke over cancels it the same way.
+    Down(button, 10, 10);
+    SendMessage(button, WM_CANCELMODE, 0, 0);
+    EXPECT_FALSE(button.IsPressed());
+    EXPECT_NE(GetCapture(), button.hwnd());
+    Up(button, 10, 10);
+    EXPECT_TRUE(Commands().empty());
 }
 
 TEST_F(ButtonTest, AHandlerThatDestroysTheButtonIsSafe) {

@@ -98,6 +98,17 @@ TEST_F(BookmarkTest, AnUnknownItemGivesTheWarning) {
     EXPECT_EQ(host.errorListChanges, 1);
 }
 
+TEST_F(BookmarkTest, TheErrorListKeepsABoundedNumberOfWarnings) {
+    for (int i = 0; i < 1500; ++i) {
+        EXPECT_EQ(roundTrip("OEBPS/Text/zzz" + std::to_string(i) + ".html"), "null");
+    }
+    EngineErrorList* list = host.document()->getErrorList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getCount(), 1000);
+    list->release();
+    EXPECT_EQ(host.documentErrors.size(), 1500u) << "every warning is still told";
+}
+
 TEST_F(BookmarkTest, AnEmptyTextGivesNoLocationAndNoWarning) {
     EXPECT_EQ(roundTrip(""), "null");
     EXPECT_TRUE(host.documentErrors.empty());

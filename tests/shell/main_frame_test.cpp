@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/res_string.h"
+#include "platform/base/files.h"
 #include "platform/shellui/full_screen.h"
 #include "platform/win/win.h"
 #include "server/server_messages.h"
@@ -204,6 +205,20 @@ TEST_F(MainFrame, AFailedStartUpSignInIsToldAndEndsTheStatus) {
     EXPECT_EQ(Boxes()[0].text, Text(IDS_STARTUP_SIGNIN_FAILED));
     ASSERT_TRUE(PumpUntil([&] { return SendMessage(Frame(), WM_QUERY_BUSY, 0, 0) == BUSY_NONE; }));
     EXPECT_FALSE(OverlayShows());
+}
+
+TEST_F(MainFrame, ADamagedLibraryIsToldAndLeftAsItIs) {
+    const std::string damaged(64 * 1024, 'x');
+    ASSERT_TRUE(platform::WriteFileAtomically(home_.file("TQ.db3"), damaged));
+    StartProgram();
+    PassSplash();
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }));
+    EXPECT_EQ(Boxes()[0].text, Text(IDS_LIBRARY_DAMAGED));
+    EXPECT_EQ(Frame().GetViewId(), VIEW_LIBRARY);
+    ShutDownProgram();
+    std::string after;
+    ASSERT_TRUE(platform::ReadWholeFile(home_.file("TQ.db3"), after));
+    EXPECT_EQ(after, damaged);
 }
 
 }  // namespace

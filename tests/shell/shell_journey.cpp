@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "controls/res_string.h"
 #include "platform/base/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/win/activity_event.h"
@@ -13,9 +14,22 @@
 #include "server/tq_server.h"
 #include "shell/main_frame.h"
 #include "shell/program.h"
+#include "shell/resource_ids.h"
 #include "tests/server/standin_services.h"
 
 namespace shelltest {
+
+namespace {
+
+// The welcome dialog is the one whose first choice is its create-account button.
+bool IsWelcomeDialog(HWND dialog) {
+    HWND create = GetDlgItem(dialog, IDC_WELCOME_CREATE_ACCOUNT);
+    wchar_t text[128] = {};
+    return create != nullptr && GetWindowText(create, text, 128) > 0 &&
+           std::wstring(text) == std::wstring(CResString(IDS_WELCOME_CREATE_ACCOUNT));
+}
+
+}  // namespace
 
 void ShellJourney::SetUp() {
     ASSERT_TRUE(tqtest::SharedStandin().ok());
@@ -44,6 +58,12 @@ void ShellJourney::SetUp() {
     });
     platform::SetDialogHook([this](HWND dialog, int) -> std::optional<INT_PTR> {
         ++dialogsShown_;
+        // Signed out, the library asks for the welcome after every refill: a test that has
+        // no script for it has it cancelled, as a user who ignores it would.
+        if (dialogScripts_.empty() && IsWelcomeDialog(dialog)) {
+            ++welcomesCancelled_;
+            return IDCANCEL;
+        }
         if (dialogScripts_.empty()) {
             ADD_FAILURE() << "a dialog that no script expected";
             return IDCANCEL;
@@ -147,6 +167,17 @@ void ShellJourney::TapWindow(HWND hwnd) {
     RECT rect;
     GetWindowRect(hwnd, &rect);
     display_->Tap((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+void ShellJourney::TypeIntoDialogEdit(HWND dialog, UINT editId, UINT linkId,
+                                      const std::wstring& text) {
+    HWND edit = GetDlgItem(dialog, static_cast<int>(editId));
+    if (!IsWindowVisible(edit)) {
+        TapWindow(GetDlgItem(dialog, static_cast<int>(linkId)));
+    }
+    SetWindowText(edit, L"");
+    SetFocus(edit);
+    display_->Type(text);
 }
 
 std::vector<std::string> ShellJourney::Opened() const {

@@ -56,17 +56,21 @@ protected:
 
     // Answers the next modal dialog: `script` runs inside the dialog's loop with the dialog's
     // window, and may tap, type and end it. A dialog that no script expects ends with IDCANCEL
-    // and fails the test.
+    // and fails the test; only the welcome dialog is then cancelled quietly (and counted).
     void OnNextDialog(std::function<void(HWND dialog)> script);
     // Answers the next message box with `answer`.
     void AnswerNextBox(int answer);
     const std::vector<ShownBox>& Boxes() const { return boxes_; }
     int DialogsShown() const { return dialogsShown_; }
+    int WelcomesCancelled() const { return welcomesCancelled_; }
 
     // The first visible window of `className` (and `id` when not -1) in the tree, or null.
     HWND FindWindowByClass(const std::wstring& className, int id = -1) const;
     // Taps the middle of a window.
     void TapWindow(HWND hwnd);
+    // Fills an edit of a dialog as a user does: a tap on its placeholder `linkId` when the
+    // edit does not show yet, then typing.
+    void TypeIntoDialogEdit(HWND dialog, UINT editId, UINT linkId, const std::wstring& text);
     // What ShellOpen was asked to open so far.
     std::vector<std::string> Opened() const;
 
@@ -90,6 +94,7 @@ private:
     std::deque<int> boxAnswers_;
     std::vector<ShownBox> boxes_;
     int dialogsShown_ = 0;
+    int welcomesCancelled_ = 0;
 };
 
 }  // namespace shelltest

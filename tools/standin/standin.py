@@ -117,11 +117,18 @@ def error_document(code, message, detailcode="0"):
             ).encode("utf-8")
 
 
-def tiny_png(width=2, height=3):
+def demo_cover(name):
+    """A book-shaped picture whose colour follows its name, so that covers tell apart."""
+    shade = zlib.crc32(name.encode("utf-8"))
+    colour = bytes([64 + shade % 128, 64 + (shade >> 8) % 128, 64 + (shade >> 16) % 128])
+    return coloured_png(120, 180, colour)
+
+
+def coloured_png(width, height, colour):
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-    rows = b"".join(b"\x00" + b"\x80\x40\x20" * width for _ in range(height))
+    rows = b"".join(b"\x00" + colour * width for _ in range(height))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
@@ -356,7 +363,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             self.reply(404, b"not found\n", "text/plain")
             return
-        self.send_file_bytes(tiny_png(), "image/png", [])
+        self.send_file_bytes(demo_cover(name), "image/png", [])
 
     def echo(self, path, body):
         query = urllib.parse.urlsplit(self.path).query

@@ -284,7 +284,8 @@ class SyncService:
                 reply.item_status.setdefault(store, []).append(
                     (command["cmd"], command["source"], server_id, code))
         for store in message.alerts:
-            reply.syncs[store] = self.changes_for(library, store, device)
+            reply.syncs[store] = self.changes_for(library, store, device,
+                                                      server_url[:-len(SYNC_PATH)])
         if fault == "noalert":
             reply.alert_status = {}
             record["status"] = 0
@@ -377,8 +378,11 @@ class SyncService:
         self.touch(library, book, device)
         return 200
 
-    def changes_for(self, library, store, device):
-        """(command, server id, device id, payload) of every change the device has not seen."""
+    def changes_for(self, library, store, device, base):
+        """(command, server id, device id, payload) of every change the device has not seen.
+
+        `base` is the address the device reached the service at; cover addresses start with it.
+        """
         state = store_sync(library, device, store)
         held = set(state["held"])
         changes = []
@@ -398,17 +402,17 @@ class SyncService:
                     continue  # the device's own change: not echoed back
                 if store == LOCKER:
                     continue  # the product data of a held book does not change here
-                changes.append(("Replace", server_id, device_id, payload(store, key, item)))
+                changes.append(("Replace", server_id, device_id, payload(store, key, item, base)))
             else:
-                changes.append(("Add", server_id, "", payload(store, key, item)))
+                changes.append(("Add", server_id, "", payload(store, key, item, base)))
                 held.add(key)
         state["held"] = sorted(held)
         return changes
 
 
-def payload(store, key, item):
+def payload(store, key, item, base):
     if store == LOCKER:
-        return locker_item(key, item)
+        return locker_item(key, item, base)
     if store == STATES:
         return ('<LockerStateData DeliveryId={} Ean={} LastDownload="0" Rating="{}" '
                 'DisplayStatus="1"><ReadingPosition Offset={} LastUpdated="{}"/>'
@@ -445,18 +449,18 @@ def item_fields(store, data):
     return None
 
 
-def locker_item(delid, book):
+def locker_item(delid, book, base):
     published = time.strftime("%m/%d/%Y", time.gmtime(book["date_added"] - 86400 * 365))
     product = ("<product><ean>{ean}</ean><titles><title>{title}</title></titles>"
                "<contributors><contributor><first>{first}</first><last>{last}</last>"
                "<job>Author</job></contributor></contributors>"
-               "<images><image><url>/covers/{ean}.png</url><alt_text>{title}</alt_text>"
+               "<images><image><url>{base}/covers/{ean}.png</url><alt_text>{title}</alt_text>"
                "<width>120</width><height>180</height><type>RESULTS_IMAGE</type></image>"
                "</images><format_code>EP</format_code><publisher>Stand-in Press</publisher>"
                "<published_date>{published}</published_date><is_free_product>N"
                "</is_free_product><synopsis>A short demo book.</synopsis>"
                "<file_size>4096</file_size></product>").format(
-                   ean=escape(book["ean"]), title=escape(book["title"]),
+                   base=escape(base), ean=escape(book["ean"]), title=escape(book["title"]),
                    first=escape(book["first"]), last=escape(book["last"]), published=published)
     return ('<LockerItem Ean={} DateAdded="{}" OrderNumber={} IsSample="0" DeliveryId={} '
             'CategoryName="Book" DownloadStatus="0" WhiteLabelPartnerID="" '
