@@ -39,6 +39,12 @@ long WindowPid(Display* display, Window window) {
     return pid;
 }
 
+// A window of the program may go between two requests about it (a dialog closing): the
+// request then fails, which is no reason to end the test, as Xlib's default handler would.
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 }  // namespace
 
 int Screen::Count(int left, int top, int right, int bottom, std::uint32_t colour) const {
@@ -95,6 +101,7 @@ RealProgram::RealProgram(const XvfbServer& server, const std::string& program,
         ::close(errors);
     }
     display_ = XOpenDisplay(server.display().c_str());
+    XSetErrorHandler(IgnoreXError);
 }
 
 RealProgram::~RealProgram() {

@@ -7,15 +7,18 @@
 // What the program did is read from the data home (the library database, the settings file, the
 // Books folder) and from the stand-in's own state; the screen is looked at only to know when a
 // screen is there to be tapped. A screenshot is taken at every step; when the test fails they
-// stay in road_failure/ beside the test program (the path is printed).
+// stay in road_failure/ beside the test program (the path is printed), and they stay after a
+// pass too when TQ_ROAD_KEEP_SHOTS is set.
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/base/files.h"
@@ -30,9 +33,6 @@ namespace {
 using namespace uitest;
 
 constexpr const char* kEmail = "demo@example.com";
-// The demo library's newest book, first in the list; the stand-in holds a reading position
-// for it in the first chapter.
-constexpr const char* kEan = "9781000000011";
 constexpr int kDemoBooks = 4;
 
 std::string ShotsFolder() {
@@ -74,7 +74,7 @@ protected:
             std::filesystem::copy_file(home_.file("errors.txt"), ShotsFolder() + "/errors.txt",
                                        std::filesystem::copy_options::overwrite_existing);
             std::printf("The road's screenshots: %s\n", ShotsFolder().c_str());
-        } else {
+        } else if (!std::getenv("TQ_ROAD_KEEP_SHOTS")) {
             std::filesystem::remove_all(ShotsFolder());
         }
     }
@@ -106,12 +106,15 @@ protected:
     }
 
     void Tap(Point p) { input_->Click(p.x, p.y); }
+    // A finger's quick stroke: six moves 10 ms apart.
+    void Drag(Point from, Point to) { input_->Drag(from.x, from.y, to.x, to.y, 6, 10); }
 
-    // Waits until the screen shows `what`, then keeps a picture of it.
-    void AwaitScreen(const std::string& name, const std::function<bool(const Screen&)>& what) {
+    // Waits until the screen shows `what`, then keeps a picture of it (named after the step,
+    // which the failure names too).
+    bool Sees(const std::string& name, const std::function<bool(const Screen&)>& what) {
         const bool shown = program_->AwaitScreen(what);
         Shot(name);
-        ASSERT_TRUE(shown) << "the screen never showed: " << name;
+        return shown;
     }
     // ---- the data home and the stand-in --------------------------------------------------------
 
@@ -120,10 +123,52 @@ protected:
         platform::ReadWholeFile(home_.file("registry.txt"), text);
         return text;
     }
+    // A string setting's text ("" when absent).
+    std::string SettingText(const std::string& name) const {
+        const std::string settings = Settings();
+        const std::string key = "\"" + name + "\"=\"";
+        const size_t at = settings.find(key);
+        if (at == std::string::npos) {
+            return "";
+        }
+        const size_t start = at + key.size();
+        return settings.substr(start, settings.find('"', start) - start);
+    }
+    // The names of the book files on the device.
+    std::set<std::string> BookFiles() const {
+        std::set<std::string> files;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(home_.file("Books"), error)) {
+            if (entry.path().extension() == ".epub") {
+                files.insert(entry.path().filename().string());
+            }
+        }
+        return files;
+    }
     bool SettingIs(const std::string& name, int value) const {
         char line[64];
         std::snprintf(line, sizeof line, "\"%s\"=dword:%08x", name.c_str(), value);
         return Settings().find(line) != std::string::npos;
+    }
+
+    // How many synchronisations ended, as the program's trace log tells.
+    int SyncsEnded() const {
+        std::string trace;
+        platform::ReadWholeFile(home_.file("TandQ.txt"), trace);
+        int count = 0;
+        for (size_t at = trace.find("synchronize ret"); at != std::string::npos;
+             at = trace.find("synchronize ret", at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+    // The library's Sync soft key, once it can be pressed; returns when that sync has ended.
+    void SyncNow() {
+        ASSERT_TRUE(Sees("before-sync", SyncKeyEnabled));
+        const int before = SyncsEnded();
+        input_->Key("F1");
+        ASSERT_TRUE(AwaitCondition([&] { return SyncsEnded() > before; }));
+        ASSERT_TRUE(Sees("synced", SyncKeyEnabled));
     }
 
     // One text from the library database (read-only, beside the running program).
@@ -147,17 +192,18 @@ protected:
     std::string StoredPosition() const {
         return Query(std::string("select reading_position from tq_client_product_states where "
                                  "product_ean = '") +
-                     kEan + "'");
+                     ean_ + "'");
     }
-    // The demo library's books in the store (besides the first-run book of a new data home).
-    int DemoBooks() const {
+    // The demo library's books in the store (besides the first-run book of a new data home),
+    // or whether `ean` is one of them.
+    int DemoBooks(const std::string& ean = "978100000%") const {
         return std::atoi(
-            Query("select count(*) from tq_client_products where ean like '978100000%'").c_str());
+            Query("select count(*) from tq_client_products where ean like '" + ean + "'").c_str());
     }
 
     std::string ServicePosition() {
         std::string answer;
-        return standin_.Query(std::string("sync-get-position ") + kEmail + " " + kEan, answer)
+        return standin_.Query(std::string("sync-get-position ") + kEmail + " " + ean_, answer)
                    ? answer
                    : "<no answer>";
     }
@@ -168,27 +214,15 @@ protected:
     std::unique_ptr<RealProgram> program_;
     std::unique_ptr<XInput> input_;
     int shots_ = 0;
+    std::string ean_ = "<none>";  // the book read on the road
 };
 
 TEST_F(Road, FromTheWelcomeToTheBookWhereItWasLeft) {
-    Start();
-    // The splash runs its four seconds; then the library with its tab bar.
-    AwaitScreen("library", TabBarShows);
-
-    // The page-turn setting: taps on the left or right.
-    Tap(kTabSettings);
-    AwaitScreen("settings", PanelShows);
-    Tap(kSettingPageTurns);
-    AwaitScreen("page-turn-picker", [](const Screen& s) { return !TabBarShows(s); });
-    Tap(PickerRow(2));
-    ASSERT_TRUE(AwaitCondition([&] { return SettingIs("PageTurnGesture", 2); }));
-    AwaitScreen("settings-again", TabBarShows);
-
-    // Nobody is signed in: the account item welcomes, and the sign-in follows.
-    Tap(kSettingAccount);
-    AwaitScreen("welcome", WelcomeShows);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // After the splash's four seconds nobody is signed in: the library welcomes the user.
+    ASSERT_TRUE(Sees("welcome", WelcomeShows));
     Tap(kWelcomeSignIn);
-    AwaitScreen("sign-in", SignInShows);
+    ASSERT_TRUE(Sees("sign-in", SignInShows));
     Tap(kSignInEmail);
     input_->Type(kEmail);
     Tap(kSignInPassword);
@@ -198,7 +232,116 @@ TEST_F(Road, FromTheWelcomeToTheBookWhereItWasLeft) {
     // The first sync fills the library from the stand-in.
     ASSERT_TRUE(AwaitCondition([&] { return DemoBooks() == kDemoBooks; }))
         << DemoBooks() << " of the demo books in the library";
-    AwaitScreen("signed-in", TabBarShows);
+    ASSERT_TRUE(
+        Sees("signed-in", [](const Screen& s) { return TabBarShows(s) && SyncKeyEnabled(s); }));
+
+    // The page-turn setting: taps on the left or right.
+    Tap(kTabSettings);
+    ASSERT_TRUE(Sees("settings", PanelShows));
+    Tap(kSettingPageTurns);
+    ASSERT_TRUE(Sees("page-turn-picker", [](const Screen& s) { return !TabBarShows(s); }));
+    Tap(PickerRow(2));
+    ASSERT_TRUE(AwaitCondition([&] { return SettingIs("PageTurnGesture", 2); }));
+    ASSERT_TRUE(Sees("settings-again", TabBarShows));
+
+    // The first book of the list (the demo books came in the same second, so which one that is
+    // the download tells): downloaded from its row's button, then opened from the row.
+    Tap(kTabLibrary);
+    ASSERT_TRUE(Sees("library-filled", TabBarShows));
+    const std::set<std::string> before = BookFiles();
+    Tap(LibraryRowButton(0));
+    ASSERT_TRUE(AwaitCondition([&] { return BookFiles().size() > before.size(); }));
+    for (const std::string& file : BookFiles()) {
+        if (!before.count(file)) {
+            ean_ = file.substr(0, file.find('.'));
+        }
+    }
+    ASSERT_EQ(DemoBooks(ean_), 1) << ean_;
+    Shot("downloaded");
+    const std::string opened = StoredPosition();
+    Tap(LibraryRowText(0));
+    ASSERT_TRUE(Sees("reader", ReaderShows));
+    EXPECT_TRUE(AwaitCondition([&] { return SettingText("CurrentlyReading") == ean_; }));
+
+    // Pages turned by taps on the right half: the first turn also hides the bars.
+    for (int turn = 1; turn <= 2; ++turn) {
+        Screen before;
+        ASSERT_TRUE(program_->Capture(&before));
+        Tap(kPageRight);
+        ASSERT_TRUE(Sees("tap-turn-" + std::to_string(turn),
+                         [&](const Screen& s) { return ReaderShows(s) && !SamePage(s, before); }));
+    }
+
+    // A flick brings the bars back (with taps turning pages, flicks only switch full screen);
+    // the reader's menu leads to the settings: flicks turn pages now, and a larger font.
+    Drag({240, 300}, {240, 600});
+    ASSERT_TRUE(Sees("bars-back", [](const Screen& s) { return SoftKeysShow(s); }));
+    input_->Key("F2");
+    ASSERT_TRUE(Sees("reader-menu", MenuShows));
+    Tap(kReaderMenuSettings);
+    ASSERT_TRUE(Sees("settings-from-reader", PanelShows));
+    // Leaving the reader kept the place the taps reached.
+    const std::string tapped = StoredPosition();
+    EXPECT_NE(tapped, opened);
+    Tap(kSettingPageTurns);
+    ASSERT_TRUE(Sees("page-turn-picker-2", [](const Screen& s) { return !TabBarShows(s); }));
+    Tap(PickerRow(0));
+    ASSERT_TRUE(AwaitCondition([&] { return SettingIs("PageTurnGesture", 0); }));
+    ASSERT_TRUE(Sees("settings-3", PanelShows));
+    Tap(kSettingFontSize);
+    ASSERT_TRUE(Sees("font-size-picker", [](const Screen& s) { return !TabBarShows(s); }));
+    Tap(PickerRow(3));
+    ASSERT_TRUE(AwaitCondition([&] { return SettingIs("FontSize", 3); }));
+    ASSERT_TRUE(Sees("settings-4", PanelShows));
+
+    // Back to the book, at the same place, laid out in the new size.
+    input_->Key("F1");
+    ASSERT_TRUE(Sees("reader-larger", ReaderShows));
+    Screen larger;
+    ASSERT_TRUE(program_->Capture(&larger));
+    // A flick to the left turns the page.
+    Drag({420, 450}, {60, 450});
+    ASSERT_TRUE(Sees("flick-turn",
+                     [&](const Screen& s) { return ReaderShows(s) && !SamePage(s, larger); }));
+    EXPECT_EQ(StoredPosition(), tapped) << "reopening the book moved nothing";
+    // A vertical flick brings the bars back; Back returns to the settings, the library tab to
+    // the library.
+    Drag({240, 300}, {240, 600});
+    ASSERT_TRUE(Sees("bars-back-2", [](const Screen& s) { return SoftKeysShow(s); }));
+    input_->Key("F1");
+    ASSERT_TRUE(Sees("settings-5", PanelShows));
+    const std::string flicked = StoredPosition();
+    EXPECT_NE(flicked, tapped);
+    Tap(kTabLibrary);
+    ASSERT_TRUE(Sees("library-2", TabBarShows));
+
+    // A sync sends the position; the stand-in keeps it.
+    ASSERT_NO_FATAL_FAILURE(SyncNow());
+    EXPECT_TRUE(AwaitCondition([&] { return ServicePosition() == flicked; }))
+        << ServicePosition() << " on the service, " << flicked << " here";
+
+    // A position changed on the service (read on another device) arrives with the next sync.
+    const std::string elsewhere = "OEBPS/chapter2.xhtml#point(/1/4/9:3)";
+    ASSERT_TRUE(standin_.Command(std::string("sync-set-position ") + kEmail + " " + ean_ + " " +
+                                 elsewhere));
+    ASSERT_NO_FATAL_FAILURE(SyncNow());
+    ASSERT_TRUE(AwaitCondition([&] { return StoredPosition() == elsewhere; })) << StoredPosition();
+
+    // The reader tab opens the book there; this page is what the next start must show.
+    Tap(kTabReader);
+    ASSERT_TRUE(Sees("reader-elsewhere", ReaderShows));
+    Screen there;
+    ASSERT_TRUE(program_->Capture(&there));
+    Quit();
+
+    // Start again: the reader tab opens the book where it was left.
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(Sees("library-after-start", TabBarShows));
+    Tap(kTabReader);
+    ASSERT_TRUE(Sees("reader-after-start",
+                     [&](const Screen& s) { return ReaderShows(s) && SamePage(s, there); }));
+    EXPECT_EQ(StoredPosition(), elsewhere);
+    EXPECT_EQ(SettingText("CurrentlyReading"), ean_);
 }
 
 }  // namespace
