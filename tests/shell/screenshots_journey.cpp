@@ -12,8 +12,10 @@
 #include <string>
 
 #include "host/reader_settings.h"
+#include "platform/base/text.h"
 #include "platform/shellui/full_screen.h"
 #include "platform/win/win.h"
+#include "server/image_cache_settings.h"
 #include "server/tq_server.h"
 #include "shell/app_state.h"
 #include "shell/frame_animator.h"
@@ -23,7 +25,6 @@
 #include "shell/resource_ids.h"
 #include "shell/sign_in_dlg.h"
 #include "shell/view_ids.h"
-#include "shell/welcome_dlg.h"
 #include "store/product.h"
 #include "tests/engine/epub_builder.h"
 #include "tests/server/standin_services.h"
@@ -59,6 +60,10 @@ std::string HarbourBook() {
         chapters.push_back({"OEBPS/c" + std::to_string(number) + ".xhtml", body});
     }
     return enginetest::BuildBook(chapters);
+}
+
+std::string GetImageCacheRootUtf8() {
+    return platform::WideToUtf8(GetImageCacheRoot());
 }
 
 class Screenshots : public ReaderJourney {
@@ -113,10 +118,6 @@ TEST_F(Screenshots, EveryViewAndDialog) {
         display().Key(VK_TSOFT1);
     });
     PassSplash();
-    if (DialogsShown() == 0) {
-        // A library that does not ask by itself: the user opens the welcome from the settings.
-        RunWelcome(g_hMainFrame);
-    }
     ASSERT_EQ(DialogsShown(), 2);
     TQServer* server = TQServer::GetInstance();
     ASSERT_TRUE(server->IsLoggedIn());
@@ -132,7 +133,44 @@ TEST_F(Screenshots, EveryViewAndDialog) {
     }));
     ASSERT_TRUE(PumpUntil([&] { return !server->HasPendingRequests(); }));
     SwitchTo(VIEW_LIBRARY);
+    // The rows' covers come from the stand-in's image server into the image cache.
+    ASSERT_TRUE(PumpUntil([] {
+        int covers = 0;
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(GetImageCacheRootUtf8(), error)) {
+            covers += entry.is_regular_file() ? 1 : 0;
+        }
+        return covers >= 4;
+    }));
+    // The list made again finds every cover in the cache.
+    SwitchTo(VIEW_SETTINGS);
+    SwitchTo(VIEW_LIBRARY);
     Shot("library");
+    // The other two sorts: by author, by title (the selector's middle and right segments).
+    HWND selector = FindWindowByClass(L"TQSegmentSelector");
+    ASSERT_NE(selector, nullptr);
+    RECT bar;
+    GetWindowRect(selector, &bar);
+    const int y = (bar.top + bar.bottom) / 2, third = (bar.right - bar.left) / 3;
+    display().Tap(bar.left + third * 3 / 2, y);
+    ASSERT_EQ(AppState::GetInstance()->sortOrder, 11);
+    Shot("library-author");
+    display().Tap(bar.left + third * 5 / 2, y);
+    ASSERT_EQ(AppState::GetInstance()->sortOrder, 4);
+    Shot("library-title");
+    display().Tap(bar.left + third / 2, y);
+
+    // The downloaded book's details, and its synopsis.
+    AppState::GetInstance()->selectedEan = kHarbourEan;
+    PostMessage(g_hMainFrame, WM_PUSH_VIEW, VIEW_BOOK_DETAILS, 0);
+    display().PumpUntilIdle();
+    ASSERT_EQ(Frame().GetViewId(), VIEW_BOOK_DETAILS);
+    Shot("details");
+    PostMessage(g_hMainFrame, WM_PUSH_VIEW, VIEW_SYNOPSIS, 0);
+    display().PumpUntilIdle();
+    ASSERT_EQ(Frame().GetViewId(), VIEW_SYNOPSIS);
+    Shot("synopsis");
 
     // The settings, each picker and About.
     SwitchTo(VIEW_SETTINGS);
