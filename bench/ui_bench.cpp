@@ -8,18 +8,22 @@
 // (b) the list scrolled by the finger from its first row to its last: strokes of a drag upwards,
 //     32 pixels a frame with 16 ms on the clock between frames; each frame is the move, the
 //     messages it causes (rows drawn, covers read) and the screen composed; frames per second
-//     and the slowest frame (goal: every frame within 16 ms);
+//     and the slowest frame (goal: every frame within 16 ms), with the processor time of the
+//     frames and, beside them, samples of plain memory copies as long as a frame: a frame slow
+//     in both is the machine's, not the program's;
 // (c) a settings change to the reader's page shown again: the font size stored as the settings
 //     view stores it, then the way back to the reader until its page is on the screen, for the
 //     first change (new layout) and the changes after it (layout cache warm).
 // Times are wall-clock on this machine; the load average is printed beside them.
 
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -65,6 +69,12 @@ double Percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const size_t index = std::min(values.size() - 1, static_cast<size_t>(p * values.size()));
     return values[index];
+}
+
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
 std::string Ean(int i) {
@@ -172,27 +182,28 @@ public:
         return nullptr;
     }
 
-    // Strokes upwards until the last row is in view; each frame's time.
-    std::vector<double> ScrollFrames(HWND list) {
+    // Strokes upwards until the last row is in view; each frame's wall time, and the processor
+    // time this thread spent on it in `cpu` (what is left of the wall time is waiting: other
+    // threads and other processes on the machine).
+    std::vector<double> ScrollFrames(HWND list, std::vector<double>* cpu) {
         RECT rect;
         GetWindowRect(list, &rect);
         const int x = (rect.left + rect.right) / 2;
         const int bottom = rect.bottom - 20, top = rect.top + 20;
-        const int rows = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
         std::vector<double> frames;
-        for (int stroke = 0; stroke < 10000; ++stroke) {
-            const int perPage = static_cast<int>(SendMessage(list, LVM_GETCOUNTPERPAGE, 0, 0));
-            if (static_cast<int>(SendMessage(list, LVM_GETTOPINDEX, 0, 0)) + perPage >= rows) {
-                break;
-            }
+        // Until a stroke moves the list no further: the last row is in view.
+        for (int previous = -1; GetScrollPos(list, SB_VERT) != previous;) {
+            previous = GetScrollPos(list, SB_VERT);
             platform::InjectPointer(platform::PointerAction::Down, x, bottom);
             display_->Advance(16);
             for (int y = bottom - 32; y >= top; y -= 32) {
                 const auto start = Clock::now();
+                const double cpuStart = ThreadCpuMs();
                 platform::InjectPointer(platform::PointerAction::Move, x, y);
                 display_->Advance(16);
                 platform::ComposeScreen();
                 frames.push_back(Ms(Clock::now() - start));
+                cpu->push_back(ThreadCpuMs() - cpuStart);
             }
             // The finger rests before it lifts: a drag, not a flick.
             display_->Advance(300);
@@ -237,6 +248,23 @@ private:
     std::unique_ptr<platform::HeadlessDisplay> display_;
     std::unique_ptr<CMainFrame> frame_;
 };
+
+// The machine itself: as many samples as the scroll had frames, each as long as its median
+// frame, of nothing but copies of a screen's pixels (480x800x4 bytes), timed one by one. A slow
+// sample here comes from the machine (other processes, the hypervisor), not from the program.
+std::vector<double> PlainCopies(size_t count, double sampleMs) {
+    std::vector<std::uint8_t> from(480 * 800 * 4, 0x5A), to(from.size());
+    std::vector<double> times;
+    for (size_t i = 0; i < count; ++i) {
+        const auto start = Clock::now();
+        do {
+            from[i % from.size()] = static_cast<std::uint8_t>(i);
+            std::memcpy(to.data(), from.data(), from.size());
+        } while (Ms(Clock::now() - start) < sampleMs);
+        times.push_back(Ms(Clock::now() - start));
+    }
+    return times;
+}
 
 void PrintSeries(const char* what, const std::vector<double>& values) {
     if (values.empty()) {
@@ -308,8 +336,9 @@ int main(int argc, char** argv) {
 
         // (b) The scroll.
         if (HWND list = program.List()) {
+            std::vector<double> cpu;
             const auto start = Clock::now();
-            const std::vector<double> frames = program.ScrollFrames(list);
+            const std::vector<double> frames = program.ScrollFrames(list, &cpu);
             const double total = Ms(Clock::now() - start);
             std::printf("(b) scroll through %d rows: %zu frames, %.0f frames a second of work\n",
                         static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0)), frames.size(),
@@ -317,7 +346,16 @@ int main(int argc, char** argv) {
             PrintSeries("    one frame", frames);
             const int over = static_cast<int>(
                 std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16.0; }));
-            std::printf("    frames over 16 ms: %d\n", over);
+            const size_t worst = static_cast<size_t>(
+                std::max_element(frames.begin(), frames.end()) - frames.begin());
+            std::printf("    frames over 16 ms: %d; the slowest spent %.2f ms of processor time\n",
+                        over, frames.empty() ? 0.0 : cpu[worst]);
+            PrintSeries("    one frame's processor time", cpu);
+            const std::vector<double> copies = PlainCopies(frames.size(), Percentile(frames, 0.5));
+            PrintSeries("    beside it, copies of the screen as long", copies);
+            std::printf("    such samples over 16 ms: %d\n",
+                        static_cast<int>(std::count_if(copies.begin(), copies.end(),
+                                                       [](double ms) { return ms > 16.0; })));
         } else {
             std::printf("(b) no library list on the screen\n");
             status = 1;
