@@ -7,8 +7,8 @@
 # Environment:
 #   TQ_HOME            the data home (default $XDG_DATA_HOME/tq-quillet, ~/.local/share/...)
 #   TQ_NO_STANDIN=1    start no stand-in (for service addresses of your own in the settings)
-#   TQ_STANDIN_PORT    the stand-in's HTTPS port (default 8443, which the program's default
-#                      service addresses name)
+#   TQ_STANDIN_PORT    the stand-in's HTTPS port (default 8443); the program's default service
+#                      addresses follow it
 #   TQ_RUN_PROGRAM     the program to start (default build/shell/tq-quillet)
 #   TQ_RUN_NO_BUILD=1  neither install packages nor build
 set -euo pipefail
@@ -24,11 +24,8 @@ fi
 
 program=${TQ_RUN_PROGRAM:-$repo/build/shell/tq-quillet}
 if [ ! -x "$program" ]; then
-    cat <<'MSG'
-TQ Quillet is built, but the application shell is not there yet, so there is no window to
-open. What runs so far is the test suite: scripts/test.sh.
-MSG
-    exit 0
+    echo "run.sh: there is no program at $program (build it, or name it in TQ_RUN_PROGRAM)." >&2
+    exit 1
 fi
 
 if [ "${TQ_NO_STANDIN:-0}" = "1" ]; then
@@ -104,7 +101,7 @@ fi
 flock -u "$lock_fd"
 exec {lock_fd}>&-
 
-export TQ_CA_FILE=$state/ca.pem
+export TQ_CA_FILE=$state/ca.pem TQ_STANDIN_PORT=$port
 status=0
 "$program" "$@" || status=$?
 exit "$status"

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <utility>
+
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_store.h"
 #include "platform/registry/system_state.h"
@@ -22,6 +25,25 @@ TEST_F(ServiceEndpointsTest, DefaultsPointAtTheLocalStandin) {
     EXPECT_EQ(SyncServiceUrl(), "https://127.0.0.1:8443/sync/001/Default.aspx");
     EXPECT_EQ(VersionUrl(), "");
     EXPECT_TRUE(ServiceEndpointsOnLoopback());
+}
+
+TEST_F(ServiceEndpointsTest, TheStandinPortOfTheRunCommandMovesTheDefaults) {
+    // Only a whole port number counts; anything else leaves the usual port.
+    const std::pair<const char*, const char*> cases[] = {
+        {"9443", "https://127.0.0.1:9443/sync/001/Default.aspx"},
+        {"", "https://127.0.0.1:8443/sync/001/Default.aspx"},
+        {"94x3", "https://127.0.0.1:8443/sync/001/Default.aspx"},
+        {"70000", "https://127.0.0.1:8443/sync/001/Default.aspx"},
+        {"0", "https://127.0.0.1:8443/sync/001/Default.aspx"},
+    };
+    for (const auto& [port, url] : cases) {
+        ::setenv("TQ_STANDIN_PORT", port, 1);
+        EXPECT_EQ(SyncServiceUrl(), url) << port;
+    }
+    ::setenv("TQ_STANDIN_PORT", "9443", 1);
+    Set(L"SyncServiceUrl", L"https://sync.example.com/sync/001/Default.aspx");
+    EXPECT_EQ(SyncServiceUrl(), "https://sync.example.com/sync/001/Default.aspx");
+    ::unsetenv("TQ_STANDIN_PORT");
 }
 
 TEST_F(ServiceEndpointsTest, RegistryValuesReplaceTheDefaults) {

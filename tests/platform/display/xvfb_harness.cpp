@@ -1,7 +1,9 @@
 #include "xvfb_harness.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -41,8 +43,38 @@ std::string FindOnPath(const std::string& name) {
     }
 }
 
-// Starts a program with descriptors moved into place (from, to) and environment entries
-// replaced or added.
+void StopProcess(pid_t pid) {
+    if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
+// One line from a descriptor, with what was read beyond it kept in `pending`; nullopt-like
+// false when nothing came within the wait.
+bool ReadLine(int fd, std::string* pending, std::string* line) {
+    for (;;) {
+        const std::size_t end = pending->find('\n');
+        if (end != std::string::npos) {
+            *line = pending->substr(0, end);
+            pending->erase(0, end + 1);
+            return true;
+        }
+        pollfd p{fd, POLLIN, 0};
+        char buffer[256];
+        if (::poll(&p, 1, kWaitMs) <= 0) {
+            return false;
+        }
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            return false;
+        }
+        pending->append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
 pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::pair<int, int>>& fds,
             const std::vector<std::string>& extraEnvironment) {
     posix_spawn_file_actions_t actions;
@@ -77,38 +109,6 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::pa
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
-
-void StopProcess(pid_t pid) {
-    if (pid > 0) {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-    }
-}
-
-// One line from a descriptor, with what was read beyond it kept in `pending`; nullopt-like
-// false when nothing came within the wait.
-bool ReadLine(int fd, std::string* pending, std::string* line) {
-    for (;;) {
-        const std::size_t end = pending->find('\n');
-        if (end != std::string::npos) {
-            *line = pending->substr(0, end);
-            pending->erase(0, end + 1);
-            return true;
-        }
-        pollfd p{fd, POLLIN, 0};
-        char buffer[256];
-        if (::poll(&p, 1, kWaitMs) <= 0) {
-            return false;
-        }
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) {
-            return false;
-        }
-        pending->append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
-}  // namespace
 
 // ---- the X server ---------------------------------------------------------------------------
 
@@ -184,7 +184,10 @@ std::string UiProgram::WaitFor(const std::string& prefix) {
 // ---- input ------------------------------------------------------------------------------------
 
 XInput::XInput(const XvfbServer& server, const UiProgram& program)
-    : originX_(program.originX()), originY_(program.originY()), zoom_(program.zoom()) {
+    : XInput(server, program.originX(), program.originY(), program.zoom()) {}
+
+XInput::XInput(const XvfbServer& server, int originX, int originY, int zoom)
+    : originX_(originX), originY_(originY), zoom_(zoom) {
     display_ = XOpenDisplay(server.display().c_str());
     int event, error, major, minor;
     if (display_ && !XTestQueryExtension(display_, &event, &error, &major, &minor)) {
@@ -253,8 +256,33 @@ void XInput::Key(const std::string& keysym) {
 }
 
 void XInput::Type(const std::string& text) {
+    static const std::pair<char, const char*> kNamed[] = {
+        {' ', "space"},      {'@', "at"},   {'.', "period"}, {'-', "minus"},
+        {'_', "underscore"}, {'+', "plus"}, {'/', "slash"},  {':', "colon"}};
     for (char c : text) {
-        Key(c == ' ' ? std::string("space") : std::string(1, c));
+        std::string name(1, c);
+        for (const auto& [character, keysym] : kNamed) {
+            if (c == character) {
+                name = keysym;
+            }
+        }
+        const KeySym sym = XStringToKeysym(name.c_str());
+        const KeyCode code = XKeysymToKeycode(display_, sym);
+        if (code == 0) {
+            continue;
+        }
+        // A character on the key's second level (capitals, '@', '_') needs Shift held.
+        const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != sym;
+        const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+        if (shifted) {
+            XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+        }
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        if (shifted) {
+            XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+        }
+        Flush();
     }
 }
 

@@ -19,11 +19,17 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct _XDisplay;
 
 namespace uitest {
+
+// Starts a program with descriptors moved into place (from, to) and environment entries
+// ("NAME=value") replaced or added; -1 when it could not be started.
+pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::pair<int, int>>& fds,
+            const std::vector<std::string>& extraEnvironment);
 
 class XvfbServer {
 public:
@@ -72,6 +78,8 @@ private:
 class XInput {
 public:
     XInput(const XvfbServer& server, const UiProgram& program);
+    // For a window found otherwise: its top-left pixel on the desktop and its zoom.
+    XInput(const XvfbServer& server, int originX, int originY, int zoom);
     ~XInput();
     XInput(const XInput&) = delete;
     XInput& operator=(const XInput&) = delete;
@@ -85,7 +93,8 @@ public:
     void Drag(int fromX, int fromY, int toX, int toY, int steps, int stepMs);
     // A key by its X keysym name ("F2", "Down", "Return"), pressed and released.
     void Key(const std::string& keysym);
-    // Types text key by key (letters, digits and blanks).
+    // Types text key by key (letters, digits, blanks and the punctuation of e-mail addresses),
+    // with Shift held for the characters that need it.
     void Type(const std::string& text);
 
 private:
