@@ -7,8 +7,8 @@
 # Environment:
 #   TQ_HOME            the data home (default $XDG_DATA_HOME/tq-quillet, ~/.local/share/...)
 #   TQ_NO_STANDIN=1    start no stand-in (for service addresses of your own in the settings)
-#   TQ_STANDIN_PORT    the stand-in's HTTPS port (default 8443, which the program's default
-#                      service addresses name)
+#   TQ_STANDIN_PORT    the stand-in's HTTPS port (default 8443); the program's default
+#                      service addresses name the same port
 #   TQ_RUN_PROGRAM     the program to start (default build/shell/tq-quillet)
 #   TQ_RUN_NO_BUILD=1  neither install packages nor build
 set -euo pipefail
@@ -105,6 +105,8 @@ flock -u "$lock_fd"
 exec {lock_fd}>&-
 
 export TQ_CA_FILE=$state/ca.pem
+# The program's default service addresses follow the stand-in's port.
+export TQ_STANDIN_PORT=$port
 status=0
 "$program" "$@" || status=$?
 exit "$status"

@@ -1,5 +1,6 @@
 #include "server/service_endpoints.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -32,23 +33,37 @@ std::wstring ReadSetting(const wchar_t* name) {
     return value;
 }
 
-std::string SettingOr(const wchar_t* name, const char* fallback) {
+// The stand-in's port: scripts/run.sh may start it on another port than the default one (when
+// 8443 is taken), and says which in TQ_STANDIN_PORT; anything but a port number is ignored.
+std::string StandinOrigin() {
+    int port = 8443;
+    if (const char* text = std::getenv("TQ_STANDIN_PORT")) {
+        char* end = nullptr;
+        long value = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && value > 0 && value <= 65535) {
+            port = static_cast<int>(value);
+        }
+    }
+    return "https://127.0.0.1:" + std::to_string(port);
+}
+
+std::string SettingOr(const wchar_t* name, const char* fallbackPath) {
     std::wstring value = ReadSetting(name);
-    return value.empty() ? std::string(fallback) : platform::WideToUtf8(value);
+    return value.empty() ? StandinOrigin() + fallbackPath : platform::WideToUtf8(value);
 }
 
 }  // namespace
 
 std::string AccountServiceUrl() {
-    return SettingOr(L"AccountServiceUrl", "https://127.0.0.1:8443/services/service.aspx");
+    return SettingOr(L"AccountServiceUrl", "/services/service.aspx");
 }
 
 std::string DeliveryServiceUrl() {
-    return SettingOr(L"DeliveryServiceUrl", "https://127.0.0.1:8443/EDS/EDSDeliverItem.aspx");
+    return SettingOr(L"DeliveryServiceUrl", "/EDS/EDSDeliverItem.aspx");
 }
 
 std::string SyncServiceUrl() {
-    return SettingOr(L"SyncServiceUrl", "https://127.0.0.1:8443/sync/001/Default.aspx");
+    return SettingOr(L"SyncServiceUrl", "/sync/001/Default.aspx");
 }
 
 std::string VersionUrl() {

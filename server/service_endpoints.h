@@ -2,8 +2,9 @@
 
 // Where the web services live. Each address is a string value under HKCU
 // Software\Vellinghast\ZAdezAzuded; an absent or empty value gives the default, which is the
-// local service stand-in on 127.0.0.1:8443 (tools/standin). Only the paths are fixed by the
-// services; the scheme and host are configuration.
+// local service stand-in on 127.0.0.1:8443 (tools/standin), or on the port named by the
+// environment variable TQ_STANDIN_PORT (scripts/run.sh sets it). Only the paths are fixed by
+// the services; the scheme and host are configuration.
 //
 //   "AccountServiceUrl"   https://127.0.0.1:8443/services/service.aspx
 //   "DeliveryServiceUrl"  https://127.0.0.1:8443/EDS/EDSDeliverItem.aspx

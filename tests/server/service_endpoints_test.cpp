@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_store.h"
 #include "platform/registry/system_state.h"
@@ -34,6 +36,29 @@ TEST_F(ServiceEndpointsTest, RegistryValuesReplaceTheDefaults) {
     EXPECT_EQ(DeliveryServiceUrl(), "https://127.0.0.1:8443/EDS/EDSDeliverItem.aspx");
     EXPECT_EQ(VersionUrl(), "https://books.example.com/release/ver.txt");
     EXPECT_FALSE(ServiceEndpointsOnLoopback()) << "one service away from loopback is enough";
+}
+
+TEST_F(ServiceEndpointsTest, DefaultsFollowTheStandinPortOfTheRunCommand) {
+    struct Case {
+        const char* port;
+        const char* account;
+    } cases[] = {
+        {"18457", "https://127.0.0.1:18457/services/service.aspx"},
+        {"", "https://127.0.0.1:8443/services/service.aspx"},
+        {"84x3", "https://127.0.0.1:8443/services/service.aspx"},
+        {"70000", "https://127.0.0.1:8443/services/service.aspx"},
+        {"0", "https://127.0.0.1:8443/services/service.aspx"},
+    };
+    for (const auto& c : cases) {
+        setenv("TQ_STANDIN_PORT", c.port, 1);
+        EXPECT_EQ(AccountServiceUrl(), c.account) << c.port;
+    }
+    setenv("TQ_STANDIN_PORT", "18457", 1);
+    EXPECT_EQ(SyncServiceUrl(), "https://127.0.0.1:18457/sync/001/Default.aspx");
+    Set(L"SyncServiceUrl", L"https://sync.example.com/sync/001/Default.aspx");
+    EXPECT_EQ(SyncServiceUrl(), "https://sync.example.com/sync/001/Default.aspx")
+        << "a configured address outranks the stand-in's";
+    unsetenv("TQ_STANDIN_PORT");
 }
 
 TEST_F(ServiceEndpointsTest, TheRegistryConnectionStateCountsLoopbackEndpoints) {
