@@ -123,6 +123,32 @@ TEST_F(ReaderView, FiveSecondsWithoutInputGoFullScreenAndEachInputRestartsTheCou
     ASSERT_TRUE(PumpUntil([this] { return Reader()->IsFullScreen(); }));
 }
 
+// A soft-key menu left open is being read: the bars stay with it, and the count that ran out
+// meanwhile starts again once it is closed.
+TEST_F(ReaderView, AnOpenMenuKeepsTheBarsUntilItCloses) {
+    OpenBook();
+    AwaitCountdown(0);
+    int arms = Reader()->AutoHideArms();
+    display().Key(VK_TSOFT2);  // "Menu"
+    ASSERT_TRUE(platform::MenuBarHasOpenPopup(Reader()->MenuBar().GetBar()));
+    AwaitCountdown(arms);
+    arms = Reader()->AutoHideArms();
+    display().Advance(CViewReader::kAutoHideMs);
+    AwaitCountdown(arms);
+    display().PumpUntilIdle();
+    EXPECT_FALSE(Reader()->IsFullScreen());
+    EXPECT_TRUE(IsWindowVisible(Reader()->MenuBar().GetBar()));
+    EXPECT_TRUE(platform::MenuBarHasOpenPopup(Reader()->MenuBar().GetBar()));
+
+    arms = Reader()->AutoHideArms();
+    display().Key(VK_ESCAPE);  // closes the menu
+    EXPECT_FALSE(platform::MenuBarHasOpenPopup(Reader()->MenuBar().GetBar()));
+    EXPECT_FALSE(Reader()->IsFullScreen());
+    AwaitCountdown(arms);
+    display().Advance(CViewReader::kAutoHideMs);
+    ASSERT_TRUE(PumpUntil([this] { return Reader()->IsFullScreen(); }));
+}
+
 TEST_F(ReaderView, WithoutTheActivityEventFullScreenComesAsSoonAsTheBookShows) {
     RegistryDeleteValue(HKEY_LOCAL_MACHINE, L"System\\GWE", L"ActivityEvent");
     OpenBook();
