@@ -11,6 +11,7 @@
 #include "platform/win/system.h"
 #include "platform/win/win.h"
 #include "shell/app_state.h"
+#include "shell/busy_status.h"
 #include "shell/frame_messages.h"
 #include "shell/main_frame.h"
 #include "shell/view_base.h"
@@ -95,6 +96,27 @@ protected:
 
 TEST_F(ViewsFit, OnTheDefaultScreen) {
     CheckEveryView();
+}
+
+// The busy band follows a turn: it spans the frame, just above the soft keys.
+TEST_F(ViewsFit, TheBusyBandFollowsATurn) {
+    StartSignedIn();
+    SendMessage(g_hMainFrame, WM_SHOW_STATUS, BUSY_DOWNLOADING, 0);
+    for (const char* where : {"upright", "turned"}) {
+        ExpectCurrentViewFits(std::string("library with the busy band ") + where);
+        RECT band, frame, view;
+        GetWindowRect(Frame().BusyOverlay(), &band);
+        GetWindowRect(Frame(), &frame);
+        GetWindowRect(Frame().GetView()->m_hWnd, &view);
+        EXPECT_TRUE(IsWindowVisible(Frame().BusyOverlay())) << where;
+        EXPECT_EQ(band.right - band.left, frame.right - frame.left) << where;
+        EXPECT_EQ(band.bottom, frame.bottom) << where;
+        EXPECT_LE(view.bottom, band.top) << where;
+        platform::RotateScreen();
+        display().PumpUntilIdle();
+    }
+    platform::RotateScreen();
+    SendMessage(g_hMainFrame, WM_SHOW_STATUS, BUSY_NONE, 0);
 }
 
 TEST_F(ViewsFit, OnTheSmallScreen) {
