@@ -159,7 +159,11 @@ bool CTabBar::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
             if (index >= 0 && index < static_cast<int>(m_tabs.size())) {
                 Select(m_tabs[index].command, true);
             }
-            SetFocus(hwnd);
+            // The tab may have shown a view that hides the bar (the reader): a hidden bar
+            // holding the focus would swallow that view's keys, Back among them.
+            if (IsWindowVisible(hwnd)) {
+                SetFocus(hwnd);
+            }
             return true;
         }
         case WM_KEYDOWN:

@@ -1,5 +1,6 @@
 #include "shell/about_dlg.h"
 
+#include <algorithm>
 #include <string>
 
 #include "controls/drawing.h"
@@ -24,6 +25,11 @@ constexpr int kSmallFont = 7;
 // The version line is formatted into at most this many characters.
 constexpr size_t kMaxVersionChars = 511;
 
+// The update link's top edge.
+int LinkTop(const RECT& client) {
+    return client.bottom - ScaleY(130);
+}
+
 HFONT SmallFont() {
     return FontTable::GetInstance()->GetFont(kSmallFont);
 }
@@ -46,8 +52,30 @@ void CAboutDlg::OnInitDialog(HWND hwnd) {
 
 void CAboutDlg::Layout(const RECT& client) {
     const int lineHeight = GetLineHeight(m_hWnd, SmallFont(), 1);
-    SetWindowPos(m_link, nullptr, ScaleX(10), client.bottom - ScaleY(130),
-                 client.right - ScaleX(20), lineHeight + ScaleY(10), SWP_NOZORDER);
+    SetWindowPos(m_link, nullptr, ScaleX(10), LinkTop(client), client.right - ScaleX(20),
+                 lineHeight + ScaleY(10), SWP_NOZORDER);
+}
+
+RECT CAboutDlg::LogoRect(const RECT& client) const {
+    const int width = m_logo.GetWidth();
+    const int height = m_logo.GetHeight();
+    // Centred on the screen where that leaves the update link free; on a short screen (turned,
+    // or small) it rises to end above the link, and shrinks only when even that is too little.
+    const int roomBottom = LinkTop(client) - ScaleY(5);
+    const int room = roomBottom - client.top;
+    if (width <= 0 || height <= 0 || room <= 0) {
+        return RECT{0, 0, 0, 0};
+    }
+    int shownWidth = width;
+    int shownHeight = height;
+    if (shownHeight > room) {
+        shownWidth = std::max(1, width * room / height);
+        shownHeight = room;
+    }
+    int top = (client.bottom - shownHeight) / 2;
+    top = std::max(static_cast<int>(client.top), std::min(top, roomBottom - shownHeight));
+    const int left = (client.right - shownWidth) / 2;
+    return RECT{left, top, left + shownWidth, top + shownHeight};
 }
 
 void CAboutDlg::Paint(HWND hwnd, HDC dc) {
@@ -55,8 +83,8 @@ void CAboutDlg::Paint(HWND hwnd, HDC dc) {
     GetClientRect(hwnd, &client);
     FillSolidRect(dc, client, RGB(255, 255, 255));
     if (m_logo.IsLoaded()) {
-        m_logo.DrawAt(dc, (client.right - m_logo.GetWidth()) / 2,
-                      (client.bottom - m_logo.GetHeight()) / 2);
+        const RECT logo = LogoRect(client);
+        m_logo.Draw(dc, &logo, nullptr);
     }
     CResString format(IDS_ABOUT_VERSION);
     std::wstring line = platform::FormatWide(format, GetProductVersionString().c_str(),

@@ -18,6 +18,9 @@ public:
     float GetBookMegabytes() const { return m_fBookMegabytes; }
     // The wait cursor shows while the dialog's update check runs.
     bool IsWaiting() const { return m_bWaiting; }
+    // Where the logo is painted in a client area of this size: clear of the update link below
+    // it.
+    RECT LogoRect(const RECT& client) const;
 
 protected:
     void OnInitDialog(HWND hwnd) override;

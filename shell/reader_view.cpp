@@ -723,8 +723,11 @@ bool CViewReader::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARA
             OnRenderError();
             return true;
         case WM_AUTO_HIDE_DUE:
-            // The switch runs here, on this thread, and gives up rather than wait.
-            if (g_bAppActive) {
+            // The switch runs here, on this thread, and gives up rather than wait. A menu the
+            // user is reading would be left floating without its bar: the count starts again.
+            if (platform::MenuBarHasOpenPopup(m_menuBar.GetBar())) {
+                m_wakeEvent.Set();
+            } else if (g_bAppActive) {
                 SetFullScreen(true, true);
             }
             return true;

@@ -140,6 +140,8 @@ void SdlDisplay::Present() {
         impl_->width = config.width;
         impl_->height = config.height;
         SDL_SetWindowSize(impl_->window, config.width * impl_->zoom, config.height * impl_->zoom);
+        // Turned in place, a window placed for the upright shape would hang off the desktop.
+        SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         if (!impl_->texture) {
             return;
         }

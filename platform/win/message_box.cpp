@@ -111,6 +111,16 @@ LRESULT MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 1;
         case WM_GETDLGCODE:
             return DLGC_WANTALLKEYS;  // Enter and Back are the box's own
+        case WM_SETTINGCHANGE:
+            // The screen was turned: a box left where it stood could hang over the soft keys
+            // or past the screen's edge.
+            if (wParam == SETTINGCHANGE_RESET) {
+                const RECT r = platform::win_internal::MessageBoxScreenRect();
+                SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+                InvalidateRect(hwnd, nullptr, TRUE);
+            }
+            return 0;
         case WM_LBUTTONUP: {
             RECT client;
             GetClientRect(hwnd, &client);

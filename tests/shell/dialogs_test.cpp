@@ -321,6 +321,40 @@ TEST_F(AboutDialog, NewerVersionOpensItsPageAndEndsTheProgram) {
     about.DoModal(g_hMainFrame);
 }
 
+// Upright and turned, the logo is painted whole and clear of the update link under it.
+TEST_F(Dialogs, AboutLogoStaysClearOfTheLinkUprightAndTurned) {
+    CAboutDlg about;
+    OnNextDialog([&](HWND dialog) {
+        for (int turn = 0; turn < 2; ++turn) {
+            RECT client, link;
+            GetClientRect(dialog, &client);
+            GetWindowRect(GetDlgItem(dialog, CAboutDlg::kLinkId), &link);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&link), 2);
+            const RECT logo = about.LogoRect(client);
+            RECT overlap;
+            EXPECT_GT(logo.bottom - logo.top, ScaleY(20)) << "turn " << turn;
+            EXPECT_GE(logo.top, client.top) << "turn " << turn;
+            EXPECT_FALSE(IntersectRect(&overlap, &logo, &link)) << "turn " << turn;
+            // The logo's top half shows on the screen (the picture is not white there).
+            POINT corner{logo.left, logo.top};
+            ClientToScreen(dialog, &corner);
+            display().PumpUntilIdle();
+            int painted = 0;
+            for (int y = 0; y < (logo.bottom - logo.top) / 2; y += 8) {
+                for (int x = 0; x < logo.right - logo.left; x += 8) {
+                    painted += display().PixelAt(corner.x + x, corner.y + y) != RGB(255, 255, 255);
+                }
+            }
+            EXPECT_GT(painted, (logo.right - logo.left) * (logo.bottom - logo.top) / 1024)
+                << "turn " << turn;
+            platform::RotateScreen();
+            display().PumpUntilIdle();
+        }
+        display().Key(VK_TSOFT1);  // "Back"
+    });
+    EXPECT_EQ(about.DoModal(g_hMainFrame), static_cast<INT_PTR>(IDM_BACK));
+}
+
 // The welcome dialog's two choices, as the library and settings views run them.
 TEST_F(Dialogs, WelcomeCreatesAnAccountOrSignsIn) {
     OnNextDialog(

@@ -123,6 +123,32 @@ TEST_F(ReaderView, FiveSecondsWithoutInputGoFullScreenAndEachInputRestartsTheCou
     ASSERT_TRUE(PumpUntil([this] { return Reader()->IsFullScreen(); }));
 }
 
+// A soft-key menu left open is being read: the bars stay with it, and the count that ran out
+// meanwhile starts again once it is closed.
+TEST_F(ReaderView, AnOpenMenuKeepsTheBarsUntilItCloses) {
+    OpenBook();
+    AwaitCountdown(0);
+    int arms = Reader()->AutoHideArms();
+    display().Key(VK_TSOFT2);  // "Menu"
+    ASSERT_TRUE(platform::MenuBarHasOpenPopup(Reader()->MenuBar().GetBar()));
+    AwaitCountdown(arms);
+    arms = Reader()->AutoHideArms();
+    display().Advance(CViewReader::kAutoHideMs);
+    AwaitCountdown(arms);
+    display().PumpUntilIdle();
+    EXPECT_FALSE(Reader()->IsFullScreen());
+    EXPECT_TRUE(IsWindowVisible(Reader()->MenuBar().GetBar()));
+    EXPECT_TRUE(platform::MenuBarHasOpenPopup(Reader()->MenuBar().GetBar()));
+
+    arms = Reader()->AutoHideArms();
+    display().Key(VK_ESCAPE);  // closes the menu
+    EXPECT_FALSE(platform::MenuBarHasOpenPopup(Reader()->MenuBar().GetBar()));
+    EXPECT_FALSE(Reader()->IsFullScreen());
+    AwaitCountdown(arms);
+    display().Advance(CViewReader::kAutoHideMs);
+    ASSERT_TRUE(PumpUntil([this] { return Reader()->IsFullScreen(); }));
+}
+
 TEST_F(ReaderView, WithoutTheActivityEventFullScreenComesAsSoonAsTheBookShows) {
     RegistryDeleteValue(HKEY_LOCAL_MACHINE, L"System\\GWE", L"ActivityEvent");
     OpenBook();
@@ -183,6 +209,11 @@ TEST_F(ReaderView, TapsAndFlicksTurnPagesAsThePageTurnSettingSays) {
 TEST_F(ReaderView, TheSlideStepsAcceleratePerTickAndEndOnTheNewPage) {
     Settings(2, true);
     OpenBook();
+    LeaveReader();
+    // The Reader tab, second of four.
+    display().Tap(480 * 3 / 8, ScaleY(30));
+    display().PumpUntilIdle();
+    ASSERT_TRUE(PumpUntil([this] { return Reader() && PageShows(); }));
     display().Tap(400, 500);
     // 480 pixels at 192 dpi: steps of 40, 60, 80, ... pixels.
     std::vector<int> widths = {Reader()->OldPageRect().width};
@@ -315,6 +346,25 @@ TEST_F(ReaderView, BackLeavesFullScreenAndSendsTheProgramToTheBackground) {
         EXPECT_FALSE(display().QuitReceived());
         EXPECT_EQ(Frame().GetViewId(), VIEW_READER);
     }
+}
+
+// Opened from its tab, whose bar it hides, the reader has the keys: Back leaves full screen.
+TEST_F(ReaderView, OpenedFromItsTabTheReaderHearsTheBackKey) {
+    Settings(2, false);
+    OpenBook();
+    LeaveReader();
+    RECT tabs;
+    GetWindowRect(Frame().TabBar(), &tabs);
+    display().Tap(tabs.left + (tabs.right - tabs.left) * 3 / 8, (tabs.top + tabs.bottom) / 2);
+    ASSERT_EQ(Frame().GetViewId(), VIEW_READER);
+    ASSERT_TRUE(PumpUntil([this] { return PageShows(); }));
+    EXPECT_FALSE(IsWindowVisible(Frame().TabBar()));
+    EXPECT_TRUE(IsChild(Reader()->m_hWnd, GetFocus()) || GetFocus() == Reader()->m_hWnd);
+    display().Tap(400, 500);  // the next page, in full screen
+    ASSERT_TRUE(Reader()->IsFullScreen());
+    display().Key(VK_ESCAPE);
+    EXPECT_FALSE(Reader()->IsFullScreen());
+    EXPECT_EQ(GetForegroundWindow(), GetDesktopWindow());
 }
 
 TEST_F(ReaderView, LeavingSavesThePositionReachedAndReopeningRestoresIt) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gdi/screen.h"
 #include "platform/win/win.h"
 
 namespace {
@@ -134,6 +135,22 @@ TEST_F(SdlDisplayTest, APostFromAnotherThreadWakesTheWaitAndTheWindowShowsTheScr
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     EXPECT_TRUE(RunUntil(WM_QUIT));
+}
+
+TEST_F(SdlDisplayTest, ATurnedScreenKeepsTheWindowOnTheDesktop) {
+    SDL_Rect desktop{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &desktop), 0);
+    // The window was centred for its upright shape; this wide one, left where the upright one
+    // began, would end past the desktop's right edge.
+    platform::ScreenConfig turned{400, 240, 96, 96, true};
+    platform::SetScreenConfig(turned);
+    sdl_.Present();
+    int x = 0, y = 0, zoom = 0;
+    sdl_.WindowOrigin(&x, &y, &zoom);
+    EXPECT_GE(x, desktop.x);
+    EXPECT_LE(x + turned.width * zoom, desktop.x + desktop.w);
+    EXPECT_GE(y, desktop.y);
+    EXPECT_LE(y + turned.height * zoom, desktop.y + desktop.h);
 }
 
 }  // namespace

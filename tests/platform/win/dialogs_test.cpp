@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include "platform/win/dialog_impl.h"
 #include "win_fixture.h"
@@ -152,6 +153,36 @@ TEST_F(Dialogs, ShownMessageBoxAnswersTapsAndTheBackKey) {
     EXPECT_EQ(MessageBox(frame, L"Delete?", L"", MB_YESNO), IDNO);
     PostMessage(frame, WM_USER + 1, 0, 0);
     EXPECT_EQ(MessageBox(frame, L"Done", L"", MB_OK), IDOK);
+}
+
+// A box shown while the screen turns is placed again on the turned screen.
+TEST_F(Dialogs, ShownMessageBoxFollowsATurnedScreen) {
+    HWND frame = Make("frame", nullptr, 0, 0, 480, 800);
+    Pump();
+    platform::SetDialogHook(nullptr);
+    PostMessage(frame, WM_USER, 0, 0);
+    Recorder::Get().On(frame, WM_USER, [&](HWND, WPARAM, LPARAM) -> LRESULT {
+        platform::ScreenConfig turned = platform::GetScreenConfig();
+        std::swap(turned.width, turned.height);
+        platform::SetScreenConfig(turned);
+        for (const auto& info : platform::SnapshotWindowTree()) {
+            if (info.className == L"TQMessageBox") {
+                SendMessage(info.hwnd, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0);
+            }
+        }
+        for (const auto& info : platform::SnapshotWindowTree()) {
+            if (info.className == L"TQMessageBox") {
+                const RECT& r = info.screenRect;
+                EXPECT_GE(r.top, 0);
+                EXPECT_LE(r.bottom, turned.height);
+                EXPECT_EQ(r.left + r.right, turned.width) << "centred on the turned screen";
+                EXPECT_EQ(r.top + r.bottom, turned.height);
+                platform::InjectKey(VK_ESCAPE, true);
+            }
+        }
+        return 0;
+    });
+    EXPECT_EQ(MessageBox(frame, L"Delete?", L"", MB_YESNO), IDNO);
 }
 
 }  // namespace
