@@ -47,34 +47,11 @@ protected:
         platform::SetGestureSupport(false);
         SdlWindowTest::TearDown();
     }
-    // Dispatches (translating keys, as the program's loop does) until `done` holds.
     template <typename Done>
     bool RunUntil(Done done) {
-        MSG msg;
-        for (int i = 0; i < 2000 && !done(); ++i) {
-            if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                WaitMessage();
-                continue;
-            }
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-        return done();
+        return tqtest::RunLoopUntil(done);
     }
-    static void Mouse(Uint32 type, int x, int y) {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.state = SDL_BUTTON_LMASK;
-            e.motion.x = x;
-            e.motion.y = y;
-        } else {
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = x;
-            e.button.y = y;
-        }
-        SDL_PushEvent(&e);
-    }
+    static void Mouse(Uint32 type, int x, int y) { tqtest::PushMouse(type, x, y); }
 
     HWND page_ = nullptr;
     HWND edit_ = nullptr;
