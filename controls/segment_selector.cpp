@@ -1,6 +1,5 @@
 #include "controls/segment_selector.h"
 
-#include "controls/buffered_paint.h"
 #include "controls/control_messages.h"
 #include "controls/drawing.h"
 #include "controls/font_table.h"
@@ -100,64 +99,12 @@ void CSegmentSelector::Select(int index, bool notify) {
     }
 }
 
-void CSegmentSelector::Notify(int index) {
-    if (m_bKeyNavigation) {
-        KillTimer(m_hWnd, kNotifyTimer);
-        SetTimer(m_hWnd, kNotifyTimer, kNotifyDelayMs, nullptr);
-    } else {
-        SendMessage(GetParent(m_hWnd), WM_SELECTION_CHANGED, static_cast<WPARAM>(index), 0);
-    }
-}
-
-bool CSegmentSelector::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                            LRESULT& result) {
-    if (HandleBufferedPaintMessage(hwnd, msg, m_buffer, result)) {
-        return true;
-    }
-    result = 0;
-    switch (msg) {
-        case WM_LBUTTONUP: {
-            const POINT pt{GET_X_LPARAM(lParam), static_cast<LONG>(HIWORD(lParam))};
-            for (int i = 0; i < kSegments; ++i) {
-                if (PtInRect(&m_segments[i], pt)) {
-                    Select(i, true);
-                    break;
-                }
-            }
-            SetFocus(hwnd);
-            return true;
+int CSegmentSelector::HitTest(LPARAM lParam) const {
+    const POINT pt{GET_X_LPARAM(lParam), static_cast<LONG>(HIWORD(lParam))};
+    for (int i = 0; i < kSegments; ++i) {
+        if (PtInRect(&m_segments[i], pt)) {
+            return i;
         }
-        case WM_KEYDOWN:
-            switch (wParam) {
-                case VK_LEFT:
-                    m_bKeyNavigation = true;
-                    Select(m_nSelected == 0 ? kSegments - 1 : m_nSelected - 1, true);
-                    break;
-                case VK_RIGHT:
-                    m_bKeyNavigation = true;
-                    Select(m_nSelected == kSegments - 1 ? 0 : m_nSelected + 1, true);
-                    break;
-                case VK_UP:
-                case VK_DOWN:
-                    PostMessage(GetParent(hwnd), WM_FOCUS_LEAVE_BAR, 0, 0);
-                    break;
-                default:
-                    break;
-            }
-            return true;
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-            PaintSegment(m_nSelected, true);
-            InvalidateRect(hwnd, nullptr, FALSE);
-            return true;
-        case WM_TIMER:
-            SendMessage(GetParent(hwnd), WM_SELECTION_CHANGED, static_cast<WPARAM>(m_nSelected), 0);
-            KillTimer(hwnd, wParam);
-            return true;
-        case WM_GETDLGCODE:
-            result = DLGC_WANTALLKEYS;
-            return true;
-        default:
-            return false;
     }
+    return -1;
 }

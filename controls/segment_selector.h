@@ -1,14 +1,13 @@
 #pragma once
 
 // The library view's three-segment sort selector, painted into one back buffer the width of
-// the screen. Selection and notification follow the tab bar's rules; the parent hears the
+// the screen. Selection and notification follow CSelectionBar; the parent hears the
 // segment's index.
 
-#include "controls/bitmap_buffer.h"
 #include "controls/image.h"
-#include "platform/win/window_impl.h"
+#include "controls/selection_bar.h"
 
-class CSegmentSelector : public platform::WindowImpl {
+class CSegmentSelector : public CSelectionBar {
 public:
     static constexpr int kSegments = 3;
 
@@ -21,31 +20,23 @@ public:
     void Select(int index, bool notify);
     void PaintSegment(int index, bool selected);
 
-    int GetSelectedIndex() const { return m_nSelected; }
-    int GetBarHeight() const { return m_nBarHeight; }
     const RECT& GetSegmentRect(int index) const { return m_segments[index]; }
-    const CBitmapBuffer& GetBackBuffer() const { return m_buffer; }
 
 protected:
     LPCWSTR WindowClassName() const override { return L"TQSegmentSelector"; }
-    bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                              LRESULT& result) override;
+    int ItemCount() const override { return kSegments; }
+    WPARAM ItemValue(int index) const override { return static_cast<WPARAM>(index); }
+    void PaintItem(int index, bool selected) override { PaintSegment(index, selected); }
+    void SelectItem(int index) override { Select(index, true); }
+    int HitTest(LPARAM lParam) const override;
 
 private:
-    static constexpr UINT_PTR kNotifyTimer = 1000;
-    static constexpr UINT kNotifyDelayMs = 300;
-
     void PaintBar();
-    void Notify(int index);
 
     RECT m_segments[kSegments] = {};
-    CBitmapBuffer m_buffer;
-    int m_nSelected = 0;
     int m_nSegmentHeight = 20;
     int m_nSegmentWidth = 0;
     int m_nLeft = 0;
-    int m_nBarHeight = 0;
-    bool m_bKeyNavigation = false;
     // Normal and selected picture of each segment.
     CImage m_images[kSegments * 2];
 };

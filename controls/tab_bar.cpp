@@ -1,6 +1,5 @@
 #include "controls/tab_bar.h"
 
-#include "controls/buffered_paint.h"
 #include "controls/control_messages.h"
 #include "controls/drawing.h"
 #include "controls/font_table.h"
@@ -77,39 +76,9 @@ void CTabBar::Select(UINT command, bool notify) {
     PaintTab(index, true);
     m_nSelected = index;
     if (notify) {
-        Notify(command);
+        Notify(index);
     }
     InvalidateRect(m_hWnd, nullptr, FALSE);
-}
-
-void CTabBar::Notify(UINT command) {
-    if (m_bKeyNavigation) {
-        // A run of key presses is reported once, after the last.
-        KillTimer(m_hWnd, kNotifyTimer);
-        SetTimer(m_hWnd, kNotifyTimer, kNotifyDelayMs, nullptr);
-    } else {
-        SendMessage(GetParent(m_hWnd), WM_SELECTION_CHANGED, command, 0);
-    }
-}
-
-void CTabBar::SelectPrevious() {
-    if (m_tabs.empty()) {
-        return;
-    }
-    m_bKeyNavigation = true;
-    const int count = static_cast<int>(m_tabs.size());
-    const int index = m_nSelected == 0 ? count - 1 : m_nSelected - 1;
-    Select(m_tabs[index].command, true);
-}
-
-void CTabBar::SelectNext() {
-    if (m_tabs.empty()) {
-        return;
-    }
-    m_bKeyNavigation = true;
-    const int count = static_cast<int>(m_tabs.size());
-    const int index = m_nSelected == count - 1 ? 0 : m_nSelected + 1;
-    Select(m_tabs[index].command, true);
 }
 
 void CTabBar::PaintTab(int index, bool selected) {
@@ -143,60 +112,10 @@ void CTabBar::PaintTab(int index, bool selected) {
     }
 }
 
-bool CTabBar::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                   LRESULT& result) {
-    if (HandleBufferedPaintMessage(hwnd, msg, m_buffer, result)) {
-        return true;
+int CTabBar::HitTest(LPARAM lParam) const {
+    // Before the first layout there is no tab width to divide by: the tap is ignored.
+    if (m_nTabWidth <= 0) {
+        return kIgnoreTap;
     }
-    result = 0;
-    switch (msg) {
-        case WM_LBUTTONUP: {
-            // Before the first layout there is no tab width to divide by: the tap is ignored.
-            if (m_nTabWidth <= 0) {
-                return true;
-            }
-            const int index = LOWORD(lParam) / m_nTabWidth;
-            if (index >= 0 && index < static_cast<int>(m_tabs.size())) {
-                Select(m_tabs[index].command, true);
-            }
-            // The tab may have shown a view that hides the bar (the reader): a hidden bar
-            // holding the focus would swallow that view's keys, Back among them.
-            if (IsWindowVisible(hwnd)) {
-                SetFocus(hwnd);
-            }
-            return true;
-        }
-        case WM_KEYDOWN:
-            switch (wParam) {
-                case VK_LEFT:
-                    SelectPrevious();
-                    break;
-                case VK_RIGHT:
-                    SelectNext();
-                    break;
-                case VK_UP:
-                case VK_DOWN:
-                    PostMessage(GetParent(hwnd), WM_FOCUS_LEAVE_BAR, 0, 0);
-                    break;
-                default:
-                    break;
-            }
-            return true;
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-            PaintTab(m_nSelected, true);
-            InvalidateRect(hwnd, nullptr, FALSE);
-            return true;
-        case WM_TIMER:
-            if (m_nSelected < static_cast<int>(m_tabs.size())) {
-                SendMessage(GetParent(hwnd), WM_SELECTION_CHANGED, m_tabs[m_nSelected].command, 0);
-            }
-            KillTimer(hwnd, wParam);
-            return true;
-        case WM_GETDLGCODE:
-            result = DLGC_WANTALLKEYS;
-            return true;
-        default:
-            return false;
-    }
+    return LOWORD(lParam) / m_nTabWidth;
 }

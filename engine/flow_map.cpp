@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/base/text.h"
+
 namespace engine {
 
 namespace {
-
-std::size_t CharLength(unsigned char lead) {
-    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
 
 // Where the segment's text ends in its block.
 std::uint32_t SegmentEnd(const ItemLayout& layout, std::size_t index) {
@@ -57,7 +55,8 @@ FlowPoint FlowPointOf(const ItemLayout& layout, const Position& position) {
     std::uint32_t byte = best->byte;
     std::uint32_t units = best->domOffset;
     while (byte < limit && units < position.offset) {
-        std::size_t length = CharLength(static_cast<unsigned char>(blockText[byte]));
+        std::size_t length =
+            platform::Utf8SequenceLength(static_cast<unsigned char>(blockText[byte]));
         units += length == 4 ? 2 : 1;
         byte += static_cast<std::uint32_t>(length);
     }
@@ -92,7 +91,7 @@ std::pair<Position, const Segment*> PlaceOf(const ItemLayout& layout, std::uint3
     std::uint32_t limit = std::min(point.byte, SegmentEnd(layout, index));
     std::uint32_t units = it->domOffset;
     for (std::uint32_t byte = it->byte; byte < limit;) {
-        std::size_t length = CharLength(static_cast<unsigned char>(text[byte]));
+        std::size_t length = platform::Utf8SequenceLength(static_cast<unsigned char>(text[byte]));
         units += length == 4 ? 2 : 1;
         byte += static_cast<std::uint32_t>(length);
     }
@@ -117,7 +116,8 @@ Position EndPositionOf(const ItemLayout& layout, std::uint32_t item, const FlowP
     }
     auto [start, segment] = PlaceOf(layout, item, {point.block, previous});
     if (start.kind == Position::Kind::Node && segment && segment->textNode) {
-        std::size_t length = CharLength(static_cast<unsigned char>(text[previous]));
+        std::size_t length =
+            platform::Utf8SequenceLength(static_cast<unsigned char>(text[previous]));
         start.offset =
             std::min<std::uint32_t>(start.offset + (length == 4 ? 2 : 1), segment->nodeUnits);
     }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/base/text.h"
+
 namespace engine {
 
 namespace {
@@ -13,19 +15,6 @@ void XorPrefix(std::string& bytes, const std::string& key, std::size_t length) {
     for (std::size_t i = 0; i < end; ++i) {
         bytes[i] = static_cast<char>(bytes[i] ^ key[i % key.size()]);
     }
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 }  // namespace
@@ -49,7 +38,7 @@ std::optional<std::string> UuidBytes(std::string_view text) {
         if (c == '-') {
             continue;
         }
-        if (HexDigit(c) < 0) {
+        if (platform::HexDigitValue(c) < 0) {
             return std::nullopt;
         }
         digits += c;
@@ -59,7 +48,8 @@ std::optional<std::string> UuidBytes(std::string_view text) {
     }
     std::string bytes(16, '\0');
     for (std::size_t i = 0; i < 16; ++i) {
-        bytes[i] = static_cast<char>(HexDigit(digits[2 * i]) * 16 + HexDigit(digits[2 * i + 1]));
+        bytes[i] = static_cast<char>(platform::HexDigitValue(digits[2 * i]) * 16 +
+                                     platform::HexDigitValue(digits[2 * i + 1]));
     }
     return bytes;
 }

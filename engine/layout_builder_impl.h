@@ -19,14 +19,11 @@
 #include "engine/line_breaker.h"
 #include "engine/table_layout.h"
 #include "engine/text_context.h"
+#include "platform/base/text.h"
 
 typedef struct _PangoFont PangoFont;
 
 namespace engine {
-
-inline std::size_t CharLength(unsigned char lead) {
-    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
 
 class LayoutBuilder {
 public:

@@ -32,8 +32,8 @@ std::size_t FirstLetterEnd(std::string_view text, bool& found) {
     found = false;
     std::size_t i = 0, end = 0;
     while (i < text.size()) {
-        const std::size_t length =
-            std::min(CharLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        const std::size_t length = std::min(
+            platform::Utf8SequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
         const gunichar c = g_utf8_get_char_validated(text.data() + i, static_cast<gssize>(length));
         if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
             break;
@@ -153,8 +153,8 @@ void LayoutBuilder::appendText(std::uint32_t node, const ComputedStyle& style) {
                 needSegment = true;
             }
         }
-        std::size_t length =
-            std::min(CharLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        std::size_t length = std::min(
+            platform::Utf8SequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
         char c = text[i];
         bool newline = c == '\n';
         if (collapse && IsCollapsibleSpace(c) && !(newline && space == WhiteSpace::PreLine)) {

@@ -214,10 +214,10 @@ void LayoutBuilder::settleFirstLine(std::uint32_t size) {
     const auto longest = static_cast<std::size_t>(block_.width / std::max(smallest * 0.2f, 1.0f));
     std::size_t prefix = 0;
     for (std::size_t chars = 0; prefix < text.size() && chars < longest + 8; ++chars) {
-        prefix += CharLength(static_cast<unsigned char>(text[prefix]));
+        prefix += platform::Utf8SequenceLength(static_cast<unsigned char>(text[prefix]));
     }
     while (prefix < text.size() && text[prefix] != ' ') {
-        prefix += CharLength(static_cast<unsigned char>(text[prefix]));
+        prefix += platform::Utf8SequenceLength(static_cast<unsigned char>(text[prefix]));
     }
     prefix = std::min(prefix + 1, text.size());
     text.resize(prefix);

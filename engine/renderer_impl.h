@@ -76,8 +76,26 @@ private:
     void invalidateLayout();
     // An item's layout, read from the cache when first needed.
     const ItemLayout& layout(std::uint32_t item);
-    // False when nothing can be laid out (no viewport yet).
+    // False when nothing can be laid out (no viewport yet). Its steps (renderer_layout.cpp)
+    // share one LayoutPass.
     bool ensureLayout();
+    struct LayoutPass;
+    // The content area within the viewport's and the book's margins, and the layout's
+    // parameters.
+    void placeContent(LayoutPass& pass);
+    // The layout cache's keys: every item's and the screen counts'.
+    void keyLayouts(LayoutPass& pass);
+    // The screen counts of a book laid out before, when the cache has them.
+    void readScreenCounts(LayoutPass& pass);
+    // The order the items are laid out in.
+    void orderItems(LayoutPass& pass);
+    void readCachedLayouts(LayoutPass& pass);
+    // Lays out what the cache did not have, again when the book's fonts turn up meanwhile.
+    void layOutMissing(LayoutPass& pass);
+    // Lays out every item whose state is `which`, on the layout pool's threads.
+    void layOutItems(LayoutPass& pass, char which);
+    // Makes the pass's layouts the renderer's and counts the pages.
+    void adoptLayouts(LayoutPass& pass);
     bool ensureScreen();
     // The reader's place, moved to the end of the last item when it lies beyond it.
     Position anchorWithin(std::uint32_t itemCount) const;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/content_hash.h"
+#include "platform/base/text.h"
 
 namespace engine {
 
@@ -29,10 +30,6 @@ enum Form : unsigned char {
 constexpr std::size_t kCompactGlyph = 3;
 
 constexpr std::size_t kFirstSlots = 256;
-
-int CharSize(unsigned char lead) {
-    return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
 
 std::uint64_t DefaultHash(const char* bytes, std::size_t size, std::uint64_t seed) {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
@@ -183,7 +180,8 @@ void ShapeCache::emit(std::uint32_t at, int shift, PangoGlyphInfo* infos, int* c
         if (form & kDerivedClusters) {
             for (int g = 0, at = 0; g < count; ++g) {
                 clusters[g] = at + shift;
-                at += CharSize(key[at]);
+                at += static_cast<int>(
+                    platform::Utf8SequenceLength(static_cast<unsigned char>(key[at])));
             }
             return;
         }
@@ -317,7 +315,8 @@ void ShapeCache::store(int head, std::uint32_t hash, const Word& word, const cha
     for (int g = 0; g < count && derived; ++g) {
         derived = next < keySize && clusters[g] - word.batchAt == next;
         if (derived) {
-            next += CharSize(static_cast<unsigned char>(key[next]));
+            next += static_cast<int>(
+                platform::Utf8SequenceLength(static_cast<unsigned char>(key[next])));
         }
     }
     derived = derived && next == keySize;

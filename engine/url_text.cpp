@@ -2,22 +2,11 @@
 
 #include <vector>
 
+#include "platform/base/text.h"
+
 namespace engine {
 
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 std::optional<std::string> Decode(std::string_view text, bool plusIsSpace) {
     std::string out;
@@ -28,8 +17,8 @@ std::optional<std::string> Decode(std::string_view text, bool plusIsSpace) {
             if (i + 2 >= text.size()) {
                 return std::nullopt;
             }
-            int high = HexValue(text[i + 1]);
-            int low = HexValue(text[i + 2]);
+            int high = platform::HexDigitValue(text[i + 1]);
+            int low = platform::HexDigitValue(text[i + 2]);
             if (high < 0 || low < 0) {
                 return std::nullopt;
             }

@@ -1,6 +1,7 @@
 #include "foundation/platform_utils_text.h"
 
 #include "foundation/conversions.h"
+#include "platform/base/text.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ bool IsDigit(wchar_t c) {
     return c >= L'0' && c <= L'9';
 }
 bool IsHexDigit(wchar_t c) {
-    return IsDigit(c) || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+    return platform::HexDigitValue(static_cast<char32_t>(c)) >= 0;
 }
 
 // The length of the entity reference ("&name;", "&#digits;", "&#xhex;") that starts at `at`,

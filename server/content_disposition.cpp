@@ -3,6 +3,8 @@
 #include <cctype>
 #include <optional>
 
+#include "platform/base/text.h"
+
 namespace {
 
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
@@ -28,14 +30,6 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
 // charset'language'percent-encoded text; only UTF-8 (and its ASCII subset) is understood.
 std::optional<std::string> DecodeExtendedValue(std::string_view value) {
     size_t first = value.find('\'');
@@ -49,9 +43,10 @@ std::optional<std::string> DecodeExtendedValue(std::string_view value) {
     }
     std::string decoded;
     for (size_t i = second + 1; i < value.size(); ++i) {
-        if (value[i] == '%' && i + 2 < value.size() && HexValue(value[i + 1]) >= 0 &&
-            HexValue(value[i + 2]) >= 0) {
-            decoded += static_cast<char>(HexValue(value[i + 1]) * 16 + HexValue(value[i + 2]));
+        if (value[i] == '%' && i + 2 < value.size() && platform::HexDigitValue(value[i + 1]) >= 0 &&
+            platform::HexDigitValue(value[i + 2]) >= 0) {
+            decoded += static_cast<char>(platform::HexDigitValue(value[i + 1]) * 16 +
+                                         platform::HexDigitValue(value[i + 2]));
             i += 2;
         } else {
             decoded += value[i];

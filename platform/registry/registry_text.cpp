@@ -148,14 +148,8 @@ public:
         size_t digits = 0;
         while (digits < maxDigits && !AtEnd()) {
             const char c = line_[pos_];
-            int digit;
-            if (c >= '0' && c <= '9') {
-                digit = c - '0';
-            } else if (c >= 'a' && c <= 'f') {
-                digit = c - 'a' + 10;
-            } else if (c >= 'A' && c <= 'F') {
-                digit = c - 'A' + 10;
-            } else {
+            const int digit = HexDigitValue(static_cast<unsigned char>(c));
+            if (digit < 0) {
                 break;
             }
             number = number * 16 + static_cast<unsigned>(digit);

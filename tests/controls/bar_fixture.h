@@ -68,19 +68,19 @@ protected:
             FreeLibrary(g_hGraphicsModule);
         }
         std::vector<platform::ModuleEntry> entries = {
-            {"PNG", 3001, Png(Solid(24, 24, 255, 0, 0), false)},
-            {"PNG", 3002, Png(Solid(24, 24, 0, 255, 0), false)},
-            {"PNG", 3029, Png(Solid(24, 24, 0, 0, 255), false)},
-            {"PNG", 3003, Png(Solid(24, 24, 255, 255, 0), false)},
+            {"PNG", 3001, Png(SolidImage(24, 24, 255, 0, 0), false)},
+            {"PNG", 3002, Png(SolidImage(24, 24, 0, 255, 0), false)},
+            {"PNG", 3029, Png(SolidImage(24, 24, 0, 0, 255), false)},
+            {"PNG", 3003, Png(SolidImage(24, 24, 255, 255, 0), false)},
         };
         const UINT segmentIds[6] = {3004, 3005, 3006, 3007, 3008, 3010};
         for (int i = 0; i < 6; ++i) {
             const std::uint8_t shade = static_cast<std::uint8_t>(i % 2 ? 40 : 220);
             entries.push_back(
-                {"PNG", segmentIds[i], Png(Solid(100, 40, shade, shade, shade), false)});
+                {"PNG", segmentIds[i], Png(SolidImage(100, 40, shade, shade, shade), false)});
         }
         if (withSpinner) {
-            platform::DecodedImage strip = Solid(160, 20, 0, 0, 0);
+            platform::DecodedImage strip = SolidImage(160, 20, 0, 0, 0);
             for (int y = 0; y < 20; ++y) {
                 for (int x = 0; x < 160; ++x) {
                     const COLORREF c = FrameColour(x / 20);

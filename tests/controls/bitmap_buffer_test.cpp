@@ -8,7 +8,7 @@
 #include "tests/support/temp_folder.h"
 
 using controltest::Png;
-using controltest::Solid;
+using tqtest::SolidImage;
 
 namespace {
 
@@ -19,14 +19,14 @@ COLORREF PixelOf(const CBitmapBuffer& buffer, int x, int y) {
 class Images : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::DecodedImage halfClear = Solid(4, 2, 255, 0, 0);  // red, right half clear
+        platform::DecodedImage halfClear = SolidImage(4, 2, 255, 0, 0);  // red, right half clear
         for (int y = 0; y < 2; ++y) {
             for (int x = 2; x < 4; ++x) {
                 std::fill_n(halfClear.pixels.begin() + (y * 4 + x) * 4, 4, 0);
             }
         }
         // A 24-bit picture whose top row is blue and bottom row green.
-        platform::DecodedImage rows = Solid(3, 2, 0, 0, 255);
+        platform::DecodedImage rows = SolidImage(3, 2, 0, 0, 255);
         for (int x = 0; x < 3; ++x) {
             rows.pixels[(3 + x) * 4 + 0] = 0;
             rows.pixels[(3 + x) * 4 + 1] = 255;
@@ -34,7 +34,7 @@ protected:
         const std::wstring path = controltest::WriteModule(
             folder_.file("graphics.dll"), {{"PNG", 3001, Png(halfClear, true)},
                                            {"PNG", 3002, Png(rows, false)},
-                                           {"PNG", 3003, Png(Solid(10, 6, 9, 9, 9), false)},
+                                           {"PNG", 3003, Png(SolidImage(10, 6, 9, 9, 9), false)},
                                            {"PNG", 3004, "not a picture"}});
         module_ = controltest::LoadModule(path);
         ASSERT_NE(module_, nullptr);

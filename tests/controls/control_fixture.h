@@ -80,13 +80,13 @@ inline LRESULT CommandParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 inline std::string Picture(int width, int height, COLORREF c, std::uint8_t a = 255) {
     const auto scale = [a](int v) { return static_cast<std::uint8_t>(v * a / 255); };
     return Png(
-        Solid(width, height, scale(GetRValue(c)), scale(GetGValue(c)), scale(GetBValue(c)), a),
+        SolidImage(width, height, scale(GetRValue(c)), scale(GetGValue(c)), scale(GetBValue(c)), a),
         a != 255);
 }
 
 // A frame picture: a border `ring` pixels wide in `c`, clear inside.
 inline std::string FramePicture(int width, int height, COLORREF c, int ring) {
-    platform::DecodedImage image = Solid(width, height, 0, 0, 0, 0);
+    platform::DecodedImage image = SolidImage(width, height, 0, 0, 0, 0);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             if (x < ring || y < ring || x >= width - ring || y >= height - ring) {

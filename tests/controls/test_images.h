@@ -10,24 +10,11 @@
 #include "platform/gdi/image_codec.h"
 #include "platform/resources/module_format.h"
 #include "platform/resources/resources.h"
+#include "tests/support/solid_image.h"
 
 namespace controltest {
 
-// A picture filled with one premultiplied colour.
-inline platform::DecodedImage Solid(int width, int height, std::uint8_t r, std::uint8_t g,
-                                    std::uint8_t b, std::uint8_t a = 255) {
-    platform::DecodedImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < image.pixels.size(); i += 4) {
-        image.pixels[i] = b;
-        image.pixels[i + 1] = g;
-        image.pixels[i + 2] = r;
-        image.pixels[i + 3] = a;
-    }
-    return image;
-}
+using tqtest::SolidImage;
 
 inline std::string Png(const platform::DecodedImage& image, bool alpha) {
     std::string png;

@@ -1,4 +1,5 @@
-// The book's own style sheets: selectors and the cascade as a computed-style dump, sheets a
+// The book's own style sheets: selectors and the cascade as rows of sheet, markup and the
+// style one element computes to; negations and pseudo-elements as a computed-style dump; sheets a
 // book links, imports and embeds against the user's sheet, list markers and forced breaks.
 
 #include <gtest/gtest.h>
@@ -25,10 +26,9 @@ using engine::Dom;
 using engine::StyleOrigin;
 using engine::StyleResolver;
 
-// One line per element in document order: name, colour, weight, italic, size, display.
-std::string DumpStyles(const Dom& dom, const StyleResolver& resolver) {
+// Each element's computed style, in document order (text nodes keep a default style).
+std::vector<ComputedStyle> ComputeStyles(const Dom& dom, const StyleResolver& resolver) {
     std::vector<ComputedStyle> styles(dom.size());
-    std::string dump;
     for (std::uint32_t id = 0; id < dom.size(); ++id) {
         if (dom.node(id).isText) {
             continue;
@@ -36,74 +36,157 @@ std::string DumpStyles(const Dom& dom, const StyleResolver& resolver) {
         std::uint32_t parent = dom.node(id).parent;
         styles[id] = resolver.compute(
             dom, id, parent == engine::kNoNode ? resolver.initial() : styles[parent]);
-        const ComputedStyle& s = styles[id];
-        char line[160];
-        std::snprintf(line, sizeof(line), "%s %06X %d%s %.1f %s\n", dom.name(id).c_str(), s.color,
-                      s.weight, s.italic ? " i" : "", s.fontSize,
-                      s.display == engine::Display::Block      ? "block"
-                      : s.display == engine::Display::ListItem ? "list-item"
-                      : s.display == engine::Display::None     ? "none"
-                                                               : "inline");
-        dump += line;
+    }
+    return styles;
+}
+
+// Colour, weight, italic, size and display, as "111111 400 i 20.0 block".
+std::string StyleLine(const ComputedStyle& s) {
+    char line[96];
+    std::snprintf(line, sizeof(line), "%06X %d%s %.1f %s", s.color, s.weight, s.italic ? " i" : "",
+                  s.fontSize,
+                  s.display == engine::Display::Block      ? "block"
+                  : s.display == engine::Display::ListItem ? "list-item"
+                  : s.display == engine::Display::None     ? "none"
+                                                           : "inline");
+    return line;
+}
+
+// One line per element in document order: its name and its StyleLine.
+std::string DumpStyles(const Dom& dom, const StyleResolver& resolver) {
+    const std::vector<ComputedStyle> styles = ComputeStyles(dom, resolver);
+    std::string dump;
+    for (std::uint32_t id = 0; id < dom.size(); ++id) {
+        if (!dom.node(id).isText) {
+            dump += dom.name(id) + " " + StyleLine(styles[id]) + "\n";
+        }
     }
     return dump;
 }
 
-TEST(BookStyleTest, SelectorsAndCascade) {
-    auto dom = Dom::Parse(
-        "<html xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>t</title></head><body>"
-        "<h1 id=\"t\" class=\"title\">T</h1><p class=\"first\">a</p>"
-        "<p lang=\"en-US\" data-x=\"foo-bar\">b <em>e</em></p><p>c</p>"
-        "<ul><li>1</li><li>2</li><li>3</li></ul>"
-        "<div epub:type=\"z y\" style=\"color: #0F0F0F; font-size: 1.5em\"><span>d</span></div>"
-        "</body></html>");
-    auto book = engine::ParseStyleSheet(R"css(
-        * { color: #111111 }
-        h1 + p { color: #222222 }
-        h1 ~ p { font-weight: 600 }
-        p[lang|=en] { font-style: italic }
-        p[data-x^="foo"][data-x$=bar] { font-size: 10px }
-        p:first-child { color: #999999 }
-        p:not(.x) { color: #FF0000 }
-        p:not(:last-of-type):not([lang]) { font-weight: 200 }
-        li:not(li) { color: #00FF00 }
-        li:first-child { color: #333333 }
-        li:last-child { color: #444444 }
-        li:nth-child(2) { font-weight: bolder }
-        div > span { color: #555555 }
-        div[epub|type~='y'] { font-weight: 500 }
-        body span { font-weight: 900 }
-        .first { color: #666666 !important }
-        #t { color: #777777 }
-        .title { color: #888888 }
-        em { font-weight: lighter }
-        p:last-of-type { color: #000001 !important; font-weight: 300 }
-        @media print { h1 { color: #FF0000 } }
-        @media screen and (min-width: 10px) { ul { font-weight: 800 } }
-        title { display: block }
-    )css");
-    auto user = engine::ParseStyleSheet("p:last-of-type { color: #ABCDEF }");
-    // 20 px the reader's em at 96 per inch: the book's 10px become 12.5.
+// One selector at work: the book's sheet (and the user's), the body it styles, and the style
+// of the `which`-th element named `element` (0 the first).
+struct SelectorRow {
+    const char* css;
+    const char* body;
+    const char* element;
+    int which;
+    const char* style;
+    const char* user = "";
+};
+
+// Styles `row` as a book would be, the reader's em 20 px at 96 per inch, and returns the
+// element's StyleLine (or why there is none).
+std::string StyleOfRow(const SelectorRow& row) {
+    auto dom = Dom::Parse(std::string("<html xmlns:epub=\"http://www.idpf.org/2007/ops\"><head>"
+                                      "<title>t</title></head><body>") +
+                          row.body + "</body></html>");
+    if (!dom) {
+        return "markup not parsed";
+    }
+    auto book = engine::ParseStyleSheet(row.css);
+    auto user = engine::ParseStyleSheet(row.user);
     StyleResolver resolver(20, 96, 400);
     resolver.addSheet(&engine::DefaultStyleSheet(), StyleOrigin::Engine);
     resolver.addSheet(&book, StyleOrigin::Book);
     resolver.addSheet(&user, StyleOrigin::User);
-    EXPECT_EQ(DumpStyles(*dom, resolver),
-              "html 111111 400 20.0 block\n"
-              "head 111111 400 20.0 none\n"
-              "title 111111 400 20.0 block\n"
-              "body 111111 400 20.0 block\n"
-              "h1 777777 700 32.0 block\n"
-              "p 666666 200 20.0 block\n"
-              "p FF0000 600 i 12.5 block\n"
-              "em 111111 400 i 12.5 inline\n"
-              "p ABCDEF 300 20.0 block\n"
-              "ul 111111 800 20.0 block\n"
-              "li 333333 800 20.0 list-item\n"
-              "li 111111 900 20.0 list-item\n"
-              "li 444444 800 20.0 list-item\n"
-              "div 0F0F0F 500 30.0 block\n"
-              "span 555555 900 30.0 inline\n");
+    const std::vector<ComputedStyle> styles = ComputeStyles(*dom, resolver);
+    int seen = 0;
+    for (std::uint32_t id = 0; id < dom->size(); ++id) {
+        if (!dom->node(id).isText && dom->name(id) == row.element && seen++ == row.which) {
+            return StyleLine(styles[id]);
+        }
+    }
+    return "no such element";
+}
+
+TEST(BookStyleTest, SelectorsAndCascade) {
+    const SelectorRow rows[] = {
+        {"* { color: #111111 }", "<p>a</p>", "p", 0, "111111 400 20.0 block"},
+        {"* { color: #111111 }", "<p>a</p>", "html", 0, "111111 400 20.0 block"},
+        {"h1 + p { color: #222222 }", "<h1>T</h1><p>a</p><p>b</p>", "p", 0,
+         "222222 400 20.0 block"},
+        {"h1 + p { color: #222222 }", "<h1>T</h1><p>a</p><p>b</p>", "p", 1,
+         "000000 400 20.0 block"},
+        {"h1 ~ p { font-weight: 600 }", "<p>a</p><h1>T</h1><div>d</div><p>b</p>", "p", 1,
+         "000000 600 20.0 block"},
+        {"h1 ~ p { font-weight: 600 }", "<p>a</p><h1>T</h1>", "p", 0, "000000 400 20.0 block"},
+        {"p[lang|=en] { font-style: italic }", "<p lang=\"en-US\">a</p>", "p", 0,
+         "000000 400 i 20.0 block"},
+        {"p[lang|=en] { font-style: italic }", "<p lang=\"eng\">a</p>", "p", 0,
+         "000000 400 20.0 block"},
+        // The book's 10px are 12.5 of the reader's px at 96 per inch.
+        {"p[data-x^=\"foo\"][data-x$=bar] { font-size: 10px }", "<p data-x=\"foo-bar\">a</p>", "p",
+         0, "000000 400 12.5 block"},
+        {"p[data-x^=\"foo\"][data-x$=bar] { font-size: 10px }", "<p data-x=\"foo\">a</p>", "p", 0,
+         "000000 400 20.0 block"},
+        {"p:first-child { color: #999999 }", "<p>a</p><p>b</p>", "p", 0, "999999 400 20.0 block"},
+        {"p:first-child { color: #999999 }", "<h1>T</h1><p>b</p>", "p", 0, "000000 400 20.0 block"},
+        {"p:not(.x) { color: #FF0000 }", "<p class=\"x\">a</p><p>b</p>", "p", 0,
+         "000000 400 20.0 block"},
+        {"p:not(.x) { color: #FF0000 }", "<p class=\"x\">a</p><p>b</p>", "p", 1,
+         "FF0000 400 20.0 block"},
+        {"p:not(:last-of-type):not([lang]) { font-weight: 200 }",
+         "<p>a</p><p lang=\"en\">b</p><p>c</p>", "p", 0, "000000 200 20.0 block"},
+        {"p:not(:last-of-type):not([lang]) { font-weight: 200 }",
+         "<p>a</p><p lang=\"en\">b</p><p>c</p>", "p", 1, "000000 400 20.0 block"},
+        {"p:not(:last-of-type):not([lang]) { font-weight: 200 }",
+         "<p>a</p><p lang=\"en\">b</p><p>c</p>", "p", 2, "000000 400 20.0 block"},
+        {"li:not(li) { color: #00FF00 }", "<ul><li>1</li></ul>", "li", 0,
+         "000000 400 20.0 list-item"},
+        {"li:first-child { color: #333333 } li:last-child { color: #444444 }",
+         "<ul><li>1</li><li>2</li><li>3</li></ul>", "li", 0, "333333 400 20.0 list-item"},
+        {"li:first-child { color: #333333 } li:last-child { color: #444444 }",
+         "<ul><li>1</li><li>2</li><li>3</li></ul>", "li", 2, "444444 400 20.0 list-item"},
+        {"ul { font-weight: 800 } li:nth-child(2) { font-weight: bolder }",
+         "<ul><li>1</li><li>2</li><li>3</li></ul>", "li", 1, "000000 900 20.0 list-item"},
+        {"ul { font-weight: 800 } li:nth-child(2) { font-weight: bolder }",
+         "<ul><li>1</li><li>2</li><li>3</li></ul>", "li", 2, "000000 800 20.0 list-item"},
+        {"div > span { color: #555555 }", "<div><span>d</span></div>", "span", 0,
+         "555555 400 20.0 inline"},
+        {"div > span { color: #555555 }", "<div><p><span>d</span></p></div>", "span", 0,
+         "000000 400 20.0 inline"},
+        {"div[epub|type~='y'] { font-weight: 500 }", "<div epub:type=\"z y\">d</div>", "div", 0,
+         "000000 500 20.0 block"},
+        {"div[epub|type~='y'] { font-weight: 500 }", "<div epub:type=\"zy\">d</div>", "div", 0,
+         "000000 400 20.0 block"},
+        {"body span { font-weight: 900 }", "<div><p><span>d</span></p></div>", "span", 0,
+         "000000 900 20.0 inline"},
+        // Of two selectors that weigh the same, the later wins.
+        {"p:not(.x) { color: #FF0000 } p:first-child { color: #999999 }", "<p>a</p>", "p", 0,
+         "999999 400 20.0 block"},
+        {"p:first-child { color: #999999 } p:not(.x) { color: #FF0000 }", "<p>a</p>", "p", 0,
+         "FF0000 400 20.0 block"},
+        // !important outranks an id; an id outranks a class.
+        {".first { color: #666666 !important } #f { color: #777777 }",
+         "<p id=\"f\" class=\"first\">a</p>", "p", 0, "666666 400 20.0 block"},
+        {"#t { color: #777777 } .title { color: #888888 }", "<h1 id=\"t\" class=\"title\">T</h1>",
+         "h1", 0, "777777 700 32.0 block"},
+        {"p { font-weight: 600 } em { font-weight: lighter }", "<p>b <em>e</em></p>", "em", 0,
+         "000000 400 i 20.0 inline"},
+        // Italic and size are inherited.
+        {"p { font-style: italic; font-size: 10px }", "<p>b <span>e</span></p>", "span", 0,
+         "000000 400 i 12.5 inline"},
+        // The user's sheet outranks even the book's !important.
+        {"p:last-of-type { color: #000001 !important; font-weight: 300 }", "<p>a</p><p>b</p>", "p",
+         1, "ABCDEF 300 20.0 block", "p:last-of-type { color: #ABCDEF }"},
+        {"@media print { h1 { color: #FF0000 } }", "<h1>T</h1>", "h1", 0, "000000 700 32.0 block"},
+        {"@media screen and (min-width: 10px) { ul { font-weight: 800 } }", "<ul><li>1</li></ul>",
+         "ul", 0, "000000 800 20.0 block"},
+        {"title { display: block }", "<p>a</p>", "title", 0, "000000 400 20.0 block"},
+        {"title { display: block }", "<p>a</p>", "head", 0, "000000 400 20.0 none"},
+        // The style attribute outranks the sheets; em is of the parent's size.
+        {"div { color: #555555 } div > span { color: #444444 }",
+         "<div style=\"color: #0F0F0F; font-size: 1.5em\"><span>d</span></div>", "div", 0,
+         "0F0F0F 400 30.0 block"},
+        {"div { color: #555555 } div > span { color: #444444 }",
+         "<div style=\"color: #0F0F0F; font-size: 1.5em\"><span>d</span></div>", "span", 0,
+         "444444 400 30.0 inline"},
+    };
+    for (const SelectorRow& row : rows) {
+        EXPECT_EQ(StyleOfRow(row), row.style)
+            << row.css << " on " << row.body << " (" << row.element << " " << row.which << ")";
+    }
 }
 
 TEST(BookStyleTest, NegationsLinksAndPseudoElementsInTheCascade) {

@@ -7,6 +7,7 @@
 
 #include "engine/layout_builder.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/support/page_bookmarks.h"
 #include "tools/render/simple_host.h"
 
 namespace {
@@ -131,15 +132,8 @@ TEST_F(LayoutTest, EveryScreensLocationResolvesToThatScreen) {
             renderer->setViewport(width, height, true);
             int pages = static_cast<int>(document->getPageCount());
             for (int page = 0; page < pages; ++page) {
-                EngineLocation* location = document->getLocationFromPagePosition(page);
-                ASSERT_NE(location, nullptr);
-                std::string text = location->getBookmark().str();
-                location->release();
-                EngineLocation* read = document->getLocationFromBookmark(EngineString(text));
-                ASSERT_NE(read, nullptr) << text;
-                EXPECT_EQ(static_cast<int>(read->getPagePosition()), page) << text;
-                renderer->navigateToLocation(read);
-                read->release();
+                std::string text;
+                ASSERT_TRUE(tqtest::ShowPageByItsBookmark(*document, *renderer, page, text));
                 EXPECT_EQ(currentPage(), page) << text;
                 EXPECT_EQ(currentBookmark(), text);
             }

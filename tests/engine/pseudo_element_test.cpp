@@ -14,6 +14,7 @@
 #include "engine/style.h"
 #include "engine/text_context.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/support/page_bookmarks.h"
 #include "tools/render/simple_host.h"
 
 namespace {
@@ -385,15 +386,8 @@ TEST(PseudoElementTest, LocationsRoundTripAcrossGeneratedText) {
     }
     int hits = 0;
     for (int page = 0; page < pages; ++page) {
-        EngineLocation* location = document->getLocationFromPagePosition(page);
-        ASSERT_NE(location, nullptr);
-        std::string text = location->getBookmark().str();
-        location->release();
-        EngineLocation* read = document->getLocationFromBookmark(EngineString(text));
-        ASSERT_NE(read, nullptr) << text;
-        EXPECT_EQ(static_cast<int>(read->getPagePosition()), page) << text;
-        renderer->navigateToLocation(read);
-        read->release();
+        std::string text;
+        ASSERT_TRUE(tqtest::ShowPageByItsBookmark(*document, *renderer, page, text));
         // Taps anywhere on the screen, generated text included, resolve to this screen.
         for (int y = 4; y < 400; y += 9) {
             for (int x = 4; x < 300; x += 37) {

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/base/files.h"
+#include "tests/support/free_port.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -29,17 +30,6 @@ sockaddr_in Loopback(int port) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<uint16_t>(port));
     return address;
-}
-
-// A port nothing listens on now.
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = Loopback(0);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 bool Listening(int port) {
@@ -101,7 +91,7 @@ exit "$1"
     }
 
     tqtest::TempFolder folder_;
-    int port_ = FreePort();
+    int port_ = tqtest::FreeLoopbackPort();
 };
 
 TEST_F(RunScriptTest, TheFirstRunOwnsTheStandinAndASecondRunUsesIt) {

@@ -3,9 +3,6 @@
 #include "server/wininet_http_client.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -13,6 +10,7 @@
 
 #include "platform/base/files.h"
 #include "platform/registry/registry_store.h"
+#include "tests/support/free_port.h"
 #include "tests/support/temp_folder.h"
 #include "tools/standin/standin_process.h"
 
@@ -224,16 +222,10 @@ TEST_F(WinInetHttpClientTest, ATruncatedBodyGivesANetworkErrorAndNoFile) {
 }
 
 TEST_F(WinInetHttpClientTest, NetworkFailuresGiveANetworkError) {
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
+    const int port = tqtest::FreeLoopbackPort();
+    ASSERT_NE(port, 0);
     std::ostringstream out;
-    std::string closed = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x";
+    std::string closed = "https://127.0.0.1:" + std::to_string(port) + "/x";
     EXPECT_EQ(client_.get(closed, "", {}, out), RC_NETWORK_ERROR);
 
     ASSERT_TRUE(standin_->Command("fault /echo drop=1 times=1"));

@@ -77,4 +77,26 @@ TEST(Text, ValidUtf8ReplacesEachBadSequenceAndKeepsGoodText) {
     EXPECT_EQ(out, "kept " + r);
 }
 
+TEST(Text, HexDigitValues) {
+    const struct {
+        char32_t c;
+        int value;
+    } cases[] = {{U'0', 0},  {U'9', 9},  {U'a', 10},      {U'f', 15},      {U'A', 10}, {U'F', 15},
+                 {U'g', -1}, {U'G', -1}, {U'/', -1},      {U':', -1},      {U'`', -1}, {U'@', -1},
+                 {U' ', -1}, {0, -1},    {U'\xFF10', -1}, {0xFFFFFFFF, -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::HexDigitValue(c.c), c.value) << static_cast<unsigned>(c.c);
+    }
+}
+
+TEST(Text, Utf8SequenceLengthWalksEveryTextForward) {
+    EXPECT_EQ(platform::Utf8SequenceLength('a'), 1u);
+    EXPECT_EQ(platform::Utf8SequenceLength(0xC3), 2u);
+    EXPECT_EQ(platform::Utf8SequenceLength(0xE2), 3u);
+    EXPECT_EQ(platform::Utf8SequenceLength(0xF0), 4u);
+    // A stray continuation byte is one step, not a sequence that swallows what follows.
+    EXPECT_EQ(platform::Utf8SequenceLength(0x80), 1u);
+    EXPECT_EQ(platform::Utf8SequenceLength(0xBF), 1u);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/gdi/screen.h"
 #include "platform/win/win.h"
+#include "tests/support/sdl_window_test.h"
 
 namespace {
 
@@ -32,25 +33,16 @@ LRESULT LogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-class SdlDisplayTest : public ::testing::Test {
+class SdlDisplayTest : public tqtest::SdlWindowTest {
 protected:
     void SetUp() override {
-        platform::ResetWindowSystem();
-        std::string error;
-        ASSERT_TRUE(sdl_.Open(platform::SmallScreen(), 2, "test", &error)) << error;
-        platform::SetUiThread();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = LogProc;
-        wc.lpszClassName = L"Log";
-        RegisterClass(&wc);
-        window_ = CreateWindowEx(0, L"Log", L"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr,
-                                 nullptr, nullptr, nullptr);
+        SdlWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        window_ = CreatePopup(L"Log", LogProc, 0, 0, 240, 320);
         SetFocus(window_);
         g_got.clear();
-    }
-    void TearDown() override {
-        platform::ResetWindowSystem();
-        sdl_.Close();
     }
     // Dispatches until a message of `until` was handled (WM_QUIT ends too).
     bool RunUntil(UINT until) {
@@ -67,7 +59,6 @@ protected:
         return false;
     }
 
-    platform::SdlDisplay sdl_;
     HWND window_ = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/win/system.h"
 #include "platform/win/win.h"
 #include "tests/platform/shellui/bar_helpers.h"
+#include "tests/support/sdl_window_test.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -26,21 +27,16 @@ LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-class SdlShellTest : public ::testing::Test {
+class SdlShellTest : public tqtest::SdlWindowTest {
 protected:
     void SetUp() override {
-        platform::ResetWindowSystem();
-        std::string error;
-        ASSERT_TRUE(sdl_.Open(platform::SmallScreen(), 2, "test", &error)) << error;
-        platform::SetUiThread();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = OwnerProc;
-        wc.lpszClassName = L"Owner";
-        RegisterClass(&wc);
+        SdlWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         const RECT work = platform::WorkArea();
-        owner_ = CreateWindowEx(0, L"Owner", L"", WS_POPUP | WS_VISIBLE, 0, work.top, 240,
-                                work.bottom - work.top - platform::MenuBarHeight(), nullptr,
-                                nullptr, nullptr, nullptr);
+        owner_ = CreatePopup(L"Owner", OwnerProc, 0, work.top, 240,
+                             work.bottom - work.top - platform::MenuBarHeight());
         module_ = shelltest::LoadBarsModule(
             folder_.file("bars.mui"),
             "menubar 4012\n    command 5019 \"Sync\"\n    popup \"Show\"\n        command 5000 "
@@ -51,8 +47,7 @@ protected:
         g_got.clear();
     }
     void TearDown() override {
-        platform::ResetWindowSystem();
-        sdl_.Close();
+        SdlWindowTest::TearDown();
         FreeLibrary(module_);
     }
     void Pump() {
@@ -75,7 +70,6 @@ protected:
     }
 
     tqtest::TempFolder folder_;
-    platform::SdlDisplay sdl_;
     HINSTANCE module_ = nullptr;
     HWND owner_ = nullptr;
     HWND bar_ = nullptr;

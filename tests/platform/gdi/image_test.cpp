@@ -14,28 +14,15 @@
 #include "platform/gdi/imaging.h"
 #include "platform/gdi/snapshot.h"
 #include "tests/platform/gdi/gdi_fixture.h"
+#include "tests/support/solid_image.h"
 #include "tests/support/temp_folder.h"
 
 using gditest::DibCanvas;
 using platform::DecodedImage;
 using platform::ImagePixelFormat;
+using tqtest::SolidImage;
 
 namespace {
-
-DecodedImage Solid(int width, int height, std::uint8_t b, std::uint8_t g, std::uint8_t r,
-                   std::uint8_t a = 255) {
-    DecodedImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < image.pixels.size(); i += 4) {
-        image.pixels[i] = b;
-        image.pixels[i + 1] = g;
-        image.pixels[i + 2] = r;
-        image.pixels[i + 3] = a;
-    }
-    return image;
-}
 
 void SetPixelOf(DecodedImage& image, int x, int y, std::uint8_t b, std::uint8_t g, std::uint8_t r,
                 std::uint8_t a) {
@@ -175,7 +162,7 @@ std::string Gif() {
 }  // namespace
 
 TEST(ImageCodec, PngRoundTripKeepsAlphaAndResolution) {
-    DecodedImage source = Solid(3, 2, 0, 0, 0, 0);
+    DecodedImage source = SolidImage(3, 2, 0, 0, 0, 0);
     SetPixelOf(source, 0, 0, 10, 20, 30, 255);
     SetPixelOf(source, 1, 0, 0, 64, 0, 128);  // half-transparent green, premultiplied
     std::string png;
@@ -298,7 +285,7 @@ struct CollectedRows : platform::ImageRowSink {
 }  // namespace
 
 TEST(ImageCodec, RowByRowDecodingGivesTheWholeDecodesPixels) {
-    DecodedImage source = Solid(5, 3, 0, 0, 0, 0);
+    DecodedImage source = SolidImage(5, 3, 0, 0, 0, 0);
     SetPixelOf(source, 1, 0, 0, 64, 0, 128);
     SetPixelOf(source, 4, 2, 10, 20, 30, 255);
     std::string png;
@@ -342,7 +329,7 @@ TEST(Imaging, FrameOfAStripLandsOnItsPixelsAt96And192Dpi) {
     // control does: pixels * 2540 / dpi, truncated.
     for (double dpi : {96.0, 192.0}) {
         const int frame = 13, frames = 7;
-        DecodedImage strip = Solid(frame * frames, 9, 0, 0, 0);
+        DecodedImage strip = SolidImage(frame * frames, 9, 0, 0, 0);
         strip.dpiX = strip.dpiY = dpi;
         for (int f = 0; f < frames; ++f) {
             for (int x = 0; x < frame; ++x) {
@@ -368,7 +355,7 @@ TEST(Imaging, FrameOfAStripLandsOnItsPixelsAt96And192Dpi) {
 }
 
 TEST(Imaging, DrawBlendsByAlphaAndHonoursTheViewport) {
-    DecodedImage image = Solid(2, 1, 0, 0, 0, 0);
+    DecodedImage image = SolidImage(2, 1, 0, 0, 0, 0);
     SetPixelOf(image, 0, 0, 0, 0, 128, 128);  // half red
     SetPixelOf(image, 1, 0, 0, 255, 0, 255);  // green
     DibCanvas canvas(4, 1);
@@ -382,7 +369,7 @@ TEST(Imaging, DrawBlendsByAlphaAndHonoursTheViewport) {
 }
 
 TEST(Imaging, AreaAveragingScale) {
-    DecodedImage stripes = Solid(4, 2, 0, 0, 0);
+    DecodedImage stripes = SolidImage(4, 2, 0, 0, 0);
     SetPixelOf(stripes, 1, 0, 255, 255, 255, 255);
     SetPixelOf(stripes, 3, 0, 255, 255, 255, 255);
     SetPixelOf(stripes, 1, 1, 255, 255, 255, 255);
@@ -392,13 +379,13 @@ TEST(Imaging, AreaAveragingScale) {
     EXPECT_EQ(scaled.Pixel(0, 0)[0], 128);
     EXPECT_EQ(scaled.Pixel(1, 0)[1], 128);
     // A transparent pixel beside an opaque red one gives half-covering red, not dark red.
-    DecodedImage edge = Solid(2, 1, 0, 0, 0, 0);
+    DecodedImage edge = SolidImage(2, 1, 0, 0, 0, 0);
     SetPixelOf(edge, 1, 0, 0, 0, 255, 255);
     ASSERT_TRUE(platform::ScaleImage(edge, 1, 1, &scaled));
     EXPECT_EQ(scaled.Pixel(0, 0)[2], 128);
     EXPECT_EQ(scaled.Pixel(0, 0)[3], 128);
     // Enlarging keeps a uniform picture uniform.
-    ASSERT_TRUE(platform::ScaleImage(Solid(3, 3, 5, 6, 7), 7, 5, &scaled));
+    ASSERT_TRUE(platform::ScaleImage(SolidImage(3, 3, 7, 6, 5), 7, 5, &scaled));
     EXPECT_EQ(scaled.Pixel(6, 4)[2], 7);
     EXPECT_FALSE(platform::ScaleImage(stripes, 0, 3, &scaled));
 }
@@ -423,12 +410,12 @@ TEST(Snapshot, WritesPngsAndComparesWithTolerance) {
     ASSERT_TRUE(platform::DecodeImageFile(folder.file("diff.png"), &diff, nullptr));
     EXPECT_EQ(diff.Pixel(2, 2)[2], 255);
     EXPECT_EQ(diff.Pixel(2, 2)[1], 0);
-    EXPECT_FALSE(platform::CompareImages(Solid(1, 1, 0, 0, 0), expected, 0).Matches());
+    EXPECT_FALSE(platform::CompareImages(SolidImage(1, 1, 0, 0, 0), expected, 0).Matches());
 }
 
 TEST(ImageCodec, DamagedPicturesNeverCrash) {
     // Covers come from the network: flipped bytes and cut files must fail cleanly or decode.
-    DecodedImage source = Solid(9, 7, 10, 200, 30, 255);
+    DecodedImage source = SolidImage(9, 7, 30, 200, 10, 255);
     SetPixelOf(source, 3, 3, 0, 0, 0, 0);
     std::string png;
     ASSERT_TRUE(platform::EncodePng(source, true, &png, 144));

@@ -1,9 +1,6 @@
 // The WinInet stand-in against the local service stand-in on loopback.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -11,6 +8,7 @@
 
 #include "platform/base/text.h"
 #include "platform/inet/inet.h"
+#include "tests/support/free_port.h"
 #include "tools/standin/standin_process.h"
 
 namespace platform {
@@ -262,15 +260,9 @@ TEST_F(InetStandinTest, ADroppedConnectionFailsTheSend) {
 }
 
 TEST_F(InetStandinTest, AClosedPortCannotConnect) {
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    Reply reply = Fetch("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x");
+    const int port = tqtest::FreeLoopbackPort();
+    ASSERT_NE(port, 0);
+    Reply reply = Fetch("http://127.0.0.1:" + std::to_string(port) + "/x");
     EXPECT_FALSE(reply.sent);
     EXPECT_EQ(reply.error, ERROR_INTERNET_CANNOT_CONNECT);
 }

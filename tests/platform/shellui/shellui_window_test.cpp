@@ -8,6 +8,7 @@
 #include "platform/display/sdl_display.h"
 #include "platform/shellui/shellui_input.h"
 #include "platform/win/win.h"
+#include "tests/support/sdl_window_test.h"
 
 namespace {
 
@@ -28,20 +29,15 @@ LRESULT PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-class ShellUiWindow : public ::testing::Test {
+class ShellUiWindow : public tqtest::SdlWindowTest {
 protected:
     void SetUp() override {
-        platform::ResetWindowSystem();
-        std::string error;
-        ASSERT_TRUE(sdl_.Open(platform::SmallScreen(), 2, "test", &error)) << error;
-        platform::SetUiThread();
+        SdlWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         platform::InitShellInput();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = PageProc;
-        wc.lpszClassName = L"Page";
-        RegisterClass(&wc);
-        page_ = CreateWindowEx(0, L"Page", L"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr,
-                               nullptr, nullptr, nullptr);
+        page_ = CreatePopup(L"Page", PageProc, 0, 0, 240, 320);
         edit_ = CreateWindowEx(0, WC_EDIT, L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 200,
                                20, page_, nullptr, nullptr, nullptr);
         g_gestures.clear();
@@ -49,39 +45,14 @@ protected:
     }
     void TearDown() override {
         platform::SetGestureSupport(false);
-        platform::ResetWindowSystem();
-        sdl_.Close();
+        SdlWindowTest::TearDown();
     }
-    // Dispatches (translating keys, as the program's loop does) until `done` holds.
     template <typename Done>
     bool RunUntil(Done done) {
-        MSG msg;
-        for (int i = 0; i < 2000 && !done(); ++i) {
-            if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                WaitMessage();
-                continue;
-            }
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-        return done();
+        return tqtest::RunLoopUntil(done);
     }
-    static void Mouse(Uint32 type, int x, int y) {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.state = SDL_BUTTON_LMASK;
-            e.motion.x = x;
-            e.motion.y = y;
-        } else {
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = x;
-            e.button.y = y;
-        }
-        SDL_PushEvent(&e);
-    }
+    static void Mouse(Uint32 type, int x, int y) { tqtest::PushMouse(type, x, y); }
 
-    platform::SdlDisplay sdl_;
     HWND page_ = nullptr;
     HWND edit_ = nullptr;
 };
