@@ -90,6 +90,8 @@ public:
         platform::EnterDataHome();
         platform::PublishActivityEventName();
         display_ = std::make_unique<platform::HeadlessDisplay>();
+        // Nobody is signed in: the welcome dialog that the library asks for is answered at once.
+        platform::SetDialogHook([](HWND, int) -> std::optional<INT_PTR> { return IDCANCEL; });
         frame_ = ProgramStart(GetProgramModule(), L"", SW_SHOW);
         display_->PumpUntilIdle();
         display_->Advance(CMainFrame::kSplashMs);
@@ -97,6 +99,7 @@ public:
     ~Bench() {
         platform::EndUiThread();
         ProgramShutdown(std::move(frame_));
+        platform::SetDialogHook(nullptr);
     }
 
     bool PlaceBook(const std::string& book) {
@@ -181,6 +184,8 @@ int main(int argc, char** argv) {
         std::printf("no book at %s\n", book.c_str());
         return 1;
     }
+    // The program works in its data home: a relative path would no longer lead to the book.
+    book = std::filesystem::absolute(book).string();
     char folderTemplate[] = "/tmp/reader_bench.XXXXXX";
     const std::string home = mkdtemp(folderTemplate);
     double load[3] = {};

@@ -296,6 +296,8 @@ int main(int argc, char** argv) {
         std::printf("no book at %s\n", book.c_str());
         return 1;
     }
+    // The program works in its data home: a relative path would no longer lead to the book.
+    book = std::filesystem::absolute(book).string();
     char folderTemplate[] = "/tmp/ui_bench.XXXXXX";
     const std::string home = mkdtemp(folderTemplate);
     double load[3] = {};
