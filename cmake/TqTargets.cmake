@@ -12,6 +12,13 @@ endfunction()
 # tq_test(NAME LABEL unit|integration|ui SOURCES ... [DEPS ...]): one GoogleTest executable,
 # registered with ctest under its label. Tests run in a private temporary folder
 # (TQ_TEST_TMPDIR) and can read the shared corpus through TQ_CORPUS_DIR.
+# tq_unit_test_program(TARGET): a program that tests of the label unit run; the target
+# tq_unit_tests builds them all, so a build for the unit tests alone (the sanitizer run) builds
+# nothing else.
+function(tq_unit_test_program target)
+    set_property(GLOBAL APPEND PROPERTY TQ_UNIT_TEST_PROGRAMS ${target})
+endfunction()
+
 function(tq_test name)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
     if(NOT ARG_LABEL)
@@ -21,6 +28,9 @@ function(tq_test name)
     target_link_libraries(${name} PRIVATE tq_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL})
+    if(ARG_LABEL STREQUAL "unit")
+        tq_unit_test_program(${name})
+    endif()
     # A data home of the test's own, so nothing a test leaves (settings, caches) reaches the
     # user's.
     set(test_home "${CMAKE_BINARY_DIR}/test-home/${name}")
