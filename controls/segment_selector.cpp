@@ -30,22 +30,12 @@ void CSegmentSelector::LoadImages() {
     }
 }
 
-void CSegmentSelector::Layout(bool force) {
-    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-    if (!force && m_buffer.GetWidth() == screenWidth) {
-        return;
-    }
+void CSegmentSelector::PlaceItems(int screenWidth) {
     const CImage& measure = m_images[kSegments * 2 - 1];
     m_nSegmentHeight = measure.GetHeight();
     m_nSegmentWidth = measure.GetWidth();
     m_nLeft = (screenWidth - kSegments * m_nSegmentWidth) >> 1;
     m_nBarHeight = m_nSegmentHeight + ScaleY(10);
-    m_buffer.Create(screenWidth, m_nBarHeight, nullptr);
-    PaintBar();
-    InvalidateRect(m_hWnd, nullptr, FALSE);
-    RECT r{};
-    GetWindowRect(m_hWnd, &r);
-    SetWindowPos(m_hWnd, nullptr, 0, 0, r.right - r.left, m_nBarHeight, SWP_NOMOVE | SWP_NOZORDER);
 }
 
 void CSegmentSelector::PaintBar() {
@@ -59,9 +49,7 @@ void CSegmentSelector::PaintBar() {
     FillSolidRect(dc, RECT{0, h - 3, w, h - 2}, RGB(160, 157, 156));
     FillSolidRect(dc, RECT{0, h - 2, w, h - 1}, RGB(185, 185, 185));
     FillSolidRect(dc, RECT{0, h - 1, w, h}, RGB(236, 236, 236));
-    for (int i = 0; i < kSegments; ++i) {
-        PaintSegment(i, i == m_nSelected);
-    }
+    CSelectionBar::PaintBar();
 }
 
 void CSegmentSelector::PaintSegment(int index, bool selected) {
@@ -89,10 +77,7 @@ void CSegmentSelector::Select(int index, bool notify) {
     if (index < 0 || index >= kSegments) {
         return;
     }
-    PaintSegment(m_nSelected, false);
-    PaintSegment(index, true);
-    m_nSelected = index;
-    InvalidateRect(m_hWnd, nullptr, FALSE);
+    MoveSelection(index);
     UpdateWindow(m_hWnd);
     if (notify) {
         Notify(index);

@@ -15,7 +15,6 @@ public:
     ~CSegmentSelector() override;
 
     void LoadImages();
-    void Layout(bool force);
     // Only 0 <= index < 3 selects; anything else is ignored.
     void Select(int index, bool notify);
     void PaintSegment(int index, bool selected);
@@ -29,10 +28,10 @@ protected:
     void PaintItem(int index, bool selected) override { PaintSegment(index, selected); }
     void SelectItem(int index) override { Select(index, true); }
     int HitTest(LPARAM lParam) const override;
+    void PlaceItems(int screenWidth) override;
+    void PaintBar() override;
 
 private:
-    void PaintBar();
-
     RECT m_segments[kSegments] = {};
     int m_nSegmentHeight = 20;
     int m_nSegmentWidth = 0;

@@ -4,6 +4,33 @@
 #include "controls/control_messages.h"
 #include "platform/win/win.h"
 
+void CSelectionBar::Layout(bool force) {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    if (!force && m_buffer.GetWidth() == screenWidth) {
+        return;
+    }
+    PlaceItems(screenWidth);
+    m_buffer.Create(screenWidth, m_nBarHeight, nullptr);
+    PaintBar();
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+    RECT r{};
+    GetWindowRect(m_hWnd, &r);
+    SetWindowPos(m_hWnd, nullptr, 0, 0, r.right - r.left, m_nBarHeight, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void CSelectionBar::PaintBar() {
+    for (int i = 0; i < ItemCount(); ++i) {
+        PaintItem(i, i == m_nSelected);
+    }
+}
+
+void CSelectionBar::MoveSelection(int index) {
+    PaintItem(m_nSelected, false);
+    PaintItem(index, true);
+    m_nSelected = index;
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
 void CSelectionBar::SelectPrevious() {
     const int count = ItemCount();
     if (count > 0) {

@@ -15,6 +15,10 @@ public:
     void SelectPrevious();
     void SelectNext();
 
+    // Sizes the bar to the screen's width (again only when that changed, unless `force`),
+    // repaints it and fits the window's height to it.
+    void Layout(bool force);
+
     int GetSelectedIndex() const { return m_nSelected; }
     int GetBarHeight() const { return m_nBarHeight; }
     const CBitmapBuffer& GetBackBuffer() const { return m_buffer; }
@@ -30,6 +34,13 @@ protected:
     virtual void SelectItem(int index) = 0;
     // The item under a tap at `lParam`, -1 for none, or kIgnoreTap.
     virtual int HitTest(LPARAM lParam) const = 0;
+    // Sets the bar's height and its items' places for a screen `screenWidth` wide.
+    virtual void PlaceItems(int screenWidth) = 0;
+    // Paints the whole bar into the back buffer.
+    virtual void PaintBar();
+
+    // Paints the selection moved from the selected item to `index` and asks for a repaint.
+    void MoveSelection(int index);
 
     // Reports the item's value now, or after the key delay once keys have been used.
     void Notify(int index);

@@ -47,19 +47,11 @@ void CTabBar::Layout(bool force) {
     if (m_tabs.empty()) {
         BuildTabs();
     }
-    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-    if (!force && m_buffer.GetWidth() == screenWidth) {
-        return;
-    }
+    CSelectionBar::Layout(force);
+}
+
+void CTabBar::PlaceItems(int screenWidth) {
     m_nTabWidth = screenWidth / static_cast<int>(m_tabs.size());
-    m_buffer.Create(screenWidth, m_nBarHeight, nullptr);
-    for (int i = 0; i < static_cast<int>(m_tabs.size()); ++i) {
-        PaintTab(i, i == m_nSelected);
-    }
-    InvalidateRect(m_hWnd, nullptr, FALSE);
-    RECT r{};
-    GetWindowRect(m_hWnd, &r);
-    SetWindowPos(m_hWnd, nullptr, 0, 0, r.right - r.left, m_nBarHeight, SWP_NOMOVE | SWP_NOZORDER);
 }
 
 void CTabBar::Select(UINT command, bool notify) {
@@ -72,13 +64,10 @@ void CTabBar::Select(UINT command, bool notify) {
     if (index < 0) {
         return;
     }
-    PaintTab(m_nSelected, false);
-    PaintTab(index, true);
-    m_nSelected = index;
+    MoveSelection(index);
     if (notify) {
         Notify(index);
     }
-    InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void CTabBar::PaintTab(int index, bool selected) {

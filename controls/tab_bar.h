@@ -39,6 +39,7 @@ protected:
     void PaintItem(int index, bool selected) override { PaintTab(index, selected); }
     void SelectItem(int index) override { Select(m_tabs[index].command, true); }
     int HitTest(LPARAM lParam) const override;
+    void PlaceItems(int screenWidth) override;
 
 private:
     std::vector<Tab> m_tabs;

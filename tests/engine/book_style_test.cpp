@@ -17,6 +17,7 @@
 #include "engine/style.h"
 #include "engine/text_context.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/support/laid_out_item.h"
 #include "tools/render/simple_host.h"
 
 namespace {
@@ -416,20 +417,9 @@ TEST(BookStyleTest, BlockBackgroundsAndBordersArePainted) {
     EXPECT_TRUE(left[2] > 0xC0 && left[1] < 0x40);  // the left border
 }
 
-struct LaidOut {
+struct LaidOut : tqtest::LaidOutItem {
     explicit LaidOut(const std::string& html, float height = 400)
-        : dom(Dom::Parse(html)), resolver(16, 96, 300) {
-        resolver.addSheet(&engine::DefaultStyleSheet(), StyleOrigin::Engine);
-        engine::LayoutParams params;
-        params.contentWidth = 300;
-        params.contentHeight = height;
-        params.rootFontSize = 16;
-        static engine::TextContext context;
-        layout = engine::LayoutItem(context, *dom, resolver, nullptr, params);
-    }
-    std::unique_ptr<Dom> dom;
-    StyleResolver resolver;
-    engine::ItemLayout layout;
+        : LaidOutItem(html, "", 300, height) {}
 };
 
 TEST(BookStyleTest, ListItemsGetTheirMarkers) {

@@ -13,25 +13,20 @@
 #include "engine/line_breaker.h"
 #include "engine/style.h"
 #include "engine/text_context.h"
+#include "tests/support/laid_out_item.h"
 
 namespace {
 
 engine::ItemLayout LayOut(const std::string& body, std::unique_ptr<engine::Dom>& dom) {
-    static engine::TextContext context;
-    dom = engine::Dom::Parse("<html><body>" + body + "</body></html>");
-    engine::StyleResolver resolver(16, 96, 480);
-    resolver.addSheet(&engine::DefaultStyleSheet(), engine::StyleOrigin::Engine);
-    engine::LayoutParams params;
-    params.contentWidth = 480;
-    params.contentHeight = 800;
-    params.rootFontSize = 16;
-    engine::ItemLayout layout = engine::LayoutItem(context, *dom, resolver, nullptr, params);
-    for (const engine::Block& block : layout.blocks) {
+    tqtest::LaidOutItem item("<html><body>" + body + "</body></html>", "", 480, 800);
+    for (const engine::Block& block : item.layout.blocks) {
         std::vector<engine::BrokenLine> lines;
         std::vector<std::vector<engine::CharBox>> carets;
-        engine::BreakBlock(context, layout, block, lines, nullptr, &carets);
+        engine::BreakBlock(tqtest::SharedTextContext(), item.layout, block, lines, nullptr,
+                           &carets);
     }
-    return layout;
+    dom = std::move(item.dom);
+    return std::move(item.layout);
 }
 
 bool AnyBlockHolds(const engine::ItemLayout& layout, const std::string& text) {

@@ -13,6 +13,7 @@
 #include "engine/style.h"
 #include "engine/text_context.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/support/laid_out_item.h"
 
 namespace {
 
@@ -22,18 +23,11 @@ using engine::Position;
 
 TEST(FlowMapTest, ALayoutReadBackMapsPositionsWithoutItsDocument) {
     // An uppercased sharp s shows as two letters: offsets must stay within the node's text.
-    auto dom = engine::Dom::Parse(enginetest::Xhtml(
+    const tqtest::LaidOutItem item(enginetest::Xhtml(
         "<p>Stra\u00dfe <span style=\"text-transform: uppercase\">gro\u00dfe</span> "
         "\U0001F40B <img src=\"x.png\"/> end</p><ol><li>item</li></ol>" +
         enginetest::Words(900)));
-    engine::StyleResolver resolver(16, 96, 300);
-    resolver.addSheet(&engine::DefaultStyleSheet(), engine::StyleOrigin::Engine);
-    engine::LayoutParams params;
-    params.contentWidth = 300;
-    params.contentHeight = 400;
-    params.rootFontSize = 16;
-    engine::TextContext context;
-    const ItemLayout laidOut = engine::LayoutItem(context, *dom, resolver, nullptr, params);
+    const ItemLayout& laidOut = item.layout;
     auto read = engine::DeserializeLayout(engine::SerializeLayout(laidOut));
     ASSERT_TRUE(read);
     ASSERT_GT(read->screens.size(), 3u);
@@ -55,8 +49,8 @@ TEST(FlowMapTest, ALayoutReadBackMapsPositionsWithoutItsDocument) {
             wrongPlaces += !(position == engine::PositionOf(laidOut, 0, point)) ||
                            !(end == engine::EndPositionOf(laidOut, 0, point));
             for (const Position& at : {position, end}) {
-                pastTheNode += at.kind == Position::Kind::Node && dom->node(at.node).isText &&
-                               at.offset > dom->node(at.node).utf16Length;
+                pastTheNode += at.kind == Position::Kind::Node && item.dom->node(at.node).isText &&
+                               at.offset > item.dom->node(at.node).utf16Length;
             }
         }
     }

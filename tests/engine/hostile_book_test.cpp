@@ -15,32 +15,15 @@
 #include "engine/style.h"
 #include "engine/text_context.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/support/laid_out_item.h"
 #include "tools/render/simple_host.h"
 
 namespace {
 
-engine::TextContext& Context() {
-    static engine::TextContext shared;
-    return shared;
-}
-
-struct Laid {
+struct Laid : tqtest::LaidOutItem {
     explicit Laid(const std::string& body, const std::string& css = "")
-        : dom(engine::Dom::Parse("<html><body style=\"margin: 0\">" + body + "</body></html>")),
-          sheet(engine::ParseStyleSheet(css)),
-          resolver(16, 96, 400) {
-        resolver.addSheet(&engine::DefaultStyleSheet(), engine::StyleOrigin::Engine);
-        resolver.addSheet(&sheet, engine::StyleOrigin::Book);
-        engine::LayoutParams params;
-        params.contentWidth = 400;
-        params.contentHeight = 600;
-        params.rootFontSize = 16;
-        layout = engine::LayoutItem(Context(), *dom, resolver, nullptr, params);
+        : LaidOutItem("<html><body style=\"margin: 0\">" + body + "</body></html>", css, 400, 600) {
     }
-    std::unique_ptr<engine::Dom> dom;
-    engine::StyleSheet sheet;
-    engine::StyleResolver resolver;
-    engine::ItemLayout layout;
 };
 
 bool Mentions(const std::vector<std::string>& texts, const std::string& part) {

@@ -13,36 +13,23 @@
 #include "engine/style.h"
 #include "engine/text_context.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/support/laid_out_item.h"
 #include "tools/render/simple_host.h"
 
 namespace {
 
-engine::TextContext& Context() {
-    static engine::TextContext shared;
-    return shared;
-}
-
-struct Laid {
+struct Laid : tqtest::LaidOutItem {
     explicit Laid(const std::string& body, float width = 300)
-        : dom(engine::Dom::Parse("<html><body style=\"margin: 0\">" + body + "</body></html>")),
-          resolver(16, 96, width) {
-        resolver.addSheet(&engine::DefaultStyleSheet(), engine::StyleOrigin::Engine);
-        engine::LayoutParams params;
-        params.contentWidth = width;
-        params.contentHeight = 600;
-        params.rootFontSize = 16;
-        layout = engine::LayoutItem(Context(), *dom, resolver, nullptr, params);
-    }
+        : LaidOutItem("<html><body style=\"margin: 0\">" + body + "</body></html>", "", width,
+                      600) {}
     // Where each character of block `index` stands, by line.
     std::vector<std::vector<engine::CharBox>> carets(std::size_t index = 0) const {
         std::vector<engine::BrokenLine> lines;
         std::vector<std::vector<engine::CharBox>> boxes;
-        engine::BreakBlock(Context(), layout, layout.blocks.at(index), lines, nullptr, &boxes);
+        engine::BreakBlock(tqtest::SharedTextContext(), layout, layout.blocks.at(index), lines,
+                           nullptr, &boxes);
         return boxes;
     }
-    std::unique_ptr<engine::Dom> dom;
-    engine::StyleResolver resolver;
-    engine::ItemLayout layout;
 };
 
 const engine::CharBox* CharAt(const std::vector<std::vector<engine::CharBox>>& lines,

@@ -21,6 +21,7 @@
 #include "engine/style.h"
 #include "engine/text_context.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/support/laid_out_item.h"
 #include "tools/render/simple_host.h"
 
 namespace {
@@ -151,18 +152,10 @@ TEST_P(InvalidTextTest, LineBreakerCountsAsPangoOnUnrepairedText) {
 
 // A style sheet is outside input too: its generated text reaches layout as valid text.
 TEST_P(InvalidTextTest, GeneratedTextFromAStyleSheetIsValid) {
-    static engine::TextContext context;
-    auto dom = engine::Dom::Parse(enginetest::Xhtml("<p>Plain</p>"));
-    const engine::StyleSheet sheet =
-        engine::ParseStyleSheet("p::before { content: \"" + GetParam().bytes + " \" }");
-    engine::StyleResolver resolver(16, 96, 480);
-    resolver.addSheet(&engine::DefaultStyleSheet(), engine::StyleOrigin::Engine);
-    resolver.addSheet(&sheet, engine::StyleOrigin::Book);
-    engine::LayoutParams params;
-    params.contentWidth = 480;
-    params.contentHeight = 800;
-    params.rootFontSize = 16;
-    const engine::ItemLayout layout = engine::LayoutItem(context, *dom, resolver, nullptr, params);
+    const tqtest::LaidOutItem item(enginetest::Xhtml("<p>Plain</p>"),
+                                   "p::before { content: \"" + GetParam().bytes + " \" }", 480,
+                                   800);
+    const engine::ItemLayout& layout = item.layout;
     ASSERT_FALSE(layout.blocks.empty());
     for (const engine::Block& block : layout.blocks) {
         ExpectCountsAgree(block.text);

@@ -14,6 +14,7 @@
 #include "engine/style.h"
 #include "engine/text_context.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/support/laid_out_item.h"
 #include "tests/support/page_bookmarks.h"
 #include "tools/render/simple_host.h"
 
@@ -29,20 +30,9 @@ const char kOpening[] =
     "a little and see the watery part of the world.";
 
 // A body laid out 300 by 400 pixels at 16 pixels to the em, under the book's sheet.
-struct Styled {
+struct Styled : tqtest::LaidOutItem {
     Styled(const std::string& css, const std::string& body)
-        : sheet(engine::ParseStyleSheet(css)),
-          dom(Dom::Parse("<html><body>" + body + "</body></html>")),
-          resolver(16, 96, 300) {
-        resolver.addSheet(&engine::DefaultStyleSheet(), StyleOrigin::Engine);
-        resolver.addSheet(&sheet, StyleOrigin::Book);
-        engine::LayoutParams params;
-        params.contentWidth = 300;
-        params.contentHeight = 400;
-        params.rootFontSize = 16;
-        static engine::TextContext context;
-        layout = engine::LayoutItem(context, *dom, resolver, nullptr, params);
-    }
+        : LaidOutItem("<html><body>" + body + "</body></html>", css) {}
     std::string texts() const {
         std::string out;
         for (const engine::Block& block : layout.blocks) {
@@ -59,10 +49,6 @@ struct Styled {
         }
         return engine::kNoNode;
     }
-    engine::StyleSheet sheet;
-    std::unique_ptr<Dom> dom;
-    engine::StyleResolver resolver;
-    ItemLayout layout;
 };
 
 TEST(PseudoElementTest, BeforeAndAfterGenerateTheirContent) {

@@ -13,27 +13,17 @@
 #include "engine/style.h"
 #include "engine/table_layout.h"
 #include "engine/text_context.h"
+#include "tests/support/laid_out_item.h"
 
 namespace {
 
 using engine::CellPlace;
 using engine::WidthNeed;
 
-struct Laid {
+struct Laid : tqtest::LaidOutItem {
     explicit Laid(const std::string& body, float width = 300, float height = 600)
-        : dom(engine::Dom::Parse("<html><body style=\"margin: 0\">" + body + "</body></html>")),
-          resolver(16, 96, width) {
-        resolver.addSheet(&engine::DefaultStyleSheet(), engine::StyleOrigin::Engine);
-        engine::LayoutParams params;
-        params.contentWidth = width;
-        params.contentHeight = height;
-        params.rootFontSize = 16;
-        layout = engine::LayoutItem(context(), *dom, resolver, nullptr, params);
-    }
-    static engine::TextContext& context() {
-        static engine::TextContext shared;
-        return shared;
-    }
+        : LaidOutItem("<html><body style=\"margin: 0\">" + body + "</body></html>", "", width,
+                      height) {}
     // The first block whose text starts with `text`.
     const engine::Block* block(const std::string& text) const {
         for (const engine::Block& b : layout.blocks) {
@@ -43,9 +33,6 @@ struct Laid {
         }
         return nullptr;
     }
-    std::unique_ptr<engine::Dom> dom;
-    engine::StyleResolver resolver;
-    engine::ItemLayout layout;
 };
 
 // Every line of a block starts at its beginning or after a space: no word was cut.
@@ -164,7 +151,8 @@ TEST(TableLayoutTest, ColumnsShareTheWidthAsAutomaticTableLayoutDoes) {
 TEST(TableLayoutTest, MinAndMaxContentOfABlock) {
     auto measure = [](const std::string& paragraph) {
         Laid laid(paragraph, 600);
-        return engine::MeasureBlock(Laid::context(), laid.layout, laid.layout.blocks.at(0));
+        return engine::MeasureBlock(tqtest::SharedTextContext(), laid.layout,
+                                    laid.layout.blocks.at(0));
     };
     const auto both = measure("<p>Incomprehensibilities everywhere</p>");
     const auto longWord = measure("<p>Incomprehensibilities</p>");

@@ -26,8 +26,8 @@
 #include "platform/win/win.h"
 #include "server/image_cache_settings.h"
 #include "server/image_job_queue.h"
+#include "tests/support/standin_suite.h"
 #include "tests/support/temp_folder.h"
-#include "tools/standin/standin_process.h"
 
 namespace {
 
@@ -106,14 +106,13 @@ LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-class ImageDownloaderTest : public ::testing::Test {
+class ImageDownloaderTest : public tqtest::StandinSuite {
 protected:
-    static void SetUpTestSuite() { standin_ = new standin::StandinProcess(); }
-    static void TearDownTestSuite() { delete standin_; }
-
     void SetUp() override {
-        ASSERT_TRUE(standin_->ok());
-        platform::SetInternetCaFile(standin_->caFile());
+        StandinSuite::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         platform::ResetWindowSystem();
         platform::SetUiThread();
         g_ready.clear();
@@ -129,7 +128,7 @@ protected:
     }
     void TearDown() override {
         downloader_.reset();
-        standin_->Command("clear");
+        StandinSuite::TearDown();
         platform::ResetWindowSystem();
     }
 
@@ -176,7 +175,6 @@ protected:
         return data;
     }
 
-    static standin::StandinProcess* standin_;
     platform::ManualClock clock_;
     platform::ScopedClock scopedClock_{clock_};
     platform::ScopedScreen screen_{platform::DefaultScreen()};
@@ -188,8 +186,6 @@ protected:
     std::unique_ptr<ImageDownloader> downloader_;
     HWND window_ = nullptr;
 };
-
-standin::StandinProcess* ImageDownloaderTest::standin_ = nullptr;
 
 TEST_F(ImageDownloaderTest, NewestFirstOverItsOwnConnectionAndAnExistingFileIsNotFetched) {
     const std::wstring a = Url("/covers/a.png"), b = Url("/bytes/20000"), c = Url("/covers/c.png");

@@ -12,7 +12,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_store.h"
 #include "server/service_endpoints.h"
-#include "tools/standin/standin_process.h"
+#include "tests/support/standin_suite.h"
 
 namespace {
 
@@ -77,26 +77,22 @@ TEST(UpdateDescription, AnUpdateUrlLongerThanTheOldBufferIsWhole) {
     EXPECT_EQ(url, folder + L"/TQ_2.0.cab");
 }
 
-class UpdateCheckTest : public ::testing::Test {
+class UpdateCheckTest : public tqtest::StandinSuite {
 protected:
-    static void SetUpTestSuite() { standin_ = new standin::StandinProcess(); }
-    static void TearDownTestSuite() { delete standin_; }
     void SetUp() override {
-        ASSERT_TRUE(standin_->ok());
-        platform::SetInternetCaFile(standin_->caFile());
+        StandinSuite::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         RegistrySetString(HKEY_CURRENT_USER, kServiceSettingsKey, L"VersionUrl",
                           platform::Utf8ToWide(standin_->HttpsUrl("/version/ver.txt")).c_str());
     }
-    void TearDown() override { standin_->Command("clear"); }
 
     std::wstring Folder() const { return platform::Utf8ToWide(standin_->HttpsUrl("/version")); }
 
-    static standin::StandinProcess* standin_;
     platform::ScopedMemoryRegistry registry_;
     platform::ScopedVersionBlock version_{platform::VersionBlock{{1, 0, 0, 27}}};
 };
-
-standin::StandinProcess* UpdateCheckTest::standin_ = nullptr;
 
 TEST_F(UpdateCheckTest, ANewerReleaseGivesItsAddressAnEqualOneEmptiesIt) {
     ASSERT_TRUE(standin_->Command("version TQQuillet_1.0.0.100.cab"));

@@ -11,32 +11,33 @@
 #include "platform/base/files.h"
 #include "platform/registry/registry_store.h"
 #include "tests/support/free_port.h"
+#include "tests/support/standin_suite.h"
 #include "tests/support/temp_folder.h"
-#include "tools/standin/standin_process.h"
 
 namespace {
 
 const char* kUserAgent = "TQ ClientAPI CPP/1.0.0.1151 (Quillet;winmobile;1.0.0.27;UJ37127635)";
 
-class WinInetHttpClientTest : public ::testing::Test {
+class WinInetHttpClientTest : public tqtest::StandinSuite {
 protected:
     static void SetUpTestSuite() {
         library_ = new tqtest::TempFolder();
         std::string book = "PK\x03\x04" + std::string(3000, 'b');
         platform::WriteFileAtomically(library_->file("D1.epub"), book);
-        standin_ = new standin::StandinProcess({"--library", library_->path()});
+        StartStandin({"--library", library_->path()});
     }
     static void TearDownTestSuite() {
-        delete standin_;
+        StandinSuite::TearDownTestSuite();
         delete library_;
     }
     void SetUp() override {
-        ASSERT_TRUE(standin_->ok());
-        platform::SetInternetCaFile(standin_->caFile());
+        StandinSuite::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         platform::InternetClearCookies();
         client_.setUserAgent(HttpClient::FormatUserAgent("winmobile", "1.0.0.27", "UJ37127635"));
     }
-    void TearDown() override { standin_->Command("clear"); }
 
     std::string Https(const std::string& path) const { return standin_->HttpsUrl(path); }
 
@@ -50,14 +51,12 @@ protected:
     }
 
     static tqtest::TempFolder* library_;
-    static standin::StandinProcess* standin_;
     platform::ScopedMemoryRegistry registry_;
     tqtest::TempFolder downloads_;
     WinInetHttpClient client_;
 };
 
 tqtest::TempFolder* WinInetHttpClientTest::library_ = nullptr;
-standin::StandinProcess* WinInetHttpClientTest::standin_ = nullptr;
 
 TEST_F(WinInetHttpClientTest, GetSendsTheExactQueryAndUserAgent) {
     std::ostringstream out;

@@ -24,6 +24,7 @@
 #include "store/product.h"
 #include "store/product_state.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/support/sdl_window_test.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -102,33 +103,11 @@ protected:
             DispatchMessage(&msg);
         }
     }
-    // Runs the program's loop (the real window's input included) until `done` holds.
+    // Runs the program's loop (the real window's input included) until `done` holds; a whole
+    // book opens on the way, so it may take more rounds than a dialog.
     template <typename Done>
-    bool RunUntil(Done done) {
-        MSG msg;
-        for (int i = 0; i < 5000 && !done(); ++i) {
-            if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                WaitMessage();
-                continue;
-            }
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-        return done();
-    }
-    static void Mouse(Uint32 type, int x, int y) {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.state = SDL_BUTTON_LMASK;
-            e.motion.x = x;
-            e.motion.y = y;
-        } else {
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = x;
-            e.button.y = y;
-        }
-        SDL_PushEvent(&e);
+    static bool RunUntil(Done done) {
+        return tqtest::RunLoopUntil(done, 5000);
     }
 
     platform::ManualClock clock_;
@@ -144,8 +123,8 @@ TEST_F(ReaderWindow, AClickOnTheRightHalfAndAQuickDragToTheLeftTurnThePage) {
     ReaderSettings::GetInstance()->SetPageTurnGesture(2);
     OpenBook();
     ASSERT_EQ(Page(), 1);
-    Mouse(SDL_MOUSEBUTTONDOWN, 400, 500);
-    Mouse(SDL_MOUSEBUTTONUP, 400, 500);
+    tqtest::PushMouse(SDL_MOUSEBUTTONDOWN, 400, 500);
+    tqtest::PushMouse(SDL_MOUSEBUTTONUP, 400, 500);
     ASSERT_TRUE(RunUntil([this] { return Page() == 2; }));
     EXPECT_TRUE(Reader()->IsFullScreen());
     Leave();
@@ -153,10 +132,10 @@ TEST_F(ReaderWindow, AClickOnTheRightHalfAndAQuickDragToTheLeftTurnThePage) {
     ReaderSettings::GetInstance()->SetPageTurnGesture(0);
     OpenBook();
     ASSERT_EQ(Page(), 2);
-    Mouse(SDL_MOUSEBUTTONDOWN, 400, 500);
-    Mouse(SDL_MOUSEMOTION, 300, 505);
-    Mouse(SDL_MOUSEMOTION, 200, 510);
-    Mouse(SDL_MOUSEBUTTONUP, 120, 515);
+    tqtest::PushMouse(SDL_MOUSEBUTTONDOWN, 400, 500);
+    tqtest::PushMouse(SDL_MOUSEMOTION, 300, 505);
+    tqtest::PushMouse(SDL_MOUSEMOTION, 200, 510);
+    tqtest::PushMouse(SDL_MOUSEBUTTONUP, 120, 515);
     ASSERT_TRUE(RunUntil([this] { return Page() == 3; }));
     EXPECT_TRUE(Reader()->IsFullScreen());
 }

@@ -17,6 +17,7 @@
 #include "shell/main_frame.h"
 #include "shell/program.h"
 #include "shell/sign_in_dlg.h"
+#include "tests/support/sdl_window_test.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -25,15 +26,6 @@ std::wstring TextOf(HWND hwnd) {
     wchar_t buffer[256] = {};
     GetWindowText(hwnd, buffer, 256);
     return buffer;
-}
-
-void PushMouse(Uint32 type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = x;
-    e.button.y = y;
-    SDL_PushEvent(&e);
 }
 
 void PushKey(Uint32 type, SDL_Keycode key) {
@@ -66,21 +58,6 @@ protected:
         platform::SetDataHome("");
     }
 
-    // Dispatches, as the program's loop does, until `done` holds.
-    template <typename Done>
-    bool RunUntil(Done done) {
-        MSG msg;
-        for (int i = 0; i < 2000 && !done(); ++i) {
-            if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                WaitMessage();
-                continue;
-            }
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-        return done();
-    }
-
     platform::ScopedMemoryRegistry registry_;
     tqtest::TempFolder home_;
     std::string previous_;
@@ -96,14 +73,14 @@ TEST_F(SignInWindow, ClickTypeAndEscape) {
         RECT rect;
         GetWindowRect(link, &rect);
         const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
-        PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
-        PushMouse(SDL_MOUSEBUTTONUP, x, y);
-        EXPECT_TRUE(RunUntil([&] { return GetFocus() == edit; }));
+        tqtest::PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+        tqtest::PushMouse(SDL_MOUSEBUTTONUP, x, y);
+        EXPECT_TRUE(tqtest::RunLoopUntil([&] { return GetFocus() == edit; }));
         SDL_Event text{};
         text.type = SDL_TEXTINPUT;
         std::snprintf(text.text.text, sizeof(text.text.text), "%s", "demo@example.com");
         SDL_PushEvent(&text);
-        EXPECT_TRUE(RunUntil([&] { return TextOf(edit) == L"demo@example.com"; }));
+        EXPECT_TRUE(tqtest::RunLoopUntil([&] { return TextOf(edit) == L"demo@example.com"; }));
         typed = TextOf(edit);
         // Back ends the dialog from its own loop.
         PushKey(SDL_KEYDOWN, SDLK_ESCAPE);

@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
-#include "platform/base/event.h"
 #include "store/local_store.h"
 #include "store/product.h"
 #include "store/product_state.h"
 #include "store/sync_journal.h"
 #include "tests/store/product_fixture.h"
+#include "tests/store/save_during_sync.h"
 #include "tests/store/store_fixture.h"
 
 namespace storetest {
@@ -151,34 +149,13 @@ TEST_F(SaveLocalChangeTest, ASaveDuringASynchronisationWaitsForIt) {
     for (const bool syncCommits : {true, false}) {
         SCOPED_TRACE(syncCommits ? "sync commits" : "sync rolls back");
         SyncJournal::clear();
-        platform::Event transactionOpen =
-            platform::Event::Create(platform::Event::Mode::ManualReset);
-        platform::Event saveStarting = platform::Event::Create(platform::Event::Mode::ManualReset);
-        std::atomic<ResultCode> syncEnd{0};
-        std::thread sync([&] {
-            ASSERT_EQ(LocalStore::instance()->beginTransaction(), RC_OK);
-            SyncJournal::add(TABLE_PRODUCTS, 1, "s1", SOURCE_SERVER, OPERATION_ADD, false, false, 1,
-                             "");
-            transactionOpen.Set();
-            saveStarting.Wait();
-            for (int i = 2; i <= 100; ++i) {
-                SyncJournal::add(TABLE_PRODUCTS, i, "s" + std::to_string(i), SOURCE_SERVER,
-                                 OPERATION_ADD, false, false, 1, "");
-            }
-            syncEnd = syncCommits ? LocalStore::instance()->commitTransaction()
-                                  : LocalStore::instance()->rollbackTransaction();
-        });
-        std::atomic<ResultCode> saved{0};
-        std::thread ui([&] {
-            transactionOpen.Wait();
-            saveStarting.Set();
+        const SaveDuringSync run = SaveDuringASynchronisation(100, syncCommits, [&] {
             state->setReadingPosition(syncCommits ? "during commit" : "during rollback");
-            saved = state->saveLocalChange();
+            return state->saveLocalChange();
         });
-        sync.join();
-        ui.join();
-        EXPECT_EQ(syncEnd, RC_OK);
-        EXPECT_EQ(saved, RC_OK);
+        EXPECT_EQ(run.syncBegin, RC_OK);
+        EXPECT_EQ(run.syncEnd, RC_OK);
+        EXPECT_EQ(run.saved, RC_OK);
         EXPECT_EQ(storedPosition(), syncCommits ? "during commit" : "during rollback");
         EXPECT_EQ(scalar("select count(*) from tq_client_sync_items where data_type = 8"), "1");
         EXPECT_EQ(scalar("select count(*) from tq_client_sync_items where data_type = 1"),

@@ -4,10 +4,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/base/event.h"
 #include "store/bookmark.h"
 #include "store/local_store.h"
 #include "store/sync_journal.h"
+#include "tests/store/save_during_sync.h"
 #include "tests/store/store_fixture.h"
 
 namespace storetest {
@@ -45,39 +45,11 @@ TEST_F(StoreLockTest, ASaveOnAnotherThreadNeitherJoinsNorEndsALongTransaction) {
         SCOPED_TRACE(syncCommits ? "sync commits" : "sync rolls back");
         ASSERT_EQ(SyncJournal::clear(), RC_OK);
         const std::string position = syncCommits ? "read while committing" : "read while failing";
-        platform::Event transactionOpen =
-            platform::Event::Create(platform::Event::Mode::ManualReset);
-        platform::Event saveStarting = platform::Event::Create(platform::Event::Mode::ManualReset);
-        std::atomic<ResultCode> syncBegin{0};
-        std::atomic<ResultCode> syncEnd{0};
-
-        // The synchronisation: one transaction over many server writes.
-        std::thread sync([&] {
-            syncBegin = LocalStore::instance()->beginTransaction();
-            SyncJournal::add(TABLE_PRODUCTS, 1, "first", SOURCE_SERVER, OPERATION_ADD, false, false,
-                             1, "");
-            transactionOpen.Set();
-            saveStarting.Wait();
-            for (int i = 2; i <= 300; ++i) {
-                SyncJournal::add(TABLE_PRODUCTS, i, "s" + std::to_string(i), SOURCE_SERVER,
-                                 OPERATION_ADD, false, false, 1, "");
-            }
-            syncEnd = syncCommits ? LocalStore::instance()->commitTransaction()
-                                  : LocalStore::instance()->rollbackTransaction();
-        });
-        // The user interface saves its reading position meanwhile.
-        std::atomic<ResultCode> saved{0};
-        std::thread ui([&] {
-            transactionOpen.Wait();
-            saveStarting.Set();
-            saved = SavePosition(bookmark, position);
-        });
-        sync.join();
-        ui.join();
-
-        EXPECT_EQ(syncBegin, RC_OK);
-        EXPECT_EQ(syncEnd, RC_OK);
-        EXPECT_EQ(saved, RC_OK);
+        const SaveDuringSync run = SaveDuringASynchronisation(
+            300, syncCommits, [&] { return SavePosition(bookmark, position); });
+        EXPECT_EQ(run.syncBegin, RC_OK);
+        EXPECT_EQ(run.syncEnd, RC_OK);
+        EXPECT_EQ(run.saved, RC_OK);
         EXPECT_EQ(Bookmark::findByRowId(bookmark.id())->position(), position);
         EXPECT_EQ(scalar("select count(*) from tq_client_sync_items where data_type = 9"), "1");
         EXPECT_EQ(scalar("select count(*) from tq_client_sync_items where data_type = 1"),

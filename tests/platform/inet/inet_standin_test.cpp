@@ -9,7 +9,7 @@
 #include "platform/base/text.h"
 #include "platform/inet/inet.h"
 #include "tests/support/free_port.h"
-#include "tools/standin/standin_process.h"
+#include "tests/support/standin_suite.h"
 
 namespace platform {
 namespace {
@@ -22,22 +22,18 @@ struct Reply {
     std::string body;
 };
 
-class InetStandinTest : public ::testing::Test {
+class InetStandinTest : public tqtest::StandinSuite {
 protected:
-    static void SetUpTestSuite() { standin_ = new standin::StandinProcess(); }
-    static void TearDownTestSuite() {
-        delete standin_;
-        standin_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(standin_->ok());
-        SetInternetCaFile(standin_->caFile());
+        StandinSuite::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         InternetClearCookies();
         session_.reset(
             InternetOpenW(L"TQ test agent/1.0", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
         ASSERT_NE(session_, nullptr);
     }
-    void TearDown() override { standin_->Command("clear"); }
 
     // Opens `url` the way the HTTP client does: crack, connect, open, send, read all.
     InternetHandle Open(const std::string& url, const wchar_t* verb, DWORD flags,
@@ -100,12 +96,9 @@ protected:
         return ReadAll(request.get());
     }
 
-    static standin::StandinProcess* standin_;
     InternetHandle session_;
     InternetHandle connection_;
 };
-
-standin::StandinProcess* InetStandinTest::standin_ = nullptr;
 
 TEST_F(InetStandinTest, GetSendsAgentAcceptAndExtraHeaders) {
     Reply reply = Fetch(standin_->HttpsUrl("/echo?b=2&a=%26x"), L"GET", 0, L"Range: bytes=0-9\r\n");
