@@ -1,12 +1,12 @@
 // The reader view inside the whole program, on the headless 480x800 screen:
-//   reader_bench [BOOK.epub] [--turns N]
+//   reader_bench [BOOK.epub] [--turns N] [--peak]
 // (a) from the library row's tap to the book's first page composed on the screen, with the
 //     layout cache empty (cold) and filled by an earlier opening (warm), beside `mutool draw`
 //     of one page of the same book;
 // (b) one page turn without the slide, from the tap to the composed screen, over N turns
 //     (median, 95th percentile, worst);
 // (c) one tick of the slide (the two rectangles copied, the screen composed);
-// (d) peak memory of this process after paging through the whole book (compare with
+// (d) peak memory of a fresh program that opens the book cold and pages through it (compare with
 //     engine_vs_mutool's (d) for the engine alone).
 // Times are wall-clock on this machine; the load average is printed beside them.
 
@@ -81,6 +81,21 @@ double SpawnMs(const std::vector<std::string>& args) {
     waitpid(pid, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Ms(Clock::now() - start) : -1;
+}
+
+// Runs this benchmark again with --peak on the book; what it printed.
+std::string PeakInFreshProcess(const std::string& book) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "'" + self + "' --peak '" + book + "'";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) {
+            output += buffer;
+        }
+        pclose(pipe);
+    }
+    return output.empty() ? "the peak run failed\n" : output;
 }
 
 class Bench {
@@ -160,6 +175,26 @@ public:
         display_->PixelAt(0, 0);
         return Ms(Clock::now() - start);
     }
+    // Opens the book and turns every page without the slide; the page reached.
+    int PageThrough() {
+        ReaderSettings::GetInstance()->SetPageTurnGesture(2);
+        ReaderSettings::GetInstance()->SetAnimatePageTurn(false);
+        OpenMs();
+        const int pages = Reader()->Wrapper().getPageCount();
+        Reader()->Toolbar().Slider().SetPos(0);
+        Reader()->GoToPage();
+        // A tap on a link in full screen follows it: the run ends at the first jump back.
+        for (int i = 0; i < pages; ++i) {
+            const int before = Reader()->Wrapper().getCurrentPage();
+            TapMs(400, 500);
+            if (Reader()->Wrapper().getCurrentPage() <= before) {
+                break;
+            }
+        }
+        const int reached = Reader()->Wrapper().getCurrentPage();
+        Leave();
+        return reached;
+    }
 
 private:
     std::unique_ptr<platform::HeadlessDisplay> display_;
@@ -172,10 +207,13 @@ int main(int argc, char** argv) {
     const char* corpus = std::getenv("TQ_CORPUS_DIR");
     std::string book = std::string(corpus ? corpus : "../shared/corpus") + "/epub/moby-dick.epub";
     int turns = 200;
+    bool peakOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--turns" && i + 1 < argc) {
             turns = std::atoi(argv[++i]);
+        } else if (arg == "--peak") {
+            peakOnly = true;
         } else {
             book = arg;
         }
@@ -202,6 +240,19 @@ int main(int argc, char** argv) {
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
         const std::string cache = engine::LayoutCacheFolder();
+        if (peakOnly) {
+            std::filesystem::remove_all(cache);
+            const int reached = bench.PageThrough();
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            std::printf(
+                "peak memory of a fresh program paging through the book once (to page %d): "
+                "%.1f MB; the program before any book %.1f MB\n",
+                reached, usage.ru_maxrss / 1024.0, before.ru_maxrss / 1024.0);
+            std::fflush(stdout);
+            std::filesystem::remove_all(home);
+            return 0;
+        }
         // The first opening also starts the engine and reads the fonts: shown on its own.
         std::filesystem::remove_all(cache);
         const double first = bench.OpenMs();
@@ -220,6 +271,7 @@ int main(int argc, char** argv) {
         ReaderSettings::GetInstance()->SetPageTurnGesture(2);
         ReaderSettings::GetInstance()->SetAnimatePageTurn(false);
         bench.OpenMs();
+        const int pages = bench.Reader() ? bench.Reader()->Wrapper().getPageCount() : 0;
         std::vector<double> turn;
         for (int i = 0; i < turns; ++i) {
             turn.push_back(bench.TapMs(400, 500));
@@ -237,25 +289,10 @@ int main(int argc, char** argv) {
         }
         bench.Leave();
 
-        // Through the whole book, then the peak.
-        ReaderSettings::GetInstance()->SetAnimatePageTurn(false);
-        bench.OpenMs();
-        const int pages = bench.Reader()->Wrapper().getPageCount();
-        bench.Reader()->Toolbar().Slider().SetPos(0);
-        bench.Reader()->GoToPage();
-        // A tap on a link in full screen follows it: the run ends at the first jump back.
-        for (int i = 0; i < pages; ++i) {
-            const int before = bench.Reader()->Wrapper().getCurrentPage();
-            bench.TapMs(400, 500);
-            if (bench.Reader()->Wrapper().getCurrentPage() <= before) {
-                break;
-            }
-        }
-        const int reached = bench.Reader()->Wrapper().getCurrentPage();
-        bench.Leave();
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-
+        // The peak in a process of its own that opens the book cold once and pages through
+        // it, as the engine's benchmark measures the engine alone: the openings above would
+        // add their remains to it.
+        const std::string peak = PeakInFreshProcess(book);
         std::printf("book %s, 480x800, %d pages; load average %.2f %.2f %.2f, %ld cores\n",
                     book.c_str(), pages, load[0], load[1], load[2], sysconf(_SC_NPROCESSORS_ONLN));
         std::printf("(a) tap to first page: first opening %.1f ms\n", first);
@@ -271,10 +308,7 @@ int main(int argc, char** argv) {
         std::printf("(c) slide tick, %zu ticks: median %.2f ms, p95 %.2f ms, worst %.2f ms\n",
                     tick.size(), Percentile(tick, 0.5), Percentile(tick, 0.95),
                     Percentile(tick, 1.0));
-        std::printf(
-            "(d) peak memory after paging through (to page %d): %.1f MB; the program "
-            "before any book %.1f MB\n",
-            reached, usage.ru_maxrss / 1024.0, before.ru_maxrss / 1024.0);
+        std::printf("(d) %s", peak.c_str());
     }
     std::filesystem::remove_all(home);
     return status;
