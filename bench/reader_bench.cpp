@@ -265,8 +265,13 @@ int main(int argc, char** argv) {
             warm.push_back(bench.OpenMs());
             bench.Leave();
         }
-        const double mutool = SpawnMs({"mutool", "draw", "-W", "480", "-H", "800", "-S", "16", "-F",
-                                       "ppm", "-o", "/dev/null", book, "1"});
+        // One run of mutool varies by several times on a busy machine: the median of five.
+        std::vector<double> mutoolRuns;
+        for (int i = 0; i < 5; ++i) {
+            mutoolRuns.push_back(SpawnMs({"mutool", "draw", "-W", "480", "-H", "800", "-S", "16",
+                                          "-F", "ppm", "-o", "/dev/null", book, "1"}));
+        }
+        const double mutool = Percentile(mutoolRuns, 0.5);
 
         ReaderSettings::GetInstance()->SetPageTurnGesture(2);
         ReaderSettings::GetInstance()->SetAnimatePageTurn(false);
@@ -300,7 +305,7 @@ int main(int argc, char** argv) {
                     Percentile(cold, 0.5), Percentile(cold, 1.0));
         std::printf(
             "    warm (cache filled):    median %.1f ms, worst %.1f ms; mutool draw "
-            "of one page %.1f ms; ratio %.2f\n",
+            "of one page %.1f ms (median of 5); ratio %.2f\n",
             Percentile(warm, 0.5), Percentile(warm, 1.0), mutool, Percentile(warm, 0.5) / mutool);
         std::printf(
             "(b) page turn, no slide, %d turns: median %.2f ms, p95 %.2f ms, worst %.2f ms\n",
