@@ -71,7 +71,7 @@ public:
             return;
         }
         std::string error;
-        auto bytes = ReadWholeStream(stream, nullptr, &error);
+        auto bytes = ReadWholeStreamBytes(stream, nullptr, &error);
         stream->release();
         if (!bytes) {
             fail("E_IO_READ_FAILED " + core_->url + " " + error);
@@ -82,7 +82,7 @@ public:
             return;
         }
         // Layouts on disk belong to the book's bytes, whatever its path.
-        core_->contentIdentity = ContentHash().add(*bytes).hex();
+        core_->contentIdentity = ContentHash().add(bytes->view()).hex();
         auto package = Package::Open(std::move(*bytes), error);
         if (!package) {
             fail(error);
