@@ -25,6 +25,8 @@ public:
     std::string_view view() const { return mapped_ ? mapped_->bytes() : std::string_view(owned_); }
     std::size_t size() const { return view().size(); }
     bool empty() const { return view().empty(); }
+    // True for a file's mapping (shared by copies), false for bytes in memory.
+    bool mapped() const { return mapped_ != nullptr; }
     // The bytes as a string of their own (a copy when mapped).
     std::string take() && { return mapped_ ? std::string(view()) : std::move(owned_); }
 
