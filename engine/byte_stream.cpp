@@ -47,7 +47,7 @@ void ByteStream::requestBytes(std::size_t offset, std::size_t count) {
             client_->reportError(EngineString(error_));
         }
     } else if (client_) {
-        const std::string& bytes = contents_->bytes;
+        const std::string_view bytes = contents_->bytes.view();
         std::size_t begin = std::min(offset, bytes.size());
         std::size_t length = std::min(count, bytes.size() - begin);
         client_->reportBytes(begin, reinterpret_cast<const unsigned char*>(bytes.data()) + begin,
@@ -150,8 +150,8 @@ public:
 
 }  // namespace
 
-std::optional<std::string> ReadWholeStream(EngineStream* stream, std::string* contentType,
-                                           std::string* error) {
+std::optional<StreamBytes> ReadWholeStreamBytes(EngineStream* stream, std::string* contentType,
+                                                std::string* error) {
     if (auto* own = dynamic_cast<ByteStream*>(stream)) {
         std::string failure;
         auto contents = own->takeContents(failure);
@@ -187,6 +187,15 @@ std::optional<std::string> ReadWholeStream(EngineStream* stream, std::string* co
         return std::nullopt;
     }
     return std::move(client.data);
+}
+
+std::optional<std::string> ReadWholeStream(EngineStream* stream, std::string* contentType,
+                                           std::string* error) {
+    auto bytes = ReadWholeStreamBytes(stream, contentType, error);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return std::move(*bytes).take();
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/epub_document.h"
 #include "engine/url_text.h"
 #include "platform/base/files.h"
+#include "platform/base/mapped_file.h"
 
 namespace {
 
@@ -50,9 +51,22 @@ public:
                     return std::nullopt;
                 }
                 engine::ByteStream::Contents contents;
-                if (!platform::FileExists(path) || !platform::ReadWholeFile(path, contents.bytes)) {
+                if (!platform::FileExists(path)) {
                     error = "E_IO_FILE_NOT_FOUND " + path;
                     return std::nullopt;
+                }
+                // Mapped rather than read: no second copy of a book in fresh memory. (The
+                // program replaces a book's file by a rename, never in place.)
+                if (std::shared_ptr<const platform::MappedFile> mapped =
+                        platform::MappedFile::Open(path)) {
+                    contents.bytes = engine::StreamBytes(std::move(mapped));
+                } else {
+                    std::string bytes;
+                    if (!platform::ReadWholeFile(path, bytes)) {
+                        error = "E_IO_FILE_NOT_FOUND " + path;
+                        return std::nullopt;
+                    }
+                    contents.bytes = std::move(bytes);
                 }
                 contents.contentType = engine::ContentTypeForName(path);
                 return contents;

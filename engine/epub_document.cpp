@@ -53,6 +53,9 @@ private:
     std::thread thread_;
 };
 
+// Smaller books are hashed before their container is opened.
+constexpr std::size_t kHashBesideBytes = 2u << 20;
+
 class EpubDocument : public EngineDocument {
 public:
     explicit EpubDocument(EngineDocumentClient* client) : core_(std::make_shared<DocumentCore>()) {
@@ -63,6 +66,7 @@ public:
         EngineDocumentClient* client = core_->client;
         core_->url = url.str();
         core_->book.reset();
+        core_->contentIdentity.clear();
         client->reportLoadState(dpdoc::LS_INCOMPLETE);
         FontSetWarmUp warmUp;
         EngineStream* stream = client->getResourceStream(url, 0);
@@ -71,7 +75,7 @@ public:
             return;
         }
         std::string error;
-        auto bytes = ReadWholeStream(stream, nullptr, &error);
+        auto bytes = ReadWholeStreamBytes(stream, nullptr, &error);
         stream->release();
         if (!bytes) {
             fail("E_IO_READ_FAILED " + core_->url + " " + error);
@@ -81,9 +85,27 @@ public:
             fail("E_PROCESSING_STOPPED " + core_->url);
             return;
         }
-        // Layouts on disk belong to the book's bytes, whatever its path.
-        core_->contentIdentity = ContentHash().add(*bytes).hex();
+        // Layouts on disk belong to the book's bytes, whatever its path; without the cache
+        // no key is needed. The bytes of a large book come from memory slowly (an 11 MB book:
+        // 12 ms): a mapped one is hashed beside the opening of its container.
+        std::thread hasher;
+        if (LayoutCacheLimit() > 0) {
+            if (bytes->mapped() && bytes->size() >= kHashBesideBytes) {
+                try {
+                    hasher = std::thread([this, mapped = *bytes] {
+                        core_->contentIdentity = ContentHash().add(mapped.view()).hex();
+                    });
+                } catch (const std::system_error&) {
+                }
+            }
+            if (!hasher.joinable()) {
+                core_->contentIdentity = ContentHash().add(bytes->view()).hex();
+            }
+        }
         auto package = Package::Open(std::move(*bytes), error);
+        if (hasher.joinable()) {
+            hasher.join();
+        }
         if (!package) {
             fail(error);
             return;

@@ -48,7 +48,7 @@ void LayoutPool::work(TextContext* given, std::unique_ptr<TextContext>& own) {
         try {
             // A thread that finds every job taken never needs fonts of its own.
             if (!given && !own) {
-                own = std::make_unique<TextContext>();
+                own = std::make_unique<TextContext>(TextContext::FontMap::Own);
             }
             (*job)(index, given ? *given : *own);
         } catch (...) {

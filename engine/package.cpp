@@ -146,14 +146,14 @@ bool Package::hasEntryUnlocked(const std::string& path) const {
     return zip_name_locate(archive_, path.c_str(), 0) >= 0;
 }
 
-std::unique_ptr<Package> Package::Open(std::string bytes, std::string& error) {
+std::unique_ptr<Package> Package::Open(StreamBytes bytes, std::string& error) {
     std::unique_ptr<Package> package(new Package());
     package->bytes_ = std::move(bytes);
     zip_error_t zipError;
     zip_error_init(&zipError);
     zip_source_t* source = package->bytes_.empty()
                                ? nullptr
-                               : zip_source_buffer_create(package->bytes_.data(),
+                               : zip_source_buffer_create(package->bytes_.view().data(),
                                                           package->bytes_.size(), 0, &zipError);
     if (source) {
         package->archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError);

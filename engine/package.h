@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/byte_stream.h"
+
 struct zip;
 
 namespace engine {
@@ -27,7 +29,7 @@ public:
     ~Package();
     // Opens the container; nullopt with `error` set (an engine error code and detail) when the
     // bytes are no readable EPUB.
-    static std::unique_ptr<Package> Open(std::string bytes, std::string& error);
+    static std::unique_ptr<Package> Open(StreamBytes bytes, std::string& error);
 
     const std::vector<SpineItem>& spine() const { return spine_; }
     const std::string& packagePath() const { return packagePath_; }
@@ -51,7 +53,7 @@ private:
                     std::uint64_t limit = ~std::uint64_t{0}) const;
     bool hasEntryUnlocked(const std::string& path) const;
 
-    std::string bytes_;
+    StreamBytes bytes_;
     zip* archive_ = nullptr;
     mutable std::mutex mutex_;
     std::string packagePath_;

@@ -1,8 +1,15 @@
 #pragma once
 
-// One Pango context with its own font map. Pango objects are not shared between threads, so
-// every thread that lays out text has its own; all are set up alike, so the same text breaks
-// into the same lines whichever context measured it.
+// One Pango context with a font map of its own while it lives. Pango objects are not shared
+// between threads, so every thread that lays out text has its own; all are set up alike, so the
+// same text breaks into the same lines whichever context measured it.
+//
+// A font map learns the installed fonts slowly (fontconfig sorts the whole installed set for
+// every font description, and every font is opened and given its shaping data). A context that
+// lasts (a renderer's, for the life of its book) leaves its map to the next such context, on
+// any thread: a process opening its next book finds the fonts of the last one known. The
+// layout threads' contexts last one layout and make maps of their own, let go with them: kept,
+// they would hold a megabyte of fonts beside the book's layouts.
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +24,8 @@ class ShapeCache;
 
 class TextContext {
 public:
-    TextContext();
+    enum class FontMap { Kept, Own };
+    explicit TextContext(FontMap map = FontMap::Kept);
     ~TextContext();
     TextContext(const TextContext&) = delete;
     TextContext& operator=(const TextContext&) = delete;
@@ -33,6 +41,7 @@ public:
     void useQuickItemizer(bool use);
 
 private:
+    const FontMap mapUse_;
     PangoFontMap* fontMap_;
     PangoContext* context_;
     mutable std::uint64_t fontGeneration_ = 0;

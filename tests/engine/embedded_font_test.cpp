@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,47 @@ TEST(EmbeddedFontTest, AFontObfuscatedWithAnotherKeyIsAWarningNotALoadError) {
         OpenAndLayOut(Book("Quillet Locked", "http://www.w3.org/2001/04/xmlenc#aes128-cbc", font),
                       folder.path())
             .opened);
+}
+
+// A renderer's font map outlives its book and serves the next one (fonts known from the last
+// book): it must still see the faces a later book embeds, as a new map would.
+TEST(EmbeddedFontTest, AFontMapKeptFromAnEarlierBookSeesALaterBooksFaces) {
+    std::string font;
+    if (!platform::ReadWholeFile(kFontFile, font)) {
+        GTEST_SKIP() << "no " << kFontFile;
+    }
+    std::string obfuscated = font;
+    ASSERT_TRUE(engine::Deobfuscate(obfuscated, engine::kIdpfObfuscation, kIdentifier));
+    const std::string book = Book("Quillet Kept Map", engine::kIdpfObfuscation, obfuscated);
+    // The same family list without the face: the map learns that it falls back to serif.
+    const std::string plain =
+        enginetest::BuildBook({{"OEBPS/c1.xhtml",
+                                "<p style=\"font-family: 'Quillet Kept Map', serif\">Embedded text "
+                                "in a face of the book's own.</p>"}});
+    const std::uint64_t previousLimit = engine::LayoutCacheLimit();
+    engine::SetLayoutCacheLimit(0);
+    auto paint = [](tqrender::SimpleHost& host, const std::string& bytes) {
+        host.addResource("file:///books/b.epub", "application/epub+zip", bytes);
+        EXPECT_TRUE(host.open("file:///books/b.epub"));
+        tqrender::BgrSurface surface(300, 400);
+        if (host.renderer()) {
+            host.renderer()->setFontSize(16);
+            host.renderer()->setViewport(300, 400, true);
+            host.renderer()->paint(0, 0, 300, 400, &surface);
+        }
+        return surface.bytes();
+    };
+    auto first = std::make_unique<tqrender::SimpleHost>();
+    const std::vector<unsigned char> plainPixels = paint(*first, plain);
+    // The face is registered while the first map is in use, and the first map is kept after.
+    tqrender::SimpleHost fresh;
+    const std::vector<unsigned char> freshPixels = paint(fresh, book);
+    first.reset();
+    tqrender::SimpleHost kept;
+    const std::vector<unsigned char> keptPixels = paint(kept, book);
+    engine::SetLayoutCacheLimit(previousLimit);
+    EXPECT_NE(freshPixels, plainPixels) << "the book's face was not used at all";
+    EXPECT_TRUE(keptPixels == freshPixels) << "the kept map missed the book's face";
 }
 
 TEST(EmbeddedFontTest, UuidsAreReadInTheirUsualForms) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/base/mapped_file.h"
 #include "platform/base/version.h"
 #include "tests/support/temp_folder.h"
 
@@ -25,6 +26,24 @@ TEST(Files, AtomicWriteReplacesWholeAndSetsMode) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+TEST(Files, AMappedFileKeepsItsBytesWhenTheFileIsReplacedByARename) {
+    tqtest::TempFolder temp;
+    const std::string path = temp.file("book.epub");
+    const std::string bytes = std::string("PK\0\x03", 4) + std::string(300000, 'x');
+    ASSERT_TRUE(platform::WriteFileAtomically(path, bytes));
+    auto mapped = platform::MappedFile::Open(path);
+    ASSERT_TRUE(mapped);
+    EXPECT_EQ(mapped->bytes(), bytes);
+    ASSERT_TRUE(platform::WriteFileAtomically(path, "a new version"));
+    EXPECT_EQ(mapped->bytes(), bytes);
+
+    // Nothing to map: the caller reads the file (or fails) instead.
+    ASSERT_TRUE(platform::WriteFileAtomically(temp.file("empty"), ""));
+    for (const std::string& other : {temp.file("missing"), temp.file("empty"), temp.path()}) {
+        EXPECT_FALSE(platform::MappedFile::Open(other)) << other;
+    }
 }
 
 TEST(Files, AtomicWriteIntoMissingFolderFailsAndKeepsNothing) {
