@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "engine/layout_cache.h"
+#include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "tools/render/simple_host.h"
 
@@ -458,6 +459,7 @@ std::string DefaultCorpus() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::KeepLocalTimeZone();
     Options options;
     std::string task;
     std::string corpus = DefaultCorpus();

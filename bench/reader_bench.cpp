@@ -27,6 +27,7 @@
 #include "controls/globals.h"
 #include "engine/layout_cache.h"
 #include "host/reader_settings.h"
+#include "platform/base/clock.h"
 #include "platform/base/paths.h"
 #include "platform/display/headless_display.h"
 #include "platform/registry/registry.h"
@@ -204,6 +205,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::KeepLocalTimeZone();
     const char* corpus = std::getenv("TQ_CORPUS_DIR");
     std::string book = std::string(corpus ? corpus : "../shared/corpus") + "/epub/moby-dick.epub";
     int turns = 200;

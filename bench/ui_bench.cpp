@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "host/reader_settings.h"
+#include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
@@ -279,6 +280,7 @@ void PrintSeries(const char* what, const std::vector<double>& values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::KeepLocalTimeZone();
     const char* corpus = std::getenv("TQ_CORPUS_DIR");
     std::string book = std::string(corpus ? corpus : "../shared/corpus") + "/epub/moby-dick.epub";
     int books = 2000, starts = 5;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/conversions.h"
+#include "platform/base/clock.h"
 #include "platform/base/paths.h"
 #include "platform/display/sdl_display.h"
 #include "platform/gdi/screen.h"
@@ -21,6 +22,7 @@
 #include "sync/first_run_files.h"
 
 int main(int argc, char** argv) {
+    platform::KeepLocalTimeZone();
     platform::ScreenConfig screen = platform::DefaultScreen();
     int zoom = 1;
     std::wstring parameters;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -186,6 +187,12 @@ bool QueryPerformanceFrequency(std::int64_t* countsPerSecond) {
     }
     *countsPerSecond = 1'000'000;
     return true;
+}
+
+void KeepLocalTimeZone() {
+    if (!std::getenv("TZ")) {
+        ::setenv("TZ", ":/etc/localtime", 0);
+    }
 }
 
 }  // namespace platform

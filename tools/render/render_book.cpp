@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "tools/render/simple_host.h"
 
 int main(int argc, char** argv) {
+    platform::KeepLocalTimeZone();
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: %s BOOK.epub OUTDIR [--size WxH] [--font PX] [--css FILE] "
