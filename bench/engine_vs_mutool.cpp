@@ -17,11 +17,6 @@
 // runs, fewer when the runs so far took over 4 s together (a long book's (b)).
 // Ratios below 1.0 mean the engine is faster or smaller.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -33,12 +28,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/spawn_run.h"
 #include "engine/layout_cache.h"
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "tools/render/simple_host.h"
-
-extern char** environ;
 
 namespace {
 
@@ -46,39 +40,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kRunBudgetSeconds = 4.0;
 
-struct Run {
-    double seconds = 0;
-    long peakKb = 0;
-    bool ok = false;
-};
-
-// Runs a program, its output thrown away; wall time and peak resident memory of the child.
-Run Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Run run;
-    pid_t pid;
-    auto start = Clock::now();
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return run;
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.peakKb = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
-}
+using Run = bench::SpawnRun;
+using bench::Spawn;
 
 // The best time of up to `runs` runs (the first failure ends them) and the highest peak.
 template <typename Once>

@@ -10,10 +10,7 @@
 //     engine_vs_mutool's (d) for the engine alone).
 // Times are wall-clock on this machine; the load average is printed beside them.
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/spawn_run.h"
 #include "controls/globals.h"
 #include "engine/layout_cache.h"
 #include "host/reader_settings.h"
@@ -44,8 +42,6 @@
 #include "store/product.h"
 #include "store/product_state.h"
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -59,29 +55,6 @@ double Percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const size_t index = std::min(values.size() - 1, static_cast<size_t>(p * values.size()));
     return values[index];
-}
-
-// Wall time of a program run, its output thrown away.
-double SpawnMs(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const auto start = Clock::now();
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Ms(Clock::now() - start) : -1;
 }
 
 // Runs this benchmark again with --peak on the book; what it printed.
@@ -270,8 +243,10 @@ int main(int argc, char** argv) {
         // One run of mutool varies by several times on a busy machine: the median of five.
         std::vector<double> mutoolRuns;
         for (int i = 0; i < 5; ++i) {
-            mutoolRuns.push_back(SpawnMs({"mutool", "draw", "-W", "480", "-H", "800", "-S", "16",
-                                          "-F", "ppm", "-o", "/dev/null", book, "1"}));
+            const bench::SpawnRun run =
+                bench::Spawn({"mutool", "draw", "-W", "480", "-H", "800", "-S", "16", "-F", "ppm",
+                              "-o", "/dev/null", book, "1"});
+            mutoolRuns.push_back(run.ok ? run.seconds * 1000 : -1);
         }
         const double mutool = Percentile(mutoolRuns, 0.5);
 

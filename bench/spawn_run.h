@@ -1,0 +1,19 @@
+#pragma once
+
+// Running another program from a benchmark: its output thrown away, its wall time and peak
+// resident memory taken.
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct SpawnRun {
+    double seconds = 0;
+    long peakKb = 0;
+    bool ok = false;  // started, and ended with status 0
+};
+
+SpawnRun Spawn(const std::vector<std::string>& args);
+
+}  // namespace bench
