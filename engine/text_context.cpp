@@ -3,8 +3,8 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <memory>
 #include <mutex>
-#include <tuple>
 #include <utility>
 
 #include "engine/embedded_fonts.h"
@@ -15,39 +15,61 @@ namespace engine {
 
 namespace {
 
-// A font map no context uses, with the embedded-font generation it has seen. A map is used by
-// one context at a time; the mutex orders one context's use before the next one's.
+// What a context that lasts leaves to the next one: its font map, the embedded-font generation
+// the map has seen, and the words and fonts found through it (they hold fonts of that map).
+struct KeptFonts {
+    PangoFontMap* map = nullptr;
+    std::uint64_t generation = 0;
+    std::unique_ptr<ShapeCache> shapeCache;
+    std::unique_ptr<QuickItemizer> quickItemizer;
+};
+
+// The fonts no context uses. They are used by one context at a time; the mutex orders one
+// context's use before the next one's.
 class KeptFontMap {
 public:
-    // A kept map (the fonts it has seen since), or a new one.
-    std::pair<PangoFontMap*, std::uint64_t> take() {
+    // What was kept (the fonts seen since), or a new map.
+    KeptFonts take() {
+        KeptFonts kept;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (map_) {
-                return {std::exchange(map_, nullptr), generation_};
-            }
+            kept = std::move(kept_);
+            kept_ = KeptFonts();
         }
-        // A new map reads the fonts fontconfig knows now, embedded ones included.
-        const std::uint64_t generation = EmbeddedFontGeneration();
-        return {pango_cairo_font_map_new(), generation};
+        if (!kept.map) {
+            // A new map reads the fonts fontconfig knows now, embedded ones included.
+            kept.generation = EmbeddedFontGeneration();
+            kept.map = pango_cairo_font_map_new();
+        }
+        // Words are kept only while there is room: a cache the last book filled would keep
+        // none of this book's.
+        if (kept.shapeCache && kept.shapeCache->bytes() > ShapeCache::kDefaultByteLimit / 2) {
+            kept.shapeCache.reset();
+        }
+        return kept;
     }
 
-    void give(PangoFontMap* map, std::uint64_t generation) {
+    void give(KeptFonts fonts) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            std::swap(map, map_);
-            generation_ = generation;
+            std::swap(fonts, kept_);
         }
-        // The map kept before goes: the newer one knows the fonts of the book read last.
-        if (map) {
-            g_object_unref(map);
+        // What was kept before goes: the newer map knows the fonts of the book read last.
+        Release(fonts);
+    }
+
+    static void Release(KeptFonts& fonts) {
+        fonts.shapeCache.reset();
+        fonts.quickItemizer.reset();
+        if (fonts.map) {
+            g_object_unref(fonts.map);
         }
+        fonts.map = nullptr;
     }
 
 private:
     std::mutex mutex_;
-    PangoFontMap* map_ = nullptr;
-    std::uint64_t generation_ = 0;
+    KeptFonts kept_;
 };
 
 // Kept for the life of the process: contexts may end during its exit.
@@ -60,7 +82,11 @@ KeptFontMap& Kept() {
 
 TextContext::TextContext(FontMap map) : mapUse_(map) {
     if (mapUse_ == FontMap::Kept) {
-        std::tie(fontMap_, fontGeneration_) = Kept().take();
+        KeptFonts kept = Kept().take();
+        fontMap_ = kept.map;
+        fontGeneration_ = kept.generation;
+        shapeCache_ = std::move(kept.shapeCache);
+        quickItemizer_ = std::move(kept.quickItemizer);
     } else {
         fontMap_ = pango_cairo_font_map_new();
         fontGeneration_ = EmbeddedFontGeneration();
@@ -74,8 +100,12 @@ TextContext::TextContext(FontMap map) : mapUse_(map) {
     pango_cairo_context_set_font_options(context_, options);
     cairo_font_options_destroy(options);
     pango_cairo_context_set_resolution(context_, 96.0);
-    shapeCache_ = std::make_unique<ShapeCache>();
-    quickItemizer_ = std::make_unique<QuickItemizer>();
+    if (!shapeCache_) {
+        shapeCache_ = std::make_unique<ShapeCache>();
+    }
+    if (!quickItemizer_) {
+        quickItemizer_ = std::make_unique<QuickItemizer>();
+    }
 }
 
 PangoContext* TextContext::pango() const {
@@ -111,13 +141,12 @@ void TextContext::useQuickItemizer(bool use) {
 }
 
 TextContext::~TextContext() {
-    shapeCache_.reset();  // they hold fonts of the map
-    quickItemizer_.reset();
     g_object_unref(context_);
+    KeptFonts fonts{fontMap_, fontGeneration_, std::move(shapeCache_), std::move(quickItemizer_)};
     if (mapUse_ == FontMap::Kept) {
-        Kept().give(fontMap_, fontGeneration_);
+        Kept().give(std::move(fonts));
     } else {
-        g_object_unref(fontMap_);
+        KeptFontMap::Release(fonts);
     }
 }
 

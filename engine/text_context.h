@@ -7,7 +7,8 @@
 // A font map learns the installed fonts slowly (fontconfig sorts the whole installed set for
 // every font description, and every font is opened and given its shaping data). A context that
 // lasts (a renderer's, for the life of its book) leaves its map to the next such context, on
-// any thread: a process opening its next book finds the fonts of the last one known. The
+// any thread, with the words it shaped and the fonts its quick itemizer found: a process
+// opening its next book finds the fonts and common words of the last one known. The
 // layout threads' contexts last one layout and make maps of their own, let go with them: kept,
 // they would hold a megabyte of fonts beside the book's layouts.
 

@@ -102,4 +102,57 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"None", 0, nullptr, PANGO_SHAPE_ROUND_POSITIONS}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Shapes `text` through the context's own word cache; the number of words it holds after.
+std::size_t ShapeThrough(engine::TextContext& context, const std::string& text) {
+    PangoAttrList* attributes = pango_attr_list_new();
+    GList* items = pango_itemize(context.pango(), text.data(), 0, static_cast<int>(text.size()),
+                                 attributes, nullptr);
+    PangoGlyphString* glyphs = pango_glyph_string_new();
+    for (GList* node = items; node; node = node->next) {
+        context.shapeCache()->shape(text.data(), static_cast<int>(text.size()),
+                                    static_cast<PangoItem*>(node->data),
+                                    PANGO_SHAPE_ROUND_POSITIONS, glyphs);
+    }
+    pango_glyph_string_free(glyphs);
+    g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+    pango_attr_list_unref(attributes);
+    return context.shapeCache()->words();
+}
+
+// A context that lasts leaves its words to the next one with its font map (a book opened after
+// another shapes the words they share once), unless they fill half the cache: the next book
+// would find no room for its own.
+TEST(ShapeCacheTest, AKeptContextLeavesItsWordsToTheNextWhileTheyLeaveRoom) {
+    std::size_t words = 0;
+    {
+        engine::TextContext first;
+        words = ShapeThrough(first, SampleText());
+        ASSERT_GT(words, 10u);
+    }
+    {
+        engine::TextContext second;
+        EXPECT_EQ(second.shapeCache()->words(), words);
+        // A page of distinct words fills the cache past half.
+        std::string many;
+        for (int i = 0; second.shapeCache()->bytes() <= engine::ShapeCache::kDefaultByteLimit / 2;
+             i += 1000) {
+            many.clear();
+            for (int word = i; word < i + 1000; ++word) {
+                many += "w" + std::to_string(word) + " ";
+            }
+            ShapeThrough(second, many);
+        }
+    }
+    {
+        engine::TextContext third;
+        EXPECT_EQ(third.shapeCache()->words(), 0u);
+    }
+    // A context with a map of its own leaves nothing to the next.
+    {
+        engine::TextContext own(engine::TextContext::FontMap::Own);
+        ShapeThrough(own, SampleText());
+    }
+    EXPECT_EQ(engine::TextContext().shapeCache()->words(), 0u);
+}
+
 }  // namespace
