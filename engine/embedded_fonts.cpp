@@ -12,6 +12,7 @@
 #include "engine/book.h"
 #include "engine/content_hash.h"
 #include "engine/font_unwrap.h"
+#include "engine/layout_cache.h"
 #include "engine/url_text.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -93,10 +94,56 @@ bool AddFace(const CssFontFace& face, const std::string& file) {
     return true;
 }
 
+// The font of one @font-face source as the font stack reads it, in the process's folder: kept
+// from the book's last opening, or read out of the container (and kept for the next). Empty
+// when it cannot be read; `registeredKey` names the font: its source in this book when kept,
+// else its bytes.
+std::string FontFile(const Book& book, const std::string& source, const std::string& bookIdentity,
+                     std::string& registeredKey) {
+    if (FontFolder().empty()) {
+        return {};
+    }
+    const std::string cacheKey = bookIdentity.empty()
+                                     ? std::string()
+                                     : ContentHash().field(bookIdentity).field(source).hex();
+    const std::string keptFile =
+        cacheKey.empty() ? std::string() : platform::JoinPath(FontFolder(), cacheKey + ".kept");
+    if (!cacheKey.empty() &&
+        (platform::FileExists(keptFile) || LoadCachedFont(cacheKey, keptFile))) {
+        registeredKey = cacheKey;
+        return keptFile;
+    }
+    std::string bytes;
+    if (!ReadSource(book, source, bytes) || bytes.empty() || bytes.size() > kMaxFontBytes) {
+        return {};
+    }
+    if (IsWebFont(bytes)) {
+        std::optional<std::string> plain = UnwrapWebFont(bytes, kMaxFontBytes);
+        if (!plain) {
+            return {};
+        }
+        bytes = std::move(*plain);
+    }
+    if (!cacheKey.empty()) {
+        StoreCachedFont(cacheKey, bytes);
+        if (LoadCachedFont(cacheKey, keptFile)) {
+            registeredKey = cacheKey;
+            return keptFile;
+        }
+    }
+    registeredKey = ContentHash().add(bytes).hex();
+    std::string file = platform::JoinPath(FontFolder(), registeredKey + ".font");
+    // Scratch for this process alone: no need to wait for the disk.
+    if (!platform::FileExists(file) && !platform::WriteFileReplacing(file, bytes, 0600)) {
+        return {};
+    }
+    return file;
+}
+
 }  // namespace
 
 bool RegisterEmbeddedFonts(const Book& book, const std::vector<CssFontFace>& faces,
-                           std::vector<std::string>* warnings) {
+                           const std::string& bookIdentity, std::vector<std::string>* warnings) {
     bool added = false;
     std::lock_guard lock(g_mutex);
     for (const CssFontFace& face : faces) {
@@ -105,28 +152,15 @@ bool RegisterEmbeddedFonts(const Book& book, const std::vector<CssFontFace>& fac
         }
         bool loaded = false;
         for (const std::string& source : face.sources) {
-            std::string bytes;
-            if (!ReadSource(book, source, bytes) || bytes.empty() || bytes.size() > kMaxFontBytes) {
+            std::string bytesKey;
+            const std::string file = FontFile(book, source, bookIdentity, bytesKey);
+            if (file.empty()) {
                 continue;
             }
-            std::optional<std::string> plain = UnwrapWebFont(bytes, kMaxFontBytes);
-            if (!plain) {
-                continue;
-            }
-            bytes = std::move(*plain);
-            std::string contentKey = ContentHash().add(bytes).hex();
             std::string key = face.family + '\n' + std::to_string(face.weight) + '\n' +
-                              (face.italic ? "i" : "n") + '\n' + contentKey;
+                              (face.italic ? "i" : "n") + '\n' + bytesKey;
             if (g_registered.count(key)) {
                 loaded = true;
-                break;
-            }
-            if (FontFolder().empty()) {
-                break;
-            }
-            std::string file = platform::JoinPath(FontFolder(), contentKey + ".font");
-            // Scratch for this process alone: no need to wait for the disk.
-            if (!platform::FileExists(file) && !platform::WriteFileReplacing(file, bytes, 0600)) {
                 break;
             }
             if (AddFace(face, file)) {

@@ -141,6 +141,10 @@ std::optional<std::string> UnwrapWoff2(std::string_view bytes, std::size_t limit
 
 }  // namespace
 
+bool IsWebFont(std::string_view bytes) {
+    return bytes.substr(0, 4) == "wOFF" || bytes.substr(0, 4) == "wOF2";
+}
+
 std::optional<std::string> UnwrapWebFont(std::string_view bytes, std::size_t limit) {
     if (bytes.substr(0, 4) == "wOFF") {
         return UnwrapWoff(bytes, limit);

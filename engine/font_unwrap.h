@@ -15,5 +15,7 @@ namespace engine {
 // loaded when the first such font is met) unwrapped, anything else as it stands. Nullopt when a
 // web font is damaged, larger once unwrapped than `limit` bytes, or no decoder is available.
 std::optional<std::string> UnwrapWebFont(std::string_view bytes, std::size_t limit);
+// Whether `bytes` are a WOFF or WOFF2 font (anything else is read as it stands).
+bool IsWebFont(std::string_view bytes);
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 #include "engine/content_hash.h"
 #include "engine/layout_serializer.h"
 #include "platform/base/files.h"
+#include "platform/base/mapped_file.h"
 #include "platform/base/paths.h"
 #include "platform/base/version.h"
 
@@ -25,6 +26,10 @@ namespace {
 
 constexpr char kMagic[8] = {'T', 'Q', 'L', 'A', 'Y', 'O', 'U', 'T'};
 constexpr char kSuffix[] = ".layout";
+// A kept font is the plain font file followed by a trailer (its checksum, then kFontMagic):
+// the font stack reads the tables the font's directory names and never the bytes after them.
+constexpr char kFontSuffix[] = ".font";
+constexpr char kFontMagic[8] = {'T', 'Q', 'F', 'O', 'N', 'T', '0', '1'};
 // Bumped when the layout's meaning changes without its bytes' form changing.
 constexpr std::uint64_t kLayoutGeneration = 2;
 
@@ -39,8 +44,8 @@ bool IsKey(const std::string& key) {
            });
 }
 
-std::string PathOf(const std::string& key) {
-    return platform::JoinPath(LayoutCacheFolder(), key + kSuffix);
+std::string PathOf(const std::string& key, const char* suffix = kSuffix) {
+    return platform::JoinPath(LayoutCacheFolder(), key + suffix);
 }
 
 std::uint64_t Checksum(const std::string& key, std::string_view payload) {
@@ -182,15 +187,19 @@ std::optional<T> LoadFile(const std::string& key, const Parse& parse) {
     return value;
 }
 
-void StoreFile(const std::string& key, const std::string& payload) {
-    if (!IsKey(key) || LayoutCacheLimit() == 0) {
-        return;
-    }
+void MakeFolder() {
     std::string folder = LayoutCacheFolder();
     if (!platform::FolderExists(folder)) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
     }
+}
+
+void StoreFile(const std::string& key, const std::string& payload) {
+    if (!IsKey(key) || LayoutCacheLimit() == 0) {
+        return;
+    }
+    MakeFolder();
     std::string bytes(kMagic, sizeof(kMagic));
     std::uint64_t checksum = Checksum(key, payload);
     bytes.append(reinterpret_cast<const char*>(&checksum), 8);
@@ -241,6 +250,55 @@ void StoreCachedScreenCounts(const std::string& key, const std::vector<std::uint
     StoreFile(key, payload);
 }
 
+bool LoadCachedFont(const std::string& key, const std::string& file) {
+    if (!IsKey(key) || LayoutCacheLimit() == 0) {
+        return false;
+    }
+    const std::string path = PathOf(key, kFontSuffix);
+    auto mapped = platform::MappedFile::Open(path);
+    if (!mapped) {
+        platform::DeleteFile(path);  // an empty file, if any
+        return false;
+    }
+    std::string_view bytes = mapped->bytes();
+    constexpr std::size_t kTrailer = 8 + sizeof(kFontMagic);
+    std::uint64_t stored = 0;
+    std::string_view font;
+    if (bytes.size() > kTrailer &&
+        std::equal(kFontMagic, kFontMagic + 8, bytes.data() + bytes.size() - 8)) {
+        font = bytes.substr(0, bytes.size() - kTrailer);
+        std::memcpy(&stored, bytes.data() + font.size(), 8);
+    }
+    if (font.empty() || stored != Checksum(key, font)) {
+        mapped.reset();
+        platform::DeleteFile(path);
+        return false;
+    }
+    platform::DeleteFile(file);
+    if (::link(path.c_str(), file.c_str()) != 0 &&
+        !platform::WriteFileReplacing(file, font, 0600)) {
+        return false;
+    }
+    // Recently used files are the last to go.
+    utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
+    return true;
+}
+
+void StoreCachedFont(const std::string& key, std::string_view font) {
+    if (!IsKey(key) || LayoutCacheLimit() == 0 || font.empty() ||
+        font.size() > LayoutCacheLimit() / 4) {
+        return;
+    }
+    MakeFolder();
+    std::string bytes;
+    bytes.reserve(font.size() + 8 + sizeof(kFontMagic));
+    bytes.append(font);
+    const std::uint64_t checksum = Checksum(key, font);
+    bytes.append(reinterpret_cast<const char*>(&checksum), 8);
+    bytes.append(kFontMagic, sizeof(kFontMagic));
+    platform::WriteFileReplacing(PathOf(key, kFontSuffix), bytes);
+}
+
 void TrimLayoutCache() {
     std::uint64_t limit = LayoutCacheLimit();
     struct Entry {
@@ -253,7 +311,7 @@ void TrimLayoutCache() {
     std::error_code error;
     for (std::filesystem::directory_iterator it(LayoutCacheFolder(), error), end;
          !error && it != end; it.increment(error)) {
-        if (it->path().extension() != kSuffix) {
+        if (it->path().extension() != kSuffix && it->path().extension() != kFontSuffix) {
             continue;
         }
         std::error_code statError;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/item_layout.h"
@@ -38,6 +39,13 @@ void StoreCachedLayout(const std::string& key, const ItemLayout& item);
 // knows its pages from this one small file and reads each item's layout when it is shown.
 std::optional<std::vector<std::uint32_t>> LoadCachedScreenCounts(const std::string& key);
 void StoreCachedScreenCounts(const std::string& key, const std::vector<std::uint32_t>& counts);
+// A font the book embeds, as the font stack reads it (out of its container, deobfuscated and
+// unwrapped), kept beside the book's layouts under `key` (32 hex digits): a reopen reads no
+// font out of the book. Load checks the kept font and makes `file` name it (a link, or a copy
+// on another file system), so that trimming the folder never takes a font from under a
+// process that uses it; false when there is none or it fails the check (it is removed).
+bool LoadCachedFont(const std::string& key, const std::string& file);
+void StoreCachedFont(const std::string& key, std::string_view font);
 // Removes the least recently used files until the folder is within its bound.
 void TrimLayoutCache();
 

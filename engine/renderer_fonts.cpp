@@ -6,6 +6,7 @@
 
 #include "engine/ascii_case.h"
 #include "engine/embedded_fonts.h"
+#include "engine/layout_cache.h"
 #include "engine/renderer_impl.h"
 
 namespace engine {
@@ -41,7 +42,8 @@ bool RendererImpl::registerBookFonts(const std::set<std::string>* wanted) {
         return false;
     }
     std::vector<std::string> warnings;
-    bool added = RegisterEmbeddedFonts(book, faces, &warnings);
+    const std::string cacheIdentity = LayoutCacheLimit() > 0 ? core_->contentIdentity : "";
+    bool added = RegisterEmbeddedFonts(book, faces, cacheIdentity, &warnings);
     for (const std::string& warning : warnings) {
         if (std::find(core_->errors.begin(), core_->errors.end(), warning) == core_->errors.end()) {
             core_->reportError(warning);

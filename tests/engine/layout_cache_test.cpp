@@ -328,4 +328,52 @@ TEST(LayoutSerializerTest, BorderStylesComeBackAndForgedOnesAreRefused) {
     EXPECT_FALSE(engine::DeserializeLayout(bytes));
 }
 
+// A book's embedded font kept beside its layouts: checked when read, handed over as a file of
+// the caller's that outlives the kept one, removed when damaged, and trimmed with the layouts.
+TEST_F(LayoutCacheTest, AKeptFontIsCheckedHandedOverAndTrimmedWithTheLayouts) {
+    std::string font(40000, '\0');
+    for (std::size_t i = 0; i < font.size(); ++i) {
+        font[i] = static_cast<char>(i * 7 + i / 251);
+    }
+    const std::string key(32, 'f');
+    const std::string kept = cacheFolder() + "/" + key + ".font";
+    const std::string mine = folder.path() + "/mine.font";
+    engine::StoreCachedFont(key, font);
+    ASSERT_TRUE(engine::LoadCachedFont(key, mine));
+    std::filesystem::remove(kept);
+    std::string read;
+    ASSERT_TRUE(platform::ReadWholeFile(mine, read));
+    EXPECT_EQ(read.substr(0, font.size()), font);  // the font's tables, then the trailer
+    EXPECT_FALSE(engine::LoadCachedFont(key, mine));
+
+    const std::vector<std::pair<const char*, std::function<void(std::string&)>>> damages = {
+        {"truncated", [](std::string& b) { b.resize(b.size() / 2); }},
+        {"one byte of the font changed", [](std::string& b) { b[100] ^= 0x01; }},
+        {"trailer cut", [](std::string& b) { b.resize(b.size() - 1); }},
+        {"empty", [](std::string& b) { b.clear(); }},
+    };
+    for (const auto& [name, damage] : damages) {
+        SCOPED_TRACE(name);
+        engine::StoreCachedFont(key, font);
+        std::string bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(kept, bytes));
+        damage(bytes);
+        ASSERT_TRUE(platform::WriteFileAtomically(kept, bytes));
+        EXPECT_FALSE(engine::LoadCachedFont(key, mine));
+        EXPECT_FALSE(platform::FileExists(kept));  // removed, not trusted
+    }
+
+    // Fonts count toward the folder's bound and go, least recently used first.
+    engine::StoreCachedFont(key, font);
+    struct utimbuf old {
+        1000000, 1000000
+    };
+    utime(kept.c_str(), &old);
+    PageCount(Open{});
+    engine::SetLayoutCacheLimit(std::filesystem::file_size(kept));
+    engine::TrimLayoutCache();
+    EXPECT_FALSE(platform::FileExists(kept));
+    EXPECT_FALSE(CacheKeys(cacheFolder()).empty());
+}
+
 }  // namespace
