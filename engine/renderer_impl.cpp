@@ -14,6 +14,7 @@
 #include "engine/bookmark.h"
 #include "engine/content_hash.h"
 #include "engine/image_cache.h"
+#include "engine/kept_canvas.h"
 #include "engine/layout_builder.h"
 #include "engine/layout_cache.h"
 #include "engine/layout_pool.h"
@@ -38,9 +39,7 @@ RendererImpl::~RendererImpl() {
     }
     takePreparedCanvas();
     dropShaped();
-    if (canvas_) {
-        cairo_surface_destroy(canvas_);
-    }
+    KeepCanvasForNextBook(canvas_);
 }
 
 void RendererImpl::trimHeap() {

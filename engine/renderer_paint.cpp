@@ -15,6 +15,7 @@
 
 #include "engine/flow_paint.h"
 #include "engine/image_cache.h"
+#include "engine/kept_canvas.h"
 #include "engine/mapped_surface.h"
 #include "engine/renderer_impl.h"
 
@@ -141,9 +142,12 @@ void PaintBorderSide(cairo_t* cr, BorderStyle style, std::uint32_t color, int si
 
 // The first write to a fresh canvas costs as much again as populating it (1.5-2 ms for
 // 480x800 on this machine): on a reopen both are done on a side thread while the layout of the
-// item shown is read.
+// item shown is read, unless the last book's canvas is there to take.
 void RendererImpl::prepareCanvas(int width, int height) {
     takePreparedCanvas();
+    if (!canvas_) {
+        canvas_ = TakeKeptCanvas(width, height);
+    }
     if (width <= 0 || height <= 0 ||
         (canvas_ && cairo_image_surface_get_width(canvas_) == width &&
          cairo_image_surface_get_height(canvas_) == height)) {
@@ -339,6 +343,9 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
     }
     try {
         takePreparedCanvas();
+        if (!canvas_) {
+            canvas_ = TakeKeptCanvas(width, height);
+        }
         if (!KeepCanvas(canvas_, width, height)) {
             throw std::bad_alloc();
         }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/base/memory.h"
+
 namespace tqrender {
 
 void StartEngineOnce() {
@@ -82,10 +84,13 @@ bool SimpleHost::openFile(const std::string& path) {
 }
 
 BgrSurface::BgrSurface(int width, int height)
-    : width_(width),
-      height_(height),
-      stride_((width * 3 + 3) & ~3),
-      pixels_(static_cast<std::size_t>(stride_) * height, 0) {}
+    : width_(width), height_(height), stride_((width * 3 + 3) & ~3) {
+    // A screen's megabyte, written whole at once: its pages come in one call, not a fault each.
+    const std::size_t size = static_cast<std::size_t>(stride_) * height;
+    pixels_.reserve(size);
+    platform::PopulatePages(pixels_.data(), size);
+    pixels_.resize(size);
+}
 
 unsigned char* BgrSurface::lockPixels(int x, int y, int width, int height, int* stride) {
     ++locks;
