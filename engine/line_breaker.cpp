@@ -7,28 +7,14 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <string>
 
+#include "engine/font_extents.h"
 #include "engine/quick_itemize.h"
 #include "engine/shape_cache.h"
 #include "engine/text_context.h"
 
 namespace engine {
-
-namespace {
-
-// Pango measures a font's metrics by laying out sample text, which asks cairo for glyph
-// extents; cairo 1.16's glyph caches are not safe when layout threads do that at once (it
-// crashed now and then in the corpus tests). Pango keeps the metrics per font afterwards, so
-// one lock around this call costs little.
-PangoFontMetrics* FontMetrics(PangoFont* font) {
-    static std::mutex mutex;
-    std::lock_guard<std::mutex> lock(mutex);
-    return pango_font_get_metrics(font, nullptr);
-}
-
-}  // namespace
 
 namespace {
 
@@ -532,18 +518,10 @@ private:
         PangoFont* font = s.item->analysis.font;
         auto it = metrics_.find(font);
         if (it == metrics_.end()) {
-            PangoFontMetrics* m = FontMetrics(font);
-            it = metrics_
-                     .emplace(
-                         font,
-                         std::make_pair(
-                             static_cast<float>(pango_font_metrics_get_ascent(m)) / PANGO_SCALE,
-                             static_cast<float>(pango_font_metrics_get_descent(m)) / PANGO_SCALE))
-                     .first;
-            pango_font_metrics_unref(m);
+            it = metrics_.emplace(font, AscentAndDescent(font)).first;
         }
-        s.ascent = it->second.first;
-        s.descent = it->second.second;
+        s.ascent = it->second.ascent;
+        s.descent = it->second.descent;
     }
 
     // The colour and decorations the item's attributes give it.
@@ -944,7 +922,7 @@ private:
     int flags_ = PANGO_SHAPE_NONE;
     std::vector<Shaped> shaped_;
     std::vector<float> widths_;
-    std::map<PangoFont*, std::pair<float, float>> metrics_;
+    std::map<PangoFont*, FontExtents> metrics_;
 };
 
 // Breaks the block's text from byte `from` on; `firstIndex` is the index in the block of the
