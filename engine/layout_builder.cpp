@@ -215,6 +215,7 @@ std::uint16_t LayoutBuilder::glyphFont(PangoFont* font) {
     char* text = pango_font_description_to_string(description);
     auto id = static_cast<std::uint16_t>(item_.glyphFonts.size());
     item_.glyphFonts.emplace_back(text);
+    context_.noteFont(item_.glyphFonts.back(), font);
     g_free(text);
     pango_font_description_free(description);
     glyphFontIds_.emplace(font, id);

@@ -65,15 +65,17 @@ void PaintFonts::clear() {
     loaded_.clear();
 }
 
-cairo_scaled_font_t* PaintFonts::get(PangoContext* context, const std::string& description) {
+cairo_scaled_font_t* PaintFonts::get(PangoContext* context, const std::string& description,
+                                     PangoFont* known) {
     auto it = scaled_.find(description);
     if (it == scaled_.end()) {
-        it = scaled_.emplace(description, load(context, description)).first;
+        it = scaled_.emplace(description, load(context, description, known)).first;
     }
     return it->second;
 }
 
-cairo_scaled_font_t* PaintFonts::load(PangoContext* context, const std::string& description) {
+cairo_scaled_font_t* PaintFonts::load(PangoContext* context, const std::string& description,
+                                      PangoFont* known) {
     PangoFontDescription* parsed = pango_font_description_from_string(description.c_str());
     const int size = pango_font_description_get_size(parsed);
     const bool absolute = pango_font_description_get_size_is_absolute(parsed) && size > 0;
@@ -90,7 +92,8 @@ cairo_scaled_font_t* PaintFonts::load(PangoContext* context, const std::string& 
     if (face != faces_.end() && face->second.scalable && face->second.size != size) {
         result = Rescaled(pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(face->second.font)),
                           static_cast<double>(size) / face->second.size);
-    } else if (PangoFont* font = LoadPangoFont(context, parsed)) {
+    } else if (PangoFont* font =
+                   known ? PANGO_FONT(g_object_ref(known)) : LoadPangoFont(context, parsed)) {
         loaded_.push_back(font);
         if (absolute && face == faces_.end()) {
             faces_.emplace(faceKey, Face{font, size, IsScalable(font)});

@@ -20,8 +20,10 @@ public:
     PaintFonts(const PaintFonts&) = delete;
     PaintFonts& operator=(const PaintFonts&) = delete;
 
-    // The font for a description; null when none can be loaded. Owned by this cache.
-    cairo_scaled_font_t* get(PangoContext* context, const std::string& description);
+    // The font for a description; null when none can be loaded. Owned by this cache. `known`,
+    // when given, is the font the description was made from (in `context`'s font map).
+    cairo_scaled_font_t* get(PangoContext* context, const std::string& description,
+                             PangoFont* known = nullptr);
     // Drops every font (after the book's fonts changed).
     void clear();
 
@@ -32,7 +34,8 @@ private:
         int size = 0;  // Pango units, absolute
         bool scalable = false;
     };
-    cairo_scaled_font_t* load(PangoContext* context, const std::string& description);
+    cairo_scaled_font_t* load(PangoContext* context, const std::string& description,
+                              PangoFont* known);
 
     std::vector<PangoFont*> loaded_;
     std::map<std::string, Face> faces_;                   // by description without its size

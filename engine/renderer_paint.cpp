@@ -191,7 +191,8 @@ void RendererImpl::takePreparedCanvas() {
 }
 
 cairo_scaled_font_t* RendererImpl::scaledFont(const std::string& description) {
-    return fonts_.get(text_.pango(), description);
+    PangoContext* context = text_.pango();
+    return fonts_.get(context, description, text_.fontNamed(description));
 }
 
 void PaintBoxDecorations(cairo_t* cr, const ItemLayout& item, double from, double to,

@@ -120,8 +120,27 @@ PangoContext* TextContext::pango() const {
         if (quickItemizer_) {
             quickItemizer_->clear();
         }
+        forgetFonts();
     }
     return context_;
+}
+
+void TextContext::noteFont(const std::string& description, PangoFont* font) {
+    if (font && fontsNamed_.emplace(description, font).second) {
+        g_object_ref(font);
+    }
+}
+
+PangoFont* TextContext::fontNamed(const std::string& description) const {
+    auto it = fontsNamed_.find(description);
+    return it == fontsNamed_.end() ? nullptr : it->second;
+}
+
+void TextContext::forgetFonts() const {
+    for (auto& [description, font] : fontsNamed_) {
+        g_object_unref(font);
+    }
+    fontsNamed_.clear();
 }
 
 void TextContext::useShapeCache(bool use) {
@@ -141,6 +160,7 @@ void TextContext::useQuickItemizer(bool use) {
 }
 
 TextContext::~TextContext() {
+    forgetFonts();
     g_object_unref(context_);
     KeptFonts fonts{fontMap_, fontGeneration_, std::move(shapeCache_), std::move(quickItemizer_)};
     if (mapUse_ == FontMap::Kept) {

@@ -14,9 +14,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 typedef struct _PangoContext PangoContext;
 typedef struct _PangoFontMap PangoFontMap;
+typedef struct _PangoFont PangoFont;
 
 namespace engine {
 
@@ -41,13 +44,22 @@ public:
     QuickItemizer* quickItemizer() { return quickItemizer_.get(); }
     void useQuickItemizer(bool use);
 
+    // The fonts layouts in this context used, by the descriptions the layouts recorded:
+    // painting an item laid out here takes the very font rather than matching its description
+    // again (a font set sort of its own). Forgotten when the map's fonts change.
+    void noteFont(const std::string& description, PangoFont* font);
+    PangoFont* fontNamed(const std::string& description) const;
+
 private:
+    void forgetFonts() const;
+
     const FontMap mapUse_;
     PangoFontMap* fontMap_;
     PangoContext* context_;
     mutable std::uint64_t fontGeneration_ = 0;
     std::unique_ptr<ShapeCache> shapeCache_;
     std::unique_ptr<QuickItemizer> quickItemizer_;
+    mutable std::unordered_map<std::string, PangoFont*> fontsNamed_;  // held
 };
 
 }  // namespace engine
