@@ -128,6 +128,8 @@ int EngineTask(const std::string& task, const Options& options) {
     } else {
         engine::SetLayoutCacheFolder(options.cache);
     }
+    // The engine starts as a reader's would, before its screen is made.
+    tqrender::StartEngineOnce();
     tqrender::BgrSurface surface(options.width, options.height);
     if (task == "primed") {
         {

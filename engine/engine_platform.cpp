@@ -6,6 +6,7 @@
 
 #include "engine/byte_stream.h"
 #include "engine/epub_document.h"
+#include "engine/font_set_warm_up.h"
 #include "engine/url_text.h"
 #include "platform/base/files.h"
 #include "platform/base/mapped_file.h"
@@ -84,8 +85,12 @@ DevicePartition& Device() {
 
 void startEnginePlatform(int flags) {
     (void)flags;
-    std::lock_guard<std::mutex> lock(State().mutex);
-    State().started = true;
+    {
+        std::lock_guard<std::mutex> lock(State().mutex);
+        State().started = true;
+    }
+    // Every book needs fontconfig: it starts now, beside the rest of the host's start.
+    engine::StartFontSetWarmUp();
 }
 
 void setEngineVersionInfo(const EngineString& key, const EngineString& value) {

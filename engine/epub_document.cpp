@@ -1,7 +1,5 @@
 #include "engine/epub_document.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -10,6 +8,7 @@
 #include "engine/byte_stream.h"
 #include "engine/content_hash.h"
 #include "engine/document_core.h"
+#include "engine/font_set_warm_up.h"
 #include "engine/layout_cache.h"
 #include "engine/location_impl.h"
 #include "engine/package.h"
@@ -18,40 +17,6 @@
 namespace engine {
 
 namespace {
-
-// Fontconfig's start-up (reading its configuration and the installed font set, which is part
-// of the layout cache's key) took as long as the rest of a warm reopen before the first
-// screen's layout, and a first layout waited for it too before registering a book's fonts: it
-// runs on another thread while the book is read and opened.
-class FontSetWarmUp {
-public:
-    FontSetWarmUp() {
-        try {
-            thread_ = std::thread([] {
-                try {
-                    if (LayoutCacheLimit() > 0) {
-                        InstalledFontSetIdentity();
-                    } else {
-                        FcInit();
-                    }
-                } catch (...) {
-                    // Read again, on the layout's thread, when the key is made.
-                }
-            });
-        } catch (const std::system_error&) {
-        }
-    }
-    ~FontSetWarmUp() {
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-    FontSetWarmUp(const FontSetWarmUp&) = delete;
-    FontSetWarmUp& operator=(const FontSetWarmUp&) = delete;
-
-private:
-    std::thread thread_;
-};
 
 // Smaller books are hashed before their container is opened.
 constexpr std::size_t kHashBesideBytes = 2u << 20;
@@ -68,7 +33,11 @@ public:
         core_->book.reset();
         core_->contentIdentity.clear();
         client->reportLoadState(dpdoc::LS_INCOMPLETE);
-        FontSetWarmUp warmUp;
+        StartFontSetWarmUp();
+        // However the opening ends, it ends with fontconfig started.
+        struct WaitForFontSet {
+            ~WaitForFontSet() { WaitForFontSetWarmUp(); }
+        } waitForFontSet;
         EngineStream* stream = client->getResourceStream(url, 0);
         if (!stream) {
             fail("E_IO_NO_STREAM " + core_->url);
