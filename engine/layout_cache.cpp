@@ -3,13 +3,13 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -46,6 +46,15 @@ bool IsKey(const std::string& key) {
 
 std::string PathOf(const std::string& key, const char* suffix = kSuffix) {
     return platform::JoinPath(LayoutCacheFolder(), key + suffix);
+}
+
+// A cache file's mapping; a file there that cannot be mapped (an empty one) is removed.
+std::unique_ptr<platform::MappedFile> MapCacheFile(const std::string& path) {
+    auto mapped = platform::MappedFile::Open(path);
+    if (!mapped && platform::FileExists(path)) {
+        platform::DeleteFile(path);
+    }
+    return mapped;
 }
 
 std::uint64_t Checksum(const std::string& key, std::string_view payload) {
@@ -149,22 +158,11 @@ std::optional<T> LoadFile(const std::string& key, const Parse& parse) {
     std::string path = PathOf(key);
     // Mapped, not read: a book's layouts are megabytes, and copying them into a buffer first
     // was a third of a warm reopen.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    auto mapped = MapCacheFile(path);
+    if (!mapped) {
         return std::nullopt;
     }
-    struct stat info {};
-    void* mapped = MAP_FAILED;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        mapped =
-            mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    }
-    close(fd);
-    std::string_view bytes;
-    if (mapped != MAP_FAILED) {
-        bytes = std::string_view(static_cast<const char*>(mapped),
-                                 static_cast<std::size_t>(info.st_size));
-    }
+    const std::string_view bytes = mapped->bytes();
     std::optional<T> value;
     constexpr std::size_t kHeader = sizeof(kMagic) + 8;
     if (bytes.size() >= kHeader && std::equal(kMagic, kMagic + 8, bytes.data())) {
@@ -175,9 +173,7 @@ std::optional<T> LoadFile(const std::string& key, const Parse& parse) {
             value = parse(payload);
         }
     }
-    if (mapped != MAP_FAILED) {
-        munmap(mapped, bytes.size());
-    }
+    mapped.reset();
     if (!value) {
         platform::DeleteFile(path);
         return std::nullopt;
@@ -255,9 +251,8 @@ bool LoadCachedFont(const std::string& key, const std::string& file) {
         return false;
     }
     const std::string path = PathOf(key, kFontSuffix);
-    auto mapped = platform::MappedFile::Open(path);
+    auto mapped = MapCacheFile(path);
     if (!mapped) {
-        platform::DeleteFile(path);  // an empty file, if any
         return false;
     }
     std::string_view bytes = mapped->bytes();
