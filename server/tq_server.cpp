@@ -396,6 +396,11 @@ bool TQServer::HasPendingRequests() const {
     return !requests_.empty();
 }
 
+bool TQServer::IsIdle() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_.empty() && !busy_.load();
+}
+
 bool TQServer::IsDownloadingOrQueued(const std::string& ean) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!ean.empty() && ean == currentDownload_) {

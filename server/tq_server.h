@@ -116,6 +116,9 @@ public:
     bool IsLoggedIn() const { return loggedIn_.load(); }
     std::wstring GetUpdateUrl() const;
     bool HasPendingRequests() const;
+    // Whether no request is queued or being run (a request taken off the queue is not pending,
+    // but the worker is still on it).
+    bool IsIdle() const;
     bool IsDownloadingOrQueued(const std::string& ean) const;
     std::string GetCurrentDownload() const;
     void SetCurrentDownload(const std::string& ean);

@@ -115,6 +115,26 @@ TEST_F(TQServerTest, HostileOrOverlongEansAreNeverQueued) {
     EXPECT_TRUE(TQServer::IsSafeEan("9780-ab_C"));
 }
 
+// A request the worker has taken off the queue is no longer pending but keeps the server busy
+// (a test waiting for "no pending request" once saw a download before it became current).
+TEST_F(TQServerTest, ARunningRequestKeepsTheServerFromIdleWithAnEmptyQueue) {
+    SignIn();
+    EXPECT_TRUE(Server().IsIdle());
+    TheFakeSync().Block();
+    ASSERT_TRUE(Server().QueueSync(window_));
+    ASSERT_TRUE(TheFakeSync().AwaitRunning(1));
+    EXPECT_FALSE(Server().HasPendingRequests());
+    EXPECT_FALSE(Server().IsIdle());
+    TheFakeSync().Release();
+    AwaitFinal(WM_SYNC_STATUS);
+    // The worker ends the request just after posting its last message.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!Server().IsIdle() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(Server().IsIdle());
+}
+
 TEST_F(TQServerTest, UserRequestsRunNewestFirstAndCoverJobsLast) {
     SignIn();
     auto downloader = MakeDownloader();

@@ -25,12 +25,16 @@ void LibraryJourney::StartSignedIn() {
 }
 
 bool LibraryJourney::AwaitIdle() {
-    return PumpUntil([this] {
-        return !TQServer::GetInstance()->IsSyncQueued() &&
-               !TQServer::GetInstance()->HasPendingRequests() &&
+    // A request the worker has taken off the queue is no longer pending but still running (a
+    // download is not yet "current" while its product is looked up).
+    const bool idle = PumpUntil([this] {
+        return !TQServer::GetInstance()->IsSyncQueued() && TQServer::GetInstance()->IsIdle() &&
                TQServer::GetInstance()->GetCurrentDownload().empty() &&
                Frame().GetStatus() == BUSY_NONE;
     });
+    // What the worker posted just before it went idle.
+    display().PumpUntilIdle();
+    return idle;
 }
 
 CViewMyLibrary& LibraryJourney::Library() {
