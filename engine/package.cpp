@@ -2,7 +2,6 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +16,7 @@ namespace engine {
 
 namespace {
 
-constexpr zip_uint64_t kMaxEntrySize = 256u << 20;
+constexpr std::uint64_t kMaxEntrySize = 256u << 20;
 
 struct XmlDocument {
     explicit XmlDocument(const std::string& text)
@@ -60,44 +59,21 @@ bool IsContentType(const std::string& type) {
 
 }  // namespace
 
-Package::~Package() {
-    if (archive_) {
-        zip_discard(archive_);
-    }
-}
-
-bool Package::readLocked(const std::string& path, std::string& out, std::uint64_t limit) const {
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat(archive_, path.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
-        stat.size > kMaxEntrySize) {
-        return false;
-    }
-    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
+// An entry as stored, before any obfuscation is undone.
+bool Package::readStored(const std::string& path, std::string& out, std::uint64_t limit) const {
+    out.clear();
+    const ZipArchive::Entry* entry = archive_->find(path);
+    if (!entry || entry->size > kMaxEntrySize) {
         return false;
     }
     // Deflate expands at most about 1032 to 1 and a stored entry not at all: a forged directory
     // claiming more is refused before that size is allocated.
-    if ((stat.valid & ZIP_STAT_COMP_SIZE) && (stat.valid & ZIP_STAT_COMP_METHOD)) {
-        const zip_uint64_t most =
-            stat.comp_method == ZIP_CM_STORE ? stat.comp_size : stat.comp_size * 1032 + 64;
-        if (stat.size > most) {
-            return false;
-        }
-    }
-    zip_file_t* file = zip_fopen(archive_, path.c_str(), 0);
-    if (!file) {
+    const std::uint64_t packed = std::min(entry->packedSize, kMaxEntrySize);
+    const std::uint64_t most = entry->method == ZipArchive::kStored ? packed : packed * 1032 + 64;
+    if (entry->size > most || !archive_->read(*entry, out, limit)) {
         return false;
     }
-    const zip_uint64_t size = std::min<zip_uint64_t>(stat.size, limit);
-    out.resize(size);
-    zip_int64_t got = size ? zip_fread(file, out.data(), size) : 0;
-    zip_fclose(file);
-    if (got < 0 || static_cast<zip_uint64_t>(got) != size) {
-        out.clear();
-        return false;
-    }
-    inflated_ += size;
+    inflated_ += out.size();
     return true;
 }
 
@@ -106,13 +82,11 @@ bool Package::readEntryStart(const std::string& path, std::size_t limit, std::st
         // Obfuscation is undone over the whole entry.
         return readEntry(path, out);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    return readLocked(path, out, limit);
+    return readStored(path, out, limit);
 }
 
 bool Package::readEntry(const std::string& path, std::string& out) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!readLocked(path, out)) {
+    if (!readStored(path, out)) {
         return false;
     }
     auto obfuscated = obfuscated_.find(path);
@@ -128,47 +102,25 @@ bool Package::readEntry(const std::string& path, std::string& out) const {
 }
 
 bool Package::hasEntry(const std::string& path) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return hasEntryUnlocked(path);
+    return archive_->find(path) != nullptr;
 }
 
 std::uint64_t Package::entrySize(const std::string& path) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat(archive_, path.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
-        return 0;
-    }
-    return stat.size;
-}
-
-bool Package::hasEntryUnlocked(const std::string& path) const {
-    return zip_name_locate(archive_, path.c_str(), 0) >= 0;
+    const ZipArchive::Entry* entry = archive_->find(path);
+    return entry ? entry->size : 0;
 }
 
 std::unique_ptr<Package> Package::Open(StreamBytes bytes, std::string& error) {
     std::unique_ptr<Package> package(new Package());
     package->bytes_ = std::move(bytes);
-    zip_error_t zipError;
-    zip_error_init(&zipError);
-    zip_source_t* source = package->bytes_.empty()
-                               ? nullptr
-                               : zip_source_buffer_create(package->bytes_.view().data(),
-                                                          package->bytes_.size(), 0, &zipError);
-    if (source) {
-        package->archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError);
-        if (!package->archive_) {
-            zip_source_free(source);
-        }
-    }
-    zip_error_fini(&zipError);
+    package->archive_ = ZipArchive::Open(package->bytes_.view());
     if (!package->archive_) {
         error = "E_ADEPT_CORRUPT_ZIP the book is not a readable zip container";
         return nullptr;
     }
 
     std::string text;
-    if (!package->readLocked("META-INF/container.xml", text)) {
+    if (!package->readStored("META-INF/container.xml", text)) {
         error = "E_ADEPT_NO_CONTAINER META-INF/container.xml is missing";
         return nullptr;
     }
@@ -197,14 +149,14 @@ std::unique_ptr<Package> Package::Open(StreamBytes bytes, std::string& error) {
     }
     auto packagePath = ResolveReference("", package->packagePath_);
     if (!packagePath || packagePath->path.empty() ||
-        !package->readLocked(packagePath->path, text)) {
+        !package->readStored(packagePath->path, text)) {
         error = "E_ADEPT_NO_PACKAGE the package document is missing";
         return nullptr;
     }
     package->packagePath_ = packagePath->path;
 
     std::string encryption;
-    if (package->readLocked("META-INF/encryption.xml", encryption)) {
+    if (package->readStored("META-INF/encryption.xml", encryption)) {
         XmlDocument doc(encryption);
         bool encrypted = !doc.doc;
         if (doc.doc) {
@@ -302,7 +254,7 @@ std::unique_ptr<Package> Package::Open(StreamBytes bytes, std::string& error) {
         // followed to the first content document there is (a chain that loops ends).
         std::set<std::string> seen{id};
         for (auto link = it;;) {
-            if (IsContentType(link->second.type) && package->hasEntryUnlocked(link->second.path)) {
+            if (IsContentType(link->second.type) && package->hasEntry(link->second.path)) {
                 item.path = link->second.path;
                 item.mediaType = link->second.type;
                 item.isContent = true;

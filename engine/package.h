@@ -7,14 +7,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/byte_stream.h"
-
-struct zip;
+#include "engine/zip_archive.h"
 
 namespace engine {
 
@@ -26,7 +24,6 @@ struct SpineItem {
 
 class Package {
 public:
-    ~Package();
     // Opens the container; nullopt with `error` set (an engine error code and detail) when the
     // bytes are no readable EPUB.
     static std::unique_ptr<Package> Open(StreamBytes bytes, std::string& error);
@@ -49,13 +46,11 @@ public:
 
 private:
     Package() = default;
-    bool readLocked(const std::string& path, std::string& out,
+    bool readStored(const std::string& path, std::string& out,
                     std::uint64_t limit = ~std::uint64_t{0}) const;
-    bool hasEntryUnlocked(const std::string& path) const;
 
     StreamBytes bytes_;
-    zip* archive_ = nullptr;
-    mutable std::mutex mutex_;
+    std::unique_ptr<ZipArchive> archive_;
     std::string packagePath_;
     std::vector<SpineItem> spine_;
     std::map<std::string, std::string> obfuscated_;  // container path -> obfuscation scheme

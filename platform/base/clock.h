@@ -85,9 +85,9 @@ bool QueryPerformanceFrequency(std::int64_t* countsPerSecond);
 std::int64_t DeadlineAfter(DWORD ms);
 
 // Names the system's local time zone in TZ when nothing does, so the C library reads the zone
-// file once instead of looking at it again on every local-time conversion (libzip converts one
-// for every entry of a book: 4,000 looks at a 2,000-file book). The zone is the same one. Call
-// first in main, before any thread starts: the environment is not safe to change later.
+// file once instead of looking at it again on every local-time conversion. The zone is the
+// same one. Call first in main, before any
+// thread starts: the environment is not safe to change later.
 void KeepLocalTimeZone();
 
 }  // namespace platform
