@@ -206,6 +206,7 @@ void StoreFile(const std::string& key, const std::string& payload) {
 }
 
 constexpr char kCountsTag[4] = {'S', 'C', 'R', '1'};
+constexpr char kPageMarginsTag[4] = {'P', 'G', 'M', '1'};
 
 }  // namespace
 
@@ -243,6 +244,25 @@ std::optional<std::vector<std::uint32_t>> LoadCachedScreenCounts(const std::stri
 void StoreCachedScreenCounts(const std::string& key, const std::vector<std::uint32_t>& counts) {
     std::string payload(kCountsTag, 4);
     payload.append(reinterpret_cast<const char*>(counts.data()), counts.size() * 4);
+    StoreFile(key, payload);
+}
+
+std::optional<PageMargins> LoadCachedPageMargins(const std::string& key) {
+    return LoadFile<PageMargins>(key, [](std::string_view payload) -> std::optional<PageMargins> {
+        float values[4];
+        if (payload.size() != 4 + sizeof(values) ||
+            payload.substr(0, 4) != std::string_view(kPageMarginsTag, 4)) {
+            return std::nullopt;
+        }
+        std::memcpy(values, payload.data() + 4, sizeof(values));
+        return PageMargins{values[0], values[1], values[2], values[3]};
+    });
+}
+
+void StoreCachedPageMargins(const std::string& key, const PageMargins& margins) {
+    const float values[4] = {margins.top, margins.right, margins.bottom, margins.left};
+    std::string payload(kPageMarginsTag, 4);
+    payload.append(reinterpret_cast<const char*>(values), sizeof(values));
     StoreFile(key, payload);
 }
 

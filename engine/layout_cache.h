@@ -39,6 +39,10 @@ void StoreCachedLayout(const std::string& key, const ItemLayout& item);
 // knows its pages from this one small file and reads each item's layout when it is shown.
 std::optional<std::vector<std::uint32_t>> LoadCachedScreenCounts(const std::string& key);
 void StoreCachedScreenCounts(const std::string& key, const std::vector<std::uint32_t>& counts);
+// The page box's margins a book's @page rules give for one set of page parameters: a reopen
+// finds them without parsing the book's first document.
+std::optional<PageMargins> LoadCachedPageMargins(const std::string& key);
+void StoreCachedPageMargins(const std::string& key, const PageMargins& margins);
 // A font the book embeds, as the font stack reads it (out of its container, deobfuscated and
 // unwrapped), kept beside the book's layouts under `key` (32 hex digits): a reopen reads no
 // font out of the book. Load checks the kept font and makes `file` name it (a link, or a copy

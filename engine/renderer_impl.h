@@ -83,6 +83,7 @@ private:
     // The content area within the viewport's and the book's margins, and the layout's
     // parameters.
     void placeContent(LayoutPass& pass);
+    PageMargins pageMargins(const LayoutPass& pass) const;
     // The layout cache's keys: every item's and the screen counts'.
     void keyLayouts(LayoutPass& pass);
     // The screen counts of a book laid out before, when the cache has them.

@@ -104,20 +104,10 @@ void RendererImpl::placeContent(LayoutPass& pass) {
     pass.userSheet = core_->userStyleSheet();
     pass.em = static_cast<float>(fontSize_);
     const float em = pass.em;
-    StyleResolver pageResolver(em, static_cast<float>(pass.dpi),
-                               static_cast<float>(viewportWidth_));
-    pageResolver.setViewport(static_cast<float>(viewportWidth_),
-                             static_cast<float>(viewportHeight_));
-    pageResolver.addSheet(&DefaultStyleSheet(), StyleOrigin::Engine);
-    // The book's @page rules as its first document's sheets give them.
-    if (book.itemCount() > 0) {
-        for (const StyleSheet* sheet : book.styles().sheetsFor(book.itemPath(0), *book.dom(0))) {
-            pageResolver.addSheet(sheet, StyleOrigin::Book);
-        }
-    }
-    pageResolver.addSheet(pass.userSheet, StyleOrigin::User);
-    PageMargins page = pageResolver.pageMargins(static_cast<float>(viewportWidth_),
-                                                static_cast<float>(viewportHeight_));
+    // With the cache off, neither the keys (reading the installed font set takes milliseconds)
+    // nor what they name would be used.
+    pass.useCache = !core_->contentIdentity.empty() && LayoutCacheLimit() > 0;
+    const PageMargins page = pageMargins(pass);
     contentLeft_ = page.left + margins_[3];
     contentTop_ = page.top + margins_[0];
     contentWidth_ = viewportWidth_ - contentLeft_ - page.right - margins_[1];
@@ -139,12 +129,43 @@ void RendererImpl::placeContent(LayoutPass& pass) {
     pass.params.rightToLeftBook = book.rightToLeft();
 }
 
+// The page box's margins from the book's @page rules, as its first document's sheets give them:
+// kept in the cache, since finding those sheets parses the document.
+PageMargins RendererImpl::pageMargins(const LayoutPass& pass) const {
+    std::string key;
+    if (pass.useCache) {
+        ContentHash hash;
+        hash.field(core_->contentIdentity).field(core_->userSheetText);
+        for (double value : {viewportWidth_, viewportHeight_, fontSize_, pass.dpi}) {
+            hash.field(value);
+        }
+        key = hash.field(EngineBuildIdentity()).field(std::string_view("page margins")).hex();
+        if (std::optional<PageMargins> kept = LoadCachedPageMargins(key)) {
+            return *kept;
+        }
+    }
+    const Book& book = pass.book;
+    StyleResolver resolver(pass.em, static_cast<float>(pass.dpi),
+                           static_cast<float>(viewportWidth_));
+    resolver.setViewport(static_cast<float>(viewportWidth_), static_cast<float>(viewportHeight_));
+    resolver.addSheet(&DefaultStyleSheet(), StyleOrigin::Engine);
+    if (book.itemCount() > 0) {
+        for (const StyleSheet* sheet : book.styles().sheetsFor(book.itemPath(0), *book.dom(0))) {
+            resolver.addSheet(sheet, StyleOrigin::Book);
+        }
+    }
+    resolver.addSheet(pass.userSheet, StyleOrigin::User);
+    const PageMargins page = resolver.pageMargins(static_cast<float>(viewportWidth_),
+                                                  static_cast<float>(viewportHeight_));
+    if (pass.useCache) {
+        StoreCachedPageMargins(key, page);
+    }
+    return page;
+}
+
 void RendererImpl::keyLayouts(LayoutPass& pass) {
     const Book& book = pass.book;
-    // Layouts kept on disk: everything a layout depends on is part of its key. With the cache
-    // off, neither the key (reading the installed font set takes milliseconds) nor the
-    // serialized layouts would be used.
-    pass.useCache = !core_->contentIdentity.empty() && LayoutCacheLimit() > 0;
+    // Layouts kept on disk: everything a layout depends on is part of its key.
     if (pass.useCache) {
         pass.layoutKey.field(core_->contentIdentity).field(core_->userSheetText);
         for (double value :

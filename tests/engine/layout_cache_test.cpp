@@ -31,24 +31,30 @@ std::string Book(const std::string& extra = "") {
     return enginetest::BuildBook({{"OEBPS/c1.xhtml", body}, {"OEBPS/c2.xhtml", "<p>Two</p>"}});
 }
 
-// The screen-count file of a book (its payload starts with its tag after the 16-byte header).
-bool IsCountsFile(const std::filesystem::path& path) {
+// The tag of a small record's payload (after the 16-byte header): "SCR1" for a book's screen
+// counts, "PGM1" for its page margins; empty for an item's layout.
+std::string RecordTag(const std::filesystem::path& path) {
     std::string bytes;
-    return platform::ReadWholeFile(path.string(), bytes) && bytes.compare(16, 4, "SCR1") == 0;
+    if (!platform::ReadWholeFile(path.string(), bytes) || bytes.size() < 20) {
+        return "";
+    }
+    const std::string tag = bytes.substr(16, 4);
+    return tag == "SCR1" || tag == "PGM1" ? tag : "";
 }
 
-// Keys of the item layouts in the folder; the screen-count files are removed when asked.
-std::vector<std::string> CacheKeys(const std::string& folder, bool removeCounts = false) {
+// Keys of the item layouts in the folder (or, given a tag, of the records with that tag); the
+// screen-count files are removed when asked.
+std::vector<std::string> CacheKeys(const std::string& folder, bool removeCounts = false,
+                                   const std::string& tag = "") {
     std::vector<std::string> keys;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (entry.path().extension() != ".layout") {
             continue;
         }
-        if (IsCountsFile(entry.path())) {
-            if (removeCounts) {
-                std::filesystem::remove(entry.path());
-            }
-        } else {
+        const std::string found = RecordTag(entry.path());
+        if (found == "SCR1" && removeCounts) {
+            std::filesystem::remove(entry.path());
+        } else if (found == tag) {
             keys.push_back(entry.path().stem().string());
         }
     }
@@ -155,6 +161,20 @@ TEST_F(LayoutCacheTest, ReopeningUsesTheCacheAndEveryKeyInvalidatesIt) {
         engine::OverrideInstalledFontSetIdentity(std::nullopt);
     }
     EXPECT_EQ(PageCount(base), planted);  // the original entries are still there
+}
+
+TEST_F(LayoutCacheTest, AReopenTakesThePageMarginsFromTheCache) {
+    // Finding the book's @page rules parses its first document: a reopen reads the margins
+    // they gave instead, and a record that says otherwise shows.
+    const Open base;
+    const double pages = PageCount(base);
+    const std::vector<std::string> keys = CacheKeys(cacheFolder(), false, "PGM1");
+    ASSERT_EQ(keys.size(), 1u);
+    auto margins = engine::LoadCachedPageMargins(keys[0]);
+    ASSERT_TRUE(margins);
+    margins->top += 150;
+    engine::StoreCachedPageMargins(keys[0], *margins);
+    EXPECT_GT(PageCount(base), pages);
 }
 
 // The last screen as painted: the first open lays the book out, the next ones read it back.
