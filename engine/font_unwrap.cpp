@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/shared_library.h"
+#include "platform/base/shared_library.h"
 
 namespace engine {
 
@@ -112,7 +112,7 @@ struct Woff2 {
 
 const Woff2* LoadWoff2() {
     static const Woff2* loaded = []() -> const Woff2* {
-        static SharedLibrary library({"libwoff2dec.so.1.0.2", "libwoff2dec.so"});
+        static platform::SharedLibrary library({"libwoff2dec.so.1.0.2", "libwoff2dec.so"});
         static Woff2 api;
         library.bind(api.finalSize, "_ZN5woff221ComputeWOFF2FinalSizeEPKhm");
         library.bind(api.convert, "_ZN5woff217ConvertWOFF2ToTTFEPhmPKhm");

@@ -9,7 +9,7 @@
 #include "engine/image_scaler.h"
 #include "engine/image_size.h"
 #include "engine/mapped_surface.h"
-#include "engine/shared_library.h"
+#include "platform/base/shared_library.h"
 #include "engine/webp_image.h"
 #include "platform/gdi/image_codec.h"
 
@@ -32,7 +32,7 @@ struct Rsvg {
 
 const Rsvg* LoadRsvg() {
     static const Rsvg* loaded = []() -> const Rsvg* {
-        static SharedLibrary library({"librsvg-2.so.2"});
+        static platform::SharedLibrary library({"librsvg-2.so.2"});
         static Rsvg api;
         library.bind(api.newFromData, "rsvg_handle_new_from_data");
         library.bind(api.setDpi, "rsvg_handle_set_dpi");

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/image_decoder.h"
-#include "engine/shared_library.h"
+#include "platform/base/shared_library.h"
 
 namespace engine {
 
@@ -18,7 +18,7 @@ struct Webp {
 
 const Webp* LoadWebp() {
     static const Webp* loaded = []() -> const Webp* {
-        static SharedLibrary library({"libwebp.so.7"});
+        static platform::SharedLibrary library({"libwebp.so.7"});
         static Webp api;
         library.bind(api.getInfo, "WebPGetInfo");
         library.bind(api.decodeInto, "WebPDecodeBGRAInto");

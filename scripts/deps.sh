@@ -10,9 +10,9 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev mupdf-tools
     # the fuzz targets (libFuzzer)
     clang
-    # store and XML
-    libsqlite3-dev libxml2-dev
-    # document engine: container and text stack
+    # store and XML (libxml2 is linked statically: its archive, ICU's headers, liblzma's archive)
+    libsqlite3-dev libxml2-dev libicu-dev liblzma-dev
+    # document engine: text stack (and the tests' zip writer)
     libzip-dev libpango1.0-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev
     # images
     libpng-dev libjpeg-dev libgif-dev librsvg2-bin librsvg2-dev libwebp-dev

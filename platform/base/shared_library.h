@@ -1,14 +1,14 @@
 #pragma once
 
-// Libraries few books need (librsvg, libwebp, the WOFF2 decoder) are loaded when first needed
-// rather than linked: linked in, each adds to the start of every process that uses the engine.
+// Libraries few uses need (librsvg, libwebp, the WOFF2 decoder, ICU) are loaded when first
+// needed rather than linked: linked in, each adds to the start of every process that uses them.
 // A library once loaded stays for the life of the process.
 
 #include <dlfcn.h>
 
 #include <initializer_list>
 
-namespace engine {
+namespace platform {
 
 class SharedLibrary {
 public:
@@ -38,4 +38,4 @@ private:
     bool complete_ = true;
 };
 
-}  // namespace engine
+}  // namespace platform
