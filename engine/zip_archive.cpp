@@ -26,6 +26,9 @@ constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::uint16_t kFlagEncrypted = 1u << 0;
 constexpr std::uint16_t kFlagUtf8Name = 1u << 11;
 constexpr std::uint16_t kZip64Extra = 0x0001;
+// No book holds a quarter of a million files; a directory that claims more would only make the
+// table of names take hundreds of megabytes.
+constexpr std::uint64_t kMaxEntries = 1u << 18;
 
 // Little-endian fields of a record that lies wholly within the bytes (callers check).
 std::uint16_t U16(std::string_view bytes, std::uint64_t at) {
@@ -162,7 +165,7 @@ bool ZipArchive::readDirectory() {
         directoryLimit = zip64End;
     }
     if (directoryStart > directoryLimit || directorySize > directoryLimit - directoryStart ||
-        count > directorySize / kDirectoryEntrySize) {
+        count > directorySize / kDirectoryEntrySize || count > kMaxEntries) {
         return false;
     }
     directoryStart_ = directoryStart;

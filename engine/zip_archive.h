@@ -32,7 +32,7 @@ public:
 
     // The archive over `bytes`, which must outlive it; null when they hold no readable
     // directory (no end record, a directory outside the bytes, an entry cut short, a name
-    // given twice, or parts on other disks).
+    // given twice, more than 262,144 entries, or parts on other disks).
     static std::unique_ptr<ZipArchive> Open(std::string_view bytes);
 
     // The entry of that name (UTF-8; names stored in the DOS code page are converted), or null.

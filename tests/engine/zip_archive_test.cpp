@@ -271,6 +271,14 @@ TEST(ZipArchiveTest, RefusesArchivesWithoutAReadableDirectory) {
         {"zip64 without locator", zip64WithoutLocator},
         {"twice the same name", Forge({{"a", "one"}, {"a", "two"}})},
         {"split over disks", Forge({{"a", "one"}}, {.disk = 1})},
+        {"too many entries",
+         [] {
+             std::vector<ForgedEntry> many((1u << 18) + 1);
+             for (std::size_t i = 0; i < many.size(); ++i) {
+                 many[i] = {.name = std::to_string(i), .method = ZipArchive::kStored};
+             }
+             return Forge(many, {.zip64 = true});
+         }()},
     };
     ASSERT_TRUE(ZipArchive::Open(good));
     for (const auto& c : cases) {
