@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "engine/layout_serializer.h"
@@ -73,6 +75,20 @@ bool ReadAll(int fd, char* to, std::size_t size, std::uint64_t offset) {
 LayoutSpill::LayoutSpill(const std::string& folder) : fd_(OpenUnlinked(folder)) {}
 
 LayoutSpill::~LayoutSpill() {
+    std::deque<Pending> left;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        left.swap(pending_);
+    }
+    if (writer_.joinable()) {
+        writer_.join();
+    }
+    // Nobody reads them from here any more; what else was to be done with them is done.
+    for (Pending& pending : left) {
+        if (pending.also) {
+            pending.also(pending.layout);
+        }
+    }
     if (fd_ >= 0) {
         close(fd_);
     }
@@ -82,6 +98,16 @@ bool LayoutSpill::store(std::uint32_t item, const ItemLayout& layout) {
     if (fd_ < 0) {
         return false;
     }
+    {
+        // An older layout of the item still to be written must not land after this one.
+        std::unique_lock<std::mutex> lock(mutex_);
+        dropPendingLocked(item);
+        written_.wait(lock, [&] { return writing_ != item; });
+    }
+    return write(item, layout);
+}
+
+bool LayoutSpill::write(std::uint32_t item, const ItemLayout& layout) {
     if (LayoutSizeEstimate(layout) > kStreamAbove) {
         return storeInPieces(item, layout);
     }
@@ -99,6 +125,67 @@ bool LayoutSpill::store(std::uint32_t item, const ItemLayout& layout) {
     std::lock_guard<std::mutex> lock(mutex_);
     records_[item] = {offset, bytes.size()};
     return true;
+}
+
+bool LayoutSpill::storeLater(std::uint32_t item, ItemLayout& layout,
+                             std::function<void(const ItemLayout&)> also) {
+    if (fd_ < 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!writerRunning_) {
+        // The last writer has ended, or is about to: it holds nothing.
+        if (writer_.joinable()) {
+            writer_.join();
+        }
+        try {
+            writer_ = std::thread([this] { writePending(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        writerRunning_ = true;
+    }
+    dropPendingLocked(item);  // written after it, this one would replace it
+    pending_.push_back({item, std::move(layout), std::move(also)});
+    layout = ItemLayout();
+    return true;
+}
+
+void LayoutSpill::writePending() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!pending_.empty()) {
+        Pending pending = std::move(pending_.front());
+        pending_.pop_front();
+        writing_ = pending.item;
+        lock.unlock();
+        // A failed write leaves no record: the load finds nothing and the caller lays out again.
+        try {
+            if (pending.also) {
+                pending.also(pending.layout);
+            }
+            write(pending.item, pending.layout);
+        } catch (const std::bad_alloc&) {
+        }
+        pending = {};
+        lock.lock();
+        writing_.reset();
+        written_.notify_all();
+    }
+    writerRunning_ = false;
+}
+
+void LayoutSpill::dropPendingLocked(std::uint32_t item) {
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                  [item](const Pending& pending) { return pending.item == item; }),
+                   pending_.end());
+}
+
+bool LayoutSpill::pendingLocked(std::uint32_t item) const {
+    if (writing_ == item) {
+        return true;
+    }
+    return std::any_of(pending_.begin(), pending_.end(),
+                       [item](const Pending& pending) { return pending.item == item; });
 }
 
 bool LayoutSpill::storeInPieces(std::uint32_t item, const ItemLayout& layout) {
@@ -131,13 +218,14 @@ bool LayoutSpill::storeInPieces(std::uint32_t item, const ItemLayout& layout) {
 
 bool LayoutSpill::has(std::uint32_t item) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return records_.count(item) != 0;
+    return records_.count(item) != 0 || pendingLocked(item);
 }
 
 std::optional<ItemLayout> LayoutSpill::load(std::uint32_t item) const {
     std::pair<std::uint64_t, std::uint64_t> record;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        written_.wait(lock, [&] { return !pendingLocked(item); });
         auto found = records_.find(item);
         if (fd_ < 0 || found == records_.end()) {
             return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "engine/layout_builder.h"
 #include "engine/layout_cache.h"
 #include "engine/layout_pool.h"
+#include "engine/layout_serializer.h"
 #include "engine/layout_spill.h"
 #include "engine/renderer_impl.h"
 #include "engine/style.h"
@@ -51,6 +53,11 @@ struct RendererImpl::LayoutPass {
 };
 
 namespace {
+
+// A long chapter's layout is written to the spill file and the layout cache on the spill's own
+// thread: each write took 10 ms (childrens-literature.epub's 2 MB chapter), and the first
+// screen waited for them. Smaller ones are written by the threads that made them, side by side.
+constexpr std::size_t kWriteAsideAbove = 1u << 20;
 
 // The engine's sheet, the book's sheets for `item` and the user's, in the order they weigh.
 // True when a book sheet declares fonts.
@@ -292,18 +299,35 @@ void RendererImpl::layOutItems(LayoutPass& pass, char which) {
             layout.bookFontFaces = fontFaces;
             pass.state[index] = 2;
             pass.laidOut = true;
-            if (pass.useCache) {
-                StoreCachedLayout(pass.cacheKeys[index], layout);
-            }
             pass.madeCounts[index] = static_cast<std::uint32_t>(layout.screens.size());
+            pass.spilled[index] = 0;
             if (item == pass.shownItem) {
                 pass.shownPictures =
                     decodeScreenPictures(item, layout, ScreenOf(layout, pass.shownAnchor));
             }
-            pass.spilled[index] = 0;
-            if (pass.spill && pass.spill->store(item, layout) && item != pass.shownItem) {
-                layout = ItemLayout();
-                pass.spilled[index] = 1;
+            if (item != pass.shownItem && pass.spill &&
+                LayoutSizeEstimate(layout) > kWriteAsideAbove) {
+                // Both writes on the spill's own thread (the layout cache's is made whatever
+                // happens to the renderer).
+                std::function<void(const ItemLayout&)> cache;
+                if (pass.useCache) {
+                    cache = [key = pass.cacheKeys[index]](const ItemLayout& made) {
+                        StoreCachedLayout(key, made);
+                    };
+                }
+                if (pass.spill->storeLater(item, layout, std::move(cache))) {
+                    pass.spilled[index] = 1;
+                }
+            }
+            if (!pass.spilled[index]) {
+                if (pass.useCache) {
+                    StoreCachedLayout(pass.cacheKeys[index], layout);
+                }
+                // The shown item stays in memory too.
+                if (pass.spill && pass.spill->store(item, layout) && item != pass.shownItem) {
+                    layout = ItemLayout();
+                    pass.spilled[index] = 1;
+                }
             }
             // Painting a laid-out item needs no DOM, and the book's documents together take
             // megabytes: only the shown item's stays.

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +105,75 @@ TEST(LayoutSpill, LayoutsComeBackAsTheyWentFromAnyThread) {
     EXPECT_FALSE(spill.load(40));
     // Nothing is left in the folder: the file has no name.
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+TEST(LayoutSpill, LayoutsWrittenAsideComeBackAndTheirOtherWriteIsNeverLost) {
+    tqtest::TempFolder folder;
+    std::mutex mutex;
+    std::vector<std::uint32_t> cached;  // what `also` saw, by glyph count
+    auto cache = [&](const engine::ItemLayout& layout) {
+        std::lock_guard lock(mutex);
+        cached.push_back(static_cast<std::uint32_t>(layout.glyphs.size()));
+    };
+    {
+        engine::LayoutSpill spill(folder.path());
+        std::vector<std::thread> threads;
+        for (std::uint32_t t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (std::uint32_t item = t; item < 40; item += 4) {
+                    engine::ItemLayout layout = Layout(item * 10);
+                    EXPECT_TRUE(spill.storeLater(item, layout, cache));
+                    EXPECT_TRUE(layout.glyphs.empty());  // taken
+                    EXPECT_TRUE(spill.has(item));
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        // A load waits for the write.
+        for (std::uint32_t item = 0; item < 40; ++item) {
+            auto back = spill.load(item);
+            ASSERT_TRUE(back) << item;
+            EXPECT_EQ(engine::SerializeLayout(*back), engine::SerializeLayout(Layout(item * 10)));
+        }
+        // A later layout of an item wins over one still waiting, however each was stored.
+        for (int round = 0; round < 20; ++round) {
+            engine::ItemLayout older = Layout(500), newer = Layout(7), newest = Layout(9);
+            ASSERT_TRUE(spill.storeLater(1, older));
+            ASSERT_TRUE(spill.store(1, newer));
+            EXPECT_EQ(spill.load(1)->glyphs.size(), 7u);
+            ASSERT_TRUE(spill.storeLater(1, newer));
+            ASSERT_TRUE(spill.storeLater(1, newest));
+            EXPECT_EQ(spill.load(1)->glyphs.size(), 9u);
+        }
+        {
+            std::lock_guard lock(mutex);
+            cached.clear();
+        }
+        for (std::uint32_t item = 0; item < 40; ++item) {
+            engine::ItemLayout layout = Layout(item * 10);
+            ASSERT_TRUE(spill.storeLater(item, layout, cache));
+        }
+        for (std::uint32_t item = 0; item < 40; ++item) {
+            ASSERT_TRUE(spill.load(item));
+        }
+        // Closed with writes still waiting: the spill's are dropped, the others done.
+        for (std::uint32_t item = 40; item < 200; ++item) {
+            engine::ItemLayout layout = Layout(item);
+            ASSERT_TRUE(spill.storeLater(item, layout, cache));
+        }
+    }
+    std::sort(cached.begin(), cached.end());
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t item = 0; item < 40; ++item) {
+        expected.push_back(item * 10);
+    }
+    for (std::uint32_t item = 40; item < 200; ++item) {
+        expected.push_back(item);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(cached, expected);
 }
 
 TEST(LayoutSpill, ALayoutLargerThanAPieceIsReadAPieceAtATime) {
