@@ -110,6 +110,51 @@ bool ReadZip64Extra(std::string_view extra, ZipArchive::Entry& entry, bool wideS
     return !wideSize && !widePacked && !wideOffset;
 }
 
+// Inflates raw deflate data into `out` (sized `wanted`): true when that many bytes came out and,
+// `whole`, the stream ended right there (one byte more would be past the size the directory
+// gives). zlib counts in 32 bits, so the input and output go in slices.
+bool Inflate(const unsigned char* packed, std::uint64_t packedSize, std::uint64_t wanted,
+             bool whole, std::string& out) {
+    out.resize(wanted);
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+        return false;
+    }
+    std::uint64_t fed = 0, made = 0;
+    int status = Z_OK;
+    unsigned char spare;
+    while (status == Z_OK) {
+        if (stream.avail_in == 0 && fed < packedSize) {
+            stream.next_in = const_cast<unsigned char*>(packed + fed);
+            stream.avail_in =
+                static_cast<uInt>(std::min<std::uint64_t>(packedSize - fed, 1u << 30));
+            fed += stream.avail_in;
+        }
+        if (stream.avail_out == 0) {
+            if (made == wanted && !whole) {
+                break;  // the part asked for is read
+            }
+            stream.next_out =
+                made < wanted ? reinterpret_cast<unsigned char*>(out.data()) + made : &spare;
+            stream.avail_out =
+                made < wanted ? static_cast<uInt>(std::min<std::uint64_t>(wanted - made, 1u << 30))
+                              : 1;
+        }
+        const uInt before = stream.avail_out;
+        const uInt inBefore = stream.avail_in;
+        status = inflate(&stream, Z_NO_FLUSH);
+        made += before - stream.avail_out;
+        if (status == Z_BUF_ERROR) {
+            if (stream.avail_in == inBefore && before == stream.avail_out) {
+                break;  // no progress: the data is cut short
+            }
+            status = Z_OK;
+        }
+    }
+    inflateEnd(&stream);
+    return made == wanted && (!whole || status == Z_STREAM_END);
+}
+
 // The end of central directory record: the last one whose comment ends within the bytes.
 std::optional<std::uint64_t> FindEnd(std::string_view bytes) {
     if (bytes.size() < kEndSize) {
@@ -215,8 +260,7 @@ const ZipArchive::Entry* ZipArchive::find(const std::string& name) const {
 
 bool ZipArchive::read(const Entry& entry, std::string& out, std::uint64_t limit) const {
     out.clear();
-    if (entry.encrypted ||
-        (entry.method != ZipArchive::kStored && entry.method != ZipArchive::kDeflated)) {
+    if (entry.encrypted || (entry.method != kStored && entry.method != kDeflated)) {
         return false;
     }
     // The local header repeats the name; its extra field may differ from the directory's.
@@ -236,60 +280,14 @@ bool ZipArchive::read(const Entry& entry, std::string& out, std::uint64_t limit)
         return false;
     }
     const unsigned char* packed = reinterpret_cast<const unsigned char*>(bytes_.data() + data);
-    if (entry.method == ZipArchive::kStored) {
+    if (entry.method == kStored) {
         if (entry.packedSize != entry.size) {
             return false;
         }
         out.assign(reinterpret_cast<const char*>(packed), wanted);
-    } else {
-        out.resize(wanted);
-        z_stream stream{};
-        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
-            out.clear();
-            return false;
-        }
-        std::uint64_t fed = 0, made = 0;
-        int status = Z_OK;
-        // zlib counts in 32 bits: the input and output go in in slices.
-        unsigned char spare;
-        while (status == Z_OK) {
-            if (stream.avail_in == 0 && fed < entry.packedSize) {
-                stream.next_in = const_cast<unsigned char*>(packed + fed);
-                stream.avail_in =
-                    static_cast<uInt>(std::min<std::uint64_t>(entry.packedSize - fed, 1u << 30));
-                fed += stream.avail_in;
-            }
-            if (stream.avail_out == 0) {
-                if (made == wanted && !whole) {
-                    break;  // the part asked for is read
-                }
-                // Read whole, the stream must end where the directory says: one byte more
-                // would be past the size.
-                stream.next_out =
-                    made < wanted ? reinterpret_cast<unsigned char*>(out.data()) + made : &spare;
-                stream.avail_out =
-                    made < wanted
-                        ? static_cast<uInt>(std::min<std::uint64_t>(wanted - made, 1u << 30))
-                        : 1;
-            }
-            const uInt before = stream.avail_out;
-            const uInt inBefore = stream.avail_in;
-            status = inflate(&stream, Z_NO_FLUSH);
-            made += before - stream.avail_out;
-            if (status == Z_BUF_ERROR && stream.avail_in == inBefore &&
-                before == stream.avail_out) {
-                break;  // no progress: the data is cut short
-            }
-            if (status == Z_BUF_ERROR) {
-                status = Z_OK;
-            }
-        }
-        inflateEnd(&stream);
-        const bool complete = whole ? status == Z_STREAM_END && made == wanted : made == wanted;
-        if (!complete) {
-            out.clear();
-            return false;
-        }
+    } else if (!Inflate(packed, entry.packedSize, wanted, whole, out)) {
+        out.clear();
+        return false;
     }
     if (whole &&
         crc32_z(0, reinterpret_cast<const unsigned char*>(out.data()), out.size()) != entry.crc) {
