@@ -46,6 +46,28 @@ inline bool TabBarShows(const Screen& s) {
 inline bool PanelShows(const Screen& s) {
     return s.Count(0, 600, 480, 680, kPanelGrey) > 480 * 60;
 }
+// The settings view: the panel under the tab bar.
+inline bool SettingsShows(const Screen& s) {
+    return PanelShows(s) && TabBarShows(s);
+}
+// An option picker (or another full-screen dialog): the panel without the tab bar.
+inline bool PickerShows(const Screen& s) {
+    return PanelShows(s) && !TabBarShows(s);
+}
+// The library view: the tab bar, no panel, and the sort selector's green segment under the tab
+// bar (the settings view has the tab bar too, and stays on the screen until the library's first
+// picture replaces it).
+inline bool LibraryShows(const Screen& s) {
+    if (!TabBarShows(s) || PanelShows(s)) {
+        return false;
+    }
+    int green = 0;
+    for (int x = 18; x < 462; ++x) {
+        const std::uint32_t c = s.At(x, 148);
+        green += static_cast<int>((c >> 8) & 0xFF) > static_cast<int>(c >> 16) + 40 ? 1 : 0;
+    }
+    return green > 100;
+}
 // The welcome dialog: the panel without the tab bar, the first button where the sign-in dialog
 // has its grey gap between the password box and its button.
 inline bool WelcomeShows(const Screen& s) {
@@ -97,6 +119,19 @@ constexpr Point LibraryRowButton(int row) {
 }
 constexpr Point LibraryRowText(int row) {
     return {240, 230 + 140 * row};
+}
+// Row n of the library shows its "Tap to download" button: the left end of its dark fill (a
+// gradient from top to bottom).
+inline bool LibraryRowOffersDownload(const Screen& s, int row) {
+    int dark = 0;
+    for (int y = 296 + 140 * row; y < 304 + 140 * row; ++y) {
+        for (int x = 110; x < 120; ++x) {
+            const std::uint32_t c = s.At(x, y);
+            const int red = static_cast<int>(c >> 16), blue = static_cast<int>(c & 0xFF);
+            dark += red >= 0x60 && red <= 0x88 && blue < red ? 1 : 0;
+        }
+    }
+    return dark > 60;
 }
 // A soft key's menu is open: its dark frame stands above the right soft key.
 inline bool MenuShows(const Screen& s) {

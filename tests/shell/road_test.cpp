@@ -237,17 +237,19 @@ TEST_F(Road, FromTheWelcomeToTheBookWhereItWasLeft) {
 
     // The page-turn setting: taps on the left or right.
     Tap(kTabSettings);
-    ASSERT_TRUE(Sees("settings", PanelShows));
+    ASSERT_TRUE(Sees("settings", SettingsShows));
     Tap(kSettingPageTurns);
-    ASSERT_TRUE(Sees("page-turn-picker", [](const Screen& s) { return !TabBarShows(s); }));
+    ASSERT_TRUE(Sees("page-turn-picker", PickerShows));
     Tap(PickerRow(2));
     ASSERT_TRUE(AwaitCondition([&] { return SettingIs("PageTurnGesture", 2); }));
-    ASSERT_TRUE(Sees("settings-again", TabBarShows));
+    ASSERT_TRUE(Sees("settings-again", SettingsShows));
 
     // The first book of the list (the demo books came in the same second, so which one that is
     // the download tells): downloaded from its row's button, then opened from the row.
     Tap(kTabLibrary);
-    ASSERT_TRUE(Sees("library-filled", TabBarShows));
+    ASSERT_TRUE(Sees("library-filled", [](const Screen& s) {
+        return LibraryShows(s) && LibraryRowOffersDownload(s, 0);
+    }));
     const std::set<std::string> before = BookFiles();
     Tap(LibraryRowButton(0));
     ASSERT_TRUE(AwaitCondition([&] { return BookFiles().size() > before.size(); }));
@@ -279,20 +281,20 @@ TEST_F(Road, FromTheWelcomeToTheBookWhereItWasLeft) {
     input_->Key("F2");
     ASSERT_TRUE(Sees("reader-menu", MenuShows));
     Tap(kReaderMenuSettings);
-    ASSERT_TRUE(Sees("settings-from-reader", PanelShows));
+    ASSERT_TRUE(Sees("settings-from-reader", SettingsShows));
     // Leaving the reader kept the place the taps reached.
     const std::string tapped = StoredPosition();
     EXPECT_NE(tapped, opened);
     Tap(kSettingPageTurns);
-    ASSERT_TRUE(Sees("page-turn-picker-2", [](const Screen& s) { return !TabBarShows(s); }));
+    ASSERT_TRUE(Sees("page-turn-picker-2", PickerShows));
     Tap(PickerRow(0));
     ASSERT_TRUE(AwaitCondition([&] { return SettingIs("PageTurnGesture", 0); }));
-    ASSERT_TRUE(Sees("settings-3", PanelShows));
+    ASSERT_TRUE(Sees("settings-3", SettingsShows));
     Tap(kSettingFontSize);
-    ASSERT_TRUE(Sees("font-size-picker", [](const Screen& s) { return !TabBarShows(s); }));
+    ASSERT_TRUE(Sees("font-size-picker", PickerShows));
     Tap(PickerRow(3));
     ASSERT_TRUE(AwaitCondition([&] { return SettingIs("FontSize", 3); }));
-    ASSERT_TRUE(Sees("settings-4", PanelShows));
+    ASSERT_TRUE(Sees("settings-4", SettingsShows));
 
     // Back to the book, at the same place, laid out in the new size.
     input_->Key("F1");
@@ -309,11 +311,11 @@ TEST_F(Road, FromTheWelcomeToTheBookWhereItWasLeft) {
     Drag({240, 300}, {240, 600});
     ASSERT_TRUE(Sees("bars-back-2", [](const Screen& s) { return SoftKeysShow(s); }));
     input_->Key("F1");
-    ASSERT_TRUE(Sees("settings-5", PanelShows));
+    ASSERT_TRUE(Sees("settings-5", SettingsShows));
     const std::string flicked = StoredPosition();
     EXPECT_NE(flicked, tapped);
     Tap(kTabLibrary);
-    ASSERT_TRUE(Sees("library-2", TabBarShows));
+    ASSERT_TRUE(Sees("library-2", LibraryShows));
 
     // A sync sends the position; the stand-in keeps it.
     ASSERT_NO_FATAL_FAILURE(SyncNow());
@@ -336,7 +338,7 @@ TEST_F(Road, FromTheWelcomeToTheBookWhereItWasLeft) {
 
     // Start again: the reader tab opens the book where it was left.
     ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_TRUE(Sees("library-after-start", TabBarShows));
+    ASSERT_TRUE(Sees("library-after-start", LibraryShows));
     Tap(kTabReader);
     ASSERT_TRUE(Sees("reader-after-start",
                      [&](const Screen& s) { return ReaderShows(s) && SamePage(s, there); }));
