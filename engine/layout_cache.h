@@ -43,6 +43,11 @@ void StoreCachedScreenCounts(const std::string& key, const std::vector<std::uint
 // finds them without parsing the book's first document.
 std::optional<PageMargins> LoadCachedPageMargins(const std::string& key);
 void StoreCachedPageMargins(const std::string& key, const PageMargins& margins);
+// A small record of another kind kept under `key`: the bytes stored after a four-byte tag that
+// names the kind. nullopt when there is none, when its tag differs or when it fails its check
+// (it is removed).
+std::optional<std::string> LoadCachedRecord(const std::string& key, std::string_view tag);
+void StoreCachedRecord(const std::string& key, std::string_view tag, std::string_view bytes);
 // A font the book embeds, as the font stack reads it (out of its container, deobfuscated and
 // unwrapped), kept beside the book's layouts under `key` (32 hex digits): a reopen reads no
 // font out of the book. Load checks the kept font and makes `file` name it (a link, or a copy
