@@ -247,23 +247,43 @@ void StoreCachedScreenCounts(const std::string& key, const std::vector<std::uint
     StoreFile(key, payload);
 }
 
+std::optional<std::string> LoadCachedRecord(const std::string& key, std::string_view tag) {
+    if (tag.size() != 4) {
+        return std::nullopt;
+    }
+    return LoadFile<std::string>(key,
+                                 [tag](std::string_view payload) -> std::optional<std::string> {
+                                     if (payload.size() < 4 || payload.substr(0, 4) != tag) {
+                                         return std::nullopt;
+                                     }
+                                     return std::string(payload.substr(4));
+                                 });
+}
+
+void StoreCachedRecord(const std::string& key, std::string_view tag, std::string_view bytes) {
+    if (tag.size() != 4) {
+        return;
+    }
+    std::string payload(tag);
+    payload += bytes;
+    StoreFile(key, payload);
+}
+
 std::optional<PageMargins> LoadCachedPageMargins(const std::string& key) {
-    return LoadFile<PageMargins>(key, [](std::string_view payload) -> std::optional<PageMargins> {
-        float values[4];
-        if (payload.size() != 4 + sizeof(values) ||
-            payload.substr(0, 4) != std::string_view(kPageMarginsTag, 4)) {
-            return std::nullopt;
-        }
-        std::memcpy(values, payload.data() + 4, sizeof(values));
-        return PageMargins{values[0], values[1], values[2], values[3]};
-    });
+    const std::optional<std::string> record =
+        LoadCachedRecord(key, std::string_view(kPageMarginsTag, 4));
+    float values[4];
+    if (!record || record->size() != sizeof(values)) {
+        return std::nullopt;
+    }
+    std::memcpy(values, record->data(), sizeof(values));
+    return PageMargins{values[0], values[1], values[2], values[3]};
 }
 
 void StoreCachedPageMargins(const std::string& key, const PageMargins& margins) {
     const float values[4] = {margins.top, margins.right, margins.bottom, margins.left};
-    std::string payload(kPageMarginsTag, 4);
-    payload.append(reinterpret_cast<const char*>(values), sizeof(values));
-    StoreFile(key, payload);
+    StoreCachedRecord(key, std::string_view(kPageMarginsTag, 4),
+                      std::string_view(reinterpret_cast<const char*>(values), sizeof(values)));
 }
 
 bool LoadCachedFont(const std::string& key, const std::string& file) {
