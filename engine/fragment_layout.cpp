@@ -115,7 +115,7 @@ bool FragmentLayout::drawSlice(cairo_surface_t* canvas, int top, int left) {
         PaintBoxDecorations(cr, item_, from, to, padding_, dy);
         std::vector<cairo_scaled_font_t*> fonts(item_.glyphFonts.size(), nullptr);
         for (std::size_t i = 0; i < fonts.size(); ++i) {
-            fonts[i] = painter_->fonts.get(painter_->text.pango(), item_.glyphFonts[i]);
+            fonts[i] = painter_->fonts.get(painter_->text, item_.glyphFonts[i]);
         }
         std::vector<cairo_glyph_t> buffer;
         for (const Line& line : item_.lines) {

@@ -9,6 +9,9 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-font.h>
 
+#include "engine/embedded_fonts.h"
+#include "engine/text_context.h"
+
 namespace engine {
 
 namespace {
@@ -65,36 +68,59 @@ void PaintFonts::clear() {
     loaded_.clear();
 }
 
-cairo_scaled_font_t* PaintFonts::get(PangoContext* context, const std::string& description,
-                                     PangoFont* known) {
-    auto it = scaled_.find(description);
-    if (it == scaled_.end()) {
-        it = scaled_.emplace(description, load(context, description, known)).first;
-    }
-    return it->second;
+void PaintFonts::useRecipes(FontRecipes recipes) {
+    recipes_ = std::move(recipes);
+    recipesChanged_ = false;
 }
 
-cairo_scaled_font_t* PaintFonts::load(PangoContext* context, const std::string& description,
-                                      PangoFont* known) {
+cairo_scaled_font_t* PaintFonts::get(TextContext& text, const std::string& description,
+                                     bool recipes) {
+    auto it = scaled_.find(description);
+    if (it != scaled_.end()) {
+        return it->second;
+    }
+    cairo_scaled_font_t* font = nullptr;
+    if (auto recipe = recipes ? recipes_.find(description) : recipes_.end();
+        recipe != recipes_.end()) {
+        font = CookFont(recipe->second);
+        if (!font) {
+            // Its file changed: the font loaded now leaves a new one.
+            recipes_.erase(recipe);
+            recipesChanged_ = true;
+        }
+    }
+    if (!font) {
+        font = load(text, description, recipes);
+    }
+    return scaled_.emplace(description, font).first->second;
+}
+
+cairo_scaled_font_t* PaintFonts::load(TextContext& text, const std::string& description,
+                                      bool writeRecipe) {
+    PangoContext* context = text.pango();
+    PangoFont* known = text.fontNamed(description);
     PangoFontDescription* parsed = pango_font_description_from_string(description.c_str());
     const int size = pango_font_description_get_size(parsed);
     const bool absolute = pango_font_description_get_size_is_absolute(parsed) && size > 0;
     std::string faceKey;
     if (absolute) {
         pango_font_description_unset_fields(parsed, PANGO_FONT_MASK_SIZE);
-        char* text = pango_font_description_to_string(parsed);
-        faceKey = text;
-        g_free(text);
+        char* faceText = pango_font_description_to_string(parsed);
+        faceKey = faceText;
+        g_free(faceText);
         pango_font_description_set_absolute_size(parsed, size);
     }
     auto face = absolute ? faces_.find(faceKey) : faces_.end();
     cairo_scaled_font_t* result = nullptr;
+    PangoFont* madeFrom = nullptr;
     if (face != faces_.end() && face->second.scalable && face->second.size != size) {
-        result = Rescaled(pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(face->second.font)),
+        madeFrom = face->second.font;
+        result = Rescaled(pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(madeFrom)),
                           static_cast<double>(size) / face->second.size);
     } else if (PangoFont* font =
                    known ? PANGO_FONT(g_object_ref(known)) : LoadPangoFont(context, parsed)) {
         loaded_.push_back(font);
+        madeFrom = font;
         if (absolute && face == faces_.end()) {
             faces_.emplace(faceKey, Face{font, size, IsScalable(font)});
         }
@@ -104,6 +130,14 @@ cairo_scaled_font_t* PaintFonts::load(PangoContext* context, const std::string& 
         }
     }
     pango_font_description_free(parsed);
+    // Only while no book has registered fonts of its own: Pango's answer is then the installed
+    // fonts' answer, which is what a recipe stands for.
+    if (writeRecipe && result && EmbeddedFontGeneration() == 0) {
+        if (std::optional<FontRecipe> recipe = RecipeOf(madeFrom, result)) {
+            recipes_[description] = std::move(*recipe);
+            recipesChanged_ = true;
+        }
+    }
     return result;
 }
 

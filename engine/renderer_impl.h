@@ -117,7 +117,10 @@ private:
     void trimHeap();
     // The renderer's own font for a description recorded at layout (its glyph indexes are
     // those of the font the layout used: the same description finds the same face).
-    cairo_scaled_font_t* scaledFont(const std::string& description);
+    // With `recipes`, the description names installed fonts only (see PaintFonts::get).
+    cairo_scaled_font_t* scaledFont(const std::string& description, bool recipes);
+    // Keeps the recipes of the fonts loaded through Pango since the last call.
+    void keepFontRecipes();
     // Registers the fonts of the book's sheets read so far; true when one was new (the fonts
     // the renderer keeps for painting are then dropped).
     // Only the faces wanted (keys of renderer_fonts.cpp) when given.
@@ -161,6 +164,8 @@ private:
     // Keys of item layouts still on disk (empty once read), and every item's screen count.
     std::vector<std::string> pendingLayouts_;
     std::vector<std::string> cachedLayouts_;  // every item's key when the layouts are cached
+    // The key of the recipes of the fonts this layout painted with, when layouts are cached.
+    std::string fontRecipesKey_;
     std::vector<std::uint32_t> screenCounts_;
     bool readAllLayouts_ = false;  // the next layout reads every item, not the counts alone
     // Layouts of items not on show wait in a file: spilled_[i] when items_[i] is only there.

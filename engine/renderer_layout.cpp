@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "engine/content_hash.h"
+#include "engine/font_recipe.h"
 #include "engine/image_cache.h"
 #include "engine/layout_builder.h"
 #include "engine/layout_cache.h"
@@ -365,6 +366,14 @@ void RendererImpl::adoptLayouts(LayoutPass& pass) {
         if (pass.useCache) {
             StoreCachedScreenCounts(pass.countsKey, screenCounts_);
         }
+    }
+    // The fonts this layout was painted with before, made again without Pango or fontconfig.
+    fontRecipesKey_.clear();
+    if (pass.useCache) {
+        fontRecipesKey_ = ContentHash(pass.layoutKey).field(std::string_view("font recipes")).hex();
+        std::optional<std::string> kept = LoadCachedRecord(fontRecipesKey_, kFontRecipesTag);
+        std::optional<FontRecipes> recipes = kept ? ReadFontRecipes(*kept) : std::nullopt;
+        fonts_.useRecipes(recipes ? std::move(*recipes) : FontRecipes());
     }
     if (pass.laidOut) {
         if (pass.useCache) {

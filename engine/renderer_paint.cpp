@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "engine/flow_paint.h"
+#include "engine/font_recipe.h"
 #include "engine/image_cache.h"
 #include "engine/kept_canvas.h"
+#include "engine/layout_cache.h"
 #include "engine/mapped_surface.h"
 #include "engine/renderer_impl.h"
 
@@ -190,9 +192,15 @@ void RendererImpl::takePreparedCanvas() {
     preparedCanvas_ = nullptr;
 }
 
-cairo_scaled_font_t* RendererImpl::scaledFont(const std::string& description) {
-    PangoContext* context = text_.pango();
-    return fonts_.get(context, description, text_.fontNamed(description));
+cairo_scaled_font_t* RendererImpl::scaledFont(const std::string& description, bool recipes) {
+    return fonts_.get(text_, description, recipes);
+}
+
+void RendererImpl::keepFontRecipes() {
+    if (!fontRecipesKey_.empty() && fonts_.recipesChanged()) {
+        StoreCachedRecord(fontRecipesKey_, kFontRecipesTag, WriteFontRecipes(fonts_.recipes()));
+    }
+    fonts_.recipesKept();
 }
 
 void PaintBoxDecorations(cairo_t* cr, const ItemLayout& item, double from, double to,
@@ -310,8 +318,10 @@ void RendererImpl::paintScreen(void* cairo) {
     const Screen& screen = item.screens[current_.screen];
     std::vector<cairo_glyph_t> buffer;
     std::vector<cairo_scaled_font_t*> fonts(item.glyphFonts.size(), nullptr);
+    // A book's own fonts are registered with fontconfig for its items that name them: their
+    // descriptions are matched through Pango every time.
     for (std::size_t i = 0; i < fonts.size(); ++i) {
-        fonts[i] = scaledFont(item.glyphFonts[i]);
+        fonts[i] = scaledFont(item.glyphFonts[i], !item.bookFontFaces);
     }
     if (!item.boxes.empty()) {
         paintBoxes(cr);
@@ -399,6 +409,7 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
         }
         CopyCanvasToBgr(canvas_, pixels, stride, width, height);
         surface->unlockPixels();
+        keepFontRecipes();
     } catch (const std::bad_alloc&) {
         client_->reportRenderError("E_RENDER_OUT_OF_MEMORY painting ran out of memory");
     }

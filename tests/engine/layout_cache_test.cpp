@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/font_recipe.h"
 #include "engine/layout_cache.h"
 #include "engine/layout_serializer.h"
 #include "platform/base/files.h"
@@ -32,14 +33,15 @@ std::string Book(const std::string& extra = "") {
 }
 
 // The tag of a small record's payload (after the 16-byte header): "SCR1" for a book's screen
-// counts, "PGM1" for its page margins; empty for an item's layout.
+// counts, "PGM1" for its page margins, "FRC1" for the recipes of its fonts; empty for an item's
+// layout.
 std::string RecordTag(const std::filesystem::path& path) {
     std::string bytes;
     if (!platform::ReadWholeFile(path.string(), bytes) || bytes.size() < 20) {
         return "";
     }
     const std::string tag = bytes.substr(16, 4);
-    return tag == "SCR1" || tag == "PGM1" ? tag : "";
+    return tag == "SCR1" || tag == "PGM1" || tag == "FRC1" ? tag : "";
 }
 
 // Keys of the item layouts in the folder (or, given a tag, of the records with that tag); the
@@ -206,6 +208,40 @@ TEST_F(LayoutCacheTest, AReopenPaintsTheScreenAsTheFirstOpenDid) {
     EXPECT_TRUE(LastScreen(base) == first);
 }
 
+// A reopen paints with the fonts the first open's paint loaded, made from their recipes; a
+// recipe whose font file changed since is not used.
+TEST_F(LayoutCacheTest, AReopenPaintsWithTheRecipesOfTheFontsPaintedBefore) {
+    const Open base;
+    const std::vector<unsigned char> first = LastScreen(base);
+    const std::vector<std::string> keys = CacheKeys(cacheFolder(), false, "FRC1");
+    ASSERT_EQ(keys.size(), 1u);
+    auto rewrite = [&](const std::function<void(engine::FontRecipe&)>& change) {
+        std::optional<std::string> kept =
+            engine::LoadCachedRecord(keys[0], engine::kFontRecipesTag);
+        ASSERT_TRUE(kept);
+        std::optional<engine::FontRecipes> recipes = engine::ReadFontRecipes(*kept);
+        ASSERT_TRUE(recipes);
+        ASSERT_FALSE(recipes->empty());
+        for (auto& [description, recipe] : *recipes) {
+            change(recipe);
+        }
+        engine::StoreCachedRecord(keys[0], engine::kFontRecipesTag,
+                                  engine::WriteFontRecipes(*recipes));
+    };
+    // Glyphs a quarter larger: the recipes made the fonts.
+    rewrite([](engine::FontRecipe& recipe) {
+        recipe.fontMatrix[0] *= 1.25;
+        recipe.fontMatrix[3] *= 1.25;
+    });
+    EXPECT_FALSE(LastScreen(base) == first);
+    // Those recipes' files "changed": the fonts come through Pango again and new recipes are
+    // kept.
+    rewrite([](engine::FontRecipe& recipe) { recipe.fileSize += 1; });
+    EXPECT_TRUE(LastScreen(base) == first);
+    rewrite([](engine::FontRecipe&) {});
+    EXPECT_TRUE(LastScreen(base) == first);
+}
+
 TEST_F(LayoutCacheTest, DamagedFilesAreRemovedAndLaidOutAgain) {
     const Open base;
     const double pages = PageCount(base);
@@ -276,9 +312,8 @@ TEST_F(LayoutCacheTest, TheFolderKeepsToItsBoundDroppingTheLeastRecentlyUsed) {
     auto item = engine::LoadCachedLayout(keys[0]);
     ASSERT_TRUE(item);
     std::uintmax_t size = std::filesystem::file_size(cacheFolder() + "/" + keys[0] + ".layout");
-    for (const std::string& key : keys) {
-        std::filesystem::remove(cacheFolder() + "/" + key + ".layout");
-    }
+    // Nothing else in the folder (the book's small records too).
+    std::filesystem::remove_all(cacheFolder());
     // Five copies of one layout, used in turn a second apart.
     std::vector<std::string> copies;
     for (int i = 0; i < 5; ++i) {
