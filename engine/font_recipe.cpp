@@ -6,6 +6,7 @@
 #include <pango/pangofc-font.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -18,6 +19,18 @@ namespace {
 bool Kept(FcType type) {
     return type == FcTypeInteger || type == FcTypeDouble || type == FcTypeString ||
            type == FcTypeBool || type == FcTypeMatrix;
+}
+
+// Elements that only name the face or serve matching, left out: a book's recipes are read in a
+// fresh process, where every allocation costs.
+bool NamesOnly(std::string_view object) {
+    static constexpr std::string_view kNames[] = {
+        FC_FAMILY,       FC_FAMILYLANG, FC_STYLE,      FC_STYLELANG,     FC_FULLNAME,
+        FC_FULLNAMELANG, FC_FOUNDRY,    FC_CAPABILITY, FC_FONTFORMAT,    FC_POSTSCRIPT_NAME,
+        FC_FONTVERSION,  FC_DECORATIVE, FC_ORDER,      FC_FONT_HAS_HINT, FC_NAMELANG,
+        FC_PRGNAME,      FC_LANG,       FC_CHARSET,
+    };
+    return std::find(std::begin(kNames), std::end(kNames), object) != std::end(kNames);
 }
 
 struct FileStamp {
@@ -234,6 +247,9 @@ std::optional<FontRecipe> RecipeOf(PangoFont* face, cairo_scaled_font_t* scaled)
          more = FcPatternIterNext(pattern, &at)) {
         FontRecipe::Element element;
         element.object = FcPatternIterGetObject(pattern, &at);
+        if (NamesOnly(element.object)) {
+            continue;
+        }
         const int count = FcPatternIterValueCount(pattern, &at);
         for (int i = 0; i < count; ++i) {
             FcValue value{};
