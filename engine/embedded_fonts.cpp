@@ -26,6 +26,8 @@ constexpr std::size_t kMaxFontBytes = 32u << 20;
 
 std::mutex g_mutex;
 std::set<std::string> g_registered;
+std::set<std::string> g_registeringBooks;
+constexpr char kKeptSuffix[] = ".kept";
 std::atomic<std::uint64_t> g_generation{0};
 std::string g_folder;
 
@@ -107,7 +109,7 @@ std::string FontFile(const Book& book, const std::string& source, const std::str
                                      ? std::string()
                                      : ContentHash().field(bookIdentity).field(source).hex();
     const std::string keptFile =
-        cacheKey.empty() ? std::string() : platform::JoinPath(FontFolder(), cacheKey + ".kept");
+        cacheKey.empty() ? std::string() : platform::JoinPath(FontFolder(), cacheKey + kKeptSuffix);
     if (!cacheKey.empty() &&
         (platform::FileExists(keptFile) || LoadCachedFont(cacheKey, keptFile))) {
         registeredKey = cacheKey;
@@ -175,6 +177,7 @@ bool RegisterEmbeddedFonts(const Book& book, const std::vector<CssFontFace>& fac
         }
     }
     if (added) {
+        g_registeringBooks.insert(bookIdentity);
         ++g_generation;
     }
     return added;
@@ -182,6 +185,40 @@ bool RegisterEmbeddedFonts(const Book& book, const std::vector<CssFontFace>& fac
 
 std::uint64_t EmbeddedFontGeneration() {
     return g_generation.load();
+}
+
+bool EmbeddedFontsOnlyFrom(const std::string& bookIdentity) {
+    std::lock_guard lock(g_mutex);
+    return g_registeringBooks.empty() || (!bookIdentity.empty() && g_registeringBooks.size() == 1 &&
+                                          *g_registeringBooks.begin() == bookIdentity);
+}
+
+bool IsEmbeddedFontFile(const std::string& file) {
+    std::lock_guard lock(g_mutex);
+    return !g_folder.empty() && file.size() > g_folder.size() + 1 &&
+           file.compare(0, g_folder.size(), g_folder) == 0 && file[g_folder.size()] == '/';
+}
+
+std::string KeptFontKeyOf(const std::string& file) {
+    const std::size_t suffix = sizeof(kKeptSuffix) - 1;
+    if (!IsEmbeddedFontFile(file) || file.size() <= suffix ||
+        file.compare(file.size() - suffix, suffix, kKeptSuffix) != 0) {
+        return {};
+    }
+    std::lock_guard lock(g_mutex);
+    const std::string folder = g_folder + '/';
+    std::string key = file.substr(folder.size(), file.size() - folder.size() - suffix);
+    return key.find('/') == std::string::npos ? key : std::string();
+}
+
+std::string KeptFontFile(const std::string& key) {
+    std::lock_guard lock(g_mutex);
+    if (LayoutCacheLimit() == 0 || FontFolder().empty()) {
+        return {};
+    }
+    std::string file = platform::JoinPath(FontFolder(), key + kKeptSuffix);
+    // LoadCachedFont refuses anything but a key of the cache.
+    return platform::FileExists(file) || LoadCachedFont(key, file) ? file : std::string();
 }
 
 }  // namespace engine

@@ -27,5 +27,16 @@ bool RegisterEmbeddedFonts(const Book& book, const std::vector<CssFontFace>& fac
 
 // Goes up with every registration: text contexts compare it to refresh their font maps.
 std::uint64_t EmbeddedFontGeneration();
+// True while every font registered in this process came from the book of `bookIdentity` (or
+// none was): what fontconfig answers is then what that book alone makes it answer.
+bool EmbeddedFontsOnlyFrom(const std::string& bookIdentity);
+
+// A font kept beside a book's layouts, as this process reads it: the key of a registered font
+// `file` of the process's folder (empty when it is not one kept), and the file of a kept font
+// in this process's folder, taken out of the layout cache when needed (empty when it is not
+// there or fails its check).
+std::string KeptFontKeyOf(const std::string& file);
+bool IsEmbeddedFontFile(const std::string& file);
+std::string KeptFontFile(const std::string& key);
 
 }  // namespace engine

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/embedded_fonts.h"
+
 namespace engine {
 
 namespace {
@@ -58,9 +60,14 @@ cairo_matrix_t MatrixOf(const double* values) {
     return matrix;
 }
 
-FcPattern* PatternOf(const FontRecipe& recipe) {
+// The recipe's pattern, its face in `file`.
+FcPattern* PatternOf(const FontRecipe& recipe, const std::string& file) {
     FcPattern* pattern = FcPatternCreate();
     for (const FontRecipe::Element& element : recipe.pattern) {
+        if (element.object == FC_FILE) {
+            FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(file.c_str()));
+            continue;
+        }
         for (const FontRecipe::Value& kept : element.values) {
             FcValue value{};
             FcMatrix matrix{};
@@ -171,6 +178,7 @@ void WriteRecipe(Writer& out, const FontRecipe& recipe) {
     }
     out.text(recipe.variations);
     out.text(recipe.file);
+    out.text(recipe.keptFont);
     out.put(recipe.fileSize);
     out.put(recipe.fileSeconds);
     out.put(recipe.fileNanoseconds);
@@ -212,6 +220,7 @@ bool ReadRecipe(Reader& in, FontRecipe& recipe) {
     }
     recipe.variations = in.text();
     recipe.file = in.text();
+    recipe.keptFont = in.text();
     recipe.fileSize = in.get<std::uint64_t>();
     recipe.fileSeconds = in.get<std::int64_t>();
     recipe.fileNanoseconds = in.get<std::int64_t>();
@@ -233,8 +242,11 @@ std::optional<FontRecipe> RecipeOf(PangoFont* face, cairo_scaled_font_t* scaled)
     }
     FontRecipe recipe;
     recipe.file = reinterpret_cast<const char*>(file);
+    recipe.keptFont = KeptFontKeyOf(recipe.file);
     const std::optional<FileStamp> stamp = StampOf(recipe.file);
-    if (!stamp) {
+    // A font of the process's own folder that is not kept beside the layouts is gone with the
+    // process.
+    if (!stamp || (recipe.keptFont.empty() && IsEmbeddedFontFile(recipe.file))) {
         return std::nullopt;
     }
     recipe.fileSize = stamp->size;
@@ -305,16 +317,24 @@ std::optional<FontRecipe> RecipeOf(PangoFont* face, cairo_scaled_font_t* scaled)
 }
 
 cairo_scaled_font_t* CookFont(const FontRecipe& recipe) {
-    const std::optional<FileStamp> stamp = StampOf(recipe.file);
-    if (!stamp || stamp->size != recipe.fileSize || stamp->seconds != recipe.fileSeconds ||
-        stamp->nanoseconds != recipe.fileNanoseconds) {
-        return nullptr;
+    std::string file = recipe.file;
+    if (!recipe.keptFont.empty()) {
+        // Checked against its checksum when taken out of the cache.
+        file = KeptFontFile(recipe.keptFont);
+        if (file.empty()) {
+            return nullptr;
+        }
+    } else {
+        const std::optional<FileStamp> stamp = StampOf(file);
+        if (!stamp || stamp->size != recipe.fileSize || stamp->seconds != recipe.fileSeconds ||
+            stamp->nanoseconds != recipe.fileNanoseconds) {
+            return nullptr;
+        }
     }
     // The pattern names its file: Cairo opens it without asking fontconfig to match anything.
-    FcPattern* pattern = PatternOf(recipe);
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch ||
-        recipe.file != reinterpret_cast<const char*>(file)) {
+    FcPattern* pattern = PatternOf(recipe, file);
+    FcChar8* named = nullptr;
+    if (FcPatternGetString(pattern, FC_FILE, 0, &named) != FcResultMatch) {
         FcPatternDestroy(pattern);
         return nullptr;
     }

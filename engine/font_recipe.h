@@ -6,7 +6,9 @@
 // font set (fontconfig must have started, 5-6 ms, and each font costs 1-2 ms more); a book
 // opened again paints its first screen with the fonts it painted with before, kept beside its
 // layouts as recipes. A recipe names its font file with the file's size and time: a font
-// replaced since is not trusted (the font is loaded through Pango again).
+// replaced since is not trusted (the font is loaded through Pango again). A font the book
+// embeds is named by the key it is kept under beside the book's layouts, checked when it is
+// taken out again.
 
 #include <cstdint>
 #include <map>
@@ -38,8 +40,10 @@ struct FontRecipe {
     double deviceMatrix[6] = {1, 0, 0, 1, 0, 0};
     int antialias = 0, subpixelOrder = 0, hintStyle = 0, hintMetrics = 0;
     std::string variations;
-    // The face's file as it was when the recipe was written.
+    // The face's file as it was when the recipe was written; for a font a book embeds, the key
+    // it is kept under beside the book's layouts (its file differs from process to process).
     std::string file;
+    std::string keptFont;
     std::uint64_t fileSize = 0;
     std::int64_t fileSeconds = 0, fileNanoseconds = 0;
 };

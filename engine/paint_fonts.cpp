@@ -68,31 +68,40 @@ void PaintFonts::clear() {
     loaded_.clear();
 }
 
-void PaintFonts::useRecipes(FontRecipes recipes) {
+void PaintFonts::useRecipes(FontRecipes recipes, std::string bookIdentity) {
     recipes_ = std::move(recipes);
+    bookIdentity_ = std::move(bookIdentity);
     recipesChanged_ = false;
+}
+
+bool PaintFonts::ready(const std::string& description) {
+    if (scaled_.count(description)) {
+        return true;
+    }
+    auto recipe = recipes_.find(description);
+    if (recipe == recipes_.end()) {
+        return false;
+    }
+    if (cairo_scaled_font_t* font = CookFont(recipe->second)) {
+        scaled_.emplace(description, font);
+        return true;
+    }
+    // Its file changed: the font loaded now leaves a new one.
+    recipes_.erase(recipe);
+    recipesChanged_ = true;
+    return false;
 }
 
 cairo_scaled_font_t* PaintFonts::get(TextContext& text, const std::string& description,
                                      bool recipes) {
-    auto it = scaled_.find(description);
-    if (it != scaled_.end()) {
-        return it->second;
-    }
-    cairo_scaled_font_t* font = nullptr;
-    if (auto recipe = recipes ? recipes_.find(description) : recipes_.end();
-        recipe != recipes_.end()) {
-        font = CookFont(recipe->second);
-        if (!font) {
-            // Its file changed: the font loaded now leaves a new one.
-            recipes_.erase(recipe);
-            recipesChanged_ = true;
+    if (!recipes || !ready(description)) {
+        auto it = scaled_.find(description);
+        if (it != scaled_.end()) {
+            return it->second;
         }
+        scaled_.emplace(description, load(text, description, recipes));
     }
-    if (!font) {
-        font = load(text, description, recipes);
-    }
-    return scaled_.emplace(description, font).first->second;
+    return scaled_[description];
 }
 
 cairo_scaled_font_t* PaintFonts::load(TextContext& text, const std::string& description,
@@ -130,9 +139,9 @@ cairo_scaled_font_t* PaintFonts::load(TextContext& text, const std::string& desc
         }
     }
     pango_font_description_free(parsed);
-    // Only while no book has registered fonts of its own: Pango's answer is then the installed
-    // fonts' answer, which is what a recipe stands for.
-    if (writeRecipe && result && EmbeddedFontGeneration() == 0) {
+    // Only while no other book's fonts are registered: Pango's answer is then this book's, which
+    // is what a recipe stands for.
+    if (writeRecipe && result && EmbeddedFontsOnlyFrom(bookIdentity_)) {
         if (std::optional<FontRecipe> recipe = RecipeOf(madeFrom, result)) {
             recipes_[description] = std::move(*recipe);
             recipesChanged_ = true;

@@ -24,17 +24,20 @@ public:
     PaintFonts(const PaintFonts&) = delete;
     PaintFonts& operator=(const PaintFonts&) = delete;
 
-    // The font for a description; null when none can be loaded. Owned by this cache. Loaded
-    // through `text`, the context the description's layout was made in when it is at hand.
-    // `recipes`: the description names installed fonts only (not a book's own), so a recipe
-    // may make it and one is written when it is loaded.
+    // The font for a description; null when none can be loaded. Owned by this cache. Made
+    // from its recipe when there is one (with `recipes`), else loaded through `text` (the
+    // context the description's layout was made in, when it is at hand), which writes one.
     cairo_scaled_font_t* get(TextContext& text, const std::string& description,
                              bool recipes = false);
+    // Whether the font for a description is made already, or can be from its recipe (it is
+    // then made): true when `get` needs neither Pango nor fontconfig.
+    bool ready(const std::string& description);
     // Drops every font (after the book's fonts changed); the recipes stay.
     void clear();
 
-    // Recipes from an earlier paint of the book (replacing those held).
-    void useRecipes(FontRecipes recipes);
+    // Recipes from an earlier paint of the book of `bookIdentity` (replacing those held); new
+    // ones are written only while fontconfig knows no other book's fonts.
+    void useRecipes(FontRecipes recipes, std::string bookIdentity);
     // The recipes held, and whether fonts loaded since the last call to `recipesKept` added
     // to them.
     const FontRecipes& recipes() const { return recipes_; }
@@ -54,6 +57,7 @@ private:
     std::map<std::string, Face> faces_;                   // by description without its size
     std::map<std::string, cairo_scaled_font_t*> scaled_;  // by full description
     FontRecipes recipes_;
+    std::string bookIdentity_;
     bool recipesChanged_ = false;
 };
 

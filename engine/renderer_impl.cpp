@@ -307,6 +307,8 @@ const RendererImpl::ShapedBlock& RendererImpl::shaped(std::uint32_t index) {
     if (it != shaped_.end()) {
         return it->second;
     }
+    // Shaped with the faces the book embeds, as at layout.
+    ensureItemFonts(current_.item);
     const ItemLayout& item = items_[current_.item];
     ShapedBlock block;
     BreakBlock(text_, item, item.blocks[index], block.lines, nullptr, &block.carets);

@@ -117,15 +117,15 @@ private:
     void trimHeap();
     // The renderer's own font for a description recorded at layout (its glyph indexes are
     // those of the font the layout used: the same description finds the same face).
-    // With `recipes`, the description names installed fonts only (see PaintFonts::get).
-    cairo_scaled_font_t* scaledFont(const std::string& description, bool recipes);
+    cairo_scaled_font_t* scaledFont(const std::string& description);
     // Keeps the recipes of the fonts loaded through Pango since the last call.
     void keepFontRecipes();
     // Registers the fonts of the book's sheets read so far; true when one was new (the fonts
     // the renderer keeps for painting are then dropped).
     // Only the faces wanted (keys of renderer_fonts.cpp) when given.
     bool registerBookFonts(const std::set<std::string>* wanted = nullptr);
-    // Reads the sheets of an item before it is painted (a layout from the cache read none).
+    // Reads the sheets of an item before its text is shaped or its fonts loaded through Pango
+    // (a layout from the cache read none).
     void ensureItemFonts(std::uint32_t item);
     // Lets the layouts of items other than the current one go where they can be read again
     // (the spill file or the layout cache).

@@ -373,7 +373,7 @@ void RendererImpl::adoptLayouts(LayoutPass& pass) {
         fontRecipesKey_ = ContentHash(pass.layoutKey).field(std::string_view("font recipes")).hex();
         std::optional<std::string> kept = LoadCachedRecord(fontRecipesKey_, kFontRecipesTag);
         std::optional<FontRecipes> recipes = kept ? ReadFontRecipes(*kept) : std::nullopt;
-        fonts_.useRecipes(recipes ? std::move(*recipes) : FontRecipes());
+        fonts_.useRecipes(recipes ? std::move(*recipes) : FontRecipes(), core_->contentIdentity);
     }
     if (pass.laidOut) {
         if (pass.useCache) {

@@ -192,8 +192,8 @@ void RendererImpl::takePreparedCanvas() {
     preparedCanvas_ = nullptr;
 }
 
-cairo_scaled_font_t* RendererImpl::scaledFont(const std::string& description, bool recipes) {
-    return fonts_.get(text_, description, recipes);
+cairo_scaled_font_t* RendererImpl::scaledFont(const std::string& description) {
+    return fonts_.get(text_, description, true);
 }
 
 void RendererImpl::keepFontRecipes() {
@@ -318,10 +318,18 @@ void RendererImpl::paintScreen(void* cairo) {
     const Screen& screen = item.screens[current_.screen];
     std::vector<cairo_glyph_t> buffer;
     std::vector<cairo_scaled_font_t*> fonts(item.glyphFonts.size(), nullptr);
-    // A book's own fonts are registered with fontconfig for its items that name them: their
-    // descriptions are matched through Pango every time.
+    // The fonts the screen was painted with before come from their recipes; a font loaded
+    // through Pango needs the faces the book embeds registered first (which drops the fonts
+    // made so far).
+    bool ready = true;
+    for (std::size_t i = 0; i < fonts.size() && ready; ++i) {
+        ready = fonts_.ready(item.glyphFonts[i]);
+    }
+    if (!ready) {
+        ensureItemFonts(current_.item);
+    }
     for (std::size_t i = 0; i < fonts.size(); ++i) {
-        fonts[i] = scaledFont(item.glyphFonts[i], !item.bookFontFaces);
+        fonts[i] = scaledFont(item.glyphFonts[i]);
     }
     if (!item.boxes.empty()) {
         paintBoxes(cr);
@@ -362,7 +370,6 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
         }
         bool laidOut = ensureScreen();
         if (laidOut) {
-            ensureItemFonts(current_.item);
             if (images_ && (current_.item != paintedScreen_.item ||
                             current_.screen != paintedScreen_.screen)) {
                 // Another screen: the last one's pictures go before this one's are decoded.

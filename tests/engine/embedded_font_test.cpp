@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/font_obfuscation.h"
+#include "engine/font_recipe.h"
 #include "engine/layout_cache.h"
 #include "platform/base/files.h"
 #include "tests/engine/epub_builder.h"
@@ -223,6 +224,56 @@ TEST(EmbeddedFontTest, AFontMapKeptFromAnEarlierBookSeesALaterBooksFaces) {
     engine::SetLayoutCacheLimit(previousLimit);
     EXPECT_NE(freshPixels, plainPixels) << "the book's face was not used at all";
     EXPECT_TRUE(keptPixels == freshPixels) << "the kept map missed the book's face";
+}
+
+// The pixels of the book's one screen, opened with the layout cache in `cacheFolder`.
+std::vector<unsigned char> Screen(const std::string& bytes, const std::string& cacheFolder) {
+    engine::SetLayoutCacheFolder(cacheFolder);
+    tqrender::SimpleHost host;
+    host.addResource("file:///books/fonts.epub", "application/epub+zip", bytes);
+    if (!host.open("file:///books/fonts.epub")) {
+        return {};
+    }
+    host.renderer()->setFontSize(16);
+    host.renderer()->setViewport(300, 400, true);
+    tqrender::BgrSurface surface(300, 400);
+    host.renderer()->paint(0, 0, 300, 400, &surface);
+    return surface.bytes();
+}
+
+// A book opened again paints its own face from the recipe its first paint left, the face taken
+// out of the layout cache (where it was kept under its key) into this process's font folder,
+// its glyphs those of the first paint.
+TEST(EmbeddedFontTest, AReopenPaintsTheBooksOwnFaceFromItsRecipe) {
+    if (!platform::FileExists(kFontFile)) {
+        GTEST_SKIP() << "no " << kFontFile;
+    }
+    std::string font;
+    ASSERT_TRUE(platform::ReadWholeFile(kFontFile, font));
+    ASSERT_TRUE(engine::Deobfuscate(font, engine::kIdpfObfuscation, kIdentifier));
+    const std::string book = Book("Quillet Recipe Face", engine::kIdpfObfuscation, font);
+    // In a process of its own: recipes are written only while no other book's faces are
+    // registered, and the tests before registered theirs.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            tqtest::TempFolder folder;
+            const std::string cache = folder.path() + "/LayoutCache";
+            const std::vector<unsigned char> first = Screen(book, cache);
+            bool kept = false;
+            for (const auto& entry : std::filesystem::directory_iterator(cache)) {
+                auto record =
+                    engine::LoadCachedRecord(entry.path().stem().string(), engine::kFontRecipesTag);
+                auto recipes = record ? engine::ReadFontRecipes(*record) : std::nullopt;
+                for (const auto& [description, recipe] : recipes.value_or(engine::FontRecipes())) {
+                    kept = kept || (description.find("Quillet Recipe Face") != std::string::npos &&
+                                    !recipe.keptFont.empty());
+                }
+            }
+            const std::vector<unsigned char> again = Screen(book, cache);
+            std::exit(!first.empty() && kept && again == first ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(EmbeddedFontTest, UuidsAreReadInTheirUsualForms) {

@@ -146,7 +146,7 @@ TEST(PaintFontsTest, RecipesMakeFontsUnlessTheirFileChanged) {
     recipes["Noto Sans 19px"].fontMatrix[0] *= 2;
     recipes["Noto Serif 19px"].fileSeconds += 1;
     PaintFonts fonts;
-    fonts.useRecipes(recipes);
+    fonts.useRecipes(recipes, "");
     cairo_matrix_t matrix;
     cairo_scaled_font_get_font_matrix(fonts.get(text, "Noto Sans 19px", true), &matrix);
     EXPECT_DOUBLE_EQ(matrix.xx, 38);
@@ -155,7 +155,7 @@ TEST(PaintFontsTest, RecipesMakeFontsUnlessTheirFileChanged) {
     cairo_scaled_font_get_font_matrix(fonts.get(text, "Noto Sans 19px", false), &matrix);
     EXPECT_DOUBLE_EQ(matrix.xx, 38) << "the font made first stays";
     PaintFonts bookFonts;
-    bookFonts.useRecipes(recipes);
+    bookFonts.useRecipes(recipes, "");
     cairo_scaled_font_get_font_matrix(bookFonts.get(text, "Noto Sans 19px", false), &matrix);
     EXPECT_DOUBLE_EQ(matrix.xx, 19);
 
