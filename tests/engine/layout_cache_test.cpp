@@ -179,6 +179,30 @@ TEST_F(LayoutCacheTest, AReopenTakesThePageMarginsFromTheCache) {
     EXPECT_GT(PageCount(base), pages);
 }
 
+TEST_F(LayoutCacheTest, ARecordComesBackUnderItsOwnTagOnly) {
+    const std::string key(32, 'c');
+    const std::string path = cacheFolder() + "/" + key + ".layout";
+    engine::StoreCachedRecord(key, "TST1", std::string("a\0b", 3));
+    EXPECT_EQ(engine::LoadCachedRecord(key, "TST1"), std::string("a\0b", 3));
+    EXPECT_EQ(RecordTag(path), "");
+    EXPECT_FALSE(engine::LoadCachedRecord(key, "TST"));  // not a tag
+    EXPECT_FALSE(engine::LoadCachedRecord(key, "TST2"));
+    EXPECT_FALSE(platform::FileExists(path));  // another kind under this key: not trusted
+
+    engine::StoreCachedRecord(key, "TST1", "");
+    EXPECT_EQ(engine::LoadCachedRecord(key, "TST1"), "");
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
+    bytes.back() ^= 0x01;  // the tag: the checksum covers it
+    ASSERT_TRUE(platform::WriteFileAtomically(path, bytes));
+    EXPECT_FALSE(engine::LoadCachedRecord(key, "TST1"));
+    EXPECT_FALSE(platform::FileExists(path));
+
+    engine::SetLayoutCacheLimit(0);
+    engine::StoreCachedRecord(key, "TST1", "off");
+    EXPECT_FALSE(platform::FileExists(path));
+}
+
 // The last screen as painted: the first open lays the book out, the next ones read it back.
 std::vector<unsigned char> LastScreen(const Open& open) {
     tqrender::SimpleHost host;
