@@ -11,6 +11,7 @@
 
 #include "engine/book.h"
 #include "engine/content_hash.h"
+#include "engine/font_set_warm_up.h"
 #include "engine/font_unwrap.h"
 #include "engine/layout_cache.h"
 #include "engine/url_text.h"
@@ -147,6 +148,8 @@ std::string FontFile(const Book& book, const std::string& source, const std::str
 bool RegisterEmbeddedFonts(const Book& book, const std::vector<CssFontFace>& faces,
                            const std::string& bookIdentity, std::vector<std::string>* warnings) {
     bool added = false;
+    // Adding a face starts fontconfig unless the warm-up has.
+    WaitForFontSetWarmUp();
     std::lock_guard lock(g_mutex);
     for (const CssFontFace& face : faces) {
         if (face.family.empty()) {

@@ -34,9 +34,10 @@ public:
         core_->contentIdentity.clear();
         client->reportLoadState(dpdoc::LS_INCOMPLETE);
         StartFontSetWarmUp();
-        // However the opening ends, it ends with fontconfig started.
+        // However the opening ends, it ends with the installed font set's identity known (part
+        // of every layout's key); fontconfig is waited for by the first font map.
         struct WaitForFontSet {
-            ~WaitForFontSet() { WaitForFontSetWarmUp(); }
+            ~WaitForFontSet() { WaitForFontSetIdentity(); }
         } waitForFontSet;
         EngineStream* stream = client->getResourceStream(url, 0);
         if (!stream) {

@@ -2,6 +2,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -14,7 +16,13 @@ namespace {
 
 class WarmUp {
 public:
-    ~WarmUp() { wait(); }
+    // The process's exit waits for the thread (a static object: joined before the engine's
+    // other statics go).
+    ~WarmUp() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
 
     void start() {
         std::lock_guard lock(mutex_);
@@ -23,32 +31,56 @@ public:
         }
         started_ = true;
         try {
-            thread_ = std::thread([] {
-                try {
-                    if (LayoutCacheLimit() > 0) {
-                        InstalledFontSetIdentity();
-                    } else {
-                        FcInit();
-                    }
-                } catch (...) {
-                    // Read again, on the layout's thread, when the key is made.
-                }
-            });
+            thread_ = std::thread([this] { run(); });
         } catch (const std::system_error&) {
-            // Fontconfig starts when first used.
+            // Fontconfig starts when first used, the identity when the key is made.
+            identityKnown_ = true;
+            ended_ = true;
         }
     }
 
-    void wait() {
-        std::lock_guard lock(mutex_);
-        if (thread_.joinable()) {
-            thread_.join();
+    // Cheap once `flag` is set: the first use of every font map and every layout key asks.
+    void waitFor(const std::atomic<bool>& flag) {
+        if (flag.load(std::memory_order_acquire)) {
+            return;
         }
+        std::unique_lock lock(mutex_);
+        if (!started_ || thread_.get_id() == std::this_thread::get_id()) {
+            return;
+        }
+        changed_.wait(lock, [&] { return flag.load(std::memory_order_acquire); });
     }
+
+    const std::atomic<bool>& identityKnown() const { return identityKnown_; }
+    const std::atomic<bool>& ended() const { return ended_; }
 
 private:
+    void run() {
+        try {
+            if (LayoutCacheLimit() > 0) {
+                InstalledFontSetIdentity();
+            }
+        } catch (...) {
+            // Read again, on the layout's thread, when the key is made.
+        }
+        signal(identityKnown_);
+        StartFontconfig();
+        signal(ended_);
+    }
+
+    void signal(std::atomic<bool>& flag) {
+        {
+            std::lock_guard lock(mutex_);
+            flag.store(true, std::memory_order_release);
+        }
+        changed_.notify_all();
+    }
+
     std::mutex mutex_;
+    std::condition_variable changed_;
     bool started_ = false;
+    std::atomic<bool> identityKnown_{false};
+    std::atomic<bool> ended_{false};
     std::thread thread_;
 };
 
@@ -63,8 +95,21 @@ void StartFontSetWarmUp() {
     TheWarmUp().start();
 }
 
+void WaitForFontSetIdentity() {
+    WarmUp& warmUp = TheWarmUp();
+    warmUp.waitFor(warmUp.identityKnown());
+}
+
 void WaitForFontSetWarmUp() {
-    TheWarmUp().wait();
+    WarmUp& warmUp = TheWarmUp();
+    warmUp.waitFor(warmUp.ended());
+}
+
+bool StartFontconfig() {
+    static std::once_flag once;
+    static bool started = false;
+    std::call_once(once, [] { started = FcInit() == FcTrue; });
+    return started;
 }
 
 }  // namespace engine

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "engine/content_hash.h"
+#include "engine/font_set_stamp.h"
 #include "engine/layout_serializer.h"
 #include "platform/base/files.h"
 #include "platform/base/mapped_file.h"
@@ -70,24 +70,6 @@ void AddFileIdentity(ContentHash& hash, const char* path) {
     }
 }
 
-std::string ReadFontSetIdentity() {
-    ContentHash hash;
-    if (FcInit()) {
-        FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem);
-        for (int i = 0; fonts && i < fonts->nfont; ++i) {
-            FcChar8* file = nullptr;
-            int index = 0;
-            if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch) {
-                FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
-                hash.field(std::string_view(reinterpret_cast<const char*>(file)));
-                hash.field(static_cast<std::uint64_t>(index));
-                AddFileIdentity(hash, reinterpret_cast<const char*>(file));
-            }
-        }
-    }
-    return hash.hex();
-}
-
 }  // namespace
 
 void SetLayoutCacheFolder(const std::string& folder) {
@@ -138,8 +120,9 @@ std::string InstalledFontSetIdentity() {
             return *g_fontOverride;
         }
     }
-    static const std::string identity = ReadFontSetIdentity();
-    return identity;
+    // Never destroyed: the warm-up thread may still be reading it while the process exits.
+    static const std::string* const identity = new std::string(ReadFontSetIdentity());
+    return *identity;
 }
 
 void OverrideInstalledFontSetIdentity(std::optional<std::string> identity) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "engine/content_hash.h"
+#include "engine/font_set_warm_up.h"
 #include "engine/image_cache.h"
 #include "engine/image_decoder.h"
 #include "engine/renderer_impl.h"
@@ -57,6 +58,8 @@ void PaintMissingPicture(cairo_t* cr, double x, double y, int width, int height,
     if (!alt.empty() && width > 2 * inset && height > 2 * inset) {
         cairo_rectangle(cr, x + inset, y + inset, width - 2 * inset, height - 2 * inset);
         cairo_clip(cr);
+        // Pango's own font map: its first use starts fontconfig unless the warm-up has.
+        WaitForFontSetWarmUp();
         PangoLayout* layout = pango_cairo_create_layout(cr);
         PangoFontDescription* font = pango_font_description_from_string("Sans");
         pango_font_description_set_absolute_size(font, std::max(fontPixels, 6.0) * PANGO_SCALE);

@@ -8,12 +8,20 @@
 #include <utility>
 
 #include "engine/embedded_fonts.h"
+#include "engine/font_set_warm_up.h"
 #include "engine/quick_itemize.h"
 #include "engine/shape_cache.h"
 
 namespace engine {
 
 namespace {
+
+// A new map starts fontconfig on a thread of Pango's unless it is started: the warm-up may be
+// starting it right now.
+PangoFontMap* NewFontMap() {
+    WaitForFontSetWarmUp();
+    return pango_cairo_font_map_new();
+}
 
 // What a context that lasts leaves to the next one: its font map, the embedded-font generation
 // the map has seen, and the words and fonts found through it (they hold fonts of that map).
@@ -39,7 +47,7 @@ public:
         if (!kept.map) {
             // A new map reads the fonts fontconfig knows now, embedded ones included.
             kept.generation = EmbeddedFontGeneration();
-            kept.map = pango_cairo_font_map_new();
+            kept.map = NewFontMap();
         }
         // Words are kept only while there is room: a cache the last book filled would keep
         // none of this book's.
@@ -88,7 +96,7 @@ TextContext::TextContext(FontMap map) : mapUse_(map) {
         shapeCache_ = std::move(kept.shapeCache);
         quickItemizer_ = std::move(kept.quickItemizer);
     } else {
-        fontMap_ = pango_cairo_font_map_new();
+        fontMap_ = NewFontMap();
         fontGeneration_ = EmbeddedFontGeneration();
     }
     context_ = pango_font_map_create_context(fontMap_);

@@ -33,15 +33,15 @@ std::string Book(const std::string& extra = "") {
 }
 
 // The tag of a small record's payload (after the 16-byte header): "SCR1" for a book's screen
-// counts, "PGM1" for its page margins, "FRC1" for the recipes of its fonts; empty for an item's
-// layout.
+// counts, "PGM1" for its page margins, "FRC1" for the recipes of its fonts, "FSS1" for the
+// installed font set's stamp; empty for an item's layout.
 std::string RecordTag(const std::filesystem::path& path) {
     std::string bytes;
     if (!platform::ReadWholeFile(path.string(), bytes) || bytes.size() < 20) {
         return "";
     }
     const std::string tag = bytes.substr(16, 4);
-    return tag == "SCR1" || tag == "PGM1" || tag == "FRC1" ? tag : "";
+    return tag == "SCR1" || tag == "PGM1" || tag == "FRC1" || tag == "FSS1" ? tag : "";
 }
 
 // Keys of the item layouts in the folder (or, given a tag, of the records with that tag); the
