@@ -36,18 +36,13 @@ struct KeptFonts {
 // context's use before the next one's.
 class KeptFontMap {
 public:
-    // What was kept (the fonts seen since), or a new map.
+    // What was kept (the fonts seen since); no map when none was.
     KeptFonts take() {
         KeptFonts kept;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             kept = std::move(kept_);
             kept_ = KeptFonts();
-        }
-        if (!kept.map) {
-            // A new map reads the fonts fontconfig knows now, embedded ones included.
-            kept.generation = EmbeddedFontGeneration();
-            kept.map = NewFontMap();
         }
         // Words are kept only while there is room: a cache the last book filled would keep
         // none of this book's.
@@ -58,6 +53,11 @@ public:
     }
 
     void give(KeptFonts fonts) {
+        // A context that never made its map learned nothing: what is kept stays.
+        if (!fonts.map) {
+            Release(fonts);
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             std::swap(fonts, kept_);
@@ -95,10 +95,19 @@ TextContext::TextContext(FontMap map) : mapUse_(map) {
         fontGeneration_ = kept.generation;
         shapeCache_ = std::move(kept.shapeCache);
         quickItemizer_ = std::move(kept.quickItemizer);
-    } else {
-        fontMap_ = NewFontMap();
-        fontGeneration_ = EmbeddedFontGeneration();
     }
+    if (fontMap_) {
+        makeContext();
+    }
+    if (!shapeCache_) {
+        shapeCache_ = std::make_unique<ShapeCache>();
+    }
+    if (!quickItemizer_) {
+        quickItemizer_ = std::make_unique<QuickItemizer>();
+    }
+}
+
+void TextContext::makeContext() const {
     context_ = pango_font_map_create_context(fontMap_);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
@@ -108,15 +117,15 @@ TextContext::TextContext(FontMap map) : mapUse_(map) {
     pango_cairo_context_set_font_options(context_, options);
     cairo_font_options_destroy(options);
     pango_cairo_context_set_resolution(context_, 96.0);
-    if (!shapeCache_) {
-        shapeCache_ = std::make_unique<ShapeCache>();
-    }
-    if (!quickItemizer_) {
-        quickItemizer_ = std::make_unique<QuickItemizer>();
-    }
 }
 
 PangoContext* TextContext::pango() const {
+    if (!fontMap_) {
+        // A new map reads the fonts fontconfig knows now, embedded ones included.
+        fontGeneration_ = EmbeddedFontGeneration();
+        fontMap_ = NewFontMap();
+        makeContext();
+    }
     std::uint64_t generation = EmbeddedFontGeneration();
     if (generation != fontGeneration_) {
         fontGeneration_ = generation;
@@ -169,7 +178,9 @@ void TextContext::useQuickItemizer(bool use) {
 
 TextContext::~TextContext() {
     forgetFonts();
-    g_object_unref(context_);
+    if (context_) {
+        g_object_unref(context_);
+    }
     KeptFonts fonts{fontMap_, fontGeneration_, std::move(shapeCache_), std::move(quickItemizer_)};
     if (mapUse_ == FontMap::Kept) {
         Kept().give(std::move(fonts));

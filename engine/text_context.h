@@ -34,7 +34,8 @@ public:
     TextContext(const TextContext&) = delete;
     TextContext& operator=(const TextContext&) = delete;
 
-    // Fonts a book embedded since the last call are seen from here on.
+    // Fonts a book embedded since the last call are seen from here on. The first call makes the
+    // font map (unless one was kept), once fontconfig has started.
     PangoContext* pango() const;
 
     // Words shaped during this context's layouts (on unless switched off).
@@ -52,10 +53,13 @@ public:
 
 private:
     void forgetFonts() const;
+    void makeContext() const;
 
     const FontMap mapUse_;
-    PangoFontMap* fontMap_;
-    PangoContext* context_;
+    // Made on first use (a map's making starts fontconfig): a book reopened from the layout
+    // cache may paint without either.
+    mutable PangoFontMap* fontMap_ = nullptr;
+    mutable PangoContext* context_ = nullptr;
     mutable std::uint64_t fontGeneration_ = 0;
     std::unique_ptr<ShapeCache> shapeCache_;
     std::unique_ptr<QuickItemizer> quickItemizer_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include <pango/pango.h>
@@ -153,6 +154,25 @@ TEST(ShapeCacheTest, AKeptContextLeavesItsWordsToTheNextWhileTheyLeaveRoom) {
         ShapeThrough(own, SampleText());
     }
     EXPECT_EQ(engine::TextContext().shapeCache()->words(), 0u);
+}
+
+// A context makes its font map when first asked (making one starts fontconfig): one that never
+// was leaves what is kept alone, even when it ends after the context that took it.
+TEST(ShapeCacheTest, AContextThatNeverShapedLeavesTheKeptFontsAlone) {
+    std::size_t words = 0;
+    {
+        engine::TextContext first;
+        words = ShapeThrough(first, SampleText());
+        ASSERT_GT(words, 10u);
+    }
+    {
+        auto taker = std::make_unique<engine::TextContext>();
+        engine::TextContext unused;  // nothing kept left for it
+        EXPECT_EQ(unused.shapeCache()->words(), 0u);
+        taker.reset();
+    }
+    engine::TextContext next;
+    EXPECT_EQ(next.shapeCache()->words(), words);
 }
 
 }  // namespace
