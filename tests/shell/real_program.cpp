@@ -121,48 +121,52 @@ bool RealProgram::AwaitWindow(int ms) {
     if (!display_ || pid_ <= 0) {
         return false;
     }
-    return AwaitCondition(
-        [this] {
-            Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            if (!XQueryTree(display_, root, &root, &parent, &children, &count)) {
-                return false;
-            }
-            window_ = 0;
-            for (unsigned int i = 0; i < count && window_ == 0; ++i) {
-                XWindowAttributes attributes;
-                char* name = nullptr;
-                const bool named = XFetchName(display_, children[i], &name) && name &&
-                                   std::string(name) == "TQ Quillet";
-                if (name) {
-                    XFree(name);
-                }
-                if (named && XGetWindowAttributes(display_, children[i], &attributes) &&
-                    attributes.map_state == IsViewable) {
-                    window_ = children[i];
-                    windowPid_ = static_cast<pid_t>(WindowPid(display_, children[i]));
-                    originX_ = attributes.x;
-                    originY_ = attributes.y;
-                    width_ = attributes.width;
-                    height_ = attributes.height;
-                    // The phone's narrow side is 480 pixels on the default screen.
-                    zoom_ = std::max(1, std::min(width_, height_) / 480);
-                }
-            }
-            if (children) {
-                XFree(children);
-            }
-            return window_ != 0;
-        },
-        ms);
+    return AwaitCondition([this] { return FindWindow(); }, ms);
+}
+
+bool RealProgram::FindWindow() {
+    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) {
+        return false;
+    }
+    window_ = 0;
+    for (unsigned int i = 0; i < count && window_ == 0; ++i) {
+        XWindowAttributes attributes;
+        char* name = nullptr;
+        const bool named =
+            XFetchName(display_, children[i], &name) && name && std::string(name) == "TQ Quillet";
+        if (name) {
+            XFree(name);
+        }
+        if (named && XGetWindowAttributes(display_, children[i], &attributes) &&
+            attributes.map_state == IsViewable) {
+            window_ = children[i];
+            windowPid_ = static_cast<pid_t>(WindowPid(display_, children[i]));
+            originX_ = attributes.x;
+            originY_ = attributes.y;
+            width_ = attributes.width;
+            height_ = attributes.height;
+            // The phone's narrow side is 480 pixels on the default screen.
+            zoom_ = std::max(1, std::min(width_, height_) / 480);
+        }
+    }
+    if (children) {
+        XFree(children);
+    }
+    return window_ != 0;
 }
 
 bool RealProgram::Capture(Screen* screen) {
     if (!display_ || window_ == 0) {
         return false;
     }
+    // SDL may make the window again as its renderer starts (the first one goes, the second
+    // takes its title and place): a window gone is looked for again.
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display_, window_, &attributes)) {
+    if ((!XGetWindowAttributes(display_, window_, &attributes) ||
+         attributes.map_state != IsViewable) &&
+        (!FindWindow() || !XGetWindowAttributes(display_, window_, &attributes))) {
         return false;
     }
     width_ = attributes.width;

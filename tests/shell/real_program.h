@@ -76,6 +76,9 @@ public:
     pid_t windowPid() const { return windowPid_; }
 
 private:
+    // The program's viewable window named "TQ Quillet", with its place and zoom.
+    bool FindWindow();
+
     _XDisplay* display_ = nullptr;
     unsigned long window_ = 0;
     pid_t pid_ = -1;
