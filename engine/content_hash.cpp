@@ -1,5 +1,7 @@
 #include "engine/content_hash.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 namespace engine {
@@ -64,6 +66,15 @@ std::string ContentHash::hex() const {
         }
     }
     return out;
+}
+
+void AddFileIdentity(ContentHash& hash, const char* path) {
+    struct stat info {};
+    if (path && stat(path, &info) == 0) {
+        hash.field(static_cast<std::uint64_t>(info.st_size));
+        hash.field(static_cast<std::uint64_t>(info.st_mtim.tv_sec));
+        hash.field(static_cast<std::uint64_t>(info.st_mtim.tv_nsec));
+    }
 }
 
 }  // namespace engine

@@ -31,4 +31,8 @@ private:
     std::uint64_t length_ = 0;
 };
 
+// Adds what says a file changed, its size and modification time (nothing when it cannot be
+// read).
+void AddFileIdentity(ContentHash& hash, const char* path);
+
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "engine/embedded_fonts.h"
+#include "engine/record_bytes.h"
 
 namespace engine {
 
@@ -99,56 +100,7 @@ FcPattern* PatternOf(const FontRecipe& recipe, const std::string& file) {
     return pattern;
 }
 
-// Bytes written in the machine's own order: the cache never leaves the device.
-class Writer {
-public:
-    template <typename T>
-    void put(T value) {
-        static_assert(std::is_arithmetic_v<T>);
-        out.append(reinterpret_cast<const char*>(&value), sizeof value);
-    }
-    void text(const std::string& value) {
-        put<std::uint32_t>(static_cast<std::uint32_t>(value.size()));
-        out += value;
-    }
-    std::string out;
-};
-
-class Reader {
-public:
-    explicit Reader(std::string_view bytes) : rest_(bytes) {}
-    bool ok() const { return ok_; }
-    bool atEnd() const { return rest_.empty(); }
-
-    template <typename T>
-    T get() {
-        static_assert(std::is_arithmetic_v<T>);
-        T value{};
-        if (rest_.size() < sizeof value) {
-            ok_ = false;
-            return value;
-        }
-        std::memcpy(&value, rest_.data(), sizeof value);
-        rest_.remove_prefix(sizeof value);
-        return value;
-    }
-    std::string text() {
-        const auto size = get<std::uint32_t>();
-        if (!ok_ || rest_.size() < size) {
-            ok_ = false;
-            return {};
-        }
-        std::string value(rest_.substr(0, size));
-        rest_.remove_prefix(size);
-        return value;
-    }
-
-private:
-    std::string_view rest_;
-    bool ok_ = true;
-};
-
-void WriteRecipe(Writer& out, const FontRecipe& recipe) {
+void WriteRecipe(RecordWriter& out, const FontRecipe& recipe) {
     out.put<std::uint32_t>(static_cast<std::uint32_t>(recipe.pattern.size()));
     for (const FontRecipe::Element& element : recipe.pattern) {
         out.text(element.object);
@@ -184,11 +136,11 @@ void WriteRecipe(Writer& out, const FontRecipe& recipe) {
     out.put(recipe.fileNanoseconds);
 }
 
-bool ReadRecipe(Reader& in, FontRecipe& recipe) {
+bool ReadRecipe(RecordReader& in, FontRecipe& recipe) {
     // Counts are not trusted for room: each element and value read fails at the bytes' end.
     for (auto elements = in.get<std::uint32_t>(); in.ok() && elements > 0; --elements) {
         FontRecipe::Element element;
-        element.object = in.text();
+        element.object = std::string(in.text());
         for (auto values = in.get<std::uint32_t>(); in.ok() && values > 0; --values) {
             FontRecipe::Value value;
             value.type = in.get<std::uint8_t>();
@@ -196,7 +148,7 @@ bool ReadRecipe(Reader& in, FontRecipe& recipe) {
                 return false;
             }
             if (value.type == FcTypeString) {
-                value.text = in.text();
+                value.text = std::string(in.text());
             } else if (value.type == FcTypeMatrix) {
                 for (double& part : value.matrix) {
                     part = in.get<double>();
@@ -218,9 +170,9 @@ bool ReadRecipe(Reader& in, FontRecipe& recipe) {
          {&recipe.antialias, &recipe.subpixelOrder, &recipe.hintStyle, &recipe.hintMetrics}) {
         *option = in.get<std::uint8_t>();
     }
-    recipe.variations = in.text();
-    recipe.file = in.text();
-    recipe.keptFont = in.text();
+    recipe.variations = std::string(in.text());
+    recipe.file = std::string(in.text());
+    recipe.keptFont = std::string(in.text());
     recipe.fileSize = in.get<std::uint64_t>();
     recipe.fileSeconds = in.get<std::int64_t>();
     recipe.fileNanoseconds = in.get<std::int64_t>();
@@ -363,20 +315,20 @@ cairo_scaled_font_t* CookFont(const FontRecipe& recipe) {
 }
 
 std::string WriteFontRecipes(const FontRecipes& recipes) {
-    Writer out;
+    RecordWriter out;
     out.put<std::uint32_t>(static_cast<std::uint32_t>(recipes.size()));
     for (const auto& [description, recipe] : recipes) {
         out.text(description);
         WriteRecipe(out, recipe);
     }
-    return std::move(out.out);
+    return out.take();
 }
 
 std::optional<FontRecipes> ReadFontRecipes(std::string_view bytes) {
-    Reader in(bytes);
+    RecordReader in(bytes);
     FontRecipes recipes;
     for (auto count = in.get<std::uint32_t>(); in.ok() && count > 0; --count) {
-        std::string description = in.text();
+        std::string description(in.text());
         FontRecipe recipe;
         if (!ReadRecipe(in, recipe)) {
             return std::nullopt;

@@ -12,6 +12,7 @@
 #include "engine/content_hash.h"
 #include "engine/font_set_warm_up.h"
 #include "engine/layout_cache.h"
+#include "engine/record_bytes.h"
 #include "platform/base/paths.h"
 
 namespace engine {
@@ -82,69 +83,29 @@ void AppendUserConfiguration(std::vector<std::string>& paths) {
     }
 }
 
-class Writer {
-public:
-    void number(std::uint64_t value, std::size_t size) {
-        bytes_.append(reinterpret_cast<const char*>(&value), size);
-    }
-    void text(std::string_view text) {
-        number(text.size(), 4);
-        bytes_.append(text);
-    }
-    std::string take() { return std::move(bytes_); }
-
-private:
-    std::string bytes_;
-};
-
-class Reader {
-public:
-    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
-
-    bool number(std::uint64_t& value, std::size_t size) {
-        value = 0;
-        if (bytes_.size() < size) {
-            return false;
-        }
-        std::memcpy(&value, bytes_.data(), size);
-        bytes_.remove_prefix(size);
-        return true;
-    }
-    bool text(std::string_view& text, std::size_t limit) {
-        std::uint64_t size = 0;
-        if (!number(size, 4) || size > limit || size > bytes_.size()) {
-            return false;
-        }
-        text = bytes_.substr(0, size);
-        bytes_.remove_prefix(size);
-        return true;
-    }
-    bool state(PathState& state) {
-        std::uint64_t present = 0;
-        if (!number(present, 1) || present > 1) {
-            return false;
-        }
-        state = PathState{present == 1, {}};
-        for (std::uint64_t& field : state.fields) {
-            if (state.present && !number(field, 8)) {
-                return false;
-            }
-        }
-        return true;
-    }
-    bool done() const { return bytes_.empty(); }
-
-private:
-    std::string_view bytes_;
-};
-
-void WriteState(Writer& writer, const PathState& state) {
-    writer.number(state.present ? 1 : 0, 1);
+// A path's state: absent, or present with its fields.
+void WriteState(RecordWriter& writer, const PathState& state) {
+    writer.put<std::uint8_t>(state.present ? 1 : 0);
     if (state.present) {
         for (std::uint64_t field : state.fields) {
-            writer.number(field, 8);
+            writer.put(field);
         }
     }
+}
+
+// nullopt when the bytes hold no state.
+std::optional<PathState> ReadState(RecordReader& reader) {
+    const auto present = reader.get<std::uint8_t>();
+    if (present > 1) {
+        return std::nullopt;
+    }
+    PathState state{present == 1, {}};
+    for (std::uint64_t& field : state.fields) {
+        if (state.present) {
+            field = reader.get<std::uint64_t>();
+        }
+    }
+    return reader.ok() ? std::optional(state) : std::nullopt;
 }
 
 }  // namespace
@@ -161,12 +122,7 @@ FontSetReading ReadFontSet(FcConfig* config) {
             const char* path = reinterpret_cast<const char*>(file);
             hash.field(std::string_view(path));
             hash.field(static_cast<std::uint64_t>(index));
-            struct stat info {};
-            if (stat(path, &info) == 0) {
-                hash.field(static_cast<std::uint64_t>(info.st_size));
-                hash.field(static_cast<std::uint64_t>(info.st_mtim.tv_sec));
-                hash.field(static_cast<std::uint64_t>(info.st_mtim.tv_nsec));
-            }
+            AddFileIdentity(hash, path);
         }
     }
     reading.identity = hash.hex();
@@ -195,20 +151,20 @@ std::optional<std::string> MakeFontSetStamp(const FontSetReading& reading,
     if (reading.identity.size() > kMaxIdentity || reading.paths.size() > kMaxPaths) {
         return std::nullopt;
     }
-    Writer writer;
-    writer.number(static_cast<std::uint64_t>(FcGetVersion()), 4);
+    RecordWriter writer;
+    writer.put(static_cast<std::uint32_t>(FcGetVersion()));
     writer.text(reading.identity);
-    writer.number(kSteeringVariables.size(), 4);
+    writer.put(static_cast<std::uint32_t>(kSteeringVariables.size()));
     for (const char* name : kSteeringVariables) {
         const char* value = std::getenv(name);
         if (value && std::strlen(value) > kMaxText) {
             return std::nullopt;
         }
         writer.text(name);
-        writer.number(value ? 1 : 0, 1);
+        writer.put<std::uint8_t>(value ? 1 : 0);
         writer.text(value ? value : "");
     }
-    writer.number(reading.paths.size(), 4);
+    writer.put(static_cast<std::uint32_t>(reading.paths.size()));
     for (const std::string& path : reading.paths) {
         if (path.size() > kMaxText || path.find('\0') != std::string::npos) {
             return std::nullopt;
@@ -225,22 +181,20 @@ std::optional<std::string> MakeFontSetStamp(const FontSetReading& reading,
 }
 
 std::optional<std::string> CheckFontSetStamp(std::string_view record) {
-    Reader reader(record);
-    std::uint64_t version = 0;
-    std::string_view identity;
-    if (!reader.number(version, 4) || version != static_cast<std::uint64_t>(FcGetVersion()) ||
-        !reader.text(identity, kMaxIdentity) || identity.empty()) {
+    RecordReader reader(record);
+    const auto version = reader.get<std::uint32_t>();
+    const std::string_view identity = reader.text(kMaxIdentity);
+    if (!reader.ok() || version != static_cast<std::uint32_t>(FcGetVersion()) || identity.empty()) {
         return std::nullopt;
     }
-    std::uint64_t count = 0;
-    if (!reader.number(count, 4) || count != kSteeringVariables.size()) {
+    if (reader.get<std::uint32_t>() != kSteeringVariables.size() || !reader.ok()) {
         return std::nullopt;
     }
     for (const char* name : kSteeringVariables) {
-        std::string_view recordedName, recordedValue;
-        std::uint64_t set = 0;
-        if (!reader.text(recordedName, kMaxText) || recordedName != name ||
-            !reader.number(set, 1) || set > 1 || !reader.text(recordedValue, kMaxText)) {
+        const std::string_view recordedName = reader.text(kMaxText);
+        const auto set = reader.get<std::uint8_t>();
+        const std::string_view recordedValue = reader.text(kMaxText);
+        if (!reader.ok() || recordedName != name || set > 1) {
             return std::nullopt;
         }
         const char* value = std::getenv(name);
@@ -248,23 +202,23 @@ std::optional<std::string> CheckFontSetStamp(std::string_view record) {
             return std::nullopt;
         }
     }
-    if (!reader.number(count, 4) || count > kMaxPaths) {
+    const auto count = reader.get<std::uint32_t>();
+    if (!reader.ok() || count > kMaxPaths) {
         return std::nullopt;
     }
     std::string path;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        std::string_view recordedPath;
-        PathState recorded;
-        if (!reader.text(recordedPath, kMaxText) || !reader.state(recorded) ||
-            recordedPath.find('\0') != std::string_view::npos) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string_view recordedPath = reader.text(kMaxText);
+        const std::optional<PathState> recorded = ReadState(reader);
+        if (!recorded || recordedPath.find('\0') != std::string_view::npos) {
             return std::nullopt;
         }
         path.assign(recordedPath);
-        if (StateOf(path.c_str()) != recorded) {
+        if (StateOf(path.c_str()) != *recorded) {
             return std::nullopt;
         }
     }
-    if (!reader.done()) {
+    if (!reader.atEnd()) {
         return std::nullopt;
     }
     return std::string(identity);

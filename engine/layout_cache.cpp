@@ -61,15 +61,6 @@ std::uint64_t Checksum(const std::string& key, std::string_view payload) {
     return ContentHash().field(key).add(payload).low();
 }
 
-void AddFileIdentity(ContentHash& hash, const char* path) {
-    struct stat info {};
-    if (path && stat(path, &info) == 0) {
-        hash.field(static_cast<std::uint64_t>(info.st_size));
-        hash.field(static_cast<std::uint64_t>(info.st_mtim.tv_sec));
-        hash.field(static_cast<std::uint64_t>(info.st_mtim.tv_nsec));
-    }
-}
-
 }  // namespace
 
 void SetLayoutCacheFolder(const std::string& folder) {
