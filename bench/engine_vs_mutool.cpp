@@ -13,7 +13,11 @@
 // (f) (a) timed inside a process that has already opened and painted another book (the
 //     "prime", by default the first other book of the corpus by name), against mutool's (a):
 //     what the program pays when the user taps a book.
-// (a) to (d) and (f) run with the layout cache off. Each figure is the best of --runs (3)
+// (g) open and paint the first screen, without the page count (a fresh process each, timed from
+//     its start to the screen painted, while the other items are still laid out behind it),
+//     against mutool's (a).
+// The engine lays out as the program has it: the item on show first, the others behind it.
+// (a) to (d), (f) and (g) run with the layout cache off. Each figure is the best of --runs (3)
 // runs, fewer when the runs so far took over 4 s together (a long book's (b)).
 // Ratios below 1.0 mean the engine is faster or smaller.
 
@@ -96,32 +100,60 @@ struct Options {
     std::string cache;  // the layout cache's folder; empty: no cache
 };
 
-// Opens the book, counts its screens and paints the first one (or the middle one); the
-// screen count, or -1 when something failed.
+// The page count, once the layout behind the first screen has told it is known.
+int PageCount(tqrender::SimpleHost& host) {
+    int pages = static_cast<int>(host.document()->getPageCount());
+    if (pages == 0) {
+        host.waitForLayoutDone();
+        pages = static_cast<int>(host.document()->getPageCount());
+    }
+    return pages;
+}
+
+// Opens the book and paints its first screen, as the reader does, the other items laid out
+// behind it; false when something failed.
+bool OpenAndPaintFirst(const Options& options, const std::string& book, tqrender::SimpleHost& host,
+                       tqrender::BgrSurface& surface) {
+    host.backgroundLayout = true;
+    if (!host.openFile(book)) {
+        return false;
+    }
+    EngineRenderer* renderer = host.renderer();
+    renderer->setFontSize(options.em);
+    renderer->setViewport(options.width, options.height, true);
+    renderer->paint(0, 0, options.width, options.height, &surface);
+    return host.renderErrors.empty();
+}
+
+// Opens the book, paints the first screen and counts its screens (or counts them and paints
+// the middle one); the screen count, or -1 when something failed.
 int OpenAndPaint(const Options& options, const std::string& book, bool middle,
                  tqrender::SimpleHost& host, tqrender::BgrSurface& surface) {
+    if (!middle) {
+        return OpenAndPaintFirst(options, book, host, surface) ? PageCount(host) : -1;
+    }
+    host.backgroundLayout = true;
     if (!host.openFile(book)) {
         return -1;
     }
     EngineRenderer* renderer = host.renderer();
     renderer->setFontSize(options.em);
     renderer->setViewport(options.width, options.height, true);
-    int pages = static_cast<int>(host.document()->getPageCount());
-    if (middle) {
-        EngineLocation* location = host.document()->getLocationFromPagePosition(pages / 2);
-        if (!location || !renderer->navigateToLocation(location)) {
-            return -1;
-        }
-        location->release();
+    const int pages = PageCount(host);
+    EngineLocation* location = host.document()->getLocationFromPagePosition(pages / 2);
+    if (!location || !renderer->navigateToLocation(location)) {
+        return -1;
     }
+    location->release();
     renderer->paint(0, 0, options.width, options.height, &surface);
     return host.renderErrors.empty() ? pages : -1;
 }
 
-// The engine's side of a task, run in a child process. "first": open, count, paint the first
-// screen; "middle": the same with the middle screen; "all": open, count, paint every screen;
+// The engine's side of a task, run in a child process. "first": open, paint the first screen,
+// count; "middle": the same with the middle screen; "all": open, count, paint every screen;
 // "next": prints seconds per next-screen paint; "primed": opens and paints the prime book,
-// closes it, then prints the seconds "first" takes on the book.
+// closes it, then prints the seconds "first" takes on the book; "shown": opens and paints the
+// first screen, then prints the steady clock's time.
 int EngineTask(const std::string& task, const Options& options) {
     if (options.cache.empty()) {
         engine::SetLayoutCacheLimit(0);
@@ -144,6 +176,16 @@ int EngineTask(const std::string& task, const Options& options) {
             return 1;
         }
         std::printf("%.9f\n", std::chrono::duration<double>(Clock::now() - start).count());
+        return 0;
+    }
+    if (task == "shown") {
+        tqrender::SimpleHost host;
+        if (!OpenAndPaintFirst(options, options.book, host, surface)) {
+            return 1;
+        }
+        std::printf("%.9f\n",
+                    std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
+        std::fflush(stdout);
         return 0;
     }
     tqrender::SimpleHost host;
@@ -197,7 +239,7 @@ struct Figures {
     int pages = 0;        // the engine's screens
     int mutoolPages = 0;  // mutool's pages (it lays out with its own style sheet)
     Run engineFirst, mutoolFirst, mutoolLayout, engineAll, mutoolAll, engineWarm, mutoolOne,
-        enginePrimed;
+        enginePrimed, engineShown;
     double engineNext = 0;  // seconds per next-screen paint; 0 for a book of one screen
     double mutoolPerPage = 0;
     std::string failed;  // the measures that failed, each named by its side
@@ -210,6 +252,7 @@ struct Figures {
     double d() const { return static_cast<double>(engineAll.peakKb) / mutoolAll.peakKb; }
     double e() const { return engineWarm.seconds / mutoolOne.seconds; }
     double f() const { return enginePrimed.seconds / mutoolFirst.seconds; }
+    double g() const { return engineShown.seconds / mutoolFirst.seconds; }
 };
 
 class Bench {
@@ -263,12 +306,26 @@ public:
             run.ok = run.seconds > 0;
             return run;
         });
+        // From the moment the process is asked for to its first screen painted (the shell that
+        // starts it included, about a millisecond).
+        std::vector<std::string> shown = engine("shown");
+        const std::string shownCommand = command(shown);
+        figures.engineShown = BestOf(runs, [&] {
+            Run run;
+            const double start =
+                std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+            const double painted = std::atof(FirstLine(shownCommand).c_str());
+            run.seconds = painted - start;
+            run.ok = painted > 0 && run.seconds > 0;
+            return run;
+        });
         for (const auto& [ok, name] :
              {std::pair{figures.engineFirst.ok, "(a)"},
               {figures.engineAll.ok, "(b)"},
               {figures.pages > 0 && (figures.engineNext > 0 || figures.pages == 1), "(c)"},
               {figures.engineWarm.ok, "(e)"},
-              {figures.enginePrimed.ok, "(f)"}}) {
+              {figures.enginePrimed.ok, "(f)"},
+              {figures.engineShown.ok, "(g)"}}) {
             figures.failed += ok ? "" : std::string(" engine ") + name;
         }
         for (const auto& [ok, name] :
@@ -321,6 +378,8 @@ void PrintOne(const std::string& book, const std::string& prime, const Figures& 
                 f.engineWarm.seconds, f.mutoolOne.seconds, f.e());
     std::printf("%-44s %9.3fs %9.3fs %7.2f\n", "(f) (a) after another book, against mutool (a)",
                 f.enginePrimed.seconds, f.mutoolFirst.seconds, f.f());
+    std::printf("%-44s %9.3fs %9.3fs %7.2f\n", "(g) open to first screen, without the count",
+                f.engineShown.seconds, f.mutoolFirst.seconds, f.g());
     std::printf("(mutool's layout share: %.3fs; (f) primed with %s; book %s)\n",
                 f.mutoolLayout.seconds, std::filesystem::path(prime).filename().c_str(),
                 book.c_str());
@@ -344,18 +403,18 @@ private:
 
 void PrintTable(const std::vector<std::pair<std::string, Figures>>& rows) {
     std::printf("\nratios, engine / mutool\n");
-    std::printf("%-28s %7s %6s %6s %6s %6s %6s %6s\n", "book", "screens", "(a)", "(b)", "(c)",
-                "(d)", "(e)", "(f)");
-    GeoMean means[6];
+    std::printf("%-28s %7s %6s %6s %6s %6s %6s %6s %6s\n", "book", "screens", "(a)", "(b)", "(c)",
+                "(d)", "(e)", "(f)", "(g)");
+    GeoMean means[7];
     for (const auto& [name, f] : rows) {
         if (!f.failed.empty()) {
             std::printf("%-28s failed:%s\n", name.c_str(), f.failed.c_str());
             continue;
         }
         const double c = f.c().value_or(0);
-        const double values[6] = {f.a(), f.b(), c, f.d(), f.e(), f.f()};
+        const double values[7] = {f.a(), f.b(), c, f.d(), f.e(), f.f(), f.g()};
         std::printf("%-28s %7d", name.c_str(), f.pages);
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 7; ++i) {
             means[i].add(values[i]);
             if (values[i] > 0) {
                 std::printf(" %6.2f", values[i]);
@@ -370,13 +429,14 @@ void PrintTable(const std::vector<std::pair<std::string, Figures>>& rows) {
         std::printf(" %6.2f", mean.value());
     }
     std::printf("\n\nthe engine's own figures\n");
-    std::printf("%-28s %8s %8s %8s %9s %8s %8s\n", "book", "(a) s", "(b) s", "(c) ms", "(d) MB",
-                "(e) s", "(f) s");
+    std::printf("%-28s %8s %8s %8s %9s %8s %8s %8s\n", "book", "(a) s", "(b) s", "(c) ms", "(d) MB",
+                "(e) s", "(f) s", "(g) s");
     for (const auto& [name, f] : rows) {
         if (f.failed.empty()) {
-            std::printf("%-28s %8.3f %8.3f %8.3f %9.1f %8.3f %8.3f\n", name.c_str(),
+            std::printf("%-28s %8.3f %8.3f %8.3f %9.1f %8.3f %8.3f %8.3f\n", name.c_str(),
                         f.engineFirst.seconds, f.engineAll.seconds, f.engineNext * 1000,
-                        f.engineAll.peakKb / 1024.0, f.engineWarm.seconds, f.enginePrimed.seconds);
+                        f.engineAll.peakKb / 1024.0, f.engineWarm.seconds, f.enginePrimed.seconds,
+                        f.engineShown.seconds);
         }
     }
     std::printf("\nmutool's figures\n");

@@ -3,8 +3,11 @@
 // (a) from the library row's tap to the book's first page composed on the screen, with the
 //     layout cache empty (cold) and filled by an earlier opening (warm), beside `mutool draw`
 //     of one page of the same book;
+//     The first page shows before the page count, which comes once the other items are laid
+//     out behind it.
 // (b) one page turn without the slide, from the tap to the composed screen, over N turns
-//     (median, 95th percentile, worst);
+//     (median, 95th percentile, worst); and the turns made right after a cold opening, while
+//     the book is still being laid out behind the first page (three openings);
 // (c) one tick of the slide (the two rectangles copied, the screen composed);
 // (d) peak memory of a fresh program that opens the book cold and pages through it (compare with
 //     engine_vs_mutool's (d) for the engine alone).
@@ -126,6 +129,25 @@ public:
             std::this_thread::yield();
         }
     }
+    // Pumps until the toolbar has the page count (the book laid out behind its first page).
+    bool AwaitCount() {
+        const auto end = Clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            display_->PumpUntilIdle();
+            CViewReader* reader = Reader();
+            if (reader && reader->Toolbar().PagesKnown()) {
+                return true;
+            }
+            if (Clock::now() > end) {
+                return false;
+            }
+            std::this_thread::yield();
+        }
+    }
+    bool CountKnown() {
+        CViewReader* reader = Reader();
+        return reader && reader->Toolbar().PagesKnown();
+    }
     // From the row's tap (what it posts) to the first page on the screen.
     double OpenMs() {
         AppState::GetInstance()->SetReadingEan(kEan);
@@ -154,6 +176,7 @@ public:
         ReaderSettings::GetInstance()->SetPageTurnGesture(2);
         ReaderSettings::GetInstance()->SetAnimatePageTurn(false);
         OpenMs();
+        AwaitCount();
         const int pages = Reader()->Wrapper().getPageCount();
         Reader()->Toolbar().Slider().SetPos(0);
         Reader()->GoToPage();
@@ -236,6 +259,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 5; ++i) {
             std::filesystem::remove_all(cache);
             cold.push_back(bench.OpenMs());
+            // The reader stays until the book is laid out: the next opening is warm.
+            bench.AwaitCount();
             bench.Leave();
             warm.push_back(bench.OpenMs());
             bench.Leave();
@@ -252,7 +277,20 @@ int main(int argc, char** argv) {
 
         ReaderSettings::GetInstance()->SetPageTurnGesture(2);
         ReaderSettings::GetInstance()->SetAnimatePageTurn(false);
+        // Turns while the book is laid out behind its first page.
+        std::vector<double> early;
+        for (int i = 0; i < 3; ++i) {
+            std::filesystem::remove_all(cache);
+            bench.OpenMs();
+            for (int t = 0; t < turns && !bench.CountKnown(); ++t) {
+                early.push_back(bench.TapMs(400, 500));
+            }
+            bench.AwaitCount();
+            bench.Leave();
+        }
+
         bench.OpenMs();
+        bench.AwaitCount();
         const int pages = bench.Reader() ? bench.Reader()->Wrapper().getPageCount() : 0;
         std::vector<double> turn;
         for (int i = 0; i < turns; ++i) {
@@ -287,6 +325,15 @@ int main(int argc, char** argv) {
         std::printf(
             "(b) page turn, no slide, %d turns: median %.2f ms, p95 %.2f ms, worst %.2f ms\n",
             turns, Percentile(turn, 0.5), Percentile(turn, 0.95), Percentile(turn, 1.0));
+        if (early.empty()) {
+            std::printf("    during the layout behind the first page: none (laid out first)\n");
+        } else {
+            std::printf(
+                "    during the layout behind the first page, %zu turns in 3 cold openings: "
+                "median %.2f ms, p95 %.2f ms, worst %.2f ms\n",
+                early.size(), Percentile(early, 0.5), Percentile(early, 0.95),
+                Percentile(early, 1.0));
+        }
         std::printf("(c) slide tick, %zu ticks: median %.2f ms, p95 %.2f ms, worst %.2f ms\n",
                     tick.size(), Percentile(tick, 0.5), Percentile(tick, 0.95),
                     Percentile(tick, 1.0));

@@ -39,10 +39,12 @@ bool IsStyleSheetLink(const Dom& dom, std::uint32_t element) {
 BookStyles::BookStyles(EntryReader reader) : reader_(std::move(reader)) {}
 
 const StyleSheet* BookStyles::parse(const std::string& text, const std::string& folder,
-                                    const std::string& where) {
+                                    const std::string& where, bool check) {
     auto sheet = std::make_unique<StyleSheet>(ParseStyleSheet(text));
     for (const CssRule& rule : sheet->rules) {
-        checkProperties(rule.declarations, where);
+        if (check) {
+            checkProperties(rule.declarations, where);
+        }
     }
     sheets_.push_back(std::move(sheet));
     sheetFolders_.push_back(folder);
@@ -55,6 +57,12 @@ void BookStyles::addFile(const std::string& path, int depth, std::set<std::strin
         return;
     }
     auto it = files_.find(path);
+    if (it != files_.end() && readAhead_.erase(path) && it->second) {
+        // Read ahead for its fonts: a document links it now, and what it says is checked.
+        for (const CssRule& rule : it->second->rules) {
+            checkProperties(rule.declarations, path);
+        }
+    }
     if (it == files_.end()) {
         std::string text;
         const StyleSheet* sheet = nullptr;
@@ -163,6 +171,21 @@ void BookStyles::warn(const std::string& message) {
 void BookStyles::note(const std::string& message) {
     std::lock_guard<std::mutex> lock(mutex_);
     warn(message);
+}
+
+void BookStyles::readAhead(const std::vector<std::string>& paths) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& path : paths) {
+        if (files_.count(path)) {
+            continue;
+        }
+        std::string text;
+        // A sheet that cannot be read is told of when a document links it.
+        if (reader_(path, text)) {
+            files_.emplace(path, parse(text, FolderOf(path), path, false));
+            readAhead_.insert(path);
+        }
+    }
 }
 
 std::vector<std::string> BookStyles::takeWarnings() {

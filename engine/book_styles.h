@@ -34,6 +34,10 @@ public:
     // The @font-face rules of every sheet read so far, their sources resolved to container
     // paths (data URLs kept as they are); references leaving the container are dropped.
     std::vector<CssFontFace> fontFaces() const;
+    // Reads these sheets (the manifest's) for their @font-face rules ahead of the documents
+    // that link them, so that every face the book declares is known before its first layout.
+    // What else they say is checked when a document links them.
+    void readAhead(const std::vector<std::string>& paths);
     // Adds a warning of the book's own (each once per book).
     void note(const std::string& message);
 
@@ -41,13 +45,14 @@ private:
     void addFile(const std::string& path, int depth, std::set<std::string>& seen,
                  std::vector<const StyleSheet*>& out);
     const StyleSheet* parse(const std::string& text, const std::string& folder,
-                            const std::string& where);
+                            const std::string& where, bool check = true);
     void checkProperties(const std::vector<CssDeclaration>& declarations, const std::string& where);
     void warn(const std::string& message);
 
     EntryReader reader_;
     mutable std::mutex mutex_;
     std::map<std::string, const StyleSheet*> files_;  // null for files that cannot be read
+    std::set<std::string> readAhead_;                 // files read but not checked yet
     std::vector<std::unique_ptr<StyleSheet>> sheets_;
     std::vector<std::string> sheetFolders_;  // of each sheet in sheets_, for its references
     std::set<std::string> warned_;

@@ -54,8 +54,18 @@ public:
     }
     // Painting failed (surface refused, out of memory); the surface may be incomplete.
     virtual void reportRenderError(const EngineString& message) = 0;
-    // The number of screens of the current layout is known (after each layout).
+    // The number of screens of the current layout is known (after each layout), from inside
+    // the call that learnt it.
     virtual void reportPageCountChange() {}
+    // True lets a layout go on behind the calls that follow: the renderer lays out the item on
+    // show, answers with its screens and lays out the others on its threads meanwhile. Until
+    // every item's screens are known, the page count is 0 and no location has a page.
+    virtual bool allowsBackgroundLayout() { return false; }
+    // A layout thread takes an item of the background layout (to lay it out or read it from
+    // the layout cache); called from that thread before it begins.
+    virtual void reportBackgroundLayout(int item) { (void)item; }
+    // Every item of a layout that went on in the background is laid out; called from a layout
+    // thread. The page count is there for the next call into the renderer.
     virtual void reportLayoutDone() {}
 };
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "engine/ascii_case.h"
 #include "engine/font_obfuscation.h"
 #include "engine/text_direction.h"
 #include "engine/url_text.h"
@@ -231,6 +232,9 @@ std::unique_ptr<Package> Package::Open(StreamBytes bytes, std::string& error) {
             if (resolved && !resolved->path.empty()) {
                 manifest[Attribute(node, "id")] = {resolved->path, Attribute(node, "media-type"),
                                                    Attribute(node, "fallback")};
+                if (AsciiLower(Attribute(node, "media-type")) == "text/css") {
+                    package->styleSheets_.push_back(resolved->path);
+                }
             }
         } else if (name == "itemref") {
             spineIds.push_back(Attribute(node, "idref"));

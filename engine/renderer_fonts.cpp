@@ -58,12 +58,12 @@ bool RendererImpl::registerBookFonts(const std::set<std::string>* wanted) {
 void RendererImpl::ensureItemFonts(std::uint32_t item) {
     const Book& book = *core_->book;
     if (fontsChecked_.size() != book.itemCount()) {
-        fontsChecked_.assign(book.itemCount(), false);
+        fontsChecked_.assign(book.itemCount(), 0);
     }
     if (item >= fontsChecked_.size() || fontsChecked_[item]) {
         return;
     }
-    fontsChecked_[item] = true;
+    fontsChecked_[item] = 1;
     // Sheets without @font-face rules name only installed fonts: nothing to read or register
     // (and no DOM to wait for).
     if (item < items_.size() && !items_[item].bookFontFaces) {

@@ -20,6 +20,7 @@
 #include "engine/layout_pool.h"
 #include "engine/layout_spill.h"
 #include "engine/line_breaker.h"
+#include "engine/renderer_layout_pass.h"
 #include "engine/style.h"
 #include "engine/url_text.h"
 
@@ -31,6 +32,8 @@ RendererImpl::RendererImpl(std::shared_ptr<DocumentCore> core, EngineRendererCli
 }
 
 RendererImpl::~RendererImpl() {
+    // Items under way are finished (their files in the cache are whole); no other is begun.
+    stopBackground();
     if (parser_.joinable()) {
         parser_.join();
     }
@@ -98,7 +101,9 @@ void RendererImpl::invalidateLayout() {
         // Keep the first thing the reader sees: the start of the current screen.
         anchor_ = ScreenStart(items_[current_.item], current_.item, current_.screen);
     }
+    stopBackground();
     layoutValid_ = false;
+    pagesKnown_ = false;
     screenValid_ = false;
     dropShaped();
 }
@@ -122,6 +127,7 @@ const ItemLayout& EmptyLayout() {
 }  // namespace
 
 const ItemLayout& RendererImpl::layout(std::uint32_t index) {
+    awaitItem(index);
     if (index < spilled_.size() && spilled_[index]) {
         std::optional<ItemLayout> loaded = spill_ ? spill_->load(index) : std::nullopt;
         if (loaded && loaded->screens.size() == screenCounts_[index]) {
@@ -179,13 +185,14 @@ void RendererImpl::releaseLayoutsNotShown() {
         return;
     }
     for (std::uint32_t i = 0; i < items_.size(); ++i) {
-        if (i == current_.item || items_[i].screens.empty()) {
+        if (i == current_.item || !itemReady(i) || items_[i].screens.empty()) {
             continue;
         }
         if (spill_ && !spilled_[i] && spill_->has(i)) {
             items_[i] = ItemLayout();
             spilled_[i] = 1;
-        } else if (i < cachedLayouts_.size() && pendingLayouts_[i].empty()) {
+        } else if (i < cachedLayouts_.size() && !cachedLayouts_[i].empty() &&
+                   pendingLayouts_[i].empty()) {
             // Read from the layout cache on a reopen: it is read from there again.
             items_[i] = ItemLayout();
             pendingLayouts_[i] = cachedLayouts_[i];
@@ -246,6 +253,7 @@ bool RendererImpl::previousScreen() {
     }
     if (current_.item > 0) {
         std::uint32_t item = current_.item - 1;
+        awaitItem(item);
         moveTo(item, screenCounts_[item] - 1);
         return true;
     }
@@ -275,11 +283,11 @@ bool RendererImpl::navigateToLocation(EngineLocation* location) {
 }
 
 double RendererImpl::pageCount() {
-    return ensureLayout() ? pages_ : 0.0;
+    return ensureLayout() && pagesKnown_ ? pages_ : 0.0;
 }
 
 double RendererImpl::pagePositionOf(const Position& position) {
-    if (!ensureLayout() || position.item >= items_.size()) {
+    if (!ensureLayout() || !pagesKnown_ || position.item >= items_.size()) {
         return 0.0;
     }
     const ItemLayout& itemLayout = layout(position.item);
@@ -287,7 +295,7 @@ double RendererImpl::pagePositionOf(const Position& position) {
 }
 
 EngineLocation* RendererImpl::locationForPage(double page) {
-    if (!ensureLayout() || !(page >= 0) || page >= pages_) {
+    if (!ensureLayout() || !pagesKnown_ || !(page >= 0) || page >= pages_) {
         return nullptr;
     }
     auto index = static_cast<std::uint32_t>(page);

@@ -1,7 +1,9 @@
 #pragma once
 
 // The renderer: lays out the whole book for its viewport and font size, keeps the current
-// screen, answers page, link and hit questions and paints the current screen.
+// screen, answers page, link and hit questions and paints the current screen. The item on show
+// is laid out first, on the calling thread; the others on the layout pool's threads beside it,
+// behind the calls that follow when the client lets the layout go on in the background.
 
 #include <cstdint>
 #include <map>
@@ -55,7 +57,8 @@ public:
     void paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* surface) override;
     void release() override;
 
-    // For the document and its locations.
+    // For the document and its locations. 0 (no location for a page) while the items not on
+    // show are still being laid out.
     double pageCount();
     double pagePositionOf(const Position& position);
     EngineLocation* locationForPage(double page);
@@ -77,7 +80,8 @@ private:
     // An item's layout, read from the cache when first needed.
     const ItemLayout& layout(std::uint32_t item);
     // False when nothing can be laid out (no viewport yet). Its steps (renderer_layout.cpp)
-    // share one LayoutPass.
+    // share one LayoutPass. True once the item on show is laid out; the others may still be
+    // under way on the pool's threads (`pass_`).
     bool ensureLayout();
     struct LayoutPass;
     // The content area within the viewport's and the book's margins, and the layout's
@@ -91,12 +95,27 @@ private:
     // The order the items are laid out in.
     void orderItems(LayoutPass& pass);
     void readCachedLayouts(LayoutPass& pass);
-    // Lays out what the cache did not have, again when the book's fonts turn up meanwhile.
-    void layOutMissing(LayoutPass& pass);
-    // Lays out every item whose state is `which`, on the layout pool's threads.
-    void layOutItems(LayoutPass& pass, char which);
-    // Makes the pass's layouts the renderer's and counts the pages.
-    void adoptLayouts(LayoutPass& pass);
+    // Takes the screen counts from the cache: every layout is read when needed.
+    void adoptCachedCounts(LayoutPass& pass);
+    void useFontRecipes(const LayoutPass& pass);
+    void countPages();
+    // Registers every face the book declares, lays out the item on show here and the others
+    // on the pool's threads, behind it. The pass becomes `pass_`.
+    void layOutBook(std::unique_ptr<LayoutPass> pass);
+    void startBackground(LayoutPass& pass);
+    // Lays out one item (or reads it from the cache) into the renderer's slots for it, from
+    // any thread; `keep`: it is to be shown, so its layout and DOM stay in memory.
+    void layOutItem(LayoutPass& pass, std::uint32_t item, TextContext& context, bool keep);
+    void layOutFresh(LayoutPass& pass, std::uint32_t item, TextContext& context, bool keep);
+    // Waits for the item (or lays it out here when no thread has taken it yet).
+    void awaitItem(std::uint32_t item);
+    // The item's slots may be read: no layout is under way or the item's is done.
+    bool itemReady(std::uint32_t item) const;
+    // Once every item is laid out: counts the pages and keeps them (or, when the book's fonts
+    // turned up late, lets the layout be made again).
+    void finishLayout();
+    // Ends the background layout, waiting for the items under way.
+    void stopBackground();
     bool ensureScreen();
     // The reader's place, moved to the end of the last item when it lies beyond it.
     Position anchorWithin(std::uint32_t itemCount) const;
@@ -167,7 +186,12 @@ private:
     // The key of the recipes of the fonts this layout painted with, when layouts are cached.
     std::string fontRecipesKey_;
     std::vector<std::uint32_t> screenCounts_;
-    bool readAllLayouts_ = false;  // the next layout reads every item, not the counts alone
+    bool readAllLayouts_ = false;       // the next layout reads every item, not the counts alone
+    bool ignoreCachedLayouts_ = false;  // the next layout reads nothing from the cache
+    // The layout under way while items are still being laid out; null once every screen is
+    // known (pagesKnown_).
+    std::unique_ptr<LayoutPass> pass_;
+    bool pagesKnown_ = false;
     // Layouts of items not on show wait in a file: spilled_[i] when items_[i] is only there.
     std::unique_ptr<LayoutSpill> spill_;
     std::vector<char> spilled_;
@@ -185,7 +209,7 @@ private:
     PaintFonts fonts_;
     std::unique_ptr<ImageCache> images_;
     Current paintedScreen_{0xFFFFFFFFu, 0};  // the screen whose pictures images_ holds
-    std::vector<bool> fontsChecked_;         // per item
+    std::vector<char> fontsChecked_;         // per item (set by the thread laying it out)
     std::set<std::string> facesSeen_;        // @font-face rules handled
     std::thread parser_;                     // parses the DOM of an item read from the cache
     std::thread trimmer_;                    // gives the heap's free pages back after a layout

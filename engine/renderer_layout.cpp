@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <numeric>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "engine/content_hash.h"
 #include "engine/font_recipe.h"
@@ -18,40 +22,10 @@
 #include "engine/layout_serializer.h"
 #include "engine/layout_spill.h"
 #include "engine/renderer_impl.h"
+#include "engine/renderer_layout_pass.h"
 #include "engine/style.h"
 
 namespace engine {
-
-// What one layout of the book gathers before it becomes the renderer's.
-struct RendererImpl::LayoutPass {
-    explicit LayoutPass(const Book& b) : book(b) {}
-
-    const Book& book;
-    double dpi = 96;
-    float em = 0;
-    const StyleSheet* userSheet = nullptr;
-    LayoutParams params;
-
-    bool useCache = false;
-    ContentHash layoutKey;
-    std::vector<std::string> cacheKeys;
-    std::string countsKey;
-    // Every item's screen count from the cache: the layouts themselves are read when needed.
-    std::optional<std::vector<std::uint32_t>> counts;
-
-    std::vector<ItemLayout> items;
-    // 0: read from the cache; 1: still to lay out (not in the cache); 2: laid out in this pass.
-    std::vector<char> state;
-    std::atomic<bool> laidOut{false};
-    std::unique_ptr<LayoutSpill> spill;
-    std::vector<char> spilled;
-    std::vector<std::uint32_t> madeCounts;
-    Position shownAnchor;
-    std::uint32_t shownItem = 0;
-    // Positions of the items in the order they are laid out.
-    std::vector<std::size_t> order;
-    std::vector<DecodedPicture> shownPictures;
-};
 
 namespace {
 
@@ -77,6 +51,9 @@ bool AddSheets(StyleResolver& resolver, const Book& book, std::uint32_t item, co
 }  // namespace
 
 bool RendererImpl::ensureLayout() {
+    if (layoutValid_ && pass_ && pass_->finished.load()) {
+        finishLayout();
+    }
     if (layoutValid_) {
         return true;
     }
@@ -86,21 +63,19 @@ bool RendererImpl::ensureLayout() {
     if (core_->client && !core_->client->mayContinueProcessing(dpdoc::PK_LAYOUT)) {
         return false;
     }
-    LayoutPass pass(*core_->book);
-    placeContent(pass);
-    keyLayouts(pass);
-    readScreenCounts(pass);
-    orderItems(pass);
-    try {
-        readCachedLayouts(pass);
-        layOutMissing(pass);
-    } catch (const std::bad_alloc&) {
-        // Calls into the engine never throw: without memory for the layout nothing shows.
-        client_->reportRenderError("E_LAYOUT_OUT_OF_MEMORY laying out the book ran out of memory");
-        return false;
+    stopBackground();
+    auto pass = std::make_unique<LayoutPass>(*core_->book);
+    placeContent(*pass);
+    keyLayouts(*pass);
+    readScreenCounts(*pass);
+    orderItems(*pass);
+    if (pass->counts) {
+        adoptCachedCounts(*pass);
+        return true;
     }
-    adoptLayouts(pass);
-    return true;
+    layOutBook(std::move(pass));
+    // Laid out again at once when the book's fonts turned up late (a client that waits).
+    return layoutValid_ || ensureLayout();
 }
 
 void RendererImpl::placeContent(LayoutPass& pass) {
@@ -183,9 +158,8 @@ void RendererImpl::keyLayouts(LayoutPass& pass) {
         }
         pass.layoutKey.field(EngineBuildIdentity()).field(InstalledFontSetIdentity());
     }
-    pass.items.resize(book.itemCount());
-    pass.cacheKeys.resize(pass.items.size());
-    for (std::size_t index = 0; pass.useCache && index < pass.items.size(); ++index) {
+    pass.cacheKeys.resize(book.itemCount());
+    for (std::size_t index = 0; pass.useCache && index < pass.cacheKeys.size(); ++index) {
         pass.cacheKeys[index] = ContentHash(pass.layoutKey)
                                     .field(static_cast<std::uint64_t>(index))
                                     .field(book.itemPath(static_cast<std::uint32_t>(index)))
@@ -199,9 +173,10 @@ void RendererImpl::keyLayouts(LayoutPass& pass) {
 void RendererImpl::readScreenCounts(LayoutPass& pass) {
     // A book opened again knows its pages from one small file and reads each item's layout
     // when it is first needed.
-    if (pass.useCache && !readAllLayouts_) {
+    pass.readCache = pass.useCache && !ignoreCachedLayouts_;
+    if (pass.readCache && !readAllLayouts_) {
         pass.counts = LoadCachedScreenCounts(pass.countsKey);
-        if (pass.counts && pass.counts->size() != pass.items.size()) {
+        if (pass.counts && pass.counts->size() != pass.cacheKeys.size()) {
             pass.counts.reset();
         }
         // Nothing to lay out: the canvas is made meanwhile (made beside a layout, it would add
@@ -211,162 +186,39 @@ void RendererImpl::readScreenCounts(LayoutPass& pass) {
         }
     }
     readAllLayouts_ = false;
+    ignoreCachedLayouts_ = false;
 }
 
 void RendererImpl::orderItems(LayoutPass& pass) {
-    const std::size_t count = pass.items.size();
-    pass.state.assign(count, 1);
-    // A book's layouts take megabytes and one item is shown at a time: each layout made goes to
-    // a spill file as soon as it is made, and only the item to be shown stays in memory.
-    pass.spilled.assign(count, 0);
-    pass.madeCounts.assign(count, 0);
-    pass.shownAnchor = anchorWithin(static_cast<std::uint32_t>(count));
+    const auto count = static_cast<std::uint32_t>(pass.cacheKeys.size());
+    pass.shownAnchor = anchorWithin(count);
     pass.shownItem = pass.shownAnchor.item;
-    // The longest documents first, so that the threads finish together.
-    std::vector<std::uint64_t> sizes(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        sizes[i] = pass.book.itemSize(static_cast<std::uint32_t>(i));
-    }
-    pass.order.resize(count);
-    std::iota(pass.order.begin(), pass.order.end(), std::size_t{0});
-    std::stable_sort(pass.order.begin(), pass.order.end(),
-                     [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
-    // Except the item on show, which goes first: the pictures of the screen to be painted are
-    // decoded while the other threads lay out the rest.
-    if (!pass.order.empty()) {
-        auto shown = std::find(pass.order.begin(), pass.order.end(), pass.shownItem);
-        std::rotate(pass.order.begin(), shown, shown + 1);
-    }
-}
-
-void RendererImpl::readCachedLayouts(LayoutPass& pass) {
-    if (pass.counts) {
-        std::fill(pass.state.begin(), pass.state.end(), 0);
-    } else if (pass.useCache) {
-        LayoutPool::Instance().run(
-            pass.items.size(),
-            [&](std::size_t index, TextContext&) {
-                if (auto cached = LoadCachedLayout(pass.cacheKeys[index])) {
-                    pass.items[index] = std::move(*cached);
-                    pass.state[index] = 0;
-                }
-            },
-            text_);
-    }
-}
-
-void RendererImpl::layOutMissing(LayoutPass& pass) {
-    if (std::find(pass.state.begin(), pass.state.end(), 1) == pass.state.end()) {
+    pass.order.clear();
+    if (count == 0) {
         return;
     }
-    // Fonts the book embeds are known once the sheets naming them are read: those of the first
-    // document now, the others after the layout, which is then made again. (Layouts from the
-    // cache need them only when painted.)
-    registerBookFonts();
-    if (!spillFailed_) {
-        pass.spill = std::make_unique<LayoutSpill>(LayoutCacheFolder());
-        if (!pass.spill->usable()) {
-            pass.spill.reset();
+    // The screens a reader turns to next come first; then the longest documents, so that the
+    // threads finish together.
+    std::vector<std::uint64_t> sizes(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        sizes[i] = pass.book.itemSize(i);
+    }
+    const std::uint32_t shown = pass.shownItem;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (i != shown) {
+            pass.order.push_back(i);
         }
     }
-    layOutItems(pass, 1);
-    if (registerBookFonts()) {
-        layOutItems(pass, 2);
-    }
+    auto neighbour = [shown](std::uint32_t i) { return i == shown + 1 || i + 1 == shown; };
+    std::stable_sort(pass.order.begin(), pass.order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (neighbour(a) != neighbour(b)) {
+            return neighbour(a);
+        }
+        return sizes[a] > sizes[b];
+    });
 }
 
-void RendererImpl::layOutItems(LayoutPass& pass, char which) {
-    const Book& book = pass.book;
-    LayoutPool::Instance().run(
-        pass.items.size(),
-        [&](std::size_t position, TextContext& context) {
-            const std::size_t index = pass.order[position];
-            if (pass.state[index] != which) {
-                return;
-            }
-            auto item = static_cast<std::uint32_t>(index);
-            ImageSizer sizer = [&book, item](const std::string& src) {
-                return book.imageSize(item, src);
-            };
-            const std::shared_ptr<const Dom> held = book.dom(item);
-            const Dom& dom = *held;
-            StyleResolver resolver(pass.em, static_cast<float>(pass.dpi),
-                                   static_cast<float>(contentWidth_));
-            resolver.setViewport(static_cast<float>(viewportWidth_),
-                                 static_cast<float>(viewportHeight_));
-            const bool fontFaces = AddSheets(resolver, book, item, dom, pass.userSheet);
-            ItemLayout& layout = pass.items[index];
-            layout = LayoutItem(context, dom, resolver, sizer, pass.params);
-            layout.bookFontFaces = fontFaces;
-            pass.state[index] = 2;
-            pass.laidOut = true;
-            pass.madeCounts[index] = static_cast<std::uint32_t>(layout.screens.size());
-            pass.spilled[index] = 0;
-            if (item == pass.shownItem) {
-                pass.shownPictures =
-                    decodeScreenPictures(item, layout, ScreenOf(layout, pass.shownAnchor));
-            }
-            if (item != pass.shownItem && pass.spill &&
-                LayoutSizeEstimate(layout) > kWriteAsideAbove) {
-                // Both writes on the spill's own thread (the layout cache's is made whatever
-                // happens to the renderer).
-                std::function<void(const ItemLayout&)> cache;
-                if (pass.useCache) {
-                    cache = [key = pass.cacheKeys[index]](const ItemLayout& made) {
-                        StoreCachedLayout(key, made);
-                    };
-                }
-                if (pass.spill->storeLater(item, layout, std::move(cache))) {
-                    pass.spilled[index] = 1;
-                }
-            }
-            if (!pass.spilled[index]) {
-                if (pass.useCache) {
-                    StoreCachedLayout(pass.cacheKeys[index], layout);
-                }
-                // The shown item stays in memory too.
-                if (pass.spill && pass.spill->store(item, layout) && item != pass.shownItem) {
-                    layout = ItemLayout();
-                    pass.spilled[index] = 1;
-                }
-            }
-            // Painting a laid-out item needs no DOM, and the book's documents together take
-            // megabytes: only the shown item's stays.
-            if (item != pass.shownItem) {
-                book.releaseDom(item);
-            }
-        },
-        text_);
-}
-
-void RendererImpl::adoptLayouts(LayoutPass& pass) {
-    if (!pass.shownPictures.empty()) {
-        if (!images_) {
-            images_ = std::make_unique<ImageCache>();
-        }
-        for (DecodedPicture& picture : pass.shownPictures) {
-            images_->put(picture.key, picture.surface.release());
-        }
-    }
-    items_ = std::move(pass.items);
-    spill_ = std::move(pass.spill);
-    spilled_ = std::move(pass.spilled);
-    if (pass.counts) {
-        pendingLayouts_ = pass.cacheKeys;
-        cachedLayouts_ = std::move(pass.cacheKeys);
-        screenCounts_ = std::move(*pass.counts);
-    } else {
-        cachedLayouts_.clear();
-        pendingLayouts_.assign(items_.size(), std::string());
-        screenCounts_.resize(items_.size());
-        for (std::size_t i = 0; i < items_.size(); ++i) {
-            screenCounts_[i] = spilled_[i] ? pass.madeCounts[i]
-                                           : static_cast<std::uint32_t>(items_[i].screens.size());
-        }
-        if (pass.useCache) {
-            StoreCachedScreenCounts(pass.countsKey, screenCounts_);
-        }
-    }
+void RendererImpl::useFontRecipes(const LayoutPass& pass) {
     // The fonts this layout was painted with before, made again without Pango or fontconfig.
     fontRecipesKey_.clear();
     if (pass.useCache) {
@@ -375,7 +227,281 @@ void RendererImpl::adoptLayouts(LayoutPass& pass) {
         std::optional<FontRecipes> recipes = kept ? ReadFontRecipes(*kept) : std::nullopt;
         fonts_.useRecipes(recipes ? std::move(*recipes) : FontRecipes(), core_->contentIdentity);
     }
-    if (pass.laidOut) {
+}
+
+void RendererImpl::adoptCachedCounts(LayoutPass& pass) {
+    const std::size_t count = pass.cacheKeys.size();
+    items_.assign(count, ItemLayout());
+    spill_.reset();
+    spilled_.assign(count, 0);
+    pendingLayouts_ = pass.cacheKeys;
+    cachedLayouts_ = std::move(pass.cacheKeys);
+    screenCounts_ = std::move(*pass.counts);
+    useFontRecipes(pass);
+    countPages();
+    layoutValid_ = true;
+    // The layouts' faces are registered when their items are painted.
+    fontsChecked_.assign(count, 0);
+    screenValid_ = false;
+    for (const std::string& warning : pass.book.styles().takeWarnings()) {
+        core_->reportError(warning);
+    }
+    client_->reportPageCountChange();
+}
+
+void RendererImpl::countPages() {
+    firstPage_.assign(items_.size(), 0);
+    pages_ = 0;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        firstPage_[i] = pages_;
+        pages_ += screenCounts_[i];
+    }
+    pagesKnown_ = true;
+}
+
+void RendererImpl::layOutBook(std::unique_ptr<LayoutPass> owned) {
+    pass_ = std::move(owned);
+    LayoutPass& pass = *pass_;
+    const Book& book = pass.book;
+    const std::size_t count = pass.cacheKeys.size();
+    items_.assign(count, ItemLayout());
+    spilled_.assign(count, 0);
+    screenCounts_.assign(count, 0);
+    pendingLayouts_.assign(count, std::string());
+    cachedLayouts_.assign(count, std::string());
+    fontsChecked_.assign(count, 0);
+    firstPage_.clear();
+    pages_ = 0;
+    pagesKnown_ = false;
+    useFontRecipes(pass);
+    // A book's layouts take megabytes and one item is shown at a time: each layout made goes to
+    // a spill file as soon as it is made, and only the item to be shown stays in memory.
+    spill_.reset();
+    if (!spillFailed_) {
+        spill_ = std::make_unique<LayoutSpill>(LayoutCacheFolder());
+        if (!spill_->usable()) {
+            spill_.reset();
+        }
+    }
+    // Every face the book declares is registered before any text is shaped, so that the first
+    // screen is the one it will stay: the manifest's sheets and those of the document on show.
+    // (A face only a document's own <style> declares is found by its layout, below.)
+    if (count > 0) {
+        book.styles().readAhead(book.package().styleSheets());
+        book.styles().sheetsFor(book.itemPath(pass.shownItem), *book.dom(pass.shownItem));
+    }
+    registerBookFonts();
+
+    pass.progress = std::make_unique<std::atomic<char>[]>(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        pass.progress[i] = 0;
+    }
+    layoutValid_ = true;
+    screenValid_ = false;
+    if (count == 0) {
+        pass.finished = true;
+        finishLayout();
+        return;
+    }
+    pass.progress[pass.shownItem] = 1;
+    startBackground(pass);
+    layOutItem(pass, pass.shownItem, text_, true);
+    // A client that wants every screen known before the call that asked returns waits here.
+    if (!client_->allowsBackgroundLayout()) {
+        if (pass.thread.joinable()) {
+            pass.thread.join();
+        }
+        finishLayout();
+    }
+}
+
+void RendererImpl::startBackground(LayoutPass& pass) {
+    auto run = [this, &pass] {
+        // The pool's threads and this one, each with fonts of its own (made only when a thread
+        // finds an item to lay out).
+        TextContext context(TextContext::FontMap::Own);
+        LayoutPool::Instance().run(
+            pass.order.size(),
+            [this, &pass](std::size_t position, TextContext& threadContext) {
+                const std::uint32_t item = pass.order[position];
+                // The renderer's thread may have taken it meanwhile (a reader ahead of the
+                // threads); the client hears of the others before they begin.
+                if (pass.cancel.load() || pass.progress[item].load() != 0) {
+                    return;
+                }
+                client_->reportBackgroundLayout(static_cast<int>(item));
+                char waiting = 0;
+                if (pass.cancel.load() ||
+                    !pass.progress[item].compare_exchange_strong(waiting, 1)) {
+                    return;
+                }
+                layOutItem(pass, item, threadContext, false);
+            },
+            context);
+        const std::size_t count = pass.cacheKeys.size();
+        std::unique_lock<std::mutex> lock(pass.mutex);
+        // The item on show may still be under way on the renderer's thread.
+        pass.itemDone.wait(lock, [&] {
+            if (pass.cancel.load()) {
+                return true;
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                if (pass.progress[i].load() != 2) {
+                    return false;
+                }
+            }
+            return true;
+        });
+        if (!pass.cancel.load()) {
+            pass.finished = true;
+            lock.unlock();
+            client_->reportLayoutDone();
+        }
+    };
+    try {
+        pass.thread = std::thread(run);
+    } catch (const std::system_error&) {
+        // No thread to spare: the items are laid out here, before the call returns.
+        run();
+    }
+}
+
+void RendererImpl::layOutItem(LayoutPass& pass, std::uint32_t item, TextContext& context,
+                              bool keep) {
+    const std::string& key = pass.cacheKeys[item];
+    try {
+        std::optional<ItemLayout> cached;
+        if (pass.readCache) {
+            // Laid out before by a reader that closed the book before its last item.
+            cached = LoadCachedLayout(key);
+        }
+        if (cached) {
+            screenCounts_[item] = static_cast<std::uint32_t>(cached->screens.size());
+            cachedLayouts_[item] = key;
+            if (keep) {
+                items_[item] = std::move(*cached);
+            } else {
+                pendingLayouts_[item] = key;
+            }
+        } else {
+            layOutFresh(pass, item, context, keep);
+        }
+    } catch (const std::bad_alloc&) {
+        // Calls into the engine never throw: without memory for it the item shows one empty
+        // screen, and the layout is told of once every item is done.
+        items_[item] = ItemLayout();
+        items_[item].screens.push_back({});
+        screenCounts_[item] = 1;
+        spilled_[item] = 0;
+        pass.outOfMemory = true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(pass.mutex);
+        pass.progress[item] = 2;
+    }
+    pass.itemDone.notify_all();
+}
+
+void RendererImpl::layOutFresh(LayoutPass& pass, std::uint32_t item, TextContext& context,
+                               bool keep) {
+    const Book& book = pass.book;
+    ImageSizer sizer = [&book, item](const std::string& src) { return book.imageSize(item, src); };
+    const std::shared_ptr<const Dom> held = book.dom(item);
+    const Dom& dom = *held;
+    StyleResolver resolver(pass.em, static_cast<float>(pass.dpi),
+                           static_cast<float>(contentWidth_));
+    resolver.setViewport(static_cast<float>(viewportWidth_), static_cast<float>(viewportHeight_));
+    const bool fontFaces = AddSheets(resolver, book, item, dom, pass.userSheet);
+    ItemLayout& layout = items_[item];
+    layout = LayoutItem(context, dom, resolver, sizer, pass.params);
+    layout.bookFontFaces = fontFaces;
+    pass.laidOut = true;
+    screenCounts_[item] = static_cast<std::uint32_t>(layout.screens.size());
+    fontsChecked_[item] = 1;
+    spilled_[item] = 0;
+    LayoutSpill* spill = spill_.get();
+    if (!keep && spill && LayoutSizeEstimate(layout) > kWriteAsideAbove) {
+        // Both writes on the spill's own thread (the layout cache's is made whatever happens
+        // to the renderer).
+        std::function<void(const ItemLayout&)> cache;
+        if (pass.useCache) {
+            cache = [key = pass.cacheKeys[item]](const ItemLayout& made) {
+                StoreCachedLayout(key, made);
+            };
+        }
+        if (spill->storeLater(item, layout, std::move(cache))) {
+            spilled_[item] = 1;
+        }
+    }
+    if (!spilled_[item]) {
+        if (pass.useCache) {
+            StoreCachedLayout(pass.cacheKeys[item], layout);
+        }
+        // The item to show stays in memory too.
+        if (spill && spill->store(item, layout) && !keep) {
+            layout = ItemLayout();
+            spilled_[item] = 1;
+        }
+    }
+    // Painting a laid-out item needs no DOM, and the book's documents together take megabytes:
+    // only the shown item's stays.
+    if (!keep) {
+        book.releaseDom(item);
+    }
+}
+
+void RendererImpl::awaitItem(std::uint32_t item) {
+    if (!pass_ || item >= pass_->cacheKeys.size()) {
+        return;
+    }
+    LayoutPass& pass = *pass_;
+    char waiting = 0;
+    if (pass.progress[item].compare_exchange_strong(waiting, 1)) {
+        // No thread has come to it yet: the reader is ahead of the pool.
+        layOutItem(pass, item, text_, true);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(pass.mutex);
+    pass.itemDone.wait(lock, [&] { return pass.progress[item].load() == 2; });
+}
+
+bool RendererImpl::itemReady(std::uint32_t item) const {
+    return !pass_ || (item < pass_->cacheKeys.size() && pass_->progress[item].load() == 2);
+}
+
+void RendererImpl::stopBackground() {
+    if (!pass_) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(pass_->mutex);
+        pass_->cancel = true;
+    }
+    pass_->itemDone.notify_all();
+    if (pass_->thread.joinable()) {
+        pass_->thread.join();
+    }
+    pass_.reset();
+}
+
+void RendererImpl::finishLayout() {
+    LayoutPass& pass = *pass_;
+    if (pass.thread.joinable()) {
+        pass.thread.join();
+    }
+    // A face that only a document's own <style> declares is known now: what was laid out
+    // without it is laid out again, none of it taken from the cache. The reader's place is
+    // kept.
+    if (!pass.outOfMemory.load() && registerBookFonts()) {
+        invalidateLayout();
+        ignoreCachedLayouts_ = true;
+        return;
+    }
+    countPages();
+    if (pass.useCache && !pass.outOfMemory.load()) {
+        StoreCachedScreenCounts(pass.countsKey, screenCounts_);
+    }
+    if (pass.laidOut.load()) {
         if (pass.useCache) {
             TrimLayoutCache();
         }
@@ -383,23 +509,14 @@ void RendererImpl::adoptLayouts(LayoutPass& pass) {
         // (Layouts read from the cache leave nothing behind: no need.)
         trimHeap();
     }
-    firstPage_.assign(items_.size(), 0);
-    pages_ = 0;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        firstPage_[i] = pages_;
-        pages_ += screenCounts_[i];
-    }
-    layoutValid_ = true;
-    // The new layout may name other faces: those of the items laid out now were registered
-    // with their sheets; the others' are read when they are painted.
-    fontsChecked_.assign(items_.size(), false);
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        fontsChecked_[i] = pass.state[i] == 2;
-    }
-    screenValid_ = false;
+    const bool outOfMemory = pass.outOfMemory.load();
     // What the engine leaves out of the book is worth a note, never a failure.
     for (const std::string& warning : pass.book.styles().takeWarnings()) {
         core_->reportError(warning);
+    }
+    pass_.reset();
+    if (outOfMemory) {
+        client_->reportRenderError("E_LAYOUT_OUT_OF_MEMORY laying out the book ran out of memory");
     }
     client_->reportPageCountChange();
 }

@@ -9,6 +9,7 @@
 #include "host/engine_entry_points.h"
 #include "host/file_url.h"
 #include "host/render_error_notice.h"
+#include "platform/win/messages.h"
 
 namespace emh {
 
@@ -118,8 +119,31 @@ void Host::reportRenderError(const EngineString& message) {
     traceLog.endLine();
     if (!renderErrorPosted_) {
         renderErrorPosted_ = true;
-        PostRenderErrorNotice(notifyWindow_);
+        PostRenderErrorNotice(notifyWindow_.load());
     }
+}
+
+namespace {
+
+std::function<void(int)>& BackgroundLayoutObserver() {
+    static std::function<void(int)> observer;
+    return observer;
+}
+
+}  // namespace
+
+void Host::SetBackgroundLayoutObserver(std::function<void(int item)> observer) {
+    BackgroundLayoutObserver() = std::move(observer);
+}
+
+void Host::reportBackgroundLayout(int item) {
+    if (const std::function<void(int)>& observer = BackgroundLayoutObserver()) {
+        observer(item);
+    }
+}
+
+void Host::reportLayoutDone() {
+    PostMessage(notifyWindow_.load(), WM_LAYOUT_DONE, 0, 0);
 }
 
 EngineStream* Host::getResourceStream(const EngineString& url, unsigned capabilities) {

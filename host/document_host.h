@@ -6,6 +6,9 @@
 // partitions) and writes what the engine reports to the trace log. One host per opened book,
 // owned by emh::Quillet.
 
+#include <atomic>
+#include <functional>
+
 #include "engine/engine_document.h"
 #include "platform/gdi/gdi_types.h"
 
@@ -36,13 +39,21 @@ public:
     const EngineString& url() const { return url_; }
     const EngineString& mimeType() const { return mimeType_; }
     const EngineString& resourceFolder() const { return resourceFolder_; }
-    HWND notifyWindow() const { return notifyWindow_; }
+    HWND notifyWindow() const { return notifyWindow_.load(); }
 
     // Document and renderer client.
     void* findInterface(const char* name) override;
     int getInterfaceVersion() override;
     double getScreenResolution() override;
     void reportRenderError(const EngineString& message) override;
+    // The book is laid out behind its first screen; WM_LAYOUT_DONE tells the window when the
+    // page count is known.
+    bool allowsBackgroundLayout() override { return true; }
+    void reportBackgroundLayout(int item) override;
+    void reportLayoutDone() override;
+    // Told, on the layout thread, of each item a layout thread takes behind the first screen
+    // (a test holds the layout there); none when empty. Set while no book is open.
+    static void SetBackgroundLayoutObserver(std::function<void(int item)> observer);
     EngineStream* getResourceStream(const EngineString& url, unsigned capabilities) override;
     bool mayContinueProcessing(int kind) override;
     void reportLoadState(int state) override;
@@ -66,7 +77,7 @@ private:
     bool loaded_ = false;
     double screenResolution_ = 96.0;
     EngineString resourceFolder_;
-    HWND notifyWindow_ = nullptr;
+    std::atomic<HWND> notifyWindow_{nullptr};  // read by layout threads
     bool renderErrorPosted_ = false;
 };
 

@@ -103,8 +103,9 @@ bool Quillet::previousScreen() {
 }
 
 // The page calls reach the renderer, which a failed reopen leaves null: they need it too.
+// Page numbers wait for every item's screens (laid out behind the first screen).
 int Quillet::getCurrentPage() {
-    if (!hasRenderer() || !host_->document()) {
+    if (!hasRenderer() || !host_->document() || getPageCount() == 0) {
         return 0;
     }
     EngineLocation* location = host_->renderer()->getCurrentLocation();

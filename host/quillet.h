@@ -37,10 +37,13 @@ public:
     // True when the screen changed (false at the end or the beginning).
     bool nextScreen();
     bool previousScreen();
-    // 1-based number of the current screen; 0 without an open book.
+    // 1-based number of the current screen; 0 without an open book, and while the book is
+    // laid out behind its first screen (until the window of applyUserStyleSheet receives
+    // WM_LAYOUT_DONE).
     int getCurrentPage();
     // Goes to the screen at that 0-based position; nothing past the end.
     void goToPage(int position);
+    // 0 without an open book and while it is laid out behind its first screen.
     int getPageCount();
     // The FontSize setting's index (0..5); any other index gives the size of index 1.
     void setFontSizeIndex(int index);

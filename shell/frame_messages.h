@@ -6,7 +6,7 @@
 // posts are defined there and only gathered here.
 
 #include "controls/control_messages.h"  // WM_SELECTION_CHANGED 2026 (and 2025)
-#include "host/render_error_notice.h"   // WM_RENDER_ERROR 2041
+#include "host/render_error_notice.h"   // WM_RENDER_ERROR 2041, WM_LAYOUT_DONE 5027
 #include "platform/win/win_defs.h"
 #include "server/image_downloader.h"  // WM_IMAGE_READY 2029
 #include "server/server_messages.h"   // WM_SYNC_STATUS 2030, WM_DOWNLOAD_STATUS 2037,

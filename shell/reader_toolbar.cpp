@@ -33,6 +33,9 @@ CReaderToolbar::CReaderToolbar() {
 }
 
 std::wstring CReaderToolbar::PageText() const {
+    if (!m_bPagesKnown) {
+        return std::wstring();
+    }
     return platform::FormatWide(CResString(IDS_PAGE_OF), m_slider.GetPos() + 1,
                                 m_slider.GetMax() + 1);
 }
@@ -131,7 +134,7 @@ void CReaderToolbar::Notify(UINT id) {
 }
 
 void CReaderToolbar::OnButtonDown(int x, int y) {
-    if (Inside(m_sliderRect, ScaleX(20), ScaleY(10), x, y)) {
+    if (m_bPagesKnown && Inside(m_sliderRect, ScaleX(20), ScaleY(10), x, y)) {
         m_slider.SetPosFromX(x - m_sliderRect.left);
         m_bDragging = true;
         RepaintNow();

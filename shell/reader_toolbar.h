@@ -36,7 +36,12 @@ public:
     // The page it shows under its lower half; null until the book has loaded.
     void SetSurface(emh::DibSurface* surface) { m_pSurface = surface; }
     CPageSlider& Slider() { return m_slider; }
-    // The text after "page": the slider's position and maximum, counted from 1.
+    // Whether the book's page count is known: until it is (the book is laid out behind its
+    // first screen), the bar shows no page text and the slider takes no drag.
+    void SetPagesKnown(bool known) { m_bPagesKnown = known; }
+    bool PagesKnown() const { return m_bPagesKnown; }
+    // The text after "page": the slider's position and maximum, counted from 1; empty while
+    // the page count is not known.
     std::wstring PageText() const;
     bool IsDragging() const { return m_bDragging; }
 
@@ -74,4 +79,5 @@ private:
     RECT m_authorRect{};
     RECT m_pageTextRect{};
     bool m_bDragging = false;
+    bool m_bPagesKnown = false;
 };

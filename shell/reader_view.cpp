@@ -289,8 +289,19 @@ void CViewReader::RenderPage() {
 
 void CViewReader::RefreshSlider() {
     CPageSlider& slider = m_toolbar.Slider();
-    slider.SetRange(0, std::max(0, m_wrapper.getPageCount() - 1));
+    const int pages = m_wrapper.getPageCount();
+    // No count yet while the book is laid out behind its first screen: WM_LAYOUT_DONE brings it.
+    m_toolbar.SetPagesKnown(pages > 0);
+    slider.SetRange(0, std::max(0, pages - 1));
     slider.SetPos(m_wrapper.getCurrentPage() - 1);
+}
+
+void CViewReader::OnLayoutDone() {
+    if (!EngineReady()) {
+        return;
+    }
+    RefreshSlider();
+    InvalidateRect(m_toolbar, nullptr, FALSE);
 }
 
 void CViewReader::Relayout() {
@@ -457,7 +468,7 @@ void CViewReader::AnimationFinished() {
 }
 
 void CViewReader::GoToPage() {
-    if (!EngineReady()) {
+    if (!EngineReady() || !m_toolbar.PagesKnown()) {
         return;
     }
     m_wrapper.goToPage(m_toolbar.Slider().GetPos());
@@ -721,6 +732,9 @@ bool CViewReader::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARA
             return true;
         case WM_RENDER_ERROR:
             OnRenderError();
+            return true;
+        case WM_LAYOUT_DONE:
+            OnLayoutDone();
             return true;
         case WM_AUTO_HIDE_DUE:
             // The switch runs here, on this thread, and gives up rather than wait. A menu the

@@ -109,6 +109,8 @@ private:
     void OnDocumentLoaded();
     void OnDocumentLoadFailed();
     void OnRenderError();
+    // The book's screens are all laid out: the slider and the page text take the count.
+    void OnLayoutDone();
     void OnBackKey();
     bool OnCommand(UINT id);
 

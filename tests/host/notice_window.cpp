@@ -29,4 +29,9 @@ int NoticeWindow::TakeNotices() {
     return count;
 }
 
+void NoticeWindow::AwaitLayoutDone() {
+    MSG msg;
+    GetMessage(&msg, hwnd_, WM_LAYOUT_DONE, WM_LAYOUT_DONE);
+}
+
 }  // namespace hosttest

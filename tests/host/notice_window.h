@@ -1,7 +1,7 @@
 #pragma once
 
 // A real window of a fresh window system that collects the WM_RENDER_ERROR notices posted to
-// it.
+// it, and the WM_LAYOUT_DONE that tells it a book's page count is known.
 
 #include "platform/win/win.h"
 
@@ -18,6 +18,8 @@ public:
     // Removes the notices queued for the window and answers how many there were; a notice with
     // parameters other than (0, 0) counts as 1000.
     int TakeNotices();
+    // Waits for the next WM_LAYOUT_DONE and takes it off the queue.
+    void AwaitLayoutDone();
 
 private:
     HWND hwnd_ = nullptr;

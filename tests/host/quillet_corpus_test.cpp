@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,15 @@ protected:
         wrapper.setFontSizeIndex(2);
         return true;
     }
+    // No window hears that the count is known: it is there once the layout threads are done,
+    // which a count asked for again finds.
+    static int Pages(emh::Quillet& wrapper) {
+        int pages = 0;
+        while ((pages = wrapper.getPageCount()) == 0) {
+            std::this_thread::yield();
+        }
+        return pages;
+    }
 
     platform::ScopedMemoryRegistry registry_;
 };
@@ -44,7 +54,7 @@ TEST_P(QuilletCorpusTest, PagesToTheEndAndEveryPageComesBackFromItsBookmark) {
     ASSERT_TRUE(Open(wrapper, path));
     emh::DibSurface surface;
     ASSERT_TRUE(surface.create(480, 800));
-    const int pages = wrapper.getPageCount();
+    const int pages = Pages(wrapper);
     ASSERT_GT(pages, 1);
 
     std::vector<std::pair<int, std::string>> seen;
@@ -68,6 +78,7 @@ TEST_P(QuilletCorpusTest, PagesToTheEndAndEveryPageComesBackFromItsBookmark) {
 
     emh::Quillet reopened;
     ASSERT_TRUE(Open(reopened, path));
+    Pages(reopened);
     for (std::size_t i : {std::size_t{0}, seen.size() / 3, seen.size() - 1}) {
         reopened.goToBookmark(seen[i].second.c_str());
         EXPECT_EQ(reopened.getCurrentPage(), seen[i].first) << seen[i].second;

@@ -93,7 +93,16 @@ protected:
         wrapper_.setViewport(kWidth, kHeight);
         EXPECT_TRUE(surface_.create(kWidth, kHeight));
         wrapper_.setFontSizeIndex(fontSizeIndex);
-        return true;
+        return Pages() > 0;
+    }
+    // The page count, once the layout behind the first screen has told the window it is known.
+    int Pages() {
+        int pages = 0;
+        while (wrapper_.host() && wrapper_.host()->renderer() &&
+               (pages = wrapper_.getPageCount()) == 0) {
+            reader_.AwaitLayoutDone();
+        }
+        return pages;
     }
     const unsigned char* PaintedPixel(int x, int y) {
         surface_.lock();
@@ -115,7 +124,7 @@ protected:
 
 TEST_F(QuilletEngineTest, PagesToTheEndAndEveryBookmarkComesBackToItsPage) {
     ASSERT_TRUE(OpenAsTheReader(ThreeChapterBook()));
-    const int pages = wrapper_.getPageCount();
+    const int pages = Pages();
     ASSERT_GE(pages, 4);
     EXPECT_FALSE(wrapper_.previousScreen());
     std::vector<std::pair<int, std::string>> seen;

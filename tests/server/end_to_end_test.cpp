@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "host/quillet.h"
 #include "host/reader_settings.h"
@@ -60,7 +61,13 @@ TEST_F(EndToEndTest, SignInDownloadTwoBooksAndReadEach) {
         wrapper.applyUserStyleSheet(nullptr);
         wrapper.setViewport(480, 800);
         wrapper.setFontSizeIndex(2);
-        ASSERT_GT(wrapper.getPageCount(), 1) << file;
+        // No window hears that the count is known: it is there once the layout threads are
+        // done, which a count asked for again finds.
+        int pages = 0;
+        while ((pages = wrapper.getPageCount()) == 0) {
+            std::this_thread::yield();
+        }
+        ASSERT_GT(pages, 1) << file;
         EXPECT_EQ(wrapper.getCurrentPage(), 1);
         EXPECT_TRUE(wrapper.nextScreen()) << file;
         EXPECT_EQ(wrapper.getCurrentPage(), 2) << file;

@@ -76,7 +76,7 @@ CViewReader* ReaderJourney::Reader() {
 bool ReaderJourney::PageShows() {
     CViewReader* reader = Reader();
     return reader && reader->IsDocumentOpen() && !reader->IsLoading() &&
-           reader->Surface().bitmap() &&
+           reader->Surface().bitmap() && reader->Toolbar().PagesKnown() &&
            (reader->IsFullScreen() || IsWindowVisible(reader->Toolbar()));
 }
 

@@ -33,6 +33,7 @@ protected:
     void LeaveReader();
     // The reader when it is the current view.
     CViewReader* Reader();
+    // The page shows, with its page count (which comes once the whole book is laid out).
     bool PageShows();
     int Page();
     int PageCount();

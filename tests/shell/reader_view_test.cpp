@@ -6,6 +6,7 @@
 
 #include "controls/res_string.h"
 #include "controls/scaling.h"
+#include "host/document_host.h"
 #include "host/quillet.h"
 #include "host/reader_settings.h"
 #include "host/render_error_notice.h"
@@ -19,6 +20,7 @@
 #include "shell/resource_ids.h"
 #include "store/product_state.h"
 #include "tests/shell/reader_journey.h"
+#include "tests/support/layout_gate.h"
 
 namespace shelltest {
 namespace {
@@ -79,6 +81,71 @@ TEST_F(ReaderView, ARowTapOpensTheBookWithItsWaitingTextThenThePageAndTheToolbar
     EXPECT_EQ(Page(), 1);
     EXPECT_EQ(Reader()->Toolbar().PageText(), L"page 1 of " + std::to_wstring(PageCount()));
     EXPECT_FALSE(Frame().IsFullScreen());
+}
+
+// The first page shows while the layout threads are held at the gate: no page text, a slider
+// that takes no drag, and turns and link taps that act on the screen shown; the count arrives
+// once they are let go, and the toolbar shows it at the place reached.
+TEST_F(ReaderView, TheFirstPageShowsBeforeTheCountWhichArrivesBehindIt) {
+    tqtest::LayoutGate gate;
+    emh::Host::SetBackgroundLayoutObserver([&gate](int item) { gate.pass(item); });
+    struct LetGo {
+        tqtest::LayoutGate& gate;
+        ~LetGo() {
+            gate.open();
+            emh::Host::SetBackgroundLayoutObserver(nullptr);
+        }
+    } letGo{gate};
+    Settings(2, false);
+    PlaceBook(WordsBook(true), "9780000000024");
+    TapRow("9780000000024");
+    ASSERT_TRUE(PumpUntil([this] {
+        return Reader() && Reader()->IsDocumentOpen() && !Reader()->IsLoading() &&
+               Reader()->Surface().bitmap() && IsWindowVisible(Reader()->Toolbar());
+    }));
+    gate.awaitArrival();
+    display().PumpUntilIdle();
+    EXPECT_FALSE(Reader()->Toolbar().PagesKnown());
+    EXPECT_EQ(Reader()->Toolbar().PageText(), L"");
+    EXPECT_EQ(PageCount(), 0);
+    EXPECT_EQ(Page(), 0);
+    const std::string first = Reader()->Wrapper().getBookmark();
+
+    // The slider takes no drag.
+    const RECT slider = Reader()->Toolbar().SliderRect();
+    RECT bar;
+    GetWindowRect(Reader()->Toolbar(), &bar);
+    const int y = bar.top + (slider.top + slider.bottom) / 2;
+    display().Drag(bar.left + slider.left + 5, y, bar.left + slider.right - 5, y);
+    EXPECT_FALSE(Reader()->Toolbar().IsDragging());
+    EXPECT_EQ(Reader()->Wrapper().getBookmark(), first);
+
+    // A tap on the right turns to the next screen, on the left back to the first.
+    display().Tap(400, 500);
+    ASSERT_TRUE(Reader()->IsFullScreen());
+    const std::string second = Reader()->Wrapper().getBookmark();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second.rfind("OEBPS/c1.xhtml", 0), 0u) << second;
+    ExpectScreenShowsSurface();
+    display().Tap(80, 500);
+    EXPECT_EQ(Reader()->Wrapper().getBookmark(), first);
+    // The link on the first screen leads to the last chapter, which the threads held at the
+    // gate have not laid out.
+    display().Tap(120, 60);
+    const std::string linked = Reader()->Wrapper().getBookmark();
+    EXPECT_EQ(linked.rfind("OEBPS/c3.xhtml", 0), 0u) << linked;
+    ExpectScreenShowsSurface();
+    EXPECT_FALSE(Reader()->Toolbar().PagesKnown());
+
+    gate.open();
+    ASSERT_TRUE(PumpUntil([this] { return Reader()->Toolbar().PagesKnown(); }));
+    EXPECT_GT(PageCount(), 10);
+    EXPECT_GT(Page(), 10);
+    EXPECT_EQ(Reader()->Wrapper().getBookmark(), linked);
+    EXPECT_EQ(Reader()->Toolbar().Slider().GetMax(), PageCount() - 1);
+    EXPECT_EQ(Reader()->Toolbar().Slider().GetPos(), Page() - 1);
+    EXPECT_EQ(Reader()->Toolbar().PageText(),
+              L"page " + std::to_wstring(Page()) + L" of " + std::to_wstring(PageCount()));
 }
 
 TEST_F(ReaderView, AMissingBookFileSaysSoAndNoBookSaysThat) {

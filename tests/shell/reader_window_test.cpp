@@ -83,7 +83,7 @@ protected:
         PostMessage(g_hMainFrame, WM_SWITCH_VIEW, VIEW_READER, 0);
         ASSERT_TRUE(RunUntil([this] {
             return Reader() && Reader()->IsDocumentOpen() && !Reader()->IsLoading() &&
-                   Reader()->Surface().bitmap();
+                   Reader()->Surface().bitmap() && Reader()->Toolbar().PagesKnown();
         }));
     }
     void Leave() {

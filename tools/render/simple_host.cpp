@@ -83,6 +83,26 @@ bool SimpleHost::openFile(const std::string& path) {
     return open(FileUrlOf(path));
 }
 
+void SimpleHost::reportBackgroundLayout(int item) {
+    if (onBackgroundLayout) {
+        onBackgroundLayout(item);
+    }
+}
+
+void SimpleHost::reportLayoutDone() {
+    {
+        std::lock_guard<std::mutex> lock(layoutMutex_);
+        ++layoutsDone;
+    }
+    layoutDone_.notify_all();
+}
+
+void SimpleHost::waitForLayoutDone() {
+    std::unique_lock<std::mutex> lock(layoutMutex_);
+    layoutDone_.wait(lock, [&] { return layoutsDone > layoutsAwaited_; });
+    layoutsAwaited_ = layoutsDone;
+}
+
 BgrSurface::BgrSurface(int width, int height)
     : width_(width), height_(height), stride_((width * 3 + 3) & ~3) {
     // A screen's megabyte, written whole at once: its pages come in one call, not a fault each.

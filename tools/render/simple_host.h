@@ -4,7 +4,10 @@
 // from memory or from a file, an optional user style sheet, and keeps what the engine
 // reported.
 
+#include <condition_variable>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,12 +57,25 @@ public:
     void reportRenderError(const EngineString& message) override {
         renderErrors.push_back(message.str());
     }
+    bool allowsBackgroundLayout() override { return backgroundLayout; }
+    // From a layout thread: the hook may hold it (a test's gate).
+    void reportBackgroundLayout(int item) override;
+    void reportLayoutDone() override;
+    // Waits until the layout under way has laid out every item (a layout in the background).
+    void waitForLayoutDone();
+
+    // The renderer lays out the items not on show behind the calls (off: every call that needs
+    // the layout waits for all of it).
+    bool backgroundLayout = false;
+    // Called from the layout thread as it takes an item of the background layout.
+    std::function<void(int item)> onBackgroundLayout;
 
     std::vector<int> loadStates;
     std::vector<std::string> documentErrors;
     std::vector<std::string> renderErrors;
     std::vector<std::string> requestedUrls;
     int errorListChanges = 0;
+    int layoutsDone = 0;  // under layoutMutex
     int userSheetRequests = 0;
 
 private:
@@ -70,6 +86,9 @@ private:
         std::string bytes;
     };
     std::map<std::string, Resource> resources_;
+    std::mutex layoutMutex_;
+    std::condition_variable layoutDone_;
+    int layoutsAwaited_ = 0;
     std::string userSheet_;
     bool hasUserSheet_ = false;
     EngineDocument* document_ = nullptr;
