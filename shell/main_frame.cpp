@@ -1,5 +1,7 @@
 #include "shell/main_frame.h"
 
+#include <utility>
+
 #include "controls/drawing.h"
 #include "controls/globals.h"
 #include "controls/image.h"
@@ -400,10 +402,13 @@ void CMainFrame::OnSyncStatus(WPARAM wParam, LPARAM lParam) {
         SetActivity(kSyncing, true);
         return;
     }
-    // Any final value ends the synchronisation, and with it a sign-in that led to it.
+    // Any final value ends the synchronisation, and with it a sign-in that led to it. While a
+    // download runs, its band and the view stay as they are.
     m_activities[kSigningIn] = false;
     SetActivity(kSyncing, false);
-    if (m_pView) {
+    if (m_activities[kDownloading]) {
+        m_bRefreshAfterDownload = true;
+    } else if (m_pView) {
         m_pView->OnViewCreated();
     }
     ReportFailedSync(wParam, lParam);
@@ -457,8 +462,13 @@ void CMainFrame::OnDownloadStatus(WPARAM wParam, LPARAM lParam) {
         return;
     }
     const std::string error = server->TakeDownloadError(recordId);
-    if (!server->HasPendingRequests()) {
+    // Only downloads keep the band: a cover job or a synchronisation still queued would keep it
+    // for ever, since their ends do not end it.
+    if (!server->IsAnyDownloadQueuedOrRunning()) {
         SetActivity(kDownloading, false);
+        if (std::exchange(m_bRefreshAfterDownload, false) && m_pView) {
+            m_pView->OnViewCreated();
+        }
     }
     if (wParam == REQUEST_GAVE_UP) {
         ShowResStringBox(nullptr, IDS_NO_CONNECTION, MB_OK);
