@@ -421,21 +421,36 @@ void CMainFrame::ReportFailedSync(WPARAM wParam, LPARAM lParam) {
         ShowResStringBox(m_hWnd, IDS_NO_CONNECTION, MB_OK);
         return;
     }
-    if (value == -1 || result == RC_AUTH_FAILED) {
-        ShowResStringBox(m_hWnd, IDS_STARTUP_SIGNIN_FAILED, MB_ICONERROR);
-        return;
+    // The synchronisation signs in again first, and an end without progress (-1) carries that
+    // sign-in's result: the cause is told by the result, whichever way the end came.
+    switch (result) {
+        case 0:
+        case RC_OK:
+        case RC_SYNC_BUSY:
+            // An end that carried no result, or a second synchronisation already running.
+            return;
+        case RC_NOT_REGISTERED:
+            // No registered device to sign in with: the user has to sign in. A reported end
+            // (2) with it has nothing for the user to do.
+            if (value == -1) {
+                ShowResStringBox(m_hWnd, IDS_STARTUP_SIGNIN_FAILED, MB_ICONERROR);
+            }
+            return;
+        case RC_NETWORK_ERROR:
+            ShowResStringBox(m_hWnd, IDS_NO_CONNECTION, MB_OK);
+            return;
+        case RC_AUTH_FAILED:
+            ShowResStringBox(m_hWnd, IDS_SYNC_SIGN_IN_REFUSED, MB_ICONERROR);
+            return;
+        case RC_HTTP_REDIRECTION:
+        case RC_HTTP_CLIENT_ERROR:
+        case RC_HTTP_SERVER_ERROR:
+            ShowResStringBox(m_hWnd, IDS_SYNC_SERVICE_FAILED, MB_OK);
+            return;
+        default:
+            ShowResStringBox(m_hWnd, IDS_SYNC_FAILED, MB_OK);
+            return;
     }
-    // 0 is an end that carried no result; a second synchronisation already running and a
-    // device that is not registered are no failures the user can act on.
-    if (value != 2 || result == 0 || result == RC_OK || result == RC_SYNC_BUSY ||
-        result == RC_NOT_REGISTERED) {
-        return;
-    }
-    if (result == RC_NETWORK_ERROR) {
-        ShowResStringBox(m_hWnd, IDS_NO_CONNECTION, MB_OK);
-        return;
-    }
-    ShowResStringBox(m_hWnd, IDS_SYNC_FAILED, MB_OK);
 }
 
 void CMainFrame::OnDownloadStatus(WPARAM wParam, LPARAM lParam) {

@@ -365,6 +365,29 @@ TEST_F(LibraryView, ASyncEndingDuringADownloadRefillsTheListOnlyOnceTheDownloadE
     EXPECT_GE(RowOf("9790000000362"), 0) << "the sync's books never came";
 }
 
+TEST_F(LibraryView, TheSyncKeyTellsALostConnectionARefusedSignInAndAFailingServiceApart) {
+    StartSignedIn();
+    struct Case {
+        const char* fault;  // a stand-in command
+        UINT text;
+    };
+    const Case cases[] = {
+        {"fault /services/service.aspx drop=1", IDS_NO_CONNECTION},
+        {"sync-fault alert401 times=1", IDS_SYNC_SIGN_IN_REFUSED},
+        {"fault /services/service.aspx status=500", IDS_SYNC_SERVICE_FAILED},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(tqtest::SharedStandin().Command(c.fault)) << c.fault;
+        const size_t before = Boxes().size();
+        TapSyncKey();
+        ASSERT_TRUE(PumpUntil([&] { return Boxes().size() > before; })) << c.fault;
+        ASSERT_TRUE(tqtest::SharedStandin().Command("clear"));
+        EXPECT_EQ(Boxes().back().text, std::wstring(CResString(c.text))) << c.fault;
+        ASSERT_TRUE(AwaitIdle()) << c.fault;
+    }
+    EXPECT_EQ(Boxes().size(), std::size(cases));
+}
+
 TEST_F(LibraryView, FailedDownloadShowsTheServicesText) {
     StartSignedIn();
     AddBook(MakeBook("9790000000031", "Not On The Shelf", "9999"));
