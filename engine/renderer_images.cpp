@@ -78,10 +78,6 @@ void PaintMissingPicture(cairo_t* cr, double x, double y, int width, int height,
 
 }  // namespace
 
-void RendererImpl::SurfaceRelease::operator()(cairo_surface_t* surface) const {
-    cairo_surface_destroy(surface);
-}
-
 cairo_surface_t* RendererImpl::decodePicture(std::uint32_t itemIndex, const ImageBox& image) const {
     std::string bytes, error;
     if (!core_->book->imageBytes(itemIndex, image.source, bytes)) {
@@ -91,27 +87,6 @@ cairo_surface_t* RendererImpl::decodePicture(std::uint32_t itemIndex, const Imag
         bytes = EmbedSvgPictures(bytes, svgPictureReader(itemIndex, image.source));
     }
     return RenderImage(bytes, PixelSize(image.width), PixelSize(image.height), &error);
-}
-
-std::vector<RendererImpl::DecodedPicture> RendererImpl::decodeScreenPictures(
-    std::uint32_t itemIndex, const ItemLayout& item, std::uint32_t screenIndex) const {
-    std::vector<DecodedPicture> pictures;
-    if (item.images.empty() || screenIndex >= item.screens.size()) {
-        return pictures;
-    }
-    const Screen& screen = item.screens[screenIndex];
-    for (std::uint32_t l = screen.firstLine; l < screen.endLine && l < item.lines.size(); ++l) {
-        auto [first, end] = ImagesOnLine(item, item.lines[l]);
-        for (auto it = first; it != end; ++it) {
-            std::string key = PictureKey(itemIndex, *it);
-            bool seen = std::any_of(pictures.begin(), pictures.end(),
-                                    [&](const DecodedPicture& p) { return p.key == key; });
-            if (!seen) {
-                pictures.push_back({key, SurfacePtr(decodePicture(itemIndex, *it))});
-            }
-        }
-    }
-    return pictures;
 }
 
 void RendererImpl::paintImages(void* cairo, std::uint32_t lineIndex) {

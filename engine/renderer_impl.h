@@ -151,20 +151,8 @@ private:
     void releaseLayoutsNotShown();
     // The pictures of a line of the current screen, decoded on first paint.
     void paintImages(void* cairo, std::uint32_t line);
-    struct SurfaceRelease {
-        void operator()(cairo_surface_t* surface) const;
-    };
-    using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
-    struct DecodedPicture {
-        std::string key;     // the picture cache's
-        SurfacePtr surface;  // null: the picture could not be made
-    };
-    // A picture at its box's size (from any thread); null when it cannot be made.
+    // A picture at its box's size; null when it cannot be made.
     cairo_surface_t* decodePicture(std::uint32_t itemIndex, const ImageBox& image) const;
-    // Every picture of a screen of an item's layout (from any thread), for the picture cache.
-    std::vector<DecodedPicture> decodeScreenPictures(std::uint32_t itemIndex,
-                                                     const ItemLayout& item,
-                                                     std::uint32_t screen) const;
     SvgPictureReader svgPictureReader(std::uint32_t itemIndex, const std::string& source) const;
 
     std::shared_ptr<DocumentCore> core_;
