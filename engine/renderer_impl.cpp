@@ -68,8 +68,8 @@ void RendererImpl::release() {
 
 void RendererImpl::setFontSize(double pixels) {
     if (pixels > 0 && pixels != fontSize_) {
-        fontSize_ = std::min(pixels, 1000.0);
         invalidateLayout();
+        fontSize_ = std::min(pixels, 1000.0);
     }
 }
 
@@ -77,8 +77,8 @@ void RendererImpl::setMargins(double top, double right, double bottom, double le
     double margins[4] = {std::max(0.0, top), std::max(0.0, right), std::max(0.0, bottom),
                          std::max(0.0, left)};
     if (!std::equal(margins, margins + 4, margins_)) {
-        std::copy(margins, margins + 4, margins_);
         invalidateLayout();
+        std::copy(margins, margins + 4, margins_);
     }
 }
 
@@ -90,12 +90,14 @@ void RendererImpl::setNavigationMatrix(const EngineMatrix& matrix, int flags) {
 void RendererImpl::setViewport(double width, double height, bool reflow) {
     (void)reflow;
     if (width != viewportWidth_ || height != viewportHeight_) {
+        // The layout threads read the viewport: they stop first.
+        invalidateLayout();
         viewportWidth_ = std::max(0.0, width);
         viewportHeight_ = std::max(0.0, height);
-        invalidateLayout();
     }
 }
 
+// Ends a layout under way behind the first screen: call it before changing what it reads.
 void RendererImpl::invalidateLayout() {
     if (layoutValid_ && screenValid_ && core_->book) {
         // Keep the first thing the reader sees: the start of the current screen.

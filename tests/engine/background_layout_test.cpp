@@ -148,6 +148,36 @@ TEST_F(BackgroundLayoutTest, TheShownScreenIsPaintedBeforeTheOtherItemsAndTurnsA
     EXPECT_TRUE(reader.host.renderErrors.empty());
 }
 
+// A new viewport while the threads lay out the old one's items: they stop before it changes,
+// and what they leave in the cache belongs to the size they laid out.
+TEST_F(BackgroundLayoutTest, ANewViewportDuringTheLayoutBehindTheScreenLaysOutAgain) {
+    engine::SetLayoutCacheLimit(64ull << 20);
+    tqtest::LayoutGate gate;
+    Reader reader(true, &gate);
+    reader.paint();
+    gate.awaitArrival();
+    gate.open();
+    reader.renderer()->setViewport(kWidth + 80, kHeight, true);
+    reader.paint();
+    int pages = 0;
+    while ((pages = static_cast<int>(reader.document()->getPageCount())) == 0) {
+        reader.host.waitForLayoutDone();
+    }
+    for (double width : {kWidth + 80.0, static_cast<double>(kWidth)}) {
+        engine::SetLayoutCacheLimit(0);
+        Reader whole(false);
+        whole.renderer()->setViewport(width, kHeight, true);
+        const double expected = whole.document()->getPageCount();
+        engine::SetLayoutCacheLimit(64ull << 20);
+        Reader cached(false);
+        cached.renderer()->setViewport(width, kHeight, true);
+        EXPECT_EQ(cached.document()->getPageCount(), expected) << width;
+        if (width > kWidth) {
+            EXPECT_EQ(pages, expected);
+        }
+    }
+}
+
 TEST_F(BackgroundLayoutTest, ABookClosedBeforeItsCountLeavesACacheTheNextOpeningUses) {
     Reader whole(false);
     const double pages = whole.document()->getPageCount();
