@@ -521,11 +521,14 @@ TEST_F(ReaderView, ARotationLaysThePageOutAgainAndTheSliderFollows) {
     platform::RotateScreen();
     display().PumpUntilIdle();
     EXPECT_EQ(Reader()->Surface().width(), 800);
+    // The new count comes once the book is laid out again behind the page.
+    ASSERT_TRUE(PumpUntil([this] { return Reader()->Toolbar().PagesKnown(); }));
     EXPECT_NE(PageCount(), pages);
     EXPECT_EQ(Reader()->Toolbar().Slider().GetMax(), PageCount() - 1);
     EXPECT_EQ(Reader()->Toolbar().Slider().GetPos(), Page() - 1);
     platform::RotateScreen();
     display().PumpUntilIdle();
+    ASSERT_TRUE(PumpUntil([this] { return Reader()->Toolbar().PagesKnown(); }));
     EXPECT_EQ(PageCount(), pages);
 }
 
