@@ -179,7 +179,9 @@ void StoreInsert(benchmark::State& state, size_t cacheCapacity) {
                     break;
                 }
             }
-            store.commitTransaction();
+            if (store.commitTransaction() != RC_OK) {
+                state.SkipWithError("commit failed");
+            }
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -307,8 +309,14 @@ void BM_RawSqliteInsert(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_StoreInsertFreshStatements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_StoreInsertReusedStatements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StoreInsertFreshStatements)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_StoreInsertReusedStatements)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace
 

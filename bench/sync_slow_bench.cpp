@@ -99,10 +99,13 @@ public:
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/tq-bench-XXXXXX";
         folder_ = mkdtemp(pattern.data()) ? pattern : std::string();
         path_ = folder_ + "/TQ.db3";
-        Database::instance()->open(path_);
-        Database::instance()->exec(
-            "insert into tq_client_device (email, password, device_id, device_name, last_sync) "
-            "values ('a@example.com', '', 'DEV1', 'winmobile', 5)");
+        if (Database::instance()->open(path_) != RC_OK ||
+            Database::instance()->exec(
+                "insert into tq_client_device (email, password, device_id, device_name, "
+                "last_sync) values ('a@example.com', '', 'DEV1', 'winmobile', 5)") != RC_OK) {
+            std::fprintf(stderr, "the library could not be made\n");
+            std::abort();
+        }
     }
     ~FreshLibrary() {
         Database::instance()->close();

@@ -130,7 +130,8 @@ ResultCode AccountService::signOut() {
     if (HttpClient* client = HttpClient::instance()) {
         client->clearSession();
     }
-    device->remove();
-    SyncJournal::clear();
-    return RC_OK;
+    if (const ResultCode removed = device->remove(); removed != RC_OK) {
+        return removed;
+    }
+    return SyncJournal::clear();
 }

@@ -105,7 +105,13 @@ TQServer::TQServer()
         const LockerOperations operations = CurrentLockerOperations();
         const std::string firstRunFile = FirstRunFiles::ListPath(platform::DataHome());
         if (operations.importLocker != nullptr && platform::FileExists(firstRunFile)) {
-            operations.importLocker(firstRunFile);
+            // The library then starts without the first-run books.
+            if (const ResultCode imported = operations.importLocker(firstRunFile);
+                imported != RC_OK) {
+                traceLog << "TQServer::TQServer() the first-run list was not imported: "
+                         << imported;
+                traceLog.endLine();
+            }
         }
     }
     worker_.Start([this](const platform::StopToken& token) { WorkerThread(token); });

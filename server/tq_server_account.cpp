@@ -230,8 +230,16 @@ void TQServer::SignOut() {
                                    SIDELOADED_EXCLUDED, SUBSCRIPTIONS_ANY)) {
         DeleteBookFile(product.get());
     }
-    AccountService::signOut();
-    LocalStore::instance()->clearSyncedData(true);
+    // Signing out goes on whatever the store answers: the account's session ends in any case,
+    // and a library that could not be cleared (no room for the deletion's journal) is only
+    // traced.
+    const ResultCode signedOut = AccountService::signOut();
+    const ResultCode cleared = LocalStore::instance()->clearSyncedData(true);
+    if (signedOut != RC_OK || cleared != RC_OK) {
+        traceLog << "TQServer::SignOut() the store kept part of the account: " << signedOut << " "
+                 << cleared;
+        traceLog.endLine();
+    }
     loggedIn_ = false;
     // The session ends here: nothing queued for the account may run without it.
     ClearCookies();

@@ -4,6 +4,7 @@
 
 #include "foundation/conversions.h"
 #include "store/bookmark.h"
+#include "store/database.h"
 #include "store/local_store.h"
 #include "store/product_state.h"
 #include "store/sync_journal.h"
@@ -32,6 +33,11 @@ std::int64_t FindByServerId(int table, const std::string& serverId) {
     ColumnMap criteria{{"server_id", serverId}};
     ColumnMap row;
     return LocalStore::instance()->find(table, row, criteria);
+}
+
+// A change that the journal's coalescing rules absorb or refuse is no failure of the store.
+ResultCode Journaled(ResultCode result) {
+    return result == RC_CHANGE_DROPPED ? RC_OK : result;
 }
 
 }  // namespace
@@ -86,54 +92,65 @@ void SlowSyncCarry::collectItem(const SyncItem& row) {
     items_.push_back(std::move(change));
 }
 
-void SlowSyncCarry::restore() {
+ResultCode SlowSyncCarry::restore() {
+    ResultCode result = RC_OK;
     for (const PendingState& change : states_) {
-        restoreState(change);
+        if (result == RC_OK) {
+            result = restoreState(change);
+        }
     }
     for (PendingItem& change : items_) {
-        restoreItem(change);
+        if (result == RC_OK) {
+            result = restoreItem(change);
+        }
     }
     clear();
+    return result;
 }
 
-void SlowSyncCarry::restoreState(const PendingState& change) {
+ResultCode SlowSyncCarry::restoreState(const PendingState& change) {
     std::unique_ptr<ProductState> state = ProductState::findByProductEan(change.ean);
     if (!state || state->readingPositionTimestamp() > change.changedAt) {
-        return;  // the book left the locker, or the service has a newer position
+        return RC_OK;  // the book left the locker, or the service has a newer position
     }
     state->setReadingPosition(change.readingPosition);
     state->setRating(static_cast<int>(change.rating));
-    state->update();
-    SyncJournal::addLocalChange(TABLE_PRODUCT_STATES, state->id(), "", OPERATION_REPLACE,
-                                state->deliveryId());
+    if (const ResultCode updated = state->update(); updated != RC_OK) {
+        return updated;
+    }
+    return Journaled(SyncJournal::addLocalChange(TABLE_PRODUCT_STATES, state->id(), "",
+                                                 OPERATION_REPLACE, state->deliveryId()));
 }
 
-void SlowSyncCarry::restoreItem(PendingItem& change) {
+ResultCode SlowSyncCarry::restoreItem(PendingItem& change) {
     LocalStore* store = LocalStore::instance();
     if (change.operation == OPERATION_ADD) {
         // A record of a sideloaded book outlives the clearing; otherwise it is stored again.
         ColumnMap criteria = change.values;
         ColumnMap row;
         std::int64_t id = store->find(change.table, row, criteria);
-        if (id == 0) {
-            id = store->insert(change.table, change.values);
+        if (id == 0 && (id = store->insert(change.table, change.values)) == 0) {
+            return Database::instance()->lastFailure();
         }
-        if (id != 0) {
-            SyncJournal::addLocalChange(change.table, id, "", OPERATION_ADD, change.data);
-        }
-        return;
+        return Journaled(
+            SyncJournal::addLocalChange(change.table, id, "", OPERATION_ADD, change.data));
     }
     const std::int64_t id = FindByServerId(change.table, change.serverId);
     if (id == 0) {
-        return;  // the service no longer has the item
+        return RC_OK;  // the service no longer has the item
     }
+    ResultCode changed = RC_OK;
     if (change.operation == OPERATION_DELETE) {
-        store->remove(change.table, id);
+        changed = store->remove(change.table, id);
     } else {
         change.values["server_id"] = change.serverId;
         change.values["modified"] = Int64ToString(NowUnixSeconds());
         change.values.erase("id");
-        store->update(change.table, id, change.values);
+        changed = store->update(change.table, id, change.values);
     }
-    SyncJournal::addLocalChange(change.table, id, change.serverId, change.operation, change.data);
+    if (changed != RC_OK) {
+        return changed;
+    }
+    return Journaled(SyncJournal::addLocalChange(change.table, id, change.serverId,
+                                                 change.operation, change.data));
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "store/column_map.h"
+#include "store/result_code.h"
 
 class SyncItem;
 
@@ -23,8 +24,9 @@ class SlowSyncCarry {
 public:
     // Reads every pending local change with the values of its record.
     void collect();
-    // Makes and journals each change again. Runs inside the caller's transaction.
-    void restore();
+    // Makes and journals each change again. Runs inside the caller's transaction; RC_OK, else
+    // why a write failed (the caller then rolls the transaction back).
+    [[nodiscard]] ResultCode restore();
     void clear() {
         states_.clear();
         items_.clear();
@@ -49,8 +51,8 @@ private:
 
     void collectState(const SyncItem& row);
     void collectItem(const SyncItem& row);
-    void restoreState(const PendingState& change);
-    void restoreItem(PendingItem& change);
+    ResultCode restoreState(const PendingState& change);
+    ResultCode restoreItem(PendingItem& change);
 
     std::vector<PendingState> states_;
     std::vector<PendingItem> items_;

@@ -99,12 +99,17 @@ const SyncItem* SyncMessageBuilder::sentChange(int store, std::int64_t dataId,
     return nullptr;
 }
 
-void SyncMessageBuilder::markAllAcked() {
+ResultCode SyncMessageBuilder::markAllAcked() {
     for (const ItemList& list : lists_) {
         for (const auto& row : list) {
-            SyncJournal::acknowledge(*row);
+            const ResultCode acknowledged = SyncJournal::acknowledge(*row);
+            // A row that a newer change replaced waits for the next message.
+            if (acknowledged != RC_OK && acknowledged != RC_CHANGE_DROPPED) {
+                return acknowledged;
+            }
         }
     }
+    return RC_OK;
 }
 
 void SyncMessageBuilder::writeHeader(std::ostream& out) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "store/result_code.h"
 #include "store/sync_item.h"
 #include "sync/sync_types.h"
 
@@ -32,8 +33,8 @@ public:
     void build(std::string& out);
     // Marks every row that the message drew on acknowledged and mapped: exactly those rows, so
     // a change journaled after the lists were read (under a row of its own, whatever the
-    // second) goes with the next message.
-    void markAllAcked();
+    // second) goes with the next message. RC_OK, else why a write failed.
+    [[nodiscard]] ResultCode markAllAcked();
 
     int mode() const { return mode_; }
     // The device's own change of the store that the message's Sync carried for the item and

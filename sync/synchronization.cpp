@@ -27,6 +27,11 @@ Outcome Judge(SyncReplyHandler* handler, ResultCode& failure) {
         failure = RC_DB_ERROR;
         return Outcome::Failed;
     }
+    // What could not be written locally fails the exchange whatever the service said.
+    if (handler->applyFailure() != RC_OK) {
+        failure = handler->applyFailure();
+        return Outcome::Failed;
+    }
     if (!handler->complete()) {
         failure = RC_NETWORK_ERROR;
         return Outcome::Failed;

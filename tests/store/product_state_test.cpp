@@ -47,8 +47,9 @@ TEST_F(ProductStateTest, ColumnsAndMapsReadTheirOwnForms) {
     EXPECT_FALSE(ProductState::findByProductEan("E' or 1=1 --"));
     EXPECT_FALSE(ProductState::findByDeliveryId(43));
 
-    db().exec("update tq_client_product_states set locker_status = '' where id = " +
-              std::to_string(fromService.id()));
+    EXPECT_EQ(db().exec("update tq_client_product_states set locker_status = '' where id = " +
+                        std::to_string(fromService.id())),
+              RC_OK);
     EXPECT_EQ(ProductState::findByRowId(fromService.id())->lockerStatus(), 0);
 }
 
@@ -93,7 +94,7 @@ TEST_F(SaveLocalChangeTest, AStoreBookIsJournaledOnceWhileThatChangeIsPending) {
     EXPECT_EQ(items[0]->data(), "42");
 
     // Without the journal flag the change is stored and nothing more is journaled.
-    SyncJournal::clear();
+    EXPECT_EQ(SyncJournal::clear(), RC_OK);
     state->setReadingPosition("quiet");
     EXPECT_EQ(state->saveLocalChange(false), RC_OK);
     EXPECT_EQ(storedPosition(), "quiet");
@@ -102,7 +103,9 @@ TEST_F(SaveLocalChangeTest, AStoreBookIsJournaledOnceWhileThatChangeIsPending) {
 
 TEST_F(SaveLocalChangeTest, AJournalRefusalUndoesTheChange) {
     const std::unique_ptr<ProductState> state = storeBook(false);
-    SyncJournal::addLocalChange(TABLE_PRODUCT_STATES, state->id(), "", OPERATION_DELETE, "42");
+    EXPECT_EQ(
+        SyncJournal::addLocalChange(TABLE_PRODUCT_STATES, state->id(), "", OPERATION_DELETE, "42"),
+        RC_OK);
     EXPECT_EQ(state->saveLocalChange(), RC_CHANGE_DROPPED);
     EXPECT_EQ(storedPosition(), "");
     EXPECT_EQ(journalRows(), 1);
@@ -148,7 +151,7 @@ TEST_F(SaveLocalChangeTest, ASaveDuringASynchronisationWaitsForIt) {
     const std::unique_ptr<ProductState> state = storeBook(false);
     for (const bool syncCommits : {true, false}) {
         SCOPED_TRACE(syncCommits ? "sync commits" : "sync rolls back");
-        SyncJournal::clear();
+        EXPECT_EQ(SyncJournal::clear(), RC_OK);
         const SaveDuringSync run = SaveDuringASynchronisation(100, syncCommits, [&] {
             state->setReadingPosition(syncCommits ? "during commit" : "during rollback");
             return state->saveLocalChange();

@@ -221,7 +221,9 @@ TEST_F(SyncReplyTest, ItemStatusesBelongToTheStoreOfTheirOwnSync) {
     ASSERT_EQ(savePosition("E1", "p"), RC_OK);
     TextAnnotation annotation;
     const std::int64_t annotationId = annotation.insert();
-    SyncJournal::addLocalChange(TABLE_TEXT_ANNOTATIONS, annotationId, "", OPERATION_ADD, "");
+    EXPECT_EQ(
+        SyncJournal::addLocalChange(TABLE_TEXT_ANNOTATIONS, annotationId, "", OPERATION_ADD, ""),
+        RC_OK);
     advanceSeconds(2);
     // The standard order: the four Alert statuses first, then each Sync's status followed by
     // the statuses of its items.
@@ -258,7 +260,9 @@ TEST_F(SyncReplyTest, TheOriginalStatusOrderStillAcknowledges) {
 }
 
 TEST_F(SyncReplyTest, AMapStatusMarksOnlyTheRowsThatTheMessageMapped) {
-    SyncJournal::add(TABLE_BOOKMARKS, 4, "b|4", SOURCE_SERVER, OPERATION_ADD, true, false, 1, "");
+    EXPECT_EQ(SyncJournal::add(TABLE_BOOKMARKS, 4, "b|4", SOURCE_SERVER, OPERATION_ADD, true, false,
+                               1, ""),
+              RC_OK);
     advanceSeconds(2);
     SyncSession session(nullptr, nullptr);
     std::string message;
