@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/conversions.h"
+#include "foundation/trace_log.h"
 #include "store/bookmark.h"
 #include "store/database.h"
 #include "store/local_store.h"
@@ -94,6 +95,25 @@ ResultCode AdoptServerId(int store, std::int64_t dataId, const std::string& serv
         pending.setOperation(OPERATION_REPLACE);
     }
     return pending.update();
+}
+
+// What the service's Status for one of the device's changes means for that change.
+enum class ItemVerdict {
+    Accepted,  // done: acknowledged
+    Pending,   // the service could not take it now: sent again with the next message
+    Refused,   // the service will never take it: dropped
+};
+
+ItemVerdict JudgeItemStatus(int statusCode, int command) {
+    if ((statusCode >= 200 && statusCode <= 299) ||
+        (statusCode == 418 && command == SYNC_COMMAND_ADD)) {  // 418: it has the item already
+        return ItemVerdict::Accepted;
+    }
+    if (statusCode >= 400 && statusCode <= 499 && statusCode != 408 && statusCode != 429) {
+        return ItemVerdict::Refused;
+    }
+    // A server error, a time-out, too many requests, or a code this client does not know.
+    return ItemVerdict::Pending;
 }
 
 // A bookmark or annotation that the service acknowledged takes the service's id.
@@ -252,9 +272,19 @@ ResultCode deleteAnnotation(SyncApplyContext* context, const std::string& server
 }
 
 ResultCode itemStatus(SyncApplyContext* context, int store, std::int64_t dataId,
-                      const std::string& serverId, int /*statusCode*/, int command) {
+                      const std::string& serverId, int statusCode, int command) {
     if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
         return begun;
+    }
+    const ItemVerdict verdict = JudgeItemStatus(statusCode, command);
+    if (verdict == ItemVerdict::Pending) {
+        return RC_OK;
+    }
+    if (verdict == ItemVerdict::Refused) {
+        // Dropped as if done: sending it again would only be refused again.
+        traceLog << "SyncApply::itemStatus() the service refused a change of store " << store
+                 << " item " << dataId << " with status " << statusCode << "; it is dropped";
+        traceLog.endLine();
     }
     const int operation = command == SYNC_COMMAND_ADD      ? OPERATION_ADD
                           : command == SYNC_COMMAND_DELETE ? OPERATION_DELETE
@@ -265,7 +295,8 @@ ResultCode itemStatus(SyncApplyContext* context, int store, std::int64_t dataId,
         // stays pending for the next message.
         if (const SyncItem* sent = builder->sentChange(store, dataId, operation)) {
             const ResultCode acknowledged = SyncJournal::acknowledge(*sent);
-            if (acknowledged == RC_CHANGE_DROPPED && operation == OPERATION_ADD) {
+            if (acknowledged == RC_CHANGE_DROPPED && operation == OPERATION_ADD &&
+                verdict == ItemVerdict::Accepted) {
                 if (const ResultCode adopted = AdoptServerId(store, dataId, serverId);
                     adopted != RC_OK) {
                     return adopted;
@@ -285,6 +316,9 @@ ResultCode itemStatus(SyncApplyContext* context, int store, std::int64_t dataId,
                 return updated;
             }
         }
+    }
+    if (verdict != ItemVerdict::Accepted) {
+        return RC_OK;
     }
     if (store == TABLE_TEXT_ANNOTATIONS) {
         return TakeServerId(TextAnnotation::findByRowId(dataId), serverId);

@@ -54,8 +54,10 @@ namespace SyncApply {
 [[nodiscard]] ResultCode deleteAnnotation(SyncApplyContext* context, const std::string& serverId,
                                           const std::string& localId);
 
-// The service's Status for one of the device's item commands: the journal row is acknowledged
-// and mapped; a bookmark or annotation takes the service's id.
+// The service's Status for one of the device's item commands. A success (2xx, or 418 "already
+// there" for an Add) acknowledges the journal row (acked and mapped) and gives a bookmark or
+// annotation the service's id; a 5xx, 408, 429 or unknown code leaves the change pending, to go
+// with the next message; any other 4xx drops it (acknowledged, so purged), with a trace line.
 [[nodiscard]] ResultCode itemStatus(SyncApplyContext* context, int store, std::int64_t dataId,
                                     const std::string& serverId, int statusCode, int command);
 // The service's Status for the device's Map of a store: with 200 or 418 the rows that this

@@ -100,10 +100,9 @@ const SyncItem* SyncMessageBuilder::sentChange(int store, std::int64_t dataId,
 }
 
 ResultCode SyncMessageBuilder::markAllAcked() {
-    for (const ItemList& list : lists_) {
-        for (const auto& row : list) {
+    for (int list = STATUS_LOCKER; list <= MAP_ANNOTATIONS; ++list) {
+        for (const auto& row : lists_[list]) {
             const ResultCode acknowledged = SyncJournal::acknowledge(*row);
-            // A row that a newer change replaced waits for the next message.
             if (acknowledged != RC_OK && acknowledged != RC_CHANGE_DROPPED) {
                 return acknowledged;
             }

@@ -131,9 +131,9 @@ TEST_F(SyncMessageTest, AMapOfAnIdWithoutSecondTokenCarriesTheWholeId) {
               std::string::npos);
 }
 
-TEST_F(SyncMessageTest, MarkingSkipsRowsChangedSinceTheMessageWasBuilt) {
-    addBook("E1", "1");
-    addBook("E2", "2");
+TEST_F(SyncMessageTest, AcknowledgingSkipsRowsChangedSinceTheMessageWasBuilt) {
+    const std::int64_t first = addBook("E1", "1");
+    const std::int64_t second = addBook("E2", "2");
     ASSERT_EQ(savePosition("E1", "p1"), RC_OK);
     ASSERT_EQ(savePosition("E2", "p2"), RC_OK);
     advanceSeconds(10);
@@ -142,9 +142,13 @@ TEST_F(SyncMessageTest, MarkingSkipsRowsChangedSinceTheMessageWasBuilt) {
     session.newMessage()->build(message);
     // The reader saves E2 again while the message is on its way; the change joins the row.
     ASSERT_EQ(savePosition("E2", "p2-newer"), RC_OK);
-    ASSERT_EQ(LocalStore::instance()->beginTransaction(), RC_OK);
-    EXPECT_EQ(session.messageBuilder()->markAllAcked(), RC_OK);
-    ASSERT_EQ(LocalStore::instance()->commitTransaction(), RC_OK);
+    ASSERT_TRUE(session.parseReply(ReplyBuilder()
+                                       .alerts(200)
+                                       .status("Sync", kStatesStore.uri, "DEV1/product_states", 200)
+                                       .status("Replace", "", std::to_string(first), 200)
+                                       .status("Replace", "", std::to_string(second), 200)
+                                       .text()));
+    ASSERT_EQ(session.commit(), RC_OK);
 
     std::vector<std::unique_ptr<SyncItem>> pending;
     SyncJournal::query(TABLE_PRODUCT_STATES, 0, 0, SyncJournal::kAnyOperation,

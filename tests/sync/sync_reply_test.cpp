@@ -250,12 +250,12 @@ TEST_F(SyncReplyTest, TheOriginalStatusOrderStillAcknowledges) {
         session.parseReply(ReplyBuilder()
                                .status("Alert", kStates, "DEV1/product_states", 200)
                                .status("SyncHdr", "x", "y", 200)
-                               .status("Replace", "", std::to_string(stateId), 500)
+                               .status("Replace", "", std::to_string(stateId), 200)
                                .text());
     ASSERT_TRUE(handler);
     std::unique_ptr<SyncItem> row = localRow(stateId);
     ASSERT_TRUE(row);
-    EXPECT_TRUE(row->acked() && row->mapped()) << "any status code acknowledges";
+    EXPECT_TRUE(row->acked() && row->mapped());
     session.rollback();
 }
 

@@ -92,16 +92,17 @@ TEST_F(SyncSessionTest, AnAcceptedReplyIsAppliedAndCommittedWithTheNewAnchor) {
     EXPECT_NE(http_.sent[0].find("Offset=\"local\""), std::string::npos);
     EXPECT_TRUE(Product::findByEan("E2"));
     EXPECT_EQ(lastSync(), kStartSeconds + 60);
-    EXPECT_EQ(pendingLocalRows(), 0) << "the sent position is acknowledged";
+    EXPECT_EQ(pendingLocalRows(), 1) << "the reply said nothing of the sent position";
 
-    // The next message acknowledges and maps the service's two Adds.
+    // The next message acknowledges and maps the service's two Adds, and sends the position
+    // again.
     http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
     advanceSeconds(5);
     EXPECT_EQ(sync(), RC_OK);
     EXPECT_NE(http_.sent[1].find("<Last>" + std::to_string(kStartSeconds + 60) + "</Last>"),
               std::string::npos);
     EXPECT_NE(http_.sent[1].find("<MapItem><Target><LocURI>202</LocURI>"), std::string::npos);
-    EXPECT_EQ(http_.sent[1].find("Offset=\"local\""), std::string::npos);
+    EXPECT_NE(http_.sent[1].find("Offset=\"local\""), std::string::npos);
 }
 
 TEST_F(SyncSessionTest, ASlowSyncRefillsTheLibraryAndKeepsUnsentPositions) {
@@ -252,9 +253,77 @@ TEST_F(SyncSessionTest, AChangeIsAcknowledgedExactlyWhenTheMessageCarriedIt) {
     }
 }
 
-TEST_F(SyncSessionTest, AnAddChangedWhileItTravelsGoesNextAsAReplaceOfTheServiceItem) {
+// A change is done only when the service says it took it: one it could not take now, or of
+// which its reply says nothing, goes again with the next message; one it will never take is
+// dropped.
+TEST_F(SyncSessionTest, AChangeIsAcknowledgedOnlyWhenTheServiceTookIt) {
+    const std::string stateId = scalar("select id from tq_client_product_states");
+    struct Case {
+        const char* name;
+        int status;  // 0: no Status for the item
+        bool pending;
+    };
+    const Case cases[] = {
+        {"500", 500, true}, {"503", 503, true},  {"408", 408, true},  {"429", 429, true},
+        {"none", 0, true},  {"200", 200, false}, {"404", 404, false}, {"418", 418, false},
+    };
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        advanceSeconds(10);
+        const std::string position = std::string("at ") + c.name;
+        ASSERT_EQ(savePosition("E1", position), RC_OK);
+        ReplyBuilder reply;
+        reply.alerts(200);
+        if (c.status != 0) {
+            reply.status("Sync", kStates, "DEV1/product_states", 200)
+                .status("Replace", "", stateId, c.status);
+        }
+        http_.replies = {{RC_OK, reply.text()}};
+        http_.sent.clear();
+        ASSERT_EQ(sync(), RC_OK);
+        EXPECT_EQ(pendingLocalRows(), c.pending ? 1 : 0);
+
+        // Sent again until the service takes it.
+        http_.replies = {{RC_OK, ReplyBuilder()
+                                     .alerts(200)
+                                     .status("Sync", kStates, "DEV1/product_states", 200)
+                                     .status("Replace", "", stateId, 200)
+                                     .text()}};
+        ASSERT_EQ(sync(), RC_OK);
+        EXPECT_EQ(Occurrences(http_.sent[1], "Offset=\"" + position + "\""), c.pending ? 1u : 0u);
+        EXPECT_EQ(pendingLocalRows(), 0);
+    }
+}
+
+TEST_F(SyncSessionTest, AnAddWithoutAStatusStaysPending) {
     http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
     ASSERT_EQ(sync(), RC_OK);
+    Bookmark bookmark;
+    bookmark.setProductEan("E1");
+    bookmark.setPosition("here");
+    const std::int64_t id = bookmark.insert();
+    ASSERT_NE(id, 0);
+    ASSERT_EQ(SyncJournal::addLocalChange(TABLE_BOOKMARKS, id, "", OPERATION_ADD, ""), RC_OK);
+    http_.sent.clear();
+    ASSERT_EQ(sync(), RC_OK);
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(Occurrences(http_.sent[0], "<Add>"), 1u);
+    EXPECT_EQ(Occurrences(http_.sent[1], "<Add>"), 1u) << "sent again";
+    EXPECT_EQ(scalar("select count(*) from tq_client_sync_items where data_type = 9 and "
+                     "acked = 0"),
+              "1");
+}
+
+TEST_F(SyncSessionTest, AnAddChangedWhileItTravelsGoesNextAsAReplaceOfTheServiceItem) {
+    const std::int64_t stateId = std::stoll(scalar("select id from tq_client_product_states"));
+    http_.replies = {{RC_OK, ReplyBuilder()
+                                 .alerts(200)
+                                 .status("Sync", kStates, "DEV1/product_states", 200)
+                                 .status("Replace", "", std::to_string(stateId), 200)
+                                 .text()}};
+    ASSERT_EQ(sync(), RC_OK);
+    ASSERT_EQ(pendingLocalRows(), 0);
     Bookmark bookmark;
     bookmark.setProductEan("E1");
     bookmark.setPosition("first");
@@ -277,7 +346,11 @@ TEST_F(SyncSessionTest, AnAddChangedWhileItTravelsGoesNextAsAReplaceOfTheService
     EXPECT_EQ(Occurrences(http_.sent[0], "<Add>"), 1u);
     EXPECT_EQ(pendingLocalRows(), 1);
 
-    http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
+    http_.replies = {{RC_OK, ReplyBuilder()
+                                 .alerts(200)
+                                 .status("Sync", kBookmarksStore.uri, "DEV1/bookmarks", 200)
+                                 .status("Replace", "bookmark|77", std::to_string(id), 200)
+                                 .text()}};
     ASSERT_EQ(sync(), RC_OK);
     EXPECT_EQ(http_.sent[1].find("<Add>"), std::string::npos) << "no second copy";
     EXPECT_NE(http_.sent[1].find("<Replace><CmdID>5</CmdID><Item><Target><LocURI>bookmark|77"),
