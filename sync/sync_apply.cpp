@@ -65,12 +65,15 @@ ResultCode ReplaceRecord(SyncApplyContext* context, RecordType& payload, int dat
     return Journal(context, dataType, stored->id(), serverId, OPERATION_REPLACE, data);
 }
 
-// Removes the stored record and journals the Delete.
+// Removes the stored record and journals the Delete. A Delete of an item that is gone already
+// is journaled all the same, under the device's id that the service named (0 when it named
+// none), and nothing else happens: the row only carries the Status that the next message owes
+// the service for every command.
 template <typename RecordType>
 ResultCode RemoveRecord(SyncApplyContext* context, std::unique_ptr<RecordType> stored, int dataType,
-                        const std::string& serverId) {
+                        const std::string& serverId, std::int64_t namedId = 0) {
     if (!stored) {
-        return RC_OK;
+        return Journal(context, dataType, namedId, serverId, OPERATION_DELETE, "");
     }
     if (const ResultCode removed = stored->remove(); removed != RC_OK) {
         return removed;
@@ -258,8 +261,8 @@ ResultCode deleteBookmark(SyncApplyContext* context, const std::string& serverId
     if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
         return begun;
     }
-    return RemoveRecord(context, Bookmark::findByRowId(StringToInt64(localId)), TABLE_BOOKMARKS,
-                        serverId);
+    const std::int64_t rowId = StringToInt64(localId);
+    return RemoveRecord(context, Bookmark::findByRowId(rowId), TABLE_BOOKMARKS, serverId, rowId);
 }
 
 ResultCode deleteAnnotation(SyncApplyContext* context, const std::string& serverId,
@@ -267,8 +270,9 @@ ResultCode deleteAnnotation(SyncApplyContext* context, const std::string& server
     if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
         return begun;
     }
-    return RemoveRecord(context, TextAnnotation::findByRowId(StringToInt64(localId)),
-                        TABLE_TEXT_ANNOTATIONS, serverId);
+    const std::int64_t rowId = StringToInt64(localId);
+    return RemoveRecord(context, TextAnnotation::findByRowId(rowId), TABLE_TEXT_ANNOTATIONS,
+                        serverId, rowId);
 }
 
 ResultCode itemStatus(SyncApplyContext* context, int store, std::int64_t dataId,

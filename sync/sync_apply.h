@@ -9,7 +9,7 @@
 //
 // Every rule returns RC_OK, or why a write failed (RC_DISK_FULL, RC_DB_ERROR): the whole
 // exchange then fails and the session rolls it back. A record that is not there to replace or
-// delete is no failure.
+// delete is no failure; a Delete of one is still journaled, so that the service gets its Status.
 
 #include <string>
 

@@ -175,7 +175,11 @@ TEST_F(SyncReplyTest, DeletesFindProductsAndStatesByDeliveryIdAndTheRestByRowId)
     EXPECT_EQ(scalar("select group_concat(delivery_id) from tq_client_product_states"), "456");
     EXPECT_EQ(count("tq_client_bookmarks"), 0);
     EXPECT_EQ(count("tq_client_text_annotations"), 0);
-    EXPECT_EQ(serverRows(TABLE_PRODUCTS, OPERATION_DELETE).size(), 1u);
+    // The Delete that found nothing still gets its Status, and nothing else: row id 0.
+    const auto deletes = serverRows(TABLE_PRODUCTS, OPERATION_DELETE);
+    ASSERT_EQ(deletes.size(), 2u);
+    EXPECT_EQ(deletes[1]->serverId(), "nobar456");
+    EXPECT_EQ(deletes[1]->dataId(), 0);
     EXPECT_EQ(serverRows(TABLE_PRODUCT_STATES, OPERATION_DELETE).size(), 1u);
 }
 

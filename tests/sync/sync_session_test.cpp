@@ -315,6 +315,30 @@ TEST_F(SyncSessionTest, AnAddWithoutAStatusStaysPending) {
               "1");
 }
 
+// Every command of the service gets its Status, a Delete of an item that is gone already too.
+TEST_F(SyncSessionTest, ADoubleDeleteGetsAStatusForEachCommand) {
+    Bookmark bookmark;
+    bookmark.setProductEan("E1");
+    const std::int64_t id = bookmark.insert();
+    ASSERT_NE(id, 0);
+    const std::string bookmarkDelete = ItemCommand("Delete", "bookmark|5", std::to_string(id), "");
+    const std::string bookDelete = ItemCommand("Delete", "locker|101", "", "");
+    http_.replies = {{RC_OK, ReplyBuilder()
+                                 .alerts(200)
+                                 .sync(kBookmarksStore.uri, {bookmarkDelete, bookmarkDelete})
+                                 .sync(kLocker, {bookDelete, bookDelete})
+                                 .text()},
+                     {RC_OK, ReplyBuilder().alerts(200).text()}};
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_FALSE(Bookmark::findByRowId(id));
+    EXPECT_EQ(count("tq_client_products"), 0);
+    EXPECT_EQ(count("tq_client_bookmarks"), 0);
+    ASSERT_EQ(sync(), RC_OK);
+    ASSERT_EQ(http_.sent.size(), 2u);
+    EXPECT_EQ(Occurrences(http_.sent[1], "<Cmd>Delete</Cmd><SourceRef>bookmark|5</SourceRef>"), 2u);
+    EXPECT_EQ(Occurrences(http_.sent[1], "<Cmd>Delete</Cmd><SourceRef>locker|101</SourceRef>"), 2u);
+}
+
 TEST_F(SyncSessionTest, AnAddChangedWhileItTravelsGoesNextAsAReplaceOfTheServiceItem) {
     const std::int64_t stateId = std::stoll(scalar("select id from tq_client_product_states"));
     http_.replies = {{RC_OK, ReplyBuilder()
