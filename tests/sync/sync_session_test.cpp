@@ -140,6 +140,23 @@ TEST_F(SyncSessionTest, ASlowSyncRefillsTheLibraryAndKeepsUnsentPositions) {
     EXPECT_NE(http_.sent[2].find("Offset=\"local\""), std::string::npos);
 }
 
+TEST_F(SyncSessionTest, ASlowSyncWhoseReplyIsOverTenMegabytesApplies) {
+    constexpr int kBooks = 220;
+    const std::string longTitle(50'000, 't');
+    std::vector<std::string> products;
+    for (int i = 0; i < kBooks; ++i) {
+        const std::string id = std::to_string(1000 + i);
+        products.push_back(ItemCommand("Add", "locker|" + id, "",
+                                       LockerItemPayload("E" + id, id, longTitle + id)));
+    }
+    const std::string slowReply = ReplyBuilder().alerts(200).sync(kLocker, products).text();
+    ASSERT_GT(slowReply.size(), 10'000'000u);
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(508).text()}, {RC_OK, slowReply}};
+    EXPECT_EQ(sync(), RC_OK);
+    EXPECT_EQ(count("tq_client_products"), kBooks);
+    EXPECT_EQ(lastSync(), kStartSeconds + 60);
+}
+
 TEST_F(SyncSessionTest, AFailedSlowExchangeLeavesTheLibraryAsItWas) {
     http_.replies = {{RC_OK, ReplyBuilder().alerts(508).text()}, {RC_HTTP_SERVER_ERROR, "oops"}};
     EXPECT_EQ(sync(), RC_HTTP_SERVER_ERROR);
