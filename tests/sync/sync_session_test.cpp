@@ -157,6 +157,46 @@ TEST_F(SyncSessionTest, ASlowSyncWhoseReplyIsOverTenMegabytesApplies) {
     EXPECT_EQ(lastSync(), kStartSeconds + 60);
 }
 
+// The service took these Adds in an exchange whose end the device never recorded; the slow
+// reply brings them back, and they are that copy, not new items to send.
+TEST_F(SyncSessionTest, ASlowSyncSendsNoAddThatItsReplyBroughtBack) {
+    addBook("S1", "0", "", /*sideloaded=*/true);
+    for (const auto& [ean, position] :
+         {std::pair<const char*, const char*>{"E1", "held"}, {"E1", "new"}, {"S1", "side"}}) {
+        Bookmark bookmark;
+        bookmark.setProductEan(ean);
+        bookmark.setPosition(position);
+        ASSERT_EQ(
+            SyncJournal::addLocalChange(TABLE_BOOKMARKS, bookmark.insert(), "", OPERATION_ADD, ""),
+            RC_OK);
+    }
+    auto bookmarkAdd = [](const std::string& id, const std::string& ean,
+                          const std::string& position) {
+        return ItemCommand("Add", id, "",
+                           "<Bookmark Id=\"" + id + "\" Ean=\"" + ean +
+                               "\" DateCreated=\"1\" DateModified=\"1\" StartAbs=\"" + position +
+                               "\" />");
+    };
+    const std::string slowReply =
+        ReplyBuilder()
+            .alerts(200)
+            .sync(kBookmarksStore.uri, {bookmarkAdd("bookmark|1", "E1", "held"),
+                                        bookmarkAdd("bookmark|2", "S1", "side")})
+            .text();
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(508).text()}, {RC_OK, slowReply}};
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(scalar("select group_concat(position || '=' || server_id, ' ') from (select * "
+                     "from tq_client_bookmarks order by position)"),
+              "held=bookmark|1 new= side=bookmark|2");
+    EXPECT_EQ(pendingLocalRows(), 1) << "only the bookmark the service lacks goes";
+
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
+    advanceSeconds(5);
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(Occurrences(http_.sent[2], "<Add>"), 1u);
+    EXPECT_NE(http_.sent[2].find("StartAbs=\"new\""), std::string::npos);
+}
+
 TEST_F(SyncSessionTest, AFailedSlowExchangeLeavesTheLibraryAsItWas) {
     http_.replies = {{RC_OK, ReplyBuilder().alerts(508).text()}, {RC_HTTP_SERVER_ERROR, "oops"}};
     EXPECT_EQ(sync(), RC_HTTP_SERVER_ERROR);
