@@ -383,4 +383,37 @@ TEST_F(SyncStandinTest, AddsTheServiceTookBeforeTheDeviceDiedArriveOnceAfterTheS
     EXPECT_EQ(pending(), 0);
 }
 
+// The service applies the message, but its reply is cut short: the device sends the same Adds
+// again under the same row ids, the service answers that it has them (418, with its ids), and
+// the device takes those ids. One copy each.
+TEST_F(SyncStandinTest, AnAddSentAgainAfterACutReplyIsKeptOnce) {
+    ASSERT_EQ(sync(), RC_OK);
+    addLocalBookmark("retried-bookmark");
+    addLocalNote("retried-note");
+    ASSERT_TRUE(
+        standin().Command(std::string("fault ") + kSyncPath + " truncate=200 applied=1 times=1"));
+    ASSERT_EQ(sync(), RC_NETWORK_ERROR);
+    ASSERT_EQ(Occurrences(serverList("bookmarks"), "retried-bookmark"), 1u);
+
+    ASSERT_EQ(sync(), RC_OK);
+    ASSERT_EQ(sync(), RC_OK);
+    std::string exchanges;
+    ASSERT_TRUE(standin().Query("sync-exchanges " + email_ + " 1.0.0.27", exchanges));
+    EXPECT_EQ(exchanges.substr(exchanges.size() - 23), "200>200 200>200 200>200") << exchanges;
+    std::string sent;
+    ASSERT_TRUE(standin().Query("sync-sent " + email_ + " 1.0.0.27", sent));
+    EXPECT_EQ(Occurrences(sent, "bookmark:Add:"), 2u) << "sent again: " << sent;
+    const std::string bookmarks = serverList("bookmarks");
+    EXPECT_EQ(Occurrences(bookmarks, "retried-bookmark"), 1u) << bookmarks;
+    EXPECT_EQ(Occurrences(serverList("annotations"), "retried-note"), 1u);
+    EXPECT_EQ(localCount("tq_client_bookmarks", "position", "retried-bookmark"), 1);
+    EXPECT_EQ(localCount("tq_client_text_annotations", "content", "retried-note"), 1);
+    const std::string serverId =
+        scalar("select server_id from tq_client_bookmarks where position = 'retried-bookmark'");
+    ASSERT_EQ(serverId.rfind("bookmark|", 0), 0u) << serverId;
+    EXPECT_NE(bookmarks.find("\"" + serverId.substr(9) + "\":{\"created\""), std::string::npos)
+        << "the device took the service's id: " << bookmarks;
+    EXPECT_EQ(pending(), 0);
+}
+
 }  // namespace

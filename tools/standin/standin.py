@@ -20,7 +20,7 @@ Routes:
                               taken from the query field "disposition"
 
 Commands, one a line on standard input, each answered by one line ("ok" or "error ..."):
-  fault <route> [status=N] [truncate=N] [delay=SECONDS] [drop=1] [times=N]
+  fault <route> [status=N] [truncate=N] [applied=1] [delay=SECONDS] [drop=1] [times=N]
   clear [<route>]
   version <text>
   account <email> <password>
@@ -46,7 +46,9 @@ Standard input reaching its end stops the stand-in.
 A fault applies to the route path (or to a prefix route such as /covers/) until it was
 used `times` times (no limit when absent): `delay` waits before the reply, `drop` closes the
 connection without a reply, `status` replies with that status, `truncate` sends the
-headers of the full reply but only that many body bytes, then closes the connection.
+headers of the full reply but only that many body bytes, then closes the connection. A sync
+reply cut short changes nothing at the service, unless `applied` says that the service had
+applied the message before the reply was lost (see syncml.py).
 """
 
 import argparse
@@ -309,7 +311,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         self.reply(200, reply, "application/vnd.syncml+xml")
         if not (self.fault and self.fault.get("truncate") is not None):
-            commit()
+            commit(delivered=True)
+        elif self.fault.get("applied"):
+            commit(delivered=False)
 
     def library_item(self, delid):
         """(file path, EAN) of a delivery id: from library.json when present, else <delid>.epub;
@@ -440,7 +444,7 @@ def parse_fault(words):
     fault = {}
     for word in words:
         key, sep, value = word.partition("=")
-        if not sep or key not in ("status", "truncate", "delay", "drop", "times"):
+        if not sep or key not in ("status", "truncate", "applied", "delay", "drop", "times"):
             raise ValueError(f"bad fault setting {word!r}")
         fault[key] = float(value) if key == "delay" else int(value)
     return fault
