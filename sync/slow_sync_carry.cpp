@@ -171,10 +171,10 @@ void SlowSyncCarry::restoreItem(PendingItem& change) {
         ColumnMap criteria = change.values;
         ColumnMap row;
         std::int64_t id = store->find(change.table, row, criteria);
-        if (claimBroughtBack(change) != 0) {
+        if (const std::int64_t held = claimBroughtBack(change); held != 0) {
             // The service holds it already: the slow reply's copy is this item, with the
             // service's id. Sending it again, or keeping a second row, would make two.
-            if (id != 0) {
+            if (id != 0 && id != held) {
                 store->remove(change.table, id);
             }
             return;
