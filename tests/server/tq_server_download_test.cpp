@@ -111,6 +111,15 @@ TEST_F(TQServerDownloadTest, ServiceRefusalsAndBrokenTransfersLeaveNoBook) {
     EXPECT_FALSE(platform::FileExists(Book("9780000000010")));
     ExpectNoLeftovers();
 
+    // Without a length, the cut reply ends as a whole one would: the file is no whole zip.
+    ASSERT_TRUE(tqtest::SharedStandin().Command(
+        "fault /EDS/EDSDeliverItem.aspx truncate=4000 nolength=1 times=1"));
+    Outcome unsized = Download("9780000000010");
+    EXPECT_EQ(unsized.wParam, DownloadStatusParam(2, RC_DELIVERY_FAILED));
+    EXPECT_FALSE(unsized.error.empty());
+    EXPECT_FALSE(platform::FileExists(Book("9780000000010")));
+    ExpectNoLeftovers();
+
     ASSERT_TRUE(
         tqtest::SharedStandin().Command("fault /EDS/EDSDeliverItem.aspx status=500 times=1"));
     EXPECT_EQ(Download("9780000000010").wParam, DownloadStatusParam(2, RC_HTTP_SERVER_ERROR));
@@ -128,7 +137,9 @@ TEST_F(TQServerDownloadTest, ServiceRefusalsAndBrokenTransfersLeaveNoBook) {
     EXPECT_EQ(refused.wParam, DownloadStatusParam(2, RC_AUTH_FAILED));
     EXPECT_EQ(refused.error, ResultCodeText(RC_AUTH_FAILED));
 
-    // The same book downloads whole afterwards.
+    // The same book downloads whole afterwards, also without a length.
+    ASSERT_TRUE(
+        tqtest::SharedStandin().Command("fault /EDS/EDSDeliverItem.aspx nolength=1 times=1"));
     EXPECT_EQ(Download("9780000000010").wParam, DownloadStatusParam(0, RC_OK));
     EXPECT_TRUE(platform::FileExists(Book("9780000000010")));
 }
