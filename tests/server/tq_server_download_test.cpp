@@ -177,6 +177,25 @@ TEST_F(TQServerDownloadTest, ADottedDataHomeStillGetsTheBookUnderItsEpubName) {
     EXPECT_FALSE(platform::FileExists(dotted + "/Books/9780000000050.download.epub"));
 }
 
+TEST_F(TQServerDownloadTest, ADataHomeOf300CharactersGetsItsBooks) {
+    // The phone's 260-character buffers left no Books folder past a data home of about 254.
+    std::string home = home_.path();
+    while (home.size() < 300) {
+        home += "/" + std::string(100, 'h');
+    }
+    platform::SetDataHome(home);
+    ASSERT_TRUE(platform::EnterDataHome());
+    SignIn();
+    EXPECT_EQ(Server().GetBooksFolder(), home + "/Books");
+    tqtest::AddLibraryBook("60", "9780000000060", tqtest::TinyZip("a", "long home"));
+    AddProduct("9780000000060", "60");
+    Outcome outcome = Download("9780000000060");
+    EXPECT_EQ(outcome.wParam, DownloadStatusParam(0, RC_OK)) << outcome.error;
+    EXPECT_TRUE(platform::FileExists(home + "/Books/9780000000060.epub"));
+    const auto product = Product::findByEan("9780000000060");
+    EXPECT_TRUE(Server().IsBookFilePresent(product.get()));
+}
+
 TEST_F(TQServerDownloadTest, BookFileQueriesTreatTheCurrentDownloadAsAbsent) {
     AddProduct("9780000000040", "40");
     const auto product = Product::findByEan("9780000000040");
