@@ -32,11 +32,6 @@ std::mutex g_configMutex;
 LockerOperations g_lockerOperations;
 TQServer::UpdateChecker g_updateChecker = &CheckForUpdate;  // the cancellable form
 
-std::string ModuleRelativePath(const wchar_t* name) {
-    wchar_t buffer[260];
-    return GetModuleRelativePath(buffer, 260, name) ? platform::WideToUtf8(buffer) : std::string();
-}
-
 LockerOperations CurrentLockerOperations() {
     std::lock_guard<std::mutex> lock(g_configMutex);
     return g_lockerOperations;
@@ -97,9 +92,11 @@ TQServer::TQServer()
         traceLog << "TQServer::TQServer() " << DescribeStoreOpenStatus(storeOpenResult_);
         traceLog.endLine();
     }
-    booksFolder_ = ModuleRelativePath(L"Books");
-    if (!booksFolder_.empty()) {
-        platform::CreateFolder(booksFolder_);
+    booksFolder_ = BooksFolderPath();
+    if (booksFolder_.empty() || !platform::CreateFolder(booksFolder_)) {
+        // Downloads say so when they need it (DoDownload).
+        traceLog << "TQServer::TQServer() the Books folder cannot be made in the data home";
+        traceLog.endLine();
     }
     if (firstRun_) {
         const LockerOperations operations = CurrentLockerOperations();
