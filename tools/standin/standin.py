@@ -22,7 +22,12 @@ Routes:
 Commands, one a line on standard input, each answered by one line ("ok" or "error ..."):
   fault <route> [status=N] [truncate=N] [nolength=1] [applied=1] [delay=SECONDS] [drop=1]
         [times=N]
-  clear [<route>]
+  clear [<route>]                         a route's fault, or every fault and the record of
+                                          requests
+  await-request <path> [SECONDS]          answers once a request for the path came (since
+                                          the last clear), or "error" after SECONDS (60)
+  requests <path>                         answers "ok arrived=N answered=N": the requests for
+                                          the path that came, and those whose reply ended
   version <text>
   account <email> <password>
   sync-fault 508|noalert|alert401|none [times=N]
@@ -91,10 +96,24 @@ class State:
             self.accounts[email] = password
         self.sessions = {}
         self.faults = {}
+        # path: [requests that came, requests whose reply ended], for tests that wait for a
+        # request to arrive rather than for time to pass.
+        self.requests = {}
+        self.request_came = threading.Condition(self.lock)
         self.library = args.library
         self.covers = args.covers
         self.version_text = args.version_text
         self.sync = syncml.SyncService(args.sync_data)
+
+    def note_request(self, path, answered=False):
+        with self.lock:
+            counts = self.requests.setdefault(path, [0, 0])
+            counts[1 if answered else 0] += 1
+            self.request_came.notify_all()
+
+    def await_request(self, path, seconds):
+        with self.lock:
+            return self.request_came.wait_for(lambda: path in self.requests, timeout=seconds)
 
     def take_fault(self, path):
         with self.lock:
@@ -193,6 +212,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def dispatch(self):
         body = self.read_body()
         path = urllib.parse.urlsplit(self.path).path
+        self.state.note_request(path)
+        try:
+            self.answer(path, body)
+        finally:
+            self.state.note_request(path, answered=True)
+
+    def answer(self, path, body):
         self.fault = self.state.take_fault(path)
         if self.fault:
             if self.fault.get("delay"):
@@ -472,6 +498,15 @@ def command(state, line):
                     state.faults.pop(words[1], None)
                 else:
                     state.faults.clear()
+                    state.requests.clear()
+        elif words[0] == "await-request" and len(words) in (2, 3):
+            seconds = float(words[2]) if len(words) == 3 else 60.0
+            if not state.await_request(words[1], seconds):
+                return f"error no request for {words[1]}"
+        elif words[0] == "requests" and len(words) == 2:
+            with state.lock:
+                arrived, answered = state.requests.get(words[1], [0, 0])
+            return f"ok arrived={arrived} answered={answered}"
         elif words[0] == "version" and len(words) == 2:
             state.version_text = words[1]
         elif words[0] == "account" and len(words) == 3:
