@@ -146,6 +146,7 @@ TEST_F(TQServerTest, UserRequestsRunNewestFirstAndCoverJobsLast) {
     QueueCover(*downloader, "b.png", 8);
     EXPECT_TRUE(Server().IsDownloadingOrQueued("111"));
     EXPECT_TRUE(Server().HasPendingRequests());
+    EXPECT_TRUE(Server().IsAnyDownloadQueuedOrRunning());
     TheFakeSync().Release();
 
     std::vector<Posted> seen;
@@ -192,8 +193,9 @@ TEST_F(TQServerTest, WithoutAConnectionTheFourthAttemptGivesUpAheadOfWaitingJobs
     std::string ean;
     ASSERT_TRUE(Server().GetDownloadEan(static_cast<int>(gaveUp.lParam), ean));
     EXPECT_EQ(ean, "9780000000001");
-    // The cover job waits on without a limit.
+    // The cover job waits on without a limit; it is no download.
     EXPECT_TRUE(Server().HasPendingRequests());
+    EXPECT_FALSE(Server().IsAnyDownloadQueuedOrRunning());
 
     // Back online, the waiting job runs at its next try.
     AwaitRetryWait(before + 6);

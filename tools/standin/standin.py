@@ -20,7 +20,8 @@ Routes:
                               taken from the query field "disposition"
 
 Commands, one a line on standard input, each answered by one line ("ok" or "error ..."):
-  fault <route> [status=N] [truncate=N] [delay=SECONDS] [drop=1] [times=N]
+  fault <route> [status=N] [truncate=N] [nolength=1] [applied=1] [delay=SECONDS] [drop=1]
+        [times=N]
   clear [<route>]                         a route's fault, or every fault and the record of
                                           requests
   await-request <path> [SECONDS]          answers once a request for the path came (since
@@ -51,7 +52,10 @@ Standard input reaching its end stops the stand-in.
 A fault applies to the route path (or to a prefix route such as /covers/) until it was
 used `times` times (no limit when absent): `delay` waits before the reply, `drop` closes the
 connection without a reply, `status` replies with that status, `truncate` sends the
-headers of the full reply but only that many body bytes, then closes the connection.
+headers of the full reply but only that many body bytes, then closes the connection, and
+`nolength` sends the reply without Content-Length (its end is the connection's end). A sync
+reply cut short changes nothing at the service, unless `applied` says that the service had
+applied the message before the reply was lost (see syncml.py).
 """
 
 import argparse
@@ -263,11 +267,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             headers = list(headers) + [("Content-Range", f"bytes {first}-{last}/{total}")]
         self.send_response(status)
         self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(body)))
+        if not (self.fault and self.fault.get("nolength")):
+            self.send_header("Content-Length", str(len(body)))
         for name, value in headers:
             self.send_header(name, value)
         cut = self.fault.get("truncate") if self.fault else None
-        if cut is not None:
+        unsized = bool(self.fault and self.fault.get("nolength"))
+        if cut is not None or unsized:
             self.send_header("Connection", "close")
         self.end_headers()
         if self.command == "HEAD":
@@ -282,6 +288,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass
             return
         self.wfile.write(body)
+        if unsized:
+            self.close_connection = True
 
     def requested_range(self, size):
         header = self.headers.get("Range") or ""
@@ -335,7 +343,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         self.reply(200, reply, "application/vnd.syncml+xml")
         if not (self.fault and self.fault.get("truncate") is not None):
-            commit()
+            commit(delivered=True)
+        elif self.fault.get("applied"):
+            commit(delivered=False)
 
     def library_item(self, delid):
         """(file path, EAN) of a delivery id: from library.json when present, else <delid>.epub;
@@ -466,7 +476,8 @@ def parse_fault(words):
     fault = {}
     for word in words:
         key, sep, value = word.partition("=")
-        if not sep or key not in ("status", "truncate", "delay", "drop", "times"):
+        if not sep or key not in ("status", "truncate", "nolength", "applied", "delay", "drop",
+                                  "times"):
             raise ValueError(f"bad fault setting {word!r}")
         fault[key] = float(value) if key == "delay" else int(value)
     return fault
