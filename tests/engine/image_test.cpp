@@ -174,14 +174,15 @@ TEST(ImageTest, PicturesArePaintedAtTheirSizeOrScaledToFit) {
     }
 }
 
-// SVG documents of the spine are pages of their own: the picture scaled to the screen's content
-// box (up or down), keeping its shape and centred. An SVG page stood at its own size in the top
-// left corner.
+// Pictures and SVG documents of the spine are pages of their own: the picture scaled to the
+// screen's content box (up or down), keeping its shape and centred. A picture used to show as
+// its XHTML description, and an SVG page stood at its own size in the top left corner.
 TEST(ImageTest, PictureAndSvgPagesAreScaledToTheScreen) {
     auto svg = [](const std::string& size) {
         return "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" " + size +
                "><rect width=\"100%\" height=\"100%\" fill=\"#0000FF\"/></svg>";
     };
+    const std::string description = enginetest::Xhtml("<p>A blue picture</p>");
     struct Case {
         const char* name;
         std::string manifest;  // the spine shows the item "s"
@@ -214,6 +215,19 @@ TEST(ImageTest, PictureAndSvgPagesAreScaledToTheScreen) {
          0x0000FF,
          0.25,
          true},
+        {"a PNG whose fallback is its description",
+         item("s", "images/page 1.png", "image/png", "d") +
+             item("d", "d.xhtml", "application/xhtml+xml"),
+         {{"OEBPS/images/page 1.png", SolidPng(60, 80, 0xFF0000)}, {"OEBPS/d.xhtml", description}},
+         0xFF0000,
+         0.75,
+         true},
+        {"a PNG with no fallback",
+         item("s", "wide.png", "image/png"),
+         {{"OEBPS/wide.png", SolidPng(40, 20, 0x00C000)}},
+         0x00C000,
+         2.0,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
