@@ -231,8 +231,12 @@ void RendererImpl::layOutMissing(LayoutPass& pass) {
         return;
     }
     // Fonts the book embeds are known once the sheets naming them are read: those of the first
-    // document now, the others after the layout, which is then made again. (Layouts from the
-    // cache need them only when painted.)
+    // document now (most books share their sheets), the others after the layout, which is then
+    // made again. (Layouts from the cache need them only when painted.)
+    const Book& book = pass.book;
+    if (book.itemCount() > 0) {
+        book.styles().sheetsFor(book.itemPath(0), *book.dom(0));
+    }
     registerBookFonts();
     if (!spillFailed_) {
         pass.spill = std::make_unique<LayoutSpill>(LayoutCacheFolder());
