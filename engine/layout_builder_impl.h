@@ -433,6 +433,9 @@ private:
     std::map<std::uint32_t, TableGrid> grids_;    // by table element
     std::map<std::uint32_t, TableState> tables_;  // by table element
     Measure* measuring_ = nullptr;
+    // The document is an SVG picture (a page of the spine): its picture is scaled to the
+    // screen's content box, keeping its shape, and centred, as a picture page.
+    bool pictureIsPage_ = false;
 };
 
 }  // namespace engine
