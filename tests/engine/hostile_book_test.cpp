@@ -161,6 +161,32 @@ TEST(HostileBookTest, DeepDocumentsKeepTheirStructureToAThousandLevelsAndAllThei
     EXPECT_EQ(laid.layout.blocks[2].text, "after");
 }
 
+TEST(HostileBookTest, TablesNestedDeepAreLaidOutWithEveryCellOnce) {
+    // Each row is too tall for a screen once enough levels stand inside it, and goes back to
+    // stacked cells; tried side by side again at each level's other width, 50 levels would
+    // take longer than anyone waits.
+    for (int levels : {50, 200}) {
+        SCOPED_TRACE(levels);
+        std::string body = "deepest";
+        for (int level = 0; level < levels; ++level) {
+            body = "<table><tr><td>c" + std::to_string(level) + "</td><td>" + body +
+                   "</td></tr></table>";
+        }
+        Laid laid(body + "<p>after</p>");
+        std::vector<std::string> texts;
+        for (const engine::Block& block : laid.layout.blocks) {
+            texts.push_back(block.text);
+        }
+        ASSERT_EQ(texts.size(), static_cast<std::size_t>(levels) + 2);
+        for (int level = 0; level < levels; ++level) {
+            EXPECT_EQ(texts[static_cast<std::size_t>(levels - 1 - level)],
+                      "c" + std::to_string(level));
+        }
+        EXPECT_EQ(texts[static_cast<std::size_t>(levels)], "deepest");
+        EXPECT_EQ(texts.back(), "after");
+    }
+}
+
 TEST(HostileBookTest, ATextNodeOverTenMegabytesIsReadAsXml) {
     const std::string words = enginetest::Words(1600000);  // about 12 MB
     ASSERT_GT(words.size(), 10u << 20);
