@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "engine/text_direction.h"
 
@@ -229,9 +230,9 @@ void LayoutBuilder::settleFirstLine(std::uint32_t size) {
 
 void LayoutBuilder::decorateInlines(std::uint32_t index, std::uint32_t size) {
     std::vector<InlineDecoration> spans;
-    for (const InlineDecoration& entry : inlineDecorations_) {
+    for (InlineDecoration& entry : inlineDecorations_) {
         if (entry.block == index && entry.closed && entry.end > entry.start && entry.start < size) {
-            spans.push_back(entry);
+            spans.push_back(std::move(entry));  // erased below
         }
     }
     inlineDecorations_.erase(
