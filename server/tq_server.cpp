@@ -32,11 +32,6 @@ std::mutex g_configMutex;
 LockerOperations g_lockerOperations;
 TQServer::UpdateChecker g_updateChecker = &CheckForUpdate;  // the cancellable form
 
-std::string ModuleRelativePath(const wchar_t* name) {
-    wchar_t buffer[260];
-    return GetModuleRelativePath(buffer, 260, name) ? platform::WideToUtf8(buffer) : std::string();
-}
-
 LockerOperations CurrentLockerOperations() {
     std::lock_guard<std::mutex> lock(g_configMutex);
     return g_lockerOperations;
@@ -97,9 +92,11 @@ TQServer::TQServer()
         traceLog << "TQServer::TQServer() " << DescribeStoreOpenStatus(storeOpenResult_);
         traceLog.endLine();
     }
-    booksFolder_ = ModuleRelativePath(L"Books");
-    if (!booksFolder_.empty()) {
-        platform::CreateFolder(booksFolder_);
+    booksFolder_ = BooksFolderPath();
+    if (booksFolder_.empty() || !platform::CreateFolder(booksFolder_)) {
+        // Downloads say so when they need it (DoDownload).
+        traceLog << "TQServer::TQServer() the Books folder cannot be made in the data home";
+        traceLog.endLine();
     }
     if (firstRun_) {
         const LockerOperations operations = CurrentLockerOperations();
@@ -408,6 +405,13 @@ bool TQServer::IsDownloadingOrQueued(const std::string& ean) const {
     }
     return std::any_of(requests_.begin(), requests_.end(),
                        [&ean](const auto& r) { return r->type == Download && r->ean == ean; });
+}
+
+bool TQServer::IsAnyDownloadQueuedOrRunning() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !currentDownload_.empty() ||
+           std::any_of(requests_.begin(), requests_.end(),
+                       [](const auto& r) { return r->type == Download; });
 }
 
 std::string TQServer::GetCurrentDownload() const {
