@@ -41,10 +41,11 @@ std::string Attributes(int count) {
     return text;
 }
 
-std::string FramedLinks(int links) {
+std::string Links(int links, bool framed) {
     std::string body = "<p>";
     for (int i = 0; i < links; ++i) {
-        body += "<a href=\"#x\" style=\"border: 1px solid red\">w</a> ";
+        body += framed ? "<a href=\"#x\" style=\"border: 1px solid red\">w</a> "
+                       : "<a href=\"#x\">w</a> ";
     }
     return enginetest::BuildBook({{"OEBPS/c1.xhtml", body + "</p>"}});
 }
@@ -90,7 +91,10 @@ const std::vector<HostileBook>& Books() {
              }
              return enginetest::BuildBook({{"OEBPS/c1.xhtml", body}});
          }},
-        {"100,000 framed links", [] { return FramedLinks(100000); }},
+        // Framed links cost what the same links unframed do, in proportion to their number.
+        {"25,000 framed links", [] { return Links(25000, true); }},
+        {"100,000 framed links", [] { return Links(100000, true); }},
+        {"100,000 links unframed", [] { return Links(100000, false); }},
         {"10,000 @font-face families", [] { return FontFaces(10000); }},
     };
     return books;
