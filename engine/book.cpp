@@ -73,6 +73,9 @@ std::shared_ptr<const Dom> Book::dom(std::uint32_t index) const {
         if (item.dom->parsedAsHtml() && !bytes.empty()) {
             styles_->note("W_CONTENT_NOT_WELL_FORMED " + item.path);
         }
+        if (item.dom->attributesCapped()) {
+            styles_->note("W_CONTENT_TOO_MANY_ATTRIBUTES " + item.path);
+        }
     }
     return item.dom;
 }
