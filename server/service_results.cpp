@@ -28,6 +28,8 @@ std::string ResultCodeText(ResultCode result) {
             return "The service is not available at the moment. Please try again later.";
         case RC_NETWORK_ERROR:
             return "The connection to the service failed. Please try again.";
+        case RC_NO_SPACE:
+            return "There is no space left on this device. Make room, then try again.";
         case RC_DELIVERY_LIMIT_REACHED:
             return "This book has been downloaded to too many devices.";
         case RC_DELIVERY_SIGN_IN_AGAIN:

@@ -257,14 +257,19 @@ ResultCode WinInetHttpClient::download(const std::string& url, const HttpFields&
     // an interrupted transfer never leaves half a book under the book's name.
     std::string partial = result.filePath + ".part";
     FileWriter writer;
+    // A body this device cannot store is no fault of the connection: a full disk says so.
+    auto localFailure = [&writer] {
+        return IsNoSpaceError(writer.lastError()) ? RC_NO_SPACE : RC_NETWORK_ERROR;
+    };
     if (!writer.open(partial)) {
         traceLog << "WinInetHttpClient: cannot create the download file";
         traceLog.endLine();
-        return RC_NETWORK_ERROR;
+        return localFailure();
     }
     char chunk[kChunkBytes];
     DWORD read = 0;
     bool complete = true;
+    bool stored = true;
     for (;;) {
         if (!InternetReadFile(request, chunk, sizeof chunk, &read)) {
             TraceFailure("reading a download");
@@ -275,15 +280,16 @@ ResultCode WinInetHttpClient::download(const std::string& url, const HttpFields&
             break;
         }
         if (!writer.write(chunk, read)) {
-            complete = false;
+            stored = false;
             break;
         }
         result.bytesWritten += read;
     }
-    complete = writer.close() && complete && result.bytesWritten >= result.contentLength;
-    if (!complete || !RenameReplacing(partial, result.filePath)) {
+    stored = writer.close() && stored;
+    complete = complete && result.bytesWritten >= result.contentLength;
+    if (!stored || !complete || !RenameReplacing(partial, result.filePath)) {
         DeleteFile(partial);
-        return RC_NETWORK_ERROR;
+        return stored ? RC_NETWORK_ERROR : localFailure();
     }
     if (rangeLength != 0) {
         std::uint32_t total = 0;
