@@ -168,8 +168,21 @@ WinInetHttpClient::OpenRequest WinInetHttpClient::openRequest(const std::string&
     return opened;
 }
 
+bool WinInetHttpClient::refusedAsInsecure(const std::string& url) {
+    if (IsSecureServiceUrl(url)) {
+        return false;
+    }
+    // The address itself stays out of the trace: it may carry a query.
+    traceLog << "WinInetHttpClient: a service address that is not https was refused";
+    traceLog.endLine();
+    return true;
+}
+
 ResultCode WinInetHttpClient::exchange(const std::string& url, bool post, const std::string& body,
                                        std::ostream& out) {
+    if (refusedAsInsecure(url)) {
+        return RC_INSECURE_SERVICE;
+    }
     OpenRequest opened = openRequest(url, post);
     if (!opened) {
         return RC_NETWORK_ERROR;
@@ -219,6 +232,9 @@ ResultCode WinInetHttpClient::download(const std::string& url, const HttpFields&
     // The file's path comes from the caller, never from the reply.
     if (result.destination.empty()) {
         return RC_INVALID_ARGUMENT;
+    }
+    if (refusedAsInsecure(url)) {
+        return RC_INSECURE_SERVICE;
     }
     OpenRequest opened = openRequest(url + "?" + buildQuery(fields), false);
     if (!opened) {

@@ -9,7 +9,9 @@
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/inet/inet.h"
+#include "platform/registry/registry.h"
 #include "server/server_messages.h"
+#include "server/service_endpoints.h"
 #include "server/service_results.h"
 #include "server/stored_login.h"
 #include "tests/server/standin_services.h"
@@ -38,6 +40,18 @@ TEST_F(TQServerTest, SignInWithCredentialsRegistersAndReadsTheCookies) {
     EXPECT_FALSE(Server().IsLoggedIn());
     EXPECT_TRUE(Server().LogIn());
     EXPECT_TRUE(Server().IsLoggedIn());
+}
+
+TEST_F(TQServerTest, APlainHttpAccountServiceIsRefusedWithAClearMessage) {
+    ASSERT_EQ(RegistrySetString(
+                  HKEY_CURRENT_USER, kServiceSettingsKey, L"AccountServiceUrl",
+                  platform::Utf8ToWide(tqtest::SharedStandin().HttpUrl("/services/service.aspx"))
+                      .c_str()),
+              S_OK);
+    EXPECT_FALSE(Server().LogIn(L"demo@example.com", L"quillet"));
+    EXPECT_EQ(Server().LastSignInResult(), RC_INSECURE_SERVICE);
+    EXPECT_NE(Server().LastSignInMessage().find("https://"), std::string::npos);
+    EXPECT_FALSE(Server().IsDeviceRegistered());
 }
 
 TEST_F(TQServerTest, AnAbortCutsASignInInFlightAndRefusesLaterOnes) {
