@@ -94,7 +94,7 @@ TQServer::TQServer()
         traceLog.endLine();
     }
     booksFolder_ = BooksFolderPath();
-    if (booksFolder_.empty() || !platform::CreateFolder(booksFolder_)) {
+    if (booksFolder_.empty() || !platform::CreatePrivateFolder(booksFolder_)) {
         // Downloads say so when they need it (DoDownload).
         traceLog << "TQServer::TQServer() the Books folder cannot be made in the data home";
         traceLog.endLine();

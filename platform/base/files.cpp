@@ -87,6 +87,35 @@ bool CreateFolder(const std::string& path) {
     return FolderExists(path);
 }
 
+bool CreatePrivateFolder(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    // Each missing folder along the path, from the top down.
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (::mkdir(folder.c_str(), 0700) == 0) {
+            ::chmod(folder.c_str(), 0700);  // the umask took bits away, or could have
+        } else if (errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+    }
+    return FolderExists(path);
+}
+
+bool CreatePrivateFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+        return true;
+    }
+    return errno == EEXIST && ::access(path.c_str(), F_OK) == 0;
+}
+
 bool DeleteFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }

@@ -13,6 +13,13 @@ bool FileExists(const std::string& path);  // a regular file
 bool FolderExists(const std::string& path);
 // Creates the folder and any missing parents; true when it exists afterwards.
 bool CreateFolder(const std::string& path);
+// The same, for the user's private data (the data home, Books): every folder it makes is
+// exactly 0700, whatever the umask; folders that exist keep their modes.
+bool CreatePrivateFolder(const std::string& path);
+// Makes an empty file of mode exactly 0600, whatever the umask, unless one is there already
+// (its mode is then kept). True when the file exists afterwards. For files of the user's
+// private data that another writer (SQLite, stdio) then opens.
+bool CreatePrivateFile(const std::string& path);
 bool DeleteFile(const std::string& path);
 // Moves `from` to `to`, atomically replacing `to` when it exists.
 bool RenameReplacing(const std::string& from, const std::string& to);
