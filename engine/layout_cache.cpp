@@ -31,7 +31,7 @@ constexpr char kSuffix[] = ".layout";
 constexpr char kFontSuffix[] = ".font";
 constexpr char kFontMagic[8] = {'T', 'Q', 'F', 'O', 'N', 'T', '0', '1'};
 // Bumped when the layout's meaning changes without its bytes' form changing.
-constexpr std::uint64_t kLayoutGeneration = 2;
+constexpr std::uint64_t kLayoutGeneration = 3;
 
 std::mutex g_mutex;
 std::string g_folder;

@@ -1,6 +1,7 @@
 #include "engine/style.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/css_values.h"
 #include "engine/selector_match.h"
@@ -236,7 +237,11 @@ void StyleResolver::cascade(const Dom& dom, std::uint32_t element, PseudoElement
 
 PageMargins StyleResolver::pageMargins(float pageWidth, float pageHeight) const {
     PageMargins margins;
-    float sides[4] = {0, 0, 0, 0};
+    // The page's own margin where no sheet sets one: lines that touch the screen's edges are
+    // hard to read.
+    const float side = std::round(pageWidth * 0.04f);
+    const float edge = std::round(pageHeight * 0.02f);
+    float sides[4] = {edge, side, edge, side};
     for (const Sheet& sheet : sheets_) {
         for (const CssDeclaration& declaration : sheet.sheet->page) {
             ComputedStyle scratch = initial();
@@ -250,7 +255,6 @@ PageMargins StyleResolver::pageMargins(float pageWidth, float pageHeight) const 
             }
         }
     }
-    (void)pageHeight;
     margins.top = sides[0];
     margins.right = sides[1];
     margins.bottom = sides[2];

@@ -412,6 +412,13 @@ bool TQServer::IsDownloadingOrQueued(const std::string& ean) const {
                        [&ean](const auto& r) { return r->type == Download && r->ean == ean; });
 }
 
+bool TQServer::IsAnyDownloadQueuedOrRunning() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !currentDownload_.empty() ||
+           std::any_of(requests_.begin(), requests_.end(),
+                       [](const auto& r) { return r->type == Download; });
+}
+
 std::string TQServer::GetCurrentDownload() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return currentDownload_;

@@ -120,6 +120,9 @@ public:
     // but the worker is still on it).
     bool IsIdle() const;
     bool IsDownloadingOrQueued(const std::string& ean) const;
+    // Whether a book download waits in the queue or is transferring now (cover jobs, syncs
+    // and update checks do not count). A download's end is posted after it stops counting.
+    bool IsAnyDownloadQueuedOrRunning() const;
     std::string GetCurrentDownload() const;
     void SetCurrentDownload(const std::string& ean);
     static int GetProductTypeStringId(int type);

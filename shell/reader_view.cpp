@@ -596,6 +596,10 @@ void CViewReader::OnRenderError() {
 bool CViewReader::OnCommand(UINT id) {
     switch (id) {
         case IDC_TOOLBAR_DETAILS:
+            // The details show the selection, which may still name the library row tapped
+            // last: make it the book on screen, so that they (and a delete there) are this
+            // book's.
+            AppState::GetInstance()->selectedEan = m_ean;
             PostMessage(g_hMainFrame, WM_PUSH_VIEW, VIEW_BOOK_DETAILS, 0);
             return true;
         case IDC_TOOLBAR_FULLSCREEN:

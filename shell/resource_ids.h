@@ -54,6 +54,10 @@ inline constexpr UINT IDS_READER_NO_BOOK = 2137;
 // Texts of our own beyond the design's: a synchronisation that failed for another reason
 // than the connection or the sign-in, and a sign-in whose login could not be kept.
 inline constexpr UINT IDS_SYNC_FAILED = 2138;
+// Ours: a synchronisation whose sign-in the service refused, and one the service failed (an
+// HTTP error status), each told apart from a lost connection (2115).
+inline constexpr UINT IDS_SYNC_SIGN_IN_REFUSED = 2150;
+inline constexpr UINT IDS_SYNC_SERVICE_FAILED = 2151;
 // A library that did not open as it should: damaged, read-only, held by another program, or
 // neither to be opened nor made.
 inline constexpr UINT IDS_LIBRARY_DAMAGED = 2141;

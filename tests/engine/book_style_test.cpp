@@ -391,6 +391,7 @@ TEST(BookStyleTest, TheBooksSheetsApplyAndTheUsersOutrankThemAll) {
 TEST(BookStyleTest, BlockBackgroundsAndBordersArePainted) {
     const char kUrl[] = "file:///books/boxes.epub";
     tqrender::SimpleHost host;
+    host.setUserStyleSheet("@page { margin: 0 }");  // columns counted from the screen's edge
     host.addResource(
         kUrl, "application/epub+zip",
         enginetest::BuildBook({{"OEBPS/c1.xhtml",

@@ -166,7 +166,7 @@ TEST(ImageTest, PicturesArePaintedAtTheirSizeOrScaledToFit) {
         } else {
             EXPECT_LT(box.width(), kWidth);
             EXPECT_LT(box.height(), kHeight);
-            EXPECT_GT(box.width() * box.height(), kWidth * kHeight / 3) << "scaled too far";
+            EXPECT_GT(box.width() * box.height(), kWidth * kHeight / 4) << "scaled too far";
             EXPECT_NEAR(static_cast<double>(box.width()) / box.height(), c.aspect, 0.03);
         }
         EXPECT_EQ(host.document()->getPageCount(), 1.0);

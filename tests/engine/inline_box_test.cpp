@@ -80,6 +80,7 @@ const char kUrl[] = "file:///books/inline.epub";
 
 TEST(InlineBoxTest, TapsAndRangesFindRightFloatedTextWhereItIsDrawn) {
     tqrender::SimpleHost host;
+    host.setUserStyleSheet("@page { margin: 0 }");  // taps counted from the screen's edge
     host.addResource(kUrl, "application/epub+zip",
                      enginetest::BuildBook({{"OEBPS/c1.xhtml",
                                              "<p style=\"margin: 0\">And went on<span "

@@ -67,15 +67,29 @@ protected:
 
 TEST_F(SignInWindow, ClickTypeAndEscape) {
     std::wstring typed;
+    int otherDialogs = 0;
     platform::SetDialogHook([&](HWND dialog, int) -> std::optional<INT_PTR> {
         HWND link = GetDlgItem(dialog, CSignInDlg::kEmailLinkId);
         HWND edit = GetDlgItem(dialog, CSignInDlg::kEmailEditId);
+        // The welcome that the program's start asks for may come up over the sign-in on a
+        // busy machine: it is not this test's dialog, and goes at once.
+        if (link == nullptr || edit == nullptr) {
+            ++otherDialogs;
+            return IDCANCEL;
+        }
         RECT rect;
         GetWindowRect(link, &rect);
         const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
-        tqtest::PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
-        tqtest::PushMouse(SDL_MOUSEBUTTONUP, x, y);
-        EXPECT_TRUE(tqtest::RunLoopUntil([&] { return GetFocus() == edit; }));
+        // Such a welcome, come and gone between the click and the sign-in's answer, leaves
+        // the frame active and takes the click: the sign-in is made active and clicked again.
+        for (int seen = -1; GetFocus() != edit && seen != otherDialogs;) {
+            seen = otherDialogs;
+            SetActiveWindow(dialog);
+            tqtest::PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+            tqtest::PushMouse(SDL_MOUSEBUTTONUP, x, y);
+            tqtest::RunLoopUntil([&] { return GetFocus() == edit || otherDialogs != seen; });
+        }
+        EXPECT_EQ(GetFocus(), edit);
         SDL_Event text{};
         text.type = SDL_TEXTINPUT;
         std::snprintf(text.text.text, sizeof(text.text.text), "%s", "demo@example.com");
