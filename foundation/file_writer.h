@@ -21,6 +21,9 @@ public:
     bool write(const void* bytes, std::size_t count);
     // True when the close succeeded; false without an open file.
     bool close();
+    // The errno of the last failed open, write or close (platform::IsNoSpaceError tells a full
+    // disk); 0 when none failed.
+    int lastError() const { return file_.LastError(); }
 
 private:
     platform::FileWriteHandle file_;

@@ -11,6 +11,7 @@
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
+#include "platform/registry/registry_store.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
 #include "server/account_service.h"
@@ -93,11 +94,15 @@ TQServer::TQServer()
         traceLog.endLine();
     }
     booksFolder_ = BooksFolderPath();
-    if (booksFolder_.empty() || !platform::CreateFolder(booksFolder_)) {
+    if (booksFolder_.empty() || !platform::CreatePrivateFolder(booksFolder_)) {
         // Downloads say so when they need it (DoDownload).
         traceLog << "TQServer::TQServer() the Books folder cannot be made in the data home";
         traceLog.endLine();
     }
+    // What a process killed in the middle of a download or a settings write left behind: one
+    // instance runs per data home, so none of it is being written now.
+    RemoveDownloadLeftovers();
+    platform::CurrentRegistryStore().RemoveLeftovers();
     if (firstRun_) {
         const LockerOperations operations = CurrentLockerOperations();
         const std::string firstRunFile = FirstRunFiles::ListPath(platform::DataHome());

@@ -201,6 +201,8 @@ private:
     // Waits on the clock until no request is queued or running, at most `ms`.
     bool WaitForIdle(DWORD ms);
     void PostDownloadEnd(const Request& request, int status, ResultCode result, int recordId);
+    // Removes the partial bodies (".part") and unchecked downloads (".download") in Books.
+    void RemoveDownloadLeftovers();
     bool IsCurrentDownload(const Product* product) const;
     bool IsCurrentDownloadLocked(const Product* product) const;  // with mutex_ held
     void ClearCookies();

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/base/clock.h"
+#include "platform/base/files.h"
 #include "store/schema.h"
 
 namespace {
@@ -140,6 +141,11 @@ ResultCode Database::open(const std::string& path) {
     if (HasBytesButNoDatabase(path)) {
         openStatus_ = StoreOpenStatus::Damaged;
         return RC_DB_ERROR;
+    }
+    // A new library is made 0600 before SQLite opens it (its journals take its mode): it holds
+    // a person's reading and notes.
+    if (FileSize(path) < 0) {
+        platform::CreatePrivateFile(path);
     }
     sqlite3* handle = nullptr;
     bool created = false;

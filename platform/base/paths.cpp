@@ -90,7 +90,7 @@ void SetDataHome(const std::string& path) {
 
 bool EnterDataHome() {
     const std::string home = DataHome();
-    return CreateFolder(home) && chdir(home.c_str()) == 0;
+    return CreatePrivateFolder(home) && chdir(home.c_str()) == 0;
 }
 
 bool FitsPathLimit(std::string_view path) {

@@ -24,7 +24,8 @@ std::wstring JoinPath(std::wstring_view a, std::wstring_view b);
 std::string DataHome();
 // Overrides the data home for this process (tests; "" returns to the environment's choice).
 void SetDataHome(const std::string& path);
-// Creates the data home when missing and makes it the working directory.
+// Creates the data home when missing (mode 0700: a person's reading and notes) and makes it the
+// working directory.
 bool EnterDataHome();
 
 // The program file as the program's own code sees it: a name in the data home, so that paths

@@ -177,6 +177,40 @@ TEST_F(TQServerDownloadTest, ADottedDataHomeStillGetsTheBookUnderItsEpubName) {
     EXPECT_FALSE(platform::FileExists(dotted + "/Books/9780000000050.download.epub"));
 }
 
+TEST_F(TQServerDownloadTest, AFullDiskIsToldAsSuchAndLeavesNothingBehind) {
+    SignIn();
+    tqtest::AddLibraryBook("10", "9780000000010",
+                           tqtest::TinyZip("mimetype", std::string(20000, 'x')));
+    AddProduct("9780000000010", "10");
+    for (const std::uint64_t room : {std::uint64_t{0}, std::uint64_t{8000}}) {
+        platform::LimitFileWritesForTests(room);
+        Outcome full = Download("9780000000010");
+        platform::LimitFileWritesForTests(platform::kNoWriteLimit);
+        EXPECT_EQ(full.wParam, DownloadStatusParam(2, RC_NO_SPACE)) << room;
+        EXPECT_NE(full.error.find("no space left"), std::string::npos) << full.error;
+        EXPECT_FALSE(platform::FileExists(Book("9780000000010")));
+        ExpectNoLeftovers();
+    }
+    EXPECT_EQ(Download("9780000000010").wParam, DownloadStatusParam(0, RC_OK));
+}
+
+TEST_F(TQServerDownloadTest, LeftoversOfAKilledDownloadGoAtTheNextStart) {
+    Server();
+    DeleteServer();
+    const std::string books = home_.file("Books/");
+    const char* leftovers[] = {"9780000000010.download.epub.part", "9780000000010.download.part",
+                               "9780000000010.download", "9780000000010.download.epub"};
+    for (const char* name : leftovers) {
+        ASSERT_TRUE(platform::WriteFileAtomically(books + name, "half"));
+    }
+    ASSERT_TRUE(platform::WriteFileAtomically(books + "9780000000011.epub", "a book"));
+    Server();
+    for (const char* name : leftovers) {
+        EXPECT_FALSE(platform::FileExists(books + name)) << name;
+    }
+    EXPECT_TRUE(platform::FileExists(books + "9780000000011.epub"));
+}
+
 TEST_F(TQServerDownloadTest, ADataHomeOf300CharactersGetsItsBooks) {
     // The phone's 260-character buffers left no Books folder past a data home of about 254.
     std::string home = home_.path();

@@ -2,14 +2,20 @@
 
 #include "server/tq_server.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "platform/base/files.h"
+#include "platform/base/paths.h"
 #include "platform/base/text.h"
 #include "platform/inet/inet.h"
+#include "platform/registry/registry.h"
 #include "server/server_messages.h"
+#include "server/service_endpoints.h"
 #include "server/service_results.h"
 #include "server/stored_login.h"
 #include "tests/server/standin_services.h"
@@ -38,6 +44,42 @@ TEST_F(TQServerTest, SignInWithCredentialsRegistersAndReadsTheCookies) {
     EXPECT_FALSE(Server().IsLoggedIn());
     EXPECT_TRUE(Server().LogIn());
     EXPECT_TRUE(Server().IsLoggedIn());
+}
+
+TEST_F(TQServerTest, APlainHttpAccountServiceIsRefusedWithAClearMessage) {
+    ASSERT_EQ(RegistrySetString(
+                  HKEY_CURRENT_USER, kServiceSettingsKey, L"AccountServiceUrl",
+                  platform::Utf8ToWide(tqtest::SharedStandin().HttpUrl("/services/service.aspx"))
+                      .c_str()),
+              S_OK);
+    EXPECT_FALSE(Server().LogIn(L"demo@example.com", L"quillet"));
+    EXPECT_EQ(Server().LastSignInResult(), RC_INSECURE_SERVICE);
+    EXPECT_NE(Server().LastSignInMessage().find("https://"), std::string::npos);
+    EXPECT_FALSE(Server().IsDeviceRegistered());
+}
+
+TEST_F(TQServerTest, TheDataHomeBooksAndLibraryAreTheUsersAloneWhateverTheUmask) {
+    DeleteServer();
+    auto modeOf = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0777u;
+    };
+    for (const mode_t umask : {mode_t{0}, mode_t{0277}}) {
+        SCOPED_TRACE(umask);
+        const std::string home = home_.file("fresh-" + std::to_string(umask) + "/tq-quillet");
+        const mode_t previous = ::umask(umask);
+        platform::SetDataHome(home);
+        const bool entered = platform::EnterDataHome();
+        Server();
+        DeleteServer();
+        ::umask(previous);
+        ASSERT_TRUE(entered);
+        EXPECT_EQ(modeOf(home), 0700u);
+        EXPECT_EQ(modeOf(home + "/Books"), 0700u);
+        EXPECT_EQ(modeOf(home + "/TQ.db3"), 0600u);
+    }
+    platform::SetDataHome(home_.path());
+    ASSERT_EQ(::chdir(home_.path().c_str()), 0);
 }
 
 TEST_F(TQServerTest, AnAbortCutsASignInInFlightAndRefusesLaterOnes) {
