@@ -159,7 +159,9 @@ public:
     // asking when elementStyle.hasPseudo(which).
     ComputedStyle computePseudo(const Dom& dom, std::uint32_t element, PseudoElement which,
                                 const ComputedStyle& elementStyle) const;
-    // @page margins in pixels, later sheets and higher origins winning.
+    // @page margins in pixels, later sheets and higher origins winning; a side no sheet sets
+    // keeps the engine's own margin (4% of the page's width at the sides, 2% of its height at
+    // the top and bottom).
     PageMargins pageMargins(float pageWidth, float pageHeight) const;
 
 private:

@@ -50,6 +50,7 @@ public:
         std::string ean;  // a Download's EAN, "" otherwise
         int attempts = 0;
         ImageDownloader* job = nullptr;
+        bool syncEnded = false;  // a Sync that reported its end (and let the next one queue)
     };
 
     struct DownloadRecord {
@@ -120,6 +121,9 @@ public:
     // but the worker is still on it).
     bool IsIdle() const;
     bool IsDownloadingOrQueued(const std::string& ean) const;
+    // Whether a book download waits in the queue or is transferring now (cover jobs, syncs
+    // and update checks do not count). A download's end is posted after it stops counting.
+    bool IsAnyDownloadQueuedOrRunning() const;
     std::string GetCurrentDownload() const;
     void SetCurrentDownload(const std::string& ean);
     static int GetProductTypeStringId(int type);
@@ -197,6 +201,8 @@ private:
     // Waits on the clock until no request is queued or running, at most `ms`.
     bool WaitForIdle(DWORD ms);
     void PostDownloadEnd(const Request& request, int status, ResultCode result, int recordId);
+    // Removes the partial bodies (".part") and unchecked downloads (".download") in Books.
+    void RemoveDownloadLeftovers();
     bool IsCurrentDownload(const Product* product) const;
     bool IsCurrentDownloadLocked(const Product* product) const;  // with mutex_ held
     void ClearCookies();

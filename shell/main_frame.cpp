@@ -1,5 +1,7 @@
 #include "shell/main_frame.h"
 
+#include <utility>
+
 #include "controls/drawing.h"
 #include "controls/globals.h"
 #include "controls/image.h"
@@ -400,10 +402,13 @@ void CMainFrame::OnSyncStatus(WPARAM wParam, LPARAM lParam) {
         SetActivity(kSyncing, true);
         return;
     }
-    // Any final value ends the synchronisation, and with it a sign-in that led to it.
+    // Any final value ends the synchronisation, and with it a sign-in that led to it. While a
+    // download runs, its band and the view stay as they are.
     m_activities[kSigningIn] = false;
     SetActivity(kSyncing, false);
-    if (m_pView) {
+    if (m_activities[kDownloading]) {
+        m_bRefreshAfterDownload = true;
+    } else if (m_pView) {
         m_pView->OnViewCreated();
     }
     ReportFailedSync(wParam, lParam);
@@ -416,21 +421,36 @@ void CMainFrame::ReportFailedSync(WPARAM wParam, LPARAM lParam) {
         ShowResStringBox(m_hWnd, IDS_NO_CONNECTION, MB_OK);
         return;
     }
-    if (value == -1 || result == RC_AUTH_FAILED) {
-        ShowResStringBox(m_hWnd, IDS_STARTUP_SIGNIN_FAILED, MB_ICONERROR);
-        return;
+    // The synchronisation signs in again first, and an end without progress (-1) carries that
+    // sign-in's result: the cause is told by the result, whichever way the end came.
+    switch (result) {
+        case 0:
+        case RC_OK:
+        case RC_SYNC_BUSY:
+            // An end that carried no result, or a second synchronisation already running.
+            return;
+        case RC_NOT_REGISTERED:
+            // No registered device to sign in with: the user has to sign in. A reported end
+            // (2) with it has nothing for the user to do.
+            if (value == -1) {
+                ShowResStringBox(m_hWnd, IDS_STARTUP_SIGNIN_FAILED, MB_ICONERROR);
+            }
+            return;
+        case RC_NETWORK_ERROR:
+            ShowResStringBox(m_hWnd, IDS_NO_CONNECTION, MB_OK);
+            return;
+        case RC_AUTH_FAILED:
+            ShowResStringBox(m_hWnd, IDS_SYNC_SIGN_IN_REFUSED, MB_ICONERROR);
+            return;
+        case RC_HTTP_REDIRECTION:
+        case RC_HTTP_CLIENT_ERROR:
+        case RC_HTTP_SERVER_ERROR:
+            ShowResStringBox(m_hWnd, IDS_SYNC_SERVICE_FAILED, MB_OK);
+            return;
+        default:
+            ShowResStringBox(m_hWnd, IDS_SYNC_FAILED, MB_OK);
+            return;
     }
-    // 0 is an end that carried no result; a second synchronisation already running and a
-    // device that is not registered are no failures the user can act on.
-    if (value != 2 || result == 0 || result == RC_OK || result == RC_SYNC_BUSY ||
-        result == RC_NOT_REGISTERED) {
-        return;
-    }
-    if (result == RC_NETWORK_ERROR) {
-        ShowResStringBox(m_hWnd, IDS_NO_CONNECTION, MB_OK);
-        return;
-    }
-    ShowResStringBox(m_hWnd, IDS_SYNC_FAILED, MB_OK);
 }
 
 void CMainFrame::OnDownloadStatus(WPARAM wParam, LPARAM lParam) {
@@ -457,14 +477,21 @@ void CMainFrame::OnDownloadStatus(WPARAM wParam, LPARAM lParam) {
         return;
     }
     const std::string error = server->TakeDownloadError(recordId);
-    if (!server->HasPendingRequests()) {
+    // Only downloads keep the band: a cover job or a synchronisation still queued would keep it
+    // for ever, since their ends do not end it.
+    if (!server->IsAnyDownloadQueuedOrRunning()) {
         SetActivity(kDownloading, false);
+        if (std::exchange(m_bRefreshAfterDownload, false) && m_pView) {
+            m_pView->OnViewCreated();
+        }
     }
     if (wParam == REQUEST_GAVE_UP) {
         ShowResStringBox(nullptr, IDS_NO_CONNECTION, MB_OK);
         return;
     }
-    if (HIWORD(wParam) != RC_OK) {
+    if (HIWORD(wParam) == RC_NO_SPACE) {
+        ShowResStringBox(nullptr, IDS_NO_SPACE_LEFT, MB_OK);
+    } else if (HIWORD(wParam) != RC_OK) {
         MessageBox(nullptr, AnsiToWide(error), L"", MB_OK);
     }
 }

@@ -106,6 +106,9 @@ private:
     std::vector<int> m_backStack;
     bool m_activities[kActivityCount] = {};
     int m_status = BUSY_NONE;
+    // A synchronisation ended while a download ran: the view shows what it brought once the
+    // download band has gone, not while it shows.
+    bool m_bRefreshAfterDownload = false;
 };
 
 // The view object for an id (null for an id outside 1 to 7).

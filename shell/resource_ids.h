@@ -54,12 +54,18 @@ inline constexpr UINT IDS_READER_NO_BOOK = 2137;
 // Texts of our own beyond the design's: a synchronisation that failed for another reason
 // than the connection or the sign-in, and a sign-in whose login could not be kept.
 inline constexpr UINT IDS_SYNC_FAILED = 2138;
+// Ours: a synchronisation whose sign-in the service refused, and one the service failed (an
+// HTTP error status), each told apart from a lost connection (2115).
+inline constexpr UINT IDS_SYNC_SIGN_IN_REFUSED = 2150;
+inline constexpr UINT IDS_SYNC_SERVICE_FAILED = 2151;
 // A library that did not open as it should: damaged, read-only, held by another program, or
 // neither to be opened nor made.
 inline constexpr UINT IDS_LIBRARY_DAMAGED = 2141;
 inline constexpr UINT IDS_LIBRARY_READ_ONLY = 2142;
 inline constexpr UINT IDS_LIBRARY_LOCKED = 2143;
 inline constexpr UINT IDS_LIBRARY_CANNOT_OPEN = 2144;
+// A write that failed for want of space: a download, a setting, a synchronisation.
+inline constexpr UINT IDS_NO_SPACE_LEFT = 2145;
 // Formatted with the reason (LoginSaveResultText).
 inline constexpr UINT IDS_LOGIN_NOT_KEPT = 2139;
 // The settings items' labels: item i (0 to 14) has label IDS_SETTING_LABELS + i.

@@ -12,7 +12,7 @@ namespace {
 std::mutex g_instanceMutex;  // creation and destruction of the instance
 std::atomic<Database*> g_instance{nullptr};
 
-// How the calling thread's last statement ended: RC_OK, RC_DISK_FULL or RC_DB_ERROR. Per thread,
+// How the calling thread's last statement ended: RC_OK, RC_NO_SPACE or RC_DB_ERROR. Per thread,
 // so that another thread's statement between a failure and the question does not answer it.
 thread_local ResultCode t_lastOutcome = RC_OK;
 
@@ -126,7 +126,7 @@ void Database::noteOutcome(int result) {
         t_lastOutcome = RC_OK;
         return;
     }
-    t_lastOutcome = FoundNoRoom(connection_, result) ? RC_DISK_FULL : RC_DB_ERROR;
+    t_lastOutcome = FoundNoRoom(connection_, result) ? RC_NO_SPACE : RC_DB_ERROR;
     // The statements that follow would each commit on their own, the transaction's end among
     // them: refuse them until the transaction's owner ends it.
     if (transactionHold_ && !transactionLost_ && sqlite3_get_autocommit(connection_)) {

@@ -41,7 +41,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens the file (creating it when missing), checks that an existing file is a sound
-    // database it can write (a quick integrity check bounded in time, then a write taken back),
+    // database it can write (a full integrity check bounded in time, then a write taken back; a
+    // file with bytes that is no database is damage, only an empty file becomes a new library),
     // creates whatever part of the schema it lacks, and upgrades an older file step by step.
     // RC_OK with an open, usable connection; otherwise RC_DB_ERROR, no connection, the file
     // untouched, and openStatus() says why.
@@ -61,7 +62,7 @@ public:
         return connection_ != nullptr;
     }
 
-    // RC_OK; RC_DISK_FULL when the disk had no room for the write; else RC_DB_ERROR.
+    // RC_OK; RC_NO_SPACE when the disk had no room for the write; else RC_DB_ERROR.
     [[nodiscard]] ResultCode exec(const std::string& sql);
     // Compiles the whole text; on failure (including an empty text) `out` is left as it was.
     ResultCode prepare(const std::string& sql, std::unique_ptr<Statement>& out);
@@ -85,7 +86,7 @@ public:
         Lock guard(storeLock_);
         return transactionLost_;
     }
-    // Why the calling thread's last statement failed: RC_DISK_FULL when the disk had no room
+    // Why the calling thread's last statement failed: RC_NO_SPACE when the disk had no room
     // for a write, else RC_DB_ERROR (also when it did not fail: the operation then failed before
     // it reached SQLite). For a caller whose store operation tells only that it failed, as an
     // insert's row id 0 does; ask before the next statement.

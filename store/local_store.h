@@ -30,7 +30,7 @@ public:
     // (Database::lastFailure says why).
     [[nodiscard]] std::int64_t insert(int table, ColumnMap& values);
     // Writes the values into the row; RC_OK when the statement ran to its end, else why not
-    // (RC_DISK_FULL, RC_DB_ERROR). The writes below report the same way.
+    // (RC_NO_SPACE, RC_DB_ERROR). The writes below report the same way.
     [[nodiscard]] ResultCode update(int table, std::int64_t rowid, const ColumnMap& values);
     [[nodiscard]] ResultCode remove(int table, std::int64_t rowid);
     // Deletes what came from the service: every state, annotation, bookmark, contributor link

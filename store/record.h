@@ -33,7 +33,7 @@ public:
     // Database::lastFailure says why).
     [[nodiscard]] virtual std::int64_t insert();
     // modified = now, then writes every key of toMap to the row; RC_OK, else why not
-    // (RC_DISK_FULL, RC_DB_ERROR).
+    // (RC_NO_SPACE, RC_DB_ERROR).
     [[nodiscard]] virtual ResultCode update();
     [[nodiscard]] virtual ResultCode remove();
     // Updates a stored record, inserts a new one; RC_OK when stored.

@@ -25,7 +25,7 @@ public:
     static ResultCode query(int dataType, int acked, int mapped, int operation, std::int64_t anchor,
                             int source, std::int64_t dataId,
                             std::vector<std::unique_ptr<SyncItem>>& items);
-    // The writes report RC_OK, else why they failed (RC_DISK_FULL, RC_DB_ERROR).
+    // The writes report RC_OK, else why they failed (RC_NO_SPACE, RC_DB_ERROR).
     [[nodiscard]] static ResultCode add(int dataType, std::int64_t dataId,
                                         const std::string& serverId, int source, int operation,
                                         bool acked, bool mapped, std::int64_t anchor,

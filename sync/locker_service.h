@@ -11,7 +11,7 @@ class LockerService {
 public:
     // Stores every product of a product-list file (the first-run file) with a locker item of its
     // own EAN and a state of locker status 1, so that each is listed, all or nothing: RC_OK, or
-    // why the store refused (RC_DISK_FULL, RC_DB_ERROR) with nothing imported. A missing or
+    // why the store refused (RC_NO_SPACE, RC_DB_ERROR) with nothing imported. A missing or
     // broken file imports nothing and gives RC_OK.
     static ResultCode importLocker(const std::string& fileName);
 

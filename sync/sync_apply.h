@@ -7,7 +7,7 @@
 // rule writes inside the session's transaction, which the first rule begins when the session
 // has not.
 //
-// Every rule returns RC_OK, or why a write failed (RC_DISK_FULL, RC_DB_ERROR): the whole
+// Every rule returns RC_OK, or why a write failed (RC_NO_SPACE, RC_DB_ERROR): the whole
 // exchange then fails and the session rolls it back. A record that is not there to replace or
 // delete is no failure; a Delete of one is still journaled, so that the service gets its Status.
 

@@ -29,7 +29,7 @@ public:
     // At least one Alert status came and every one was a 2xx code.
     bool alertStatusesAccepted() const;
     // RC_OK while everything the reply asked for was written to the store; else why a write
-    // failed (RC_DISK_FULL, RC_DB_ERROR): the exchange then fails as a whole.
+    // failed (RC_NO_SPACE, RC_DB_ERROR): the exchange then fails as a whole.
     ResultCode applyFailure() const;
     // Records a failure met outside the reply's own commands (before it was read).
     void failApply(ResultCode failure);

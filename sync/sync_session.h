@@ -35,6 +35,9 @@ public:
     // next anchor is the time now.
     SyncSession(SyncProgressCallback callback, void* context);
     ~SyncSession();
+    // Reads the device row again: the sign-in before the first exchange may have given this
+    // installation an own device id in place of a shared one.
+    void readDevice();
     SyncSession(const SyncSession&) = delete;
     SyncSession& operator=(const SyncSession&) = delete;
 
@@ -53,7 +56,7 @@ public:
 
     // Stores the next anchor, purges what is finished and marks what the message sent, then
     // commits. Only after a complete, accepted reply. When any of it fails, all of it is
-    // rolled back and the result says why (RC_DISK_FULL, RC_DB_ERROR).
+    // rolled back and the result says why (RC_NO_SPACE, RC_DB_ERROR).
     [[nodiscard]] ResultCode commit();
     // Undoes everything that the reply wrote; the anchor stays.
     void rollback();

@@ -106,6 +106,7 @@ TEST(BorderStyleTest, TableSettingsAreInheritedByRowsAndCells) {
 struct Painted {
     explicit Painted(const std::string& body) : surface(300, 400) {
         const char kUrl[] = "file:///books/borders.epub";
+        host.setUserStyleSheet("@page { margin: 0 }");  // columns counted from the screen's edge
         host.addResource(kUrl, "application/epub+zip",
                          enginetest::BuildBook({{"OEBPS/c1.xhtml", body}}));
         opened = host.open(kUrl);

@@ -11,8 +11,9 @@ namespace {
 
 const char kUrl[] = "file:///books/style.epub";
 
-std::string Book() {
-    std::string body;
+// `bookCss` goes into the chapter's own style element.
+std::string Book(const std::string& bookCss = "") {
+    std::string body = bookCss.empty() ? "" : "<style>" + bookCss + "</style>";
     for (int i = 0; i < 20; ++i) {
         body += "<p>" + enginetest::Words(60) + " <a href=\"#x\">link</a></p>";
     }
@@ -20,11 +21,12 @@ std::string Book() {
 }
 
 struct Opened {
-    explicit Opened(const std::string& css, int width = 300, int height = 400) {
+    explicit Opened(const std::string& css, int width = 300, int height = 400,
+                    const std::string& bookCss = "") {
         if (!css.empty()) {
             host.setUserStyleSheet(css);
         }
-        host.addResource(kUrl, "application/epub+zip", Book());
+        host.addResource(kUrl, "application/epub+zip", Book(bookCss));
         ok = host.open(kUrl);
         if (ok) {
             host.renderer()->setFontSize(16);
@@ -78,24 +80,44 @@ TEST(UserStyleTest, BodyBackgroundFillsTheWholeScreen) {
     EXPECT_GT(white, 200);  // the text took the sheet's colour
 }
 
+// The page's margins: the user's @page rule, else the book's, else the engine's own (20 and 16
+// pixels at 480x800), which the reader's "Normal" and "None" margins (no sheet, or one with no
+// @page rule) both show.
 TEST(UserStyleTest, PageMarginsLeaveNoInkAtTheEdges) {
-    Opened book("@page { margin: 60pt  60pt  60pt  60pt; }", 480, 800);
-    ASSERT_TRUE(book.ok);
-    tqrender::BgrSurface surface(480, 800);
-    book.host.renderer()->paint(0, 0, 480, 800, &surface);
-    const int margin = 80;  // 60pt at 96 pixels per inch
-    int inkInMargins = 0, inkInside = 0;
-    for (int y = 0; y < 800; ++y) {
-        for (int x = 0; x < 480; ++x) {
-            const unsigned char* p = surface.pixel(x, y);
-            bool ink = p[0] < 0xF0 || p[1] < 0xF0 || p[2] < 0xF0;
-            bool inMargin =
-                x < margin - 4 || x >= 480 - margin + 4 || y < margin - 4 || y >= 800 - margin + 4;
-            (inMargin ? inkInMargins : inkInside) += ink;
+    struct Case {
+        const char* userCss;
+        const char* bookCss;
+        int side, top;  // pixels
+    };
+    const Case cases[] = {
+        {"@page { margin: 60pt  60pt  60pt  60pt; }", "", 80, 80},  // 60pt at 96 per inch
+        {"", "", 19, 16},
+        {"p {  line-height:80%; }", "", 19, 16},
+        {"", "@page { margin: 0 }", 0, 0},
+        {"", "@page { margin: 40px 30px }", 30, 40},
+        {"@page { margin: 20pt  20pt  20pt  20pt; }", "@page { margin: 0 !important }", 27, 27},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.userCss) + " | " + c.bookCss);
+        Opened book(c.userCss, 480, 800, c.bookCss);
+        ASSERT_TRUE(book.ok);
+        tqrender::BgrSurface surface(480, 800);
+        book.host.renderer()->paint(0, 0, 480, 800, &surface);
+        int inkInMargins = 0, inkInside = 0, inkAlongTheLeftMargin = 0;
+        for (int y = 0; y < 800; ++y) {
+            for (int x = 0; x < 480; ++x) {
+                const unsigned char* p = surface.pixel(x, y);
+                const bool ink = p[0] < 0xF0 || p[1] < 0xF0 || p[2] < 0xF0;
+                const bool inMargin = x < c.side - 2 || x >= 480 - c.side + 2 || y < c.top - 2 ||
+                                      y >= 800 - c.top + 2;
+                (inMargin ? inkInMargins : inkInside) += ink;
+                inkAlongTheLeftMargin += ink && x >= c.side && x < c.side + 4;
+            }
         }
+        EXPECT_EQ(inkInMargins, 0);
+        EXPECT_GT(inkInside, 1000);
+        EXPECT_GT(inkAlongTheLeftMargin, 20);  // the lines start at the margin, not further in
     }
-    EXPECT_EQ(inkInMargins, 0);
-    EXPECT_GT(inkInside, 1000);
 }
 
 TEST(UserStyleTest, TallerLinesGiveMoreScreens) {

@@ -5,13 +5,16 @@
 
 #include "controls/html_viewer.h"
 #include "controls/res_string.h"
+#include "platform/base/files.h"
 #include "platform/win/win.h"
 #include "server/tq_server.h"
 #include "shell/app_state.h"
 #include "shell/book_details_view.h"
 #include "shell/main_frame.h"
+#include "shell/reader_view.h"
 #include "shell/resource_ids.h"
 #include "shell/synopsis_view.h"
+#include "tests/engine/epub_builder.h"
 #include "tests/server/standin_services.h"
 #include "tests/shell/library_journey.h"
 
@@ -182,6 +185,56 @@ TEST_F(BookDetailsView, DeleteRefusedWhileDownloadingSaysSoAndKeepsTheBook) {
     // While it downloads the book is not there to delete.
     EXPECT_EQ(Details().Header().GetState(), CBookHeader::STATE_DOWNLOADING);
     EXPECT_FALSE(Details().ShowsDeleteSection());
+}
+
+TEST_F(BookDetailsView, FromTheReaderTheyAreTheOpenBooksWhateverRowWasTappedLast) {
+    StartSignedIn();
+    Book reading = MakeBook("9790000000348", "Open Book");
+    reading.synopsis = "<p>The book on screen.</p>";
+    AddBook(reading);
+    ASSERT_TRUE(platform::WriteFileReplacing(
+        BookFilePath(reading.ean),
+        enginetest::BuildBook({{"OEBPS/c1.xhtml", "<p>" + enginetest::Words(300, "a") + "</p>"}})));
+    Book other = MakeBook("9790000000355", "Other Book");
+    other.synopsis = "<p>Another book.</p>";
+    AddBook(other);
+    WriteBookFile(other.ean);
+    Refill();
+
+    auto pageShows = [this] {
+        auto* reader = dynamic_cast<CViewReader*>(Frame().GetView());
+        return reader && reader->IsDocumentOpen() && !reader->IsLoading() &&
+               IsWindowVisible(reader->Toolbar());
+    };
+    TapRowText(RowOf(reading.ean));
+    ASSERT_TRUE(PumpUntil(pageShows));
+    PostToFrame(WM_SWITCH_VIEW, VIEW_LIBRARY);
+    // The other book's details are looked at last, then left.
+    OpenDetails(other.ean);
+    Command(IDM_BACK);
+    ASSERT_EQ(Frame().GetViewId(), VIEW_LIBRARY);
+    PostMessage(g_hMainFrame, WM_SELECTION_CHANGED, ID_TAB_READER, 0);
+    ASSERT_TRUE(PumpUntil(pageShows));
+
+    auto* reader = static_cast<CViewReader*>(Frame().GetView());
+    const RECT button = reader->Toolbar().DetailsRect();
+    RECT bar;
+    GetWindowRect(reader->Toolbar(), &bar);
+    display().Tap(bar.left + (button.left + button.right) / 2,
+                  bar.top + (button.top + button.bottom) / 2);
+    ASSERT_EQ(Frame().GetViewId(), VIEW_BOOK_DETAILS);
+    EXPECT_EQ(Details().Header().GetTitle(), L"Open Book");
+    EXPECT_NE(Text(Details().SynopsisButton()).find(L"The book on screen."), std::wstring::npos);
+    ASSERT_TRUE(Details().ShowsDeleteSection());
+
+    // Deleting it there ends its reading and keeps the other book.
+    AnswerNextBox(IDYES);
+    TapWindow(Details().DeleteButton());
+    display().PumpUntilIdle();
+    EXPECT_FALSE(std::filesystem::exists(BookFilePath(reading.ean)));
+    EXPECT_TRUE(std::filesystem::exists(BookFilePath(other.ean)));
+    EXPECT_EQ(AppState::GetInstance()->readingEan(), AppState::kNoBook);
+    EXPECT_EQ(Frame().GetViewId(), VIEW_LIBRARY);
 }
 
 TEST_F(BookDetailsView, SideloadedBookShowsNoDeleteSection) {

@@ -12,8 +12,10 @@
 #include "platform/shellui/list_view.h"
 #include "platform/shellui/menu_bar.h"
 #include "platform/win/win.h"
+#include "server/image_downloader.h"
 #include "server/stored_login.h"
 #include "server/tq_server.h"
+#include "server/update_check.h"
 #include "shell/app_state.h"
 #include "shell/busy_status.h"
 #include "shell/main_frame.h"
@@ -27,6 +29,17 @@ namespace {
 
 // The demo library of the stand-in.
 constexpr const char* kHarbour = "9781000000011";  // The Quiet Harbour, Ada Lindqvist
+
+// An update check that holds the session server's worker until the test lets it go (always,
+// before the test ends), so that requests queued meanwhile run in the worker's own order.
+platform::Event g_checkEntered;
+platform::Event g_checkRelease;
+
+int HeldUpdateCheck(std::wstring&, const platform::Event&) {
+    g_checkEntered.Set();
+    g_checkRelease.Wait(INFINITE);
+    return 0;
+}
 
 class LibraryView : public LibraryJourney {
 protected:
@@ -296,6 +309,83 @@ TEST_F(LibraryView, DownloadFromTheListShowsItsProgressThenThePresentBook) {
     TapRowText(RowOf(kHarbour));
     EXPECT_EQ(AppState::GetInstance()->readingEan(), kHarbour);
     EXPECT_EQ(Frame().GetViewId(), VIEW_READER);
+}
+
+TEST_F(LibraryView, TheDownloadBandEndsWithTheDownloadsAlthoughACoverJobAndASyncWereQueued) {
+    StartSignedIn();
+    tqtest::AddLibraryBook("3001", kHarbour, tqtest::TinyZip("mimetype", "application/epub+zip"));
+    ASSERT_TRUE(AwaitIdle());
+    g_checkEntered = platform::Event::Create(platform::Event::Mode::ManualReset);
+    g_checkRelease = platform::Event::Create(platform::Event::Mode::ManualReset);
+    TQServer* server = TQServer::GetInstance();
+    TQServer::SetUpdateChecker(&HeldUpdateCheck);
+    struct Restore {
+        ~Restore() {
+            g_checkRelease.Set();
+            TQServer::SetUpdateChecker(&CheckForUpdate);
+        }
+    } restore;
+    ASSERT_TRUE(server->QueueUpdateCheck(g_hMainFrame));
+    ASSERT_EQ(g_checkEntered.Wait(INFINITE), WAIT_OBJECT_0);
+
+    // Behind the held worker: the sync key, then a download (taken first, as the newest), and
+    // a cover job (taken last). The download ends while the other two still wait.
+    TapSyncKey();
+    TapDownloadButton(RowOf(kHarbour));
+    ImageDownloader covers(server);
+    server->QueueJob(&covers);
+    g_checkRelease.Set();
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::filesystem::exists(BookFilePath(kHarbour)) && !server->IsSyncQueued() &&
+               server->IsIdle();
+    }));
+    display().PumpUntilIdle();
+    EXPECT_EQ(SendMessage(Frame(), WM_QUERY_BUSY, 0, 0), BUSY_NONE);
+    EXPECT_FALSE(Frame().BusyOverlay().m_hWnd && IsWindowVisible(Frame().BusyOverlay()));
+    EXPECT_EQ(Library().Items()[RowOf(kHarbour)]->downloadState, DOWNLOAD_PRESENT);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(LibraryView, ASyncEndingDuringADownloadRefillsTheListOnlyOnceTheDownloadEnds) {
+    StartSignedIn();
+    AddBook(MakeBook("9790000000362", "Brought By The Sync"));
+    TQServer* server = TQServer::GetInstance();
+    const int record = server->AddDownloadRecord(kHarbour);
+    auto post = [this](UINT msg, WPARAM wParam, LPARAM lParam) {
+        PostMessage(Frame(), msg, wParam, lParam);
+        display().PumpUntilIdle();
+    };
+    post(WM_SYNC_STATUS, 1, 0);
+    post(WM_DOWNLOAD_STATUS, 1, record);
+    post(WM_SYNC_STATUS, 2, RC_OK);
+    EXPECT_EQ(Frame().GetStatus(), BUSY_DOWNLOADING);
+    EXPECT_EQ(RowOf("9790000000362"), -1) << "the list changed under the download";
+    post(WM_DOWNLOAD_STATUS, DownloadStatusParam(0, RC_OK), record);
+    EXPECT_EQ(Frame().GetStatus(), BUSY_NONE);
+    EXPECT_GE(RowOf("9790000000362"), 0) << "the sync's books never came";
+}
+
+TEST_F(LibraryView, TheSyncKeyTellsALostConnectionARefusedSignInAndAFailingServiceApart) {
+    StartSignedIn();
+    struct Case {
+        const char* fault;  // a stand-in command
+        UINT text;
+    };
+    const Case cases[] = {
+        {"fault /services/service.aspx drop=1", IDS_NO_CONNECTION},
+        {"sync-fault alert401 times=1", IDS_SYNC_SIGN_IN_REFUSED},
+        {"fault /services/service.aspx status=500", IDS_SYNC_SERVICE_FAILED},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(tqtest::SharedStandin().Command(c.fault)) << c.fault;
+        const size_t before = Boxes().size();
+        TapSyncKey();
+        ASSERT_TRUE(PumpUntil([&] { return Boxes().size() > before; })) << c.fault;
+        ASSERT_TRUE(tqtest::SharedStandin().Command("clear"));
+        EXPECT_EQ(Boxes().back().text, std::wstring(CResString(c.text))) << c.fault;
+        ASSERT_TRUE(AwaitIdle()) << c.fault;
+    }
+    EXPECT_EQ(Boxes().size(), std::size(cases));
 }
 
 TEST_F(LibraryView, FailedDownloadShowsTheServicesText) {

@@ -126,12 +126,19 @@ TEST_F(MainFrame, AFailedSyncIsToldAsSuch) {
         LPARAM result;
         UINT text;
     };
+    // An end without progress (-1) carries the result of the synchronisation's own sign-in.
+    const WPARAM noProgress = static_cast<WPARAM>(-1);
     const Case cases[] = {
         {REQUEST_GAVE_UP, 0, IDS_NO_CONNECTION},
-        {static_cast<WPARAM>(-1), RC_NOT_REGISTERED, IDS_STARTUP_SIGNIN_FAILED},
-        {2, RC_AUTH_FAILED, IDS_STARTUP_SIGNIN_FAILED},
+        {noProgress, RC_NOT_REGISTERED, IDS_STARTUP_SIGNIN_FAILED},
+        {noProgress, RC_NETWORK_ERROR, IDS_NO_CONNECTION},
+        {noProgress, RC_AUTH_FAILED, IDS_SYNC_SIGN_IN_REFUSED},
+        {noProgress, RC_HTTP_SERVER_ERROR, IDS_SYNC_SERVICE_FAILED},
         {2, RC_NETWORK_ERROR, IDS_NO_CONNECTION},
-        {2, RC_HTTP_SERVER_ERROR, IDS_SYNC_FAILED},
+        {2, RC_AUTH_FAILED, IDS_SYNC_SIGN_IN_REFUSED},
+        {2, RC_HTTP_CLIENT_ERROR, IDS_SYNC_SERVICE_FAILED},
+        {2, RC_HTTP_SERVER_ERROR, IDS_SYNC_SERVICE_FAILED},
+        {2, RC_DB_ERROR, IDS_SYNC_FAILED},
     };
     for (const Case& c : cases) {
         const size_t before = Boxes().size();
@@ -140,6 +147,10 @@ TEST_F(MainFrame, AFailedSyncIsToldAsSuch) {
         EXPECT_EQ(Boxes().back().text, Text(c.text)) << c.result;
         EXPECT_FALSE(Text(c.text).empty());
     }
+    // No connection, a refused sign-in and a failing service each say their own.
+    EXPECT_NE(Text(IDS_NO_CONNECTION), Text(IDS_SYNC_SIGN_IN_REFUSED));
+    EXPECT_NE(Text(IDS_NO_CONNECTION), Text(IDS_SYNC_SERVICE_FAILED));
+    EXPECT_NE(Text(IDS_SYNC_SIGN_IN_REFUSED), Text(IDS_SYNC_SERVICE_FAILED));
 }
 
 TEST_F(MainFrame, TheStoreTabOpensTheStoreAndKeepsTheView) {

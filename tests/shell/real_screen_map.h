@@ -79,13 +79,15 @@ inline bool SignInShows(const Screen& s) {
 }
 // The reader's page: no tab bar, no panel, mostly white paper in the middle of the screen, and
 // black on it below the status band (text, or the toolbar that shows once the book is open; the
-// light grey of "Opening the book" is not enough).
+// light grey of "Opening the book" is not enough). In full screen there is no status band, and
+// a chapter's last screen may hold one line at the very top of the page.
 inline bool ReaderShows(const Screen& s) {
     if (TabBarShows(s) || PanelShows(s) || s.Count(0, 300, 480, 600, 0xFFFFFF) < 480 * 150) {
         return false;
     }
+    const bool statusBand = s.At(240, 790) != 0xFFFFFF && s.At(10, 790) != 0xFFFFFF;
     int ink = 0;
-    for (int y = 52; y < 740; y += 2) {
+    for (int y = statusBand ? 52 : 0; y < 740; y += 2) {
         for (int x = 0; x < s.width; x += 2) {
             const std::uint32_t c = s.At(x, y);
             ink += (c >> 16) < 0x50 && ((c >> 8) & 0xFF) < 0x50 && (c & 0xFF) < 0x50 ? 1 : 0;

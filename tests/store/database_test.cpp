@@ -199,18 +199,18 @@ TEST_F(DatabaseTest, AFullDiskThatEndsATransactionRefusesWritesUntilItIsEnded) {
     insert->bindNextText(big);
     EXPECT_FALSE(insert->stepDone());
     insert.reset();
-    EXPECT_EQ(db().lastFailure(), RC_DISK_FULL);
+    EXPECT_EQ(db().lastFailure(), RC_NO_SPACE);
     ASSERT_TRUE(db().transactionLost());
     disk.unlimited();
 
     // There is room again, but the transaction is gone: nothing may commit on its own.
-    EXPECT_EQ(db().exec("insert into t values ('after')"), RC_DISK_FULL);
+    EXPECT_EQ(db().exec("insert into t values ('after')"), RC_NO_SPACE);
     ASSERT_EQ(db().prepare("insert into t values ('after')", insert), RC_OK);
     EXPECT_FALSE(insert->stepDone());
     insert.reset();
     EXPECT_NE(db().beginTransaction(), RC_OK) << "the lost one is still open";
     EXPECT_EQ(scalar("select group_concat(a) from t"), "before") << "reads go on";
-    EXPECT_EQ(db().commitTransaction(), RC_DISK_FULL);
+    EXPECT_EQ(db().commitTransaction(), RC_NO_SPACE);
     EXPECT_FALSE(db().transactionLost());
     EXPECT_EQ(db().rollbackTransaction(), RC_DB_ERROR) << "nothing is open any more";
 
@@ -227,7 +227,7 @@ TEST_F(DatabaseTest, ARollbackEndsALostTransaction) {
     ASSERT_EQ(db().exec("create table t (a TEXT)"), RC_OK);
     ASSERT_EQ(db().beginTransaction(), RC_OK);
     disk.leaveRoom(0);
-    EXPECT_EQ(db().exec("insert into t values ('" + std::string(100000, 'x') + "')"), RC_DISK_FULL);
+    EXPECT_EQ(db().exec("insert into t values ('" + std::string(100000, 'x') + "')"), RC_NO_SPACE);
     disk.unlimited();
     ASSERT_TRUE(db().transactionLost());
     EXPECT_EQ(db().rollbackTransaction(), RC_OK);

@@ -117,7 +117,7 @@ protected:
                 break;
             }
             ++failures;
-            EXPECT_EQ(result, RC_DISK_FULL);
+            EXPECT_EQ(result, RC_NO_SPACE);
             reopen();
             ASSERT_EQ(dump(), before) << "nothing of a failed exchange stays";
             http_.sent.clear();
