@@ -442,6 +442,9 @@ void CMainFrame::ReportFailedSync(WPARAM wParam, LPARAM lParam) {
         case RC_AUTH_FAILED:
             ShowResStringBox(m_hWnd, IDS_SYNC_SIGN_IN_REFUSED, MB_ICONERROR);
             return;
+        case RC_NO_SPACE:
+            ShowResStringBox(m_hWnd, IDS_NO_SPACE_LEFT, MB_OK);
+            return;
         case RC_HTTP_REDIRECTION:
         case RC_HTTP_CLIENT_ERROR:
         case RC_HTTP_SERVER_ERROR:
