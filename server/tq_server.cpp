@@ -462,12 +462,16 @@ void TQServer::DoSync(Request& request) {
     if (operations.synchronize != nullptr) {
         result = operations.synchronize(withWindow ? &TQServer::SyncProgress : nullptr, &request);
     }
+    // The next sync may queue once the window hears of the end (a sync asked for then is a new
+    // one), and not again after that: it may be queued by then.
+    if (!request.syncEnded) {
+        syncQueued_ = false;
+    }
     // No Finished event came: the window still waits for the end, and hears why.
     if (request.window != nullptr && result != RC_OK) {
         PostMessage(request.window, WM_SYNC_STATUS, static_cast<WPARAM>(-1),
                     static_cast<LPARAM>(result));
     }
-    syncQueued_ = false;
     syncing_ = false;
     traceLog << "TQServer::DoSync()  LockerService::synchronize ret " << result;
     traceLog.endLine();
@@ -483,15 +487,17 @@ int TQServer::SyncProgress(int event, int code, int, void* context) {
             PostMessage(request->window, WM_SYNC_STATUS, 1, 0);
         }
     } else if (event == 1003) {
+        // Before the window hears of the end: a sync it asks for then is a new one.
+        if (request->server != nullptr && !request->syncEnded) {
+            request->server->syncQueued_ = false;
+        }
+        request->syncEnded = true;
         if (request->window != nullptr) {
             // The result goes with the end, so that a refused, failed or cut-short
             // synchronisation is never shown as one that brought the library up to date.
             PostMessage(request->window, WM_SYNC_STATUS, 2, static_cast<LPARAM>(code));
         }
         request->window = nullptr;
-        if (request->server != nullptr) {
-            request->server->syncQueued_ = false;
-        }
     }
     return 1;
 }

@@ -50,6 +50,7 @@ public:
         std::string ean;  // a Download's EAN, "" otherwise
         int attempts = 0;
         ImageDownloader* job = nullptr;
+        bool syncEnded = false;  // a Sync that reported its end (and let the next one queue)
     };
 
     struct DownloadRecord {

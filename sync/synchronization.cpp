@@ -111,5 +111,6 @@ ResultCode SynchronizeLocker(SyncProgressCallback callback, void* context) {
     if (signedIn != RC_OK) {
         return signedIn;
     }
+    session.readDevice();
     return RunExchanges(session);
 }

@@ -32,6 +32,7 @@ ResultCode FakeSynchronize(SyncProgressCallback callback, void* context) {
             callback(event, 0, 0, context);
         }
         callback(1003, result, 0, context);
+        fake.WaitWhileEndHeld();
     }
     return result;
 }
@@ -51,7 +52,9 @@ void FakeSync::Release() {
 
 void FakeSync::Reset() {
     Release();
+    ReleaseEnd();
     std::lock_guard<std::mutex> lock(mutex_);
+    atEnd_ = false;
     running_ = 0;
     calls = 0;
     result = RC_OK;
@@ -68,6 +71,29 @@ void FakeSync::WaitWhileBlocked() {
     ++running_;
     changed_.notify_all();
     changed_.wait(lock, [this] { return !blocked_; });
+}
+
+void FakeSync::HoldEnd() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    endHeld_ = true;
+}
+
+void FakeSync::ReleaseEnd() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    endHeld_ = false;
+    changed_.notify_all();
+}
+
+bool FakeSync::AwaitHeldAtEnd() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return atEnd_; });
+}
+
+void FakeSync::WaitWhileEndHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    atEnd_ = endHeld_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !endHeld_; });
 }
 
 FakeSync& TheFakeSync() {

@@ -45,12 +45,20 @@ struct FakeSync {
     void Reset();
     bool AwaitRunning(int count);
     void WaitWhileBlocked();
+    // While the end is held, a synchronisation that reported its end holds the worker there
+    // until ReleaseEnd.
+    void HoldEnd();
+    void ReleaseEnd();
+    bool AwaitHeldAtEnd();
+    void WaitWhileEndHeld();
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool blocked_ = false;
     int running_ = 0;
+    bool endHeld_ = false;
+    bool atEnd_ = false;
 };
 FakeSync& TheFakeSync();
 

@@ -47,6 +47,28 @@ TEST_F(TQServerTest, TheEndOfASynchronisationCarriesItsResult) {
     }
 }
 
+// The window hears of the end while the worker is still in the synchronisation: a sync it
+// asks for then is a new one, and the ending one does not let a third queue beside it.
+TEST_F(TQServerTest, ASyncAskedForAsTheLastOneEndsRunsAnewAndOnce) {
+    SignIn();
+    TheFakeSync().HoldEnd();
+    ASSERT_TRUE(Server().QueueSync(window_));
+    EXPECT_EQ(AwaitFinal(WM_SYNC_STATUS).wParam, 2u);
+    ASSERT_TRUE(TheFakeSync().AwaitHeldAtEnd());
+    TheFakeSync().Block();
+    EXPECT_TRUE(Server().QueueSync(window_));
+    EXPECT_TRUE(Server().HasPendingRequests());
+    TheFakeSync().ReleaseEnd();
+
+    // The new one runs; asking again joins it.
+    ASSERT_TRUE(TheFakeSync().AwaitRunning(2));
+    EXPECT_TRUE(Server().QueueSync(window_));
+    EXPECT_FALSE(Server().HasPendingRequests());
+    TheFakeSync().Release();
+    EXPECT_EQ(AwaitFinal(WM_SYNC_STATUS).wParam, 2u);
+    EXPECT_EQ(TheFakeSync().calls.load(), 2);
+}
+
 TEST_F(TQServerTest, EachInstallationRegistersAnIdentityOfItsOwnAndKeepsIt) {
     SignIn();
     const std::string first = Device::loadCurrent()->deviceId();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -77,24 +78,36 @@ TEST_F(SignInWindow, ClickTypeAndEscape) {
             ++otherDialogs;
             return IDCANCEL;
         }
+        // Such a welcome, come and gone in the middle of a step, leaves the frame active and
+        // takes the step's input: the sign-in is made active and the step done again.
+        const auto step = [&](const std::function<void()>& input,
+                              const std::function<bool()>& done) {
+            for (int seen = -1; !done() && seen != otherDialogs;) {
+                seen = otherDialogs;
+                SetActiveWindow(dialog);
+                input();
+                tqtest::RunLoopUntil([&] { return done() || otherDialogs != seen; });
+            }
+            return done();
+        };
         RECT rect;
         GetWindowRect(link, &rect);
         const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
-        // Such a welcome, come and gone between the click and the sign-in's answer, leaves
-        // the frame active and takes the click: the sign-in is made active and clicked again.
-        for (int seen = -1; GetFocus() != edit && seen != otherDialogs;) {
-            seen = otherDialogs;
-            SetActiveWindow(dialog);
-            tqtest::PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
-            tqtest::PushMouse(SDL_MOUSEBUTTONUP, x, y);
-            tqtest::RunLoopUntil([&] { return GetFocus() == edit || otherDialogs != seen; });
-        }
-        EXPECT_EQ(GetFocus(), edit);
-        SDL_Event text{};
-        text.type = SDL_TEXTINPUT;
-        std::snprintf(text.text.text, sizeof(text.text.text), "%s", "demo@example.com");
-        SDL_PushEvent(&text);
-        EXPECT_TRUE(tqtest::RunLoopUntil([&] { return TextOf(edit) == L"demo@example.com"; }));
+        EXPECT_TRUE(step(
+            [&] {
+                tqtest::PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+                tqtest::PushMouse(SDL_MOUSEBUTTONUP, x, y);
+            },
+            [&] { return GetFocus() == edit; }));
+        EXPECT_TRUE(step(
+            [&] {
+                SetFocus(edit);
+                SDL_Event text{};
+                text.type = SDL_TEXTINPUT;
+                std::snprintf(text.text.text, sizeof(text.text.text), "%s", "demo@example.com");
+                SDL_PushEvent(&text);
+            },
+            [&] { return TextOf(edit) == L"demo@example.com"; }));
         typed = TextOf(edit);
         // Back ends the dialog from its own loop.
         PushKey(SDL_KEYDOWN, SDLK_ESCAPE);

@@ -35,6 +35,8 @@ const std::string kFirstEan = "9781000000011";
 const std::string kSecondEan = "9781000000028";
 const std::string kThirdEan = "9781000000035";
 const char* kSyncPath = "/sync/001/Default.aspx";
+// An installation's own device id, as a current build makes one.
+const std::string kDeviceId = "5d41402abc4b2a76b9719d911017c592";
 
 std::int64_t RealNowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -72,9 +74,8 @@ protected:
         tqtest::PointServicesAtStandin();
         client_ = std::make_unique<InFlightHttpClient>();
         ASSERT_EQ(open(), RC_OK);
-        ASSERT_EQ(AccountService::registerDevice("1.0.0.27", "winmobile"), RC_OK);
-        ASSERT_EQ(AccountService::signInAndStore(email_, kPassword, "1.0.0.27", "winmobile"),
-                  RC_OK);
+        ASSERT_EQ(AccountService::registerDevice(kDeviceId, "winmobile"), RC_OK);
+        ASSERT_EQ(AccountService::signInAndStore(email_, kPassword, kDeviceId, "winmobile"), RC_OK);
     }
     void TearDown() override {
         standin().Command("clear");
@@ -187,6 +188,26 @@ TEST_F(SyncStandinTest, TheFirstSynchronisationFillsTheLibrary) {
     EXPECT_EQ(count("tq_client_products"), 4);
 }
 
+// An installation an older release registered under the program version gets an own id at the
+// sign-in that starts its next sync, and that sync already speaks under it: the one after it is
+// a plain two-way exchange that carries a new reading position, not a slow sync that drops it.
+TEST_F(SyncStandinTest, ASharedDeviceIdIsReplacedBeforeTheFirstExchangeUsesIt) {
+    std::unique_ptr<Device> device = Device::loadCurrent();
+    device->setDeviceId("1.0.0.27");
+    ASSERT_EQ(device->save(), RC_OK);
+    ASSERT_EQ(sync(), RC_OK);
+    const std::string own = Device::loadCurrent()->deviceId();
+    EXPECT_NE(own, "1.0.0.27");
+    std::string exchanges;
+    ASSERT_TRUE(standin().Query("sync-exchanges " + email_ + " 1.0.0.27", exchanges));
+    EXPECT_EQ(exchanges.find('>'), std::string::npos)
+        << "an exchange went out under the shared id: " << exchanges;
+
+    ASSERT_EQ(savePosition(kSecondEan, "OEBPS/chapter2.xhtml#point(/1/4/7:3)"), RC_OK);
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(serverPosition(kSecondEan), "OEBPS/chapter2.xhtml#point(/1/4/7:3)");
+}
+
 TEST_F(SyncStandinTest, PositionsTravelBothWays) {
     ASSERT_EQ(sync(), RC_OK);
     ASSERT_EQ(savePosition(kSecondEan, "OEBPS/chapter2.xhtml#point(/1/4/7:3)"), RC_OK);
@@ -288,7 +309,7 @@ TEST_F(SyncStandinTest, EveryPendingChangeIsCarriedThroughASlowSyncAndArrivesOnc
         const std::string listed = serverList(c.collection);
         EXPECT_EQ(Occurrences(listed, c.mark), c.copies) << listed;
         std::string exchanges;
-        ASSERT_TRUE(standin().Query("sync-exchanges " + email_ + " 1.0.0.27", exchanges));
+        ASSERT_TRUE(standin().Query("sync-exchanges " + email_ + " " + kDeviceId, exchanges));
         EXPECT_EQ(exchanges.substr(exchanges.size() - 31), "200>508 201>200 200>200 200>200")
             << exchanges;
     }
@@ -372,7 +393,7 @@ TEST_F(SyncStandinTest, AddsTheServiceTookBeforeTheDeviceDiedArriveOnceAfterTheS
     ASSERT_EQ(sync(), RC_OK);  // refused (the anchors differ), then slow
     ASSERT_EQ(sync(), RC_OK);  // a two-way exchange after it
     std::string exchanges;
-    ASSERT_TRUE(standin().Query("sync-exchanges " + email_ + " 1.0.0.27", exchanges));
+    ASSERT_TRUE(standin().Query("sync-exchanges " + email_ + " " + kDeviceId, exchanges));
     EXPECT_EQ(exchanges.substr(exchanges.size() - 23), "200>508 201>200 200>200") << exchanges;
     EXPECT_EQ(Occurrences(serverList("bookmarks"), "kept-bookmark"), 1u);
     EXPECT_EQ(Occurrences(serverList("annotations"), "kept-note"), 1u);
@@ -398,10 +419,10 @@ TEST_F(SyncStandinTest, AnAddSentAgainAfterACutReplyIsKeptOnce) {
     ASSERT_EQ(sync(), RC_OK);
     ASSERT_EQ(sync(), RC_OK);
     std::string exchanges;
-    ASSERT_TRUE(standin().Query("sync-exchanges " + email_ + " 1.0.0.27", exchanges));
+    ASSERT_TRUE(standin().Query("sync-exchanges " + email_ + " " + kDeviceId, exchanges));
     EXPECT_EQ(exchanges.substr(exchanges.size() - 23), "200>200 200>200 200>200") << exchanges;
     std::string sent;
-    ASSERT_TRUE(standin().Query("sync-sent " + email_ + " 1.0.0.27", sent));
+    ASSERT_TRUE(standin().Query("sync-sent " + email_ + " " + kDeviceId, sent));
     EXPECT_EQ(Occurrences(sent, "bookmark:Add:"), 2u) << "sent again: " << sent;
     const std::string bookmarks = serverList("bookmarks");
     EXPECT_EQ(Occurrences(bookmarks, "retried-bookmark"), 1u) << bookmarks;
