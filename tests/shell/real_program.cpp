@@ -4,9 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,28 +127,7 @@ bool RealProgram::AwaitWindow(int ms) {
         std::fprintf(stderr, "%s\n", display_ ? "the program did not start" : "no X connection");
         return false;
     }
-    // The server tells of each window made, mapped or gone as it happens; each one is a
-    // reason to look again. The program's end ends the wait too.
-    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
-    XSync(display_, False);
-    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-    bool found = FindWindow();
-    while (!found) {
-        while (XPending(display_) > 0) {
-            XEvent event;
-            XNextEvent(display_, &event);
-        }
-        pollfd events[2] = {{ConnectionNumber(display_), POLLIN, 0}, {ended, POLLIN, 0}};
-        const bool woke = ::poll(events, 2, ms) > 0;
-        found = FindWindow();
-        if (!woke || (events[1].revents & POLLIN)) {
-            break;
-        }
-    }
-    if (ended >= 0) {
-        ::close(ended);
-    }
-    return found;
+    return AwaitCondition([this] { return FindWindow(); }, ms);
 }
 
 bool RealProgram::FindWindow() {
