@@ -46,6 +46,8 @@ public:
     bool imageBytes(std::uint32_t item, const std::string& src, std::string& out) const;
     // Notes (once per book) that a picture of the item cannot be found or read.
     void notePictureUnreadable(std::uint32_t item, const std::string& src) const;
+    // Notes that a picture of the item is refused for what drawing it would cost.
+    void notePictureTooCostly(std::uint32_t item, const std::string& src) const;
     // The bytes of a container entry (fonts with their obfuscation undone).
     bool entryBytes(const std::string& path, std::string& out) const {
         return package_->readEntry(path, out);
@@ -58,6 +60,8 @@ public:
     BookStyles& styles() const { return *styles_; }
 
 private:
+    void notePicture(const char* warning, std::uint32_t item, const std::string& src) const;
+
     struct Item {
         std::string path;
         std::mutex mutex;  // one parse at a time; the others asking wait for it
