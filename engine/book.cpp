@@ -1,5 +1,7 @@
 #include "engine/book.h"
 
+#include <unordered_set>
+
 #include "engine/image_decoder.h"
 #include "engine/svg_cost.h"
 #include "engine/url_text.h"
@@ -27,12 +29,21 @@ Book::Book(std::unique_ptr<Package> package) : package_(std::move(package)) {
         opf.find("pre-paginated") != std::string::npos) {
         styles_->note("W_PKG_FIXED_LAYOUT_AS_REFLOWABLE " + package_->packagePath());
     }
+    // A spine names each document once: a document named again (a book naming one chapter
+    // 100,000 times took 17 s and left as many layouts on disk) is read where it was first
+    // named, where its links and locations lead.
+    std::unordered_set<std::string> named;
     for (const SpineItem& spine : package_->spine()) {
-        if (spine.isContent) {
-            auto item = std::make_unique<Item>();
-            item->path = spine.path;
-            items_.push_back(std::move(item));
+        if (!spine.isContent) {
+            continue;
         }
+        if (!named.insert(spine.path).second) {
+            styles_->note("W_PKG_SPINE_REPEATED " + spine.path);
+            continue;
+        }
+        auto item = std::make_unique<Item>();
+        item->path = spine.path;
+        items_.push_back(std::move(item));
     }
 }
 

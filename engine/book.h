@@ -21,7 +21,8 @@ class Book {
 public:
     explicit Book(std::unique_ptr<Package> package);
 
-    // Content documents in spine order (spine items without one are left out).
+    // Content documents in spine order (spine items without one, or naming one named before,
+    // are left out).
     std::uint32_t itemCount() const { return static_cast<std::uint32_t>(items_.size()); }
     const std::string& itemPath(std::uint32_t item) const { return items_[item]->path; }
     // The item's document: whoever asks holds it as long as it uses it.
