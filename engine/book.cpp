@@ -29,9 +29,11 @@ Book::Book(std::unique_ptr<Package> package) : package_(std::move(package)) {
         opf.find("pre-paginated") != std::string::npos) {
         styles_->note("W_PKG_FIXED_LAYOUT_AS_REFLOWABLE " + package_->packagePath());
     }
-    // A spine names each document once: a document named again (a book naming one chapter
-    // 100,000 times took 17 s and left as many layouts on disk) is read where it was first
-    // named, where its links and locations lead.
+    // A document is in the spine once, also when two items of the manifest name it: where it
+    // was first named, where its links and locations lead.
+    for (const std::string& path : package_->repeatedSpineItems()) {
+        styles_->note("W_PKG_SPINE_REPEATED " + path);
+    }
     std::unordered_set<std::string> named;
     for (const SpineItem& spine : package_->spine()) {
         if (!spine.isContent) {

@@ -35,7 +35,7 @@ constexpr std::uint64_t kLayoutGeneration = 3;
 
 std::mutex g_mutex;
 std::string g_folder;
-std::uint64_t g_limit = 64ull << 20;
+std::uint64_t g_limit = 96ull << 20;
 std::uint64_t g_fileLimit = 20000;
 // What was written since the folder was last trimmed, and whether a trim is under way.
 std::uint64_t g_writtenFiles = 0;

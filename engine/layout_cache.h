@@ -20,8 +20,8 @@ namespace engine {
 // The folder; empty restores the default, "LayoutCache" in the data home. The host may set it.
 void SetLayoutCacheFolder(const std::string& folder);
 std::string LayoutCacheFolder();
-// The folder's size bound in bytes the disk gives its files (default 64 MB); 0 turns the cache
-// off.
+// The folder's size bound in bytes the disk gives its files (default 96 MB: mahabharata.epub's
+// 2,000 layouts alone take 67 MB of blocks); 0 turns the cache off.
 void SetLayoutCacheLimit(std::uint64_t bytes);
 std::uint64_t LayoutCacheLimit();
 // The folder's bound in files (default 20,000, ten times the most a book of our corpus leaves:

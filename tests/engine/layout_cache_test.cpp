@@ -111,7 +111,7 @@ protected:
     }
     void TearDown() override {
         engine::SetLayoutCacheFolder(previousFolder);
-        engine::SetLayoutCacheLimit(64ull << 20);
+        engine::SetLayoutCacheLimit(96ull << 20);
         engine::SetLayoutCacheFileLimit(20000);
         engine::OverrideInstalledFontSetIdentity(std::nullopt);
     }
@@ -398,7 +398,7 @@ TEST_F(LayoutCacheTest, TheFolderIsBoundedByTheBlocksAndTheNumberOfItsFiles) {
     engine::TrimLayoutCache();
     EXPECT_EQ(FileCount(cacheFolder()), 2u) << "five files of a few bytes are five blocks";
 
-    engine::SetLayoutCacheLimit(64ull << 20);
+    engine::SetLayoutCacheLimit(96ull << 20);
     engine::SetLayoutCacheFileLimit(40);
     store(200);
     EXPECT_LE(FileCount(cacheFolder()), 50u) << "trimmed while they are written";
