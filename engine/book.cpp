@@ -1,5 +1,6 @@
 #include "engine/book.h"
 
+#include <cctype>
 #include <unordered_set>
 
 #include "engine/image_decoder.h"
@@ -16,6 +17,25 @@ constexpr std::uint64_t kMaxContentBytes = 64u << 20;
 
 // What is inflated of a picture to read its size.
 constexpr std::size_t kImageHeaderBytes = 64u << 10;
+
+// A picture of the spine as a document: an SVG page that holds only it, which the layout
+// scales to the screen. Its file name is escaped whole (a colon would read as a scheme).
+std::string PicturePage(std::string_view path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string href;
+    for (unsigned char c : path.substr(path.rfind('/') + 1)) {
+        if (std::isalnum(c) || c == '.' || c == '_' || c == '-' || c == '~') {
+            href += static_cast<char>(c);
+        } else {
+            href += '%';
+            href += kHex[c >> 4];
+            href += kHex[c & 15];
+        }
+    }
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+           "<image xlink:href=\"" +
+           href + "\"/></svg>";
+}
 
 }  // namespace
 
@@ -45,6 +65,7 @@ Book::Book(std::unique_ptr<Package> package) : package_(std::move(package)) {
         }
         auto item = std::make_unique<Item>();
         item->path = spine.path;
+        item->picture = spine.isPicture;
         items_.push_back(std::move(item));
     }
 }
@@ -52,7 +73,9 @@ Book::Book(std::unique_ptr<Package> package) : package_(std::move(package)) {
 std::shared_ptr<const Dom> Book::dom(std::uint32_t index) const {
     Item& item = *items_[index];
     std::lock_guard lock(item.mutex);
-    if (!item.dom) {
+    if (item.picture && !item.dom) {
+        item.dom = Dom::Parse(PicturePage(item.path));
+    } else if (!item.dom) {
         std::string bytes;
         if (package_->entrySize(item.path) > kMaxContentBytes) {
             styles_->note("W_CONTENT_TOO_LARGE " + item.path);
@@ -68,6 +91,9 @@ std::shared_ptr<const Dom> Book::dom(std::uint32_t index) const {
         item.dom = Dom::Parse(bytes);
         if (item.dom->parsedAsHtml() && !bytes.empty()) {
             styles_->note("W_CONTENT_NOT_WELL_FORMED " + item.path);
+        }
+        if (item.dom->attributesCapped()) {
+            styles_->note("W_CONTENT_TOO_MANY_ATTRIBUTES " + item.path);
         }
     }
     return item.dom;

@@ -65,7 +65,8 @@ private:
 
     struct Item {
         std::string path;
-        std::mutex mutex;  // one parse at a time; the others asking wait for it
+        bool picture = false;  // shown as an SVG page that holds it
+        std::mutex mutex;      // one parse at a time; the others asking wait for it
         std::shared_ptr<const Dom> dom;
     };
     std::unique_ptr<Package> package_;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -432,7 +433,15 @@ private:
     std::vector<InlineDecoration> inlineDecorations_;
     std::map<std::uint32_t, TableGrid> grids_;    // by table element
     std::map<std::uint32_t, TableState> tables_;  // by table element
+    // Rows found too tall for a screen, while measuring cells (0) and while laying out (1): they
+    // stay stacked for the rest of the item. A row nested in a row that falls back is walked
+    // again at another width; trying it side by side again each time would double the work at
+    // every level of nested tables.
+    std::set<std::uint32_t> stackedRows_[2];
     Measure* measuring_ = nullptr;
+    // The document is an SVG picture (a page of the spine): its picture is scaled to the
+    // screen's content box, keeping its shape, and centred, as a picture page.
+    bool pictureIsPage_ = false;
 };
 
 }  // namespace engine

@@ -44,6 +44,10 @@ void LayoutBuilder::placeTable(std::uint32_t table, const ComputedStyle& style, 
 }
 
 bool LayoutBuilder::layRow(std::uint32_t node, const ComputedStyle& style, Container inner) {
+    std::set<std::uint32_t>& stacked = stackedRows_[measuring_ ? 0 : 1];
+    if (stacked.count(node) > 0) {
+        return false;
+    }
     const std::uint32_t table = TableOf(dom_, node);
     TableGrid stray;  // a row outside a table is a table of its own
     TableGrid& grid = table == kNoNode ? stray : tableGrid(table);
@@ -154,6 +158,7 @@ bool LayoutBuilder::layRow(std::uint32_t node, const ComputedStyle& style, Conta
     if (contentBottom - top > params_.contentHeight * 0.8f) {
         restore(before);
         tables_.erase(table);  // the rows below stand on their own
+        stacked.insert(node);
         return false;
     }
     // A row ending cells that span rows is as tall as they need.

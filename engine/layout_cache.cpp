@@ -209,7 +209,6 @@ void StoreFile(const std::string& key, const std::string& payload) {
 }
 
 constexpr char kCountsTag[4] = {'S', 'C', 'R', '1'};
-constexpr char kPageMarginsTag[4] = {'P', 'G', 'M', '1'};
 
 }  // namespace
 
@@ -270,23 +269,6 @@ void StoreCachedRecord(const std::string& key, std::string_view tag, std::string
     std::string payload(tag);
     payload += bytes;
     StoreFile(key, payload);
-}
-
-std::optional<PageMargins> LoadCachedPageMargins(const std::string& key) {
-    const std::optional<std::string> record =
-        LoadCachedRecord(key, std::string_view(kPageMarginsTag, 4));
-    float values[4];
-    if (!record || record->size() != sizeof(values)) {
-        return std::nullopt;
-    }
-    std::memcpy(values, record->data(), sizeof(values));
-    return PageMargins{values[0], values[1], values[2], values[3]};
-}
-
-void StoreCachedPageMargins(const std::string& key, const PageMargins& margins) {
-    const float values[4] = {margins.top, margins.right, margins.bottom, margins.left};
-    StoreCachedRecord(key, std::string_view(kPageMarginsTag, 4),
-                      std::string_view(reinterpret_cast<const char*>(values), sizeof(values)));
 }
 
 bool LoadCachedFont(const std::string& key, const std::string& file) {

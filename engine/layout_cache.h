@@ -43,10 +43,6 @@ void StoreCachedLayout(const std::string& key, const ItemLayout& item);
 // knows its pages from this one small file and reads each item's layout when it is shown.
 std::optional<std::vector<std::uint32_t>> LoadCachedScreenCounts(const std::string& key);
 void StoreCachedScreenCounts(const std::string& key, const std::vector<std::uint32_t>& counts);
-// The page box's margins a book's @page rules give for one set of page parameters: a reopen
-// finds them without parsing the book's first document.
-std::optional<PageMargins> LoadCachedPageMargins(const std::string& key);
-void StoreCachedPageMargins(const std::string& key, const PageMargins& margins);
 // A small record of another kind kept under `key`: the bytes stored after a four-byte tag that
 // names the kind. nullopt when there is none, when its tag differs or when it fails its check
 // (it is removed).

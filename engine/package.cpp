@@ -9,6 +9,7 @@
 #include <set>
 
 #include "engine/font_obfuscation.h"
+#include "engine/image_size.h"
 #include "engine/text_direction.h"
 #include "engine/url_text.h"
 
@@ -57,6 +58,11 @@ bool IsContentType(const std::string& type) {
            type == "application/x-dtbook+xml" || type == "image/svg+xml";
 }
 
+bool IsPictureType(const std::string& type) {
+    return type == "image/png" || type == "image/jpeg" || type == "image/gif" ||
+           type == "image/webp";
+}
+
 }  // namespace
 
 // An entry as stored, before any obfuscation is undone.
@@ -103,6 +109,20 @@ bool Package::readEntry(const std::string& path, std::string& out) const {
 
 bool Package::hasEntry(const std::string& path) const {
     return archive_->find(path) != nullptr;
+}
+
+bool Package::isReadablePicture(const std::string& path) const {
+    // A JPEG's size may follow its metadata segments: the whole file when the start has none.
+    constexpr std::size_t kHeaderBytes = 64u << 10;
+    std::string bytes;
+    if (!readEntryStart(path, kHeaderBytes, bytes)) {
+        return false;
+    }
+    if (ImageSizeFromHeader(bytes)) {
+        return true;
+    }
+    return bytes.size() >= kHeaderBytes && readEntry(path, bytes) &&
+           ImageSizeFromHeader(bytes).has_value();
 }
 
 std::uint64_t Package::entrySize(const std::string& path) const {
@@ -258,13 +278,18 @@ std::unique_ptr<Package> Package::Open(StreamBytes bytes, std::string& error) {
         item.path = it->second.path;
         item.mediaType = it->second.type;
         // An item the engine cannot show names the one to show in its place: the chain is
-        // followed to the first content document there is (a chain that loops ends).
+        // followed to the first content document or readable picture there is (a chain that
+        // loops ends). A picture is shown as a page of its own, not as its description.
         std::set<std::string> seen{id};
         for (auto link = it;;) {
-            if (IsContentType(link->second.type) && package->hasEntry(link->second.path)) {
+            const bool picture =
+                IsPictureType(link->second.type) && package->isReadablePicture(link->second.path);
+            if (picture ||
+                (IsContentType(link->second.type) && package->hasEntry(link->second.path))) {
                 item.path = link->second.path;
                 item.mediaType = link->second.type;
                 item.isContent = true;
+                item.isPicture = picture;
                 break;
             }
             link = manifest.find(link->second.fallback);

@@ -20,6 +20,7 @@ struct SpineItem {
     std::string path;  // container path, decoded: of the item's fallback when that is shown
     std::string mediaType;
     bool isContent = false;  // an XHTML, HTML or SVG content document (itself or its fallback)
+    bool isPicture = false;  // or a picture the engine can show (a PNG, JPEG, GIF or WebP page)
 };
 
 class Package {
@@ -40,6 +41,8 @@ public:
     // Bytes inflated from the container so far, for tests.
     std::uint64_t inflatedBytes() const { return inflated_.load(); }
     bool hasEntry(const std::string& path) const;
+    // True when the entry is a picture whose header the engine reads (so it can show it).
+    bool isReadablePicture(const std::string& path) const;
     // True when the spine turns its pages right to left, or says nothing and the book's
     // language (its first dc:language) is written right to left.
     bool rightToLeft() const { return rightToLeft_; }

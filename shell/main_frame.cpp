@@ -489,7 +489,9 @@ void CMainFrame::OnDownloadStatus(WPARAM wParam, LPARAM lParam) {
         ShowResStringBox(nullptr, IDS_NO_CONNECTION, MB_OK);
         return;
     }
-    if (HIWORD(wParam) != RC_OK) {
+    if (HIWORD(wParam) == RC_NO_SPACE) {
+        ShowResStringBox(nullptr, IDS_NO_SPACE_LEFT, MB_OK);
+    } else if (HIWORD(wParam) != RC_OK) {
         MessageBox(nullptr, AnsiToWide(error), L"", MB_OK);
     }
 }

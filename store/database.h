@@ -41,7 +41,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens the file (creating it when missing), checks that an existing file is a sound
-    // database it can write (a quick integrity check bounded in time, then a write taken back),
+    // database it can write (a full integrity check bounded in time, then a write taken back; a
+    // file with bytes that is no database is damage, only an empty file becomes a new library),
     // creates whatever part of the schema it lacks, and upgrades an older file step by step.
     // RC_OK with an open, usable connection; otherwise RC_DB_ERROR, no connection, the file
     // untouched, and openStatus() says why.

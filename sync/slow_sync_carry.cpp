@@ -27,6 +27,24 @@ bool ReadRecord(int table, std::int64_t rowId, ColumnMap& values, std::string& s
     return true;
 }
 
+// The columns that make a bookmark or an annotation the same item as another, whatever its ids
+// and times: the service keeps no more of it than these.
+const std::vector<std::string>& ContentColumns(int table) {
+    static const std::vector<std::string> bookmark = {"product_ean", "position"};
+    static const std::vector<std::string> annotation = {"product_ean", "position", "position_end",
+                                                        "content"};
+    return table == TABLE_BOOKMARKS ? bookmark : annotation;
+}
+
+bool SameContent(int table, ColumnMap& one, ColumnMap& other) {
+    for (const std::string& column : ContentColumns(table)) {
+        if (one[column] != other[column]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The row that carries the service's id again after the slow reply; 0 when none does.
 std::int64_t FindByServerId(int table, const std::string& serverId) {
     ColumnMap criteria{{"server_id", serverId}};
@@ -90,10 +108,48 @@ void SlowSyncCarry::restore() {
     for (const PendingState& change : states_) {
         restoreState(change);
     }
+    if (!items_.empty()) {
+        collectBroughtBack();
+    }
     for (PendingItem& change : items_) {
         restoreItem(change);
     }
     clear();
+}
+
+void SlowSyncCarry::collectBroughtBack() {
+    broughtBack_.clear();
+    for (int table : {TABLE_BOOKMARKS, TABLE_TEXT_ANNOTATIONS}) {
+        // The journal held nothing else before the slow reply: its server Adds are the reply's.
+        std::vector<std::unique_ptr<SyncItem>> rows;
+        SyncJournal::query(table, SyncJournal::kAnyFlag, SyncJournal::kAnyFlag, OPERATION_ADD,
+                           SyncJournal::kAnyAnchor, SOURCE_SERVER, SyncJournal::kAnyDataId, rows);
+        for (const auto& row : rows) {
+            BroughtBack item;
+            item.table = table;
+            item.id = row->dataId();
+            std::string ignored;
+            if (item.id != 0 && ReadRecord(table, item.id, item.values, ignored)) {
+                broughtBack_.push_back(std::move(item));
+            }
+        }
+    }
+}
+
+std::int64_t SlowSyncCarry::claimBroughtBack(const PendingItem& change) {
+    ColumnMap carried = change.values;
+    for (BroughtBack& item : broughtBack_) {
+        if (item.claimed || item.table != change.table) {
+            continue;
+        }
+        const bool same = change.serverId.empty() ? SameContent(change.table, carried, item.values)
+                                                  : item.values["server_id"] == change.serverId;
+        if (same) {
+            item.claimed = true;
+            return item.id;
+        }
+    }
+    return 0;
 }
 
 void SlowSyncCarry::restoreState(const PendingState& change) {
@@ -115,6 +171,14 @@ void SlowSyncCarry::restoreItem(PendingItem& change) {
         ColumnMap criteria = change.values;
         ColumnMap row;
         std::int64_t id = store->find(change.table, row, criteria);
+        if (const std::int64_t held = claimBroughtBack(change); held != 0) {
+            // The service holds it already: the slow reply's copy is this item, with the
+            // service's id. Sending it again, or keeping a second row, would make two.
+            if (id != 0 && id != held) {
+                store->remove(change.table, id);
+            }
+            return;
+        }
         if (id == 0) {
             id = store->insert(change.table, change.values);
         }

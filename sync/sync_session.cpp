@@ -12,6 +12,10 @@ SyncSession::SyncSession(SyncProgressCallback callback, void* context)
     : callback_(callback), callbackContext_(context) {
     applyContext_.session = this;
     sessionId_ = NowUnixSeconds();
+    readDevice();
+}
+
+void SyncSession::readDevice() {
     if (std::unique_ptr<Device> device = Device::loadCurrent()) {
         sourceId_ = device->deviceId();
         lastAnchor_ = device->lastSync();

@@ -35,6 +35,9 @@ public:
     // next anchor is the time now.
     SyncSession(SyncProgressCallback callback, void* context);
     ~SyncSession();
+    // Reads the device row again: the sign-in before the first exchange may have given this
+    // installation an own device id in place of a shared one.
+    void readDevice();
     SyncSession(const SyncSession&) = delete;
     SyncSession& operator=(const SyncSession&) = delete;
 

@@ -34,15 +34,15 @@ std::string Book(const std::string& extra = "") {
 }
 
 // The tag of a small record's payload (after the 16-byte header): "SCR1" for a book's screen
-// counts, "PGM1" for its page margins, "FRC1" for the recipes of its fonts, "FSS1" for the
-// installed font set's stamp; empty for an item's layout.
+// counts, "FRC1" for the recipes of its fonts, "FSS1" for the installed font set's stamp; empty
+// for an item's layout.
 std::string RecordTag(const std::filesystem::path& path) {
     std::string bytes;
     if (!platform::ReadWholeFile(path.string(), bytes) || bytes.size() < 20) {
         return "";
     }
     const std::string tag = bytes.substr(16, 4);
-    return tag == "SCR1" || tag == "PGM1" || tag == "FRC1" || tag == "FSS1" ? tag : "";
+    return tag == "SCR1" || tag == "FRC1" || tag == "FSS1" ? tag : "";
 }
 
 // Keys of the item layouts in the folder (or, given a tag, of the records with that tag); the
@@ -182,18 +182,44 @@ TEST_F(LayoutCacheTest, ReopeningUsesTheCacheAndEveryKeyInvalidatesIt) {
     EXPECT_EQ(PageCount(base), planted);  // the original entries are still there
 }
 
-TEST_F(LayoutCacheTest, AReopenTakesThePageMarginsFromTheCache) {
-    // Finding the book's @page rules parses its first document: a reopen reads the margins
-    // they gave instead, and a record that says otherwise shows.
-    const Open base;
-    const double pages = PageCount(base);
-    const std::vector<std::string> keys = CacheKeys(cacheFolder(), false, "PGM1");
+TEST_F(LayoutCacheTest, AReopenPlacesEachItemWhereItsLayoutSays) {
+    // Each document's @page rules place its screens: a reopen takes the place from the item's
+    // layout without reading the document's sheets, and a layout that says otherwise shows.
+    Open base;
+    base.bytes = enginetest::BuildBook(
+        {{"OEBPS/c1.xhtml",
+          "<style>@page { margin: 5px }</style><p style=\"margin: 0\">" + Words(10) + "</p>"}});
+    auto firstInkRow = [&] {
+        tqrender::SimpleHost host;
+        host.addResource(base.url, "application/epub+zip", base.bytes);
+        EXPECT_TRUE(host.open(base.url));
+        host.renderer()->setFontSize(base.fontSize);
+        host.renderer()->setViewport(base.width, base.height, true);
+        tqrender::BgrSurface surface(300, 400);
+        host.renderer()->paint(0, 0, 300, 400, &surface);
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                if (surface.pixel(x, y)[0] < 0xF0) {
+                    return y;
+                }
+            }
+        }
+        return -1;
+    };
+    const int top = firstInkRow();
+    ASSERT_GE(top, 5);
+    ASSERT_LT(top, 15);
+    EXPECT_EQ(firstInkRow(), top);  // from the cache
+    const std::vector<std::string> keys = CacheKeys(cacheFolder());
     ASSERT_EQ(keys.size(), 1u);
-    auto margins = engine::LoadCachedPageMargins(keys[0]);
-    ASSERT_TRUE(margins);
-    margins->top += 150;
-    engine::StoreCachedPageMargins(keys[0], *margins);
-    EXPECT_GT(PageCount(base), pages);
+    auto layout = engine::LoadCachedLayout(keys[0]);
+    ASSERT_TRUE(layout);
+    EXPECT_FLOAT_EQ(layout->contentLeft, 5);
+    EXPECT_FLOAT_EQ(layout->contentTop, 5);
+    EXPECT_FLOAT_EQ(layout->contentWidth, 290);
+    layout->contentTop += 150;
+    engine::StoreCachedLayout(keys[0], *layout);
+    EXPECT_EQ(firstInkRow(), top + 150);
 }
 
 TEST_F(LayoutCacheTest, ARecordComesBackUnderItsOwnTagOnly) {

@@ -4,15 +4,19 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "platform/gdi/image_codec.h"
+#include "tests/support/process_wait.h"
 
 namespace uitest {
 namespace {
@@ -72,6 +76,9 @@ bool Screen::WritePng(const std::string& path) const {
 }
 
 bool AwaitCondition(const std::function<bool()>& done, int ms) {
+    // What the program draws or writes comes with no event to wait for (the X server here has
+    // no damage reports to offer): it is looked at again each 20 ms, on a bound far beyond
+    // any step's time.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) {
@@ -119,9 +126,31 @@ RealProgram::~RealProgram() {
 
 bool RealProgram::AwaitWindow(int ms) {
     if (!display_ || pid_ <= 0) {
+        std::fprintf(stderr, "%s\n", display_ ? "the program did not start" : "no X connection");
         return false;
     }
-    return AwaitCondition([this] { return FindWindow(); }, ms);
+    // The server tells of each window made, mapped or gone as it happens; each one is a
+    // reason to look again. The program's end ends the wait too.
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XSync(display_, False);
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    bool found = FindWindow();
+    while (!found) {
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+        }
+        pollfd events[2] = {{ConnectionNumber(display_), POLLIN, 0}, {ended, POLLIN, 0}};
+        const bool woke = ::poll(events, 2, ms) > 0;
+        found = FindWindow();
+        if (!woke || (events[1].revents & POLLIN)) {
+            break;
+        }
+    }
+    if (ended >= 0) {
+        ::close(ended);
+    }
+    return found;
 }
 
 bool RealProgram::FindWindow() {
@@ -203,16 +232,11 @@ int RealProgram::AwaitExit(int ms) {
     if (reaped_ || pid_ <= 0) {
         return exitStatus_;
     }
-    AwaitCondition(
-        [this] {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                reaped_ = true;
-                exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            return reaped_;
-        },
-        ms);
+    const int status = tqtest::AwaitChildExit(pid_, ms);
+    if (status >= 0) {
+        reaped_ = true;
+        exitStatus_ = status;
+    }
     return reaped_ ? exitStatus_ : -1;
 }
 

@@ -140,6 +140,63 @@ TEST_F(SyncSessionTest, ASlowSyncRefillsTheLibraryAndKeepsUnsentPositions) {
     EXPECT_NE(http_.sent[2].find("Offset=\"local\""), std::string::npos);
 }
 
+TEST_F(SyncSessionTest, ASlowSyncWhoseReplyIsOverTenMegabytesApplies) {
+    constexpr int kBooks = 220;
+    const std::string longTitle(50'000, 't');
+    std::vector<std::string> products;
+    for (int i = 0; i < kBooks; ++i) {
+        const std::string id = std::to_string(1000 + i);
+        products.push_back(ItemCommand("Add", "locker|" + id, "",
+                                       LockerItemPayload("E" + id, id, longTitle + id)));
+    }
+    const std::string slowReply = ReplyBuilder().alerts(200).sync(kLocker, products).text();
+    ASSERT_GT(slowReply.size(), 10'000'000u);
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(508).text()}, {RC_OK, slowReply}};
+    EXPECT_EQ(sync(), RC_OK);
+    EXPECT_EQ(count("tq_client_products"), kBooks);
+    EXPECT_EQ(lastSync(), kStartSeconds + 60);
+}
+
+// The service took these Adds in an exchange whose end the device never recorded; the slow
+// reply brings them back, and they are that copy, not new items to send.
+TEST_F(SyncSessionTest, ASlowSyncSendsNoAddThatItsReplyBroughtBack) {
+    addBook("S1", "0", "", /*sideloaded=*/true);
+    for (const auto& [ean, position] :
+         {std::pair<const char*, const char*>{"E1", "held"}, {"E1", "new"}, {"S1", "side"}}) {
+        Bookmark bookmark;
+        bookmark.setProductEan(ean);
+        bookmark.setPosition(position);
+        ASSERT_EQ(
+            SyncJournal::addLocalChange(TABLE_BOOKMARKS, bookmark.insert(), "", OPERATION_ADD, ""),
+            RC_OK);
+    }
+    auto bookmarkAdd = [](const std::string& id, const std::string& ean,
+                          const std::string& position) {
+        return ItemCommand("Add", id, "",
+                           "<Bookmark Id=\"" + id + "\" Ean=\"" + ean +
+                               "\" DateCreated=\"1\" DateModified=\"1\" StartAbs=\"" + position +
+                               "\" />");
+    };
+    const std::string slowReply =
+        ReplyBuilder()
+            .alerts(200)
+            .sync(kBookmarksStore.uri, {bookmarkAdd("bookmark|1", "E1", "held"),
+                                        bookmarkAdd("bookmark|2", "S1", "side")})
+            .text();
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(508).text()}, {RC_OK, slowReply}};
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(scalar("select group_concat(position || '=' || server_id, ' ') from (select * "
+                     "from tq_client_bookmarks order by position)"),
+              "held=bookmark|1 new= side=bookmark|2");
+    EXPECT_EQ(pendingLocalRows(), 1) << "only the bookmark the service lacks goes";
+
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
+    advanceSeconds(5);
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(Occurrences(http_.sent[2], "<Add>"), 1u);
+    EXPECT_NE(http_.sent[2].find("StartAbs=\"new\""), std::string::npos);
+}
+
 TEST_F(SyncSessionTest, AFailedSlowExchangeLeavesTheLibraryAsItWas) {
     http_.replies = {{RC_OK, ReplyBuilder().alerts(508).text()}, {RC_HTTP_SERVER_ERROR, "oops"}};
     EXPECT_EQ(sync(), RC_HTTP_SERVER_ERROR);
