@@ -1,7 +1,9 @@
-// Small books made to hang the engine or flood its memory: nested tables, attribute floods,
-// paragraphs of framed links, thousands of font faces. Each is opened in a process of its own
-// (the layout cache off), laid out and its first screen painted; the program prints each
-// book's wall time and peak memory as the range over its runs, with the machine's load.
+// Small books made to hang the engine or flood its memory or disk: nested tables, attribute
+// floods, paragraphs of framed links, thousands of font faces, SVG of 400,000 elements, a spine
+// naming one chapter 100,000 times. Each is opened in a process of its own (the layout cache
+// off, or for a book that floods it, in a folder of its own whose files are counted), laid out
+// and its first screen painted; the program prints each book's wall time and peak memory as
+// the range over its runs, with the machine's load.
 // A plain program:
 //
 //   hostile_books_bench [--runs N] [--only PART-OF-A-NAME]
@@ -63,9 +65,42 @@ std::string FontFaces(int faces) {
         {{"OEBPS/face.ttf", font}});
 }
 
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+// A package of its own: the books above have one chapter per spine item.
+std::string Packaged(const std::string& manifest, const std::string& spine,
+                     const std::vector<std::pair<std::string, std::string>>& files) {
+    std::vector<std::pair<std::string, std::string>> entries = {
+        {"mimetype", "application/epub+zip"},
+        {"META-INF/container.xml",
+         "<?xml version=\"1.0\"?><container version=\"1.0\" "
+         "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
+         "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+         "</rootfiles></container>"},
+        {"OEBPS/content.opf",
+         "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\"><manifest>" +
+             manifest + "</manifest><spine>" + spine + "</spine></package>"}};
+    entries.insert(entries.end(), files.begin(), files.end());
+    return enginetest::BuildZip(entries);
+}
+
+std::string FloodedSvg() {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\">" +
+           Repeat("<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\"/>", 400000) + "</svg>";
+}
+
 struct HostileBook {
     const char* name;
     std::function<std::string()> build;
+    // Opened with the layout cache on, in a folder of its own: the files it leaves are counted.
+    bool cached = false;
 };
 
 const std::vector<HostileBook>& Books() {
@@ -96,13 +131,42 @@ const std::vector<HostileBook>& Books() {
         {"100,000 framed links", [] { return Links(100000, true); }},
         {"100,000 links unframed", [] { return Links(100000, false); }},
         {"10,000 @font-face families", [] { return FontFaces(10000); }},
+        {"SVG picture of 400,000 elements",
+         [] {
+             return enginetest::BuildBook(
+                 {{"OEBPS/c1.xhtml", "<p>Before</p><img src=\"p.svg\" alt=\"p\"/>"}},
+                 {{"OEBPS/p.svg", FloodedSvg()}});
+         }},
+        {"SVG page of 400,000 elements",
+         [] {
+             return Packaged("<item id=\"s\" href=\"p.svg\" media-type=\"image/svg+xml\"/>",
+                             "<itemref idref=\"s\"/>", {{"OEBPS/p.svg", FloodedSvg()}});
+         }},
+        {"one chapter, cached (for comparison)",
+         [] {
+             return enginetest::BuildBook({{"OEBPS/c1.xhtml", "<p>One chapter.</p>"}});
+         },
+         true},
+        {"a spine naming one chapter 100,000 times, cached",
+         [] {
+             return Packaged(
+                 "<item id=\"c\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>",
+                 Repeat("<itemref idref=\"c\"/>", 100000),
+                 {{"OEBPS/c1.xhtml", enginetest::Xhtml("<p>One chapter.</p>")}});
+         },
+         true},
     };
     return books;
 }
 
-// Opens a book file as the reader does and paints its first screen.
-int OpenOne(const std::string& file) {
-    engine::SetLayoutCacheLimit(0);
+// Opens a book file as the reader does and paints its first screen; the layout cache is kept
+// in `cache`, or off without one.
+int OpenOne(const std::string& file, const std::string& cache) {
+    if (cache.empty()) {
+        engine::SetLayoutCacheLimit(0);
+    } else {
+        engine::SetLayoutCacheFolder(cache);
+    }
     tqrender::SimpleHost host;
     if (!host.openFile(file)) {
         return 1;
@@ -140,7 +204,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--open" && i + 1 < argc) {
-            return OpenOne(argv[++i]);
+            return OpenOne(argv[i + 1], i + 2 < argc ? argv[i + 2] : "");
         }
         if (arg == "--make" && i + 2 < argc) {
             return MakeOne(argv[i + 1], argv[i + 2]);
@@ -175,8 +239,19 @@ int main(int argc, char** argv) {
         long least = -1, most = 0;
         bool ok = true;
         const std::string loadBefore = Load();
+        const std::string cache = platform::JoinPath(folder, "cache");
+        std::size_t cacheFiles = 0;
         for (int run = 0; run < runs; ++run) {
-            const bench::SpawnRun result = bench::Spawn({self, "--open", file});
+            std::error_code removeError;
+            std::filesystem::remove_all(cache, removeError);
+            const bench::SpawnRun result =
+                bench::Spawn({self, "--open", file, book.cached ? cache : ""});
+            cacheFiles = 0;
+            std::error_code listError;
+            for (std::filesystem::directory_iterator it(cache, listError), end;
+                 !listError && it != end; it.increment(listError)) {
+                ++cacheFiles;
+            }
             ok = ok && result.ok;
             fastest = std::min(fastest, result.seconds);
             slowest = std::max(slowest, result.seconds);
@@ -189,6 +264,9 @@ int main(int argc, char** argv) {
                     fastest, slowest, leastCpu, mostCpu, static_cast<double>(least) / 1024,
                     static_cast<double>(most) / 1024, loadBefore.c_str(), Load().c_str(),
                     ok ? "" : "  (a run failed)");
+        if (book.cached) {
+            std::printf("%-50s %zu layout cache files\n", "", cacheFiles);
+        }
         std::fflush(stdout);
     }
     std::error_code error;

@@ -262,9 +262,16 @@ std::unique_ptr<Package> Package::Open(StreamBytes bytes, std::string& error) {
             xmlFree(value);
         }
     });
+    // A spine names each item once: one named again (a book naming one chapter 100,000 times
+    // took seconds and left as many layouts on disk) is read where it was first named.
+    std::set<std::string> named, repeated;
     for (const std::string& id : spineIds) {
         auto it = manifest.find(id);
         if (it == manifest.end()) {
+            continue;
+        }
+        if (!named.insert(id).second) {
+            repeated.insert(it->second.path);
             continue;
         }
         SpineItem item;
@@ -292,6 +299,7 @@ std::unique_ptr<Package> Package::Open(StreamBytes bytes, std::string& error) {
         }
         package->spine_.push_back(std::move(item));
     }
+    package->repeatedSpineItems_.assign(repeated.begin(), repeated.end());
     package->rightToLeft_ =
         progression == "rtl" || (progression != "ltr" && IsRightToLeftLanguage(language));
     bool anyContent = false;

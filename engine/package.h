@@ -30,6 +30,8 @@ public:
     static std::unique_ptr<Package> Open(StreamBytes bytes, std::string& error);
 
     const std::vector<SpineItem>& spine() const { return spine_; }
+    // The items the spine names more than once (each is in the spine where first named).
+    const std::vector<std::string>& repeatedSpineItems() const { return repeatedSpineItems_; }
     const std::string& packagePath() const { return packagePath_; }
     // Reads one entry by container path; thread-safe. False when missing or unreadable.
     bool readEntry(const std::string& path, std::string& out) const;
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<ZipArchive> archive_;
     std::string packagePath_;
     std::vector<SpineItem> spine_;
+    std::vector<std::string> repeatedSpineItems_;
     std::map<std::string, std::string> obfuscated_;  // container path -> obfuscation scheme
     std::string uniqueIdentifier_;                   // the package's unique identifier
     std::string adobeIdentifier_;                    // the identifier that is a UUID

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -63,6 +64,21 @@ std::vector<std::string> CacheKeys(const std::string& folder, bool removeCounts 
     return keys;
 }
 
+// What a file takes on the disk.
+std::uint64_t Allocated(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return static_cast<std::uint64_t>(info.st_blocks) * 512;
+}
+
+std::size_t FileCount(const std::string& folder) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        count += entry.is_regular_file() ? 1 : 0;
+    }
+    return count;
+}
+
 struct Open {
     std::string url = "file:///books/cached.epub";
     std::string bytes = Book();
@@ -95,7 +111,8 @@ protected:
     }
     void TearDown() override {
         engine::SetLayoutCacheFolder(previousFolder);
-        engine::SetLayoutCacheLimit(64ull << 20);
+        engine::SetLayoutCacheLimit(96ull << 20);
+        engine::SetLayoutCacheFileLimit(20000);
         engine::OverrideInstalledFontSetIdentity(std::nullopt);
     }
     std::string cacheFolder() const { return folder.path() + "/LayoutCache"; }
@@ -361,7 +378,7 @@ TEST_F(LayoutCacheTest, TheFolderKeepsToItsBoundDroppingTheLeastRecentlyUsed) {
     ASSERT_EQ(keys.size(), 2u);
     auto item = engine::LoadCachedLayout(keys[0]);
     ASSERT_TRUE(item);
-    std::uintmax_t size = std::filesystem::file_size(cacheFolder() + "/" + keys[0] + ".layout");
+    const std::uint64_t size = Allocated(cacheFolder() + "/" + keys[0] + ".layout");
     // Nothing else in the folder (the book's small records too).
     std::filesystem::remove_all(cacheFolder());
     // Five copies of one layout, used in turn a second apart.
@@ -386,6 +403,84 @@ TEST_F(LayoutCacheTest, TheFolderKeepsToItsBoundDroppingTheLeastRecentlyUsed) {
     for (const std::string& key : {copies[0], copies[4]}) {
         EXPECT_TRUE(std::find(left.begin(), left.end(), key) != left.end()) << key;
     }
+}
+
+TEST_F(LayoutCacheTest, TheFolderIsBoundedByTheBlocksAndTheNumberOfItsFiles) {
+    // Small records: a few bytes each, a block each on the disk.
+    auto store = [](int count) {
+        for (int i = 0; i < count; ++i) {
+            std::string key(32, 'b');
+            key.replace(24, 8, std::to_string(10000000 + i));
+            engine::StoreCachedRecord(key, "TEST", "small");
+        }
+    };
+    store(1);
+    const std::uint64_t block =
+        Allocated(cacheFolder() + "/" + std::string(24, 'b') + "10000000.layout");
+    ASSERT_GT(block, 100u);
+    std::filesystem::remove_all(cacheFolder());
+    store(5);
+    engine::SetLayoutCacheLimit(block * 2 + block / 2);
+    engine::TrimLayoutCache();
+    EXPECT_EQ(FileCount(cacheFolder()), 2u) << "five files of a few bytes are five blocks";
+
+    engine::SetLayoutCacheLimit(96ull << 20);
+    engine::SetLayoutCacheFileLimit(40);
+    store(200);
+    EXPECT_LE(FileCount(cacheFolder()), 50u) << "trimmed while they are written";
+    engine::TrimLayoutCache();
+    EXPECT_EQ(FileCount(cacheFolder()), 40u);
+}
+
+TEST_F(LayoutCacheTest, ASpineNamingOneChapterOverAndOverIsLaidOutAndKeptOnce) {
+    const std::string chapter = "<p>" + Words(30) + "</p>";
+    Open once;
+    once.bytes = enginetest::BuildBook({{"OEBPS/c1.xhtml", chapter}});
+    const double pages = PageCount(once);
+    const std::size_t files = FileCount(cacheFolder());
+    std::filesystem::remove_all(cacheFolder());
+
+    // The same chapter named 100,000 times.
+    std::string spine;
+    for (int i = 0; i < 100000; ++i) {
+        spine += "<itemref idref=\"c\"/>";
+    }
+    const std::string opf =
+        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\"><manifest>"
+        "<item id=\"c\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+        "<spine>" +
+        spine + "</spine></package>";
+    tqrender::SimpleHost host;
+    host.addResource(
+        once.url, "application/epub+zip",
+        enginetest::BuildZip(
+            {{"mimetype", "application/epub+zip"},
+             {"META-INF/container.xml",
+              "<?xml version=\"1.0\"?><container version=\"1.0\" "
+              "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+              "<rootfile full-path=\"OEBPS/content.opf\" "
+              "media-type=\"application/oebps-package+xml\"/></rootfiles></container>"},
+             {"OEBPS/content.opf", opf},
+             {"OEBPS/c1.xhtml", enginetest::Xhtml(chapter)}}));
+    ASSERT_TRUE(host.open(once.url));
+    host.renderer()->setFontSize(once.fontSize);
+    host.renderer()->setViewport(once.width, once.height, true);
+    EXPECT_EQ(host.document()->getPageCount(), pages);
+    tqrender::BgrSurface surface(static_cast<int>(once.width), static_cast<int>(once.height));
+    host.renderer()->paint(0, 0, static_cast<int>(once.width), static_cast<int>(once.height),
+                           &surface);
+    EXPECT_EQ(FileCount(cacheFolder()), files);
+    EXPECT_EQ(std::count(host.documentErrors.begin(), host.documentErrors.end(),
+                         "W_PKG_SPINE_REPEATED OEBPS/c1.xhtml"),
+              1);
+    // Its last page's location leads back to it.
+    EngineLocation* last = host.document()->getLocationFromPagePosition(pages - 1);
+    ASSERT_NE(last, nullptr);
+    EngineLocation* again = host.document()->getLocationFromBookmark(last->getBookmark());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(static_cast<int>(again->getPagePosition()), static_cast<int>(pages - 1));
+    again->release();
+    last->release();
 }
 
 TEST(LayoutSerializerTest, DirectionAlignmentAndSoftHyphensComeBack) {
