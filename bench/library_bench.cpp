@@ -60,10 +60,16 @@ public:
             item->setDeliveryId(std::to_string(500'000 + i));
             item->setOrderNumber("ORD-" + n);
             book.setLockerItem(std::move(item));
-            book.insert();
+            if (book.insert() == 0) {
+                database->rollbackTransaction();
+                return;  // not ready: the benchmarks report the failure
+            }
             // Spread the creation times so that sort 17 has work to do.
             book.setCreated(1'300'000'000 + (i * 7) % kProducts);
-            book.update();
+            if (book.update() != RC_OK) {
+                database->rollbackTransaction();
+                return;
+            }
             ProductState state;
             state.setProductEan(ean);
             state.setDeliveryId(std::to_string(500'000 + i));
@@ -71,10 +77,12 @@ public:
             state.setLendingState(1);
             state.setReadingPosition("OEBPS/ch" + std::to_string(i % 30) +
                                      ".xhtml#point(/1/4/2:17)");
-            state.insert();
+            if (state.insert() == 0) {
+                database->rollbackTransaction();
+                return;
+            }
         }
-        database->commitTransaction();
-        ready_ = true;
+        ready_ = database->commitTransaction() == RC_OK;
     }
     ~Library() {
         Database::instance()->close();

@@ -72,11 +72,13 @@ void StoreLibrary() {
         auto item = std::make_unique<LockerItem>();
         item->setEan(ean);
         product.setLockerItem(std::move(item));
-        product.insert();
         ProductState state;
         state.setProductEan(ean);
         state.setLockerStatus(1);
-        state.insert();
+        if (product.insert() == 0 || state.insert() == 0) {
+            std::fprintf(stderr, "the library could not be stored\n");
+            std::exit(1);
+        }
 
         std::wstring path;
         CoverImageManager::GetInstance()->Downloader().GetCachePath(
@@ -85,7 +87,10 @@ void StoreLibrary() {
         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
         std::ofstream(file, std::ios::binary) << png;
     }
-    (void)database->commitTransaction();
+    if (database->commitTransaction() != RC_OK) {
+        std::fprintf(stderr, "the library could not be stored\n");
+        std::exit(1);
+    }
 }
 
 struct Program {

@@ -10,6 +10,7 @@ namespace bench {
 
 struct SpawnRun {
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system, which a loaded machine stretches less
     long peakKb = 0;
     bool ok = false;  // started, and ended with status 0
 };

@@ -2,6 +2,11 @@
 // store (records to column maps to generated SQL) and through raw SQLite (one prepared statement
 // per table, bound and stepped in a loop), on fresh files in a temporary folder. The store runs
 // with and without reuse of prepared statements. Compare the rows/s counters.
+//
+// Then the open check on such a library: the store's whole open (SQLite's full integrity check,
+// bounded at two seconds, a write taken back, the schema checked) beside its raw SQLite floor
+// (open, the full integrity check, close) and the quick check it replaced, which does not
+// compare indexes with their tables.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -9,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,7 +185,9 @@ void StoreInsert(benchmark::State& state, size_t cacheCapacity) {
                     break;
                 }
             }
-            store.commitTransaction();
+            if (store.commitTransaction() != RC_OK) {
+                state.SkipWithError("commit failed");
+            }
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -306,9 +314,76 @@ void BM_RawSqliteInsert(benchmark::State& state) {
     RawInsert(state);
 }
 
+// A library of 10,000 books with their states, made once through the store and kept for the
+// open-check benchmarks.
+const std::string& TenThousandBookLibrary() {
+    // Removed with its folder when the program ends.
+    static const std::unique_ptr<FreshLibrary> library = [] {
+        auto made = std::make_unique<FreshLibrary>();
+        LocalStore& store = *LocalStore::instance();
+        bool stored = store.beginTransaction() == RC_OK;
+        for (const BookRow& book : Books()) {
+            BenchProduct product(book);
+            BenchState productState(book);
+            stored = stored && product.insert() != 0 && productState.insert() != 0;
+        }
+        stored = store.commitTransaction() == RC_OK && stored;
+        Database::instance()->close();
+        return stored ? std::move(made) : nullptr;
+    }();
+    static const std::string none;
+    return library ? library->path() : none;
+}
+
+void BM_StoreOpenCheck(benchmark::State& state) {
+    const std::string& path = TenThousandBookLibrary();
+    for (auto _ : state) {
+        if (path.empty() || Database::instance()->open(path) != RC_OK) {
+            state.SkipWithError("the library did not open healthy");
+            break;
+        }
+        Database::instance()->close();
+    }
+}
+
+void RawCheck(benchmark::State& state, const char* pragma) {
+    const std::string& path = TenThousandBookLibrary();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* check = nullptr;
+        bool ok = !path.empty() &&
+                  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                  sqlite3_prepare_v2(db, pragma, -1, &check, nullptr) == SQLITE_OK &&
+                  sqlite3_step(check) == SQLITE_ROW &&
+                  std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+        sqlite3_finalize(check);
+        sqlite3_close(db);
+        if (!ok) {
+            state.SkipWithError("the raw check failed");
+            break;
+        }
+    }
+}
+
+void BM_RawSqliteIntegrityCheck(benchmark::State& state) {
+    RawCheck(state, "PRAGMA integrity_check(1)");
+}
+void BM_RawSqliteQuickCheck(benchmark::State& state) {
+    RawCheck(state, "PRAGMA quick_check(1)");
+}
+
 BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_StoreInsertFreshStatements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_StoreInsertReusedStatements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StoreInsertFreshStatements)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_StoreInsertReusedStatements)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_StoreOpenCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_RawSqliteIntegrityCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_RawSqliteQuickCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 

@@ -3,20 +3,35 @@
 // the floor: the same rows (products, contributors, contributor links, states, two journal rows
 // per book) inserted with raw SQLite prepared statements in one transaction. Both run on fresh
 // library files in a temporary folder; compare the items/s counters (goal: within 3x).
+//
+// SlowSyncAtScale runs the same slow synchronisation for 5,000 to 20,000 books, each in a
+// process of its own (this program started again), and reports its time per book and its
+// memory: the process's peak resident size beyond what it held before the reply was made
+// ("sync MB", which counts the reply itself), against the reply's size ("x reply").
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/spawn_run.h"
+#include "server/http_client.h"
 #include "store/database.h"
+#include "sync/sync_account.h"
 #include "sync/sync_reply_handler.h"
 #include "sync/sync_session.h"
 #include "sync/sync_types.h"
+#include "sync/synchronization.h"
 
 namespace {
 
@@ -32,63 +47,71 @@ struct Book {
     std::string position;
 };
 
+std::vector<Book> MakeBooks(int count) {
+    std::vector<Book> made;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        made.push_back({std::to_string(9780000000000LL + i), std::to_string(500'000 + i),
+                        "The Collected Works, Volume " + n, "Ada",
+                        "Author" + std::to_string(i % kAuthors),
+                        "OEBPS/ch" + std::to_string(i % 30) + ".xhtml#point(/1/4/2:17)"});
+    }
+    return made;
+}
+
 const std::vector<Book>& Books() {
-    static const std::vector<Book> books = [] {
-        std::vector<Book> made;
-        for (int i = 0; i < kItems; ++i) {
-            const std::string n = std::to_string(i);
-            made.push_back({std::to_string(9780000000000LL + i), std::to_string(500'000 + i),
-                            "The Collected Works, Volume " + n, "Ada",
-                            "Author" + std::to_string(i % kAuthors),
-                            "OEBPS/ch" + std::to_string(i % 30) + ".xhtml#point(/1/4/2:17)"});
-        }
-        return made;
-    }();
+    static const std::vector<Book> books = MakeBooks(kItems);
     return books;
 }
 
-std::string SlowReply() {
-    std::string reply =
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SyncML><SyncHdr><VerDTD>1.1</VerDTD>"
-        "<SessionID>1</SessionID></SyncHdr><SyncBody><Status><CmdID>1</CmdID><Cmd>SyncHdr</Cmd>"
-        "<Data>200</Data></Status>";
+// The slow reply as the service sends it, written out piece by piece as it would arrive.
+void WriteSlowReply(const std::vector<Book>& books, std::ostream& out) {
+    out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SyncML><SyncHdr><VerDTD>1.1</VerDTD>"
+           "<SessionID>1</SessionID></SyncHdr><SyncBody><Status><CmdID>1</CmdID><Cmd>SyncHdr</Cmd>"
+           "<Data>200</Data></Status>";
     for (const SyncStoreInfo* store :
          {&kLockerStore, &kStatesStore, &kBookmarksStore, &kAnnotationsStore}) {
-        reply += std::string("<Status><CmdID>2</CmdID><Cmd>Alert</Cmd><TargetRef>") + store->uri +
-                 "</TargetRef><Data>200</Data></Status>";
+        out << std::string("<Status><CmdID>2</CmdID><Cmd>Alert</Cmd><TargetRef>") + store->uri +
+                   "</TargetRef><Data>200</Data></Status>";
     }
-    reply += std::string("<Sync><Source><LocURI>") + kLockerStore.uri + "</LocURI></Source>";
-    for (const Book& book : Books()) {
-        reply += "<Add><CmdID>3</CmdID><Item><Source><LocURI>locker|" + book.deliveryId +
-                 "</LocURI></Source><Data><LockerItem Ean=\"" + book.ean +
-                 "\" DateAdded=\"1300000000\" OrderNumber=\"ORD-" + book.deliveryId +
-                 "\" IsSample=\"0\" DeliveryId=\"" + book.deliveryId +
-                 "\" CategoryName=\"Book\" DownloadStatus=\"0\" WhiteLabelPartnerID=\"\" "
-                 "PurchaseStatus=\"Purchased\"><ProductData><product><ean>" +
-                 book.ean + "</ean><titles><title>" + book.title +
-                 "</title></titles><contributors><contributor><first>" + book.first +
-                 "</first><last>" + book.last +
-                 "</last><job>Author</job></contributor></contributors><images><image><url>"
-                 "http://img.example/" +
-                 book.ean +
-                 "_t.jpg</url><alt_text/><width>60</width><height>90</height><type>"
-                 "RESULTS_IMAGE</type></image></images><publisher>Harbour Press</publisher>"
-                 "<published_date>01/02/2003</published_date><synopsis>A short synopsis."
-                 "</synopsis><file_size>250000</file_size></product></ProductData></LockerItem>"
-                 "</Data></Item></Add>";
+    out << std::string("<Sync><Source><LocURI>") + kLockerStore.uri + "</LocURI></Source>";
+    for (const Book& book : books) {
+        out << "<Add><CmdID>3</CmdID><Item><Source><LocURI>locker|" + book.deliveryId +
+                   "</LocURI></Source><Data><LockerItem Ean=\"" + book.ean +
+                   "\" DateAdded=\"1300000000\" OrderNumber=\"ORD-" + book.deliveryId +
+                   "\" IsSample=\"0\" DeliveryId=\"" + book.deliveryId +
+                   "\" CategoryName=\"Book\" DownloadStatus=\"0\" WhiteLabelPartnerID=\"\" "
+                   "PurchaseStatus=\"Purchased\"><ProductData><product><ean>" +
+                   book.ean + "</ean><titles><title>" + book.title +
+                   "</title></titles><contributors><contributor><first>" + book.first +
+                   "</first><last>" + book.last +
+                   "</last><job>Author</job></contributor></contributors><images><image><url>"
+                   "http://img.example/" +
+                   book.ean +
+                   "_t.jpg</url><alt_text/><width>60</width><height>90</height><type>"
+                   "RESULTS_IMAGE</type></image></images><publisher>Harbour Press</publisher>"
+                   "<published_date>01/02/2003</published_date><synopsis>A short synopsis."
+                   "</synopsis><file_size>250000</file_size></product></ProductData></LockerItem>"
+                   "</Data></Item></Add>";
     }
-    reply += std::string("</Sync><Sync><Source><LocURI>") + kStatesStore.uri + "</LocURI></Source>";
-    for (const Book& book : Books()) {
-        reply += "<Add><CmdID>4</CmdID><Item><Source><LocURI>state|" + book.deliveryId +
-                 "</LocURI></Source><Data><LockerStateData DeliveryId=\"" + book.deliveryId +
-                 "\" Ean=\"" + book.ean +
-                 "\" LastDownload=\"0\" Rating=\"0\" DisplayStatus=\"1\"><ReadingPosition "
-                 "Offset=\"" +
-                 book.position +
-                 "\" LastUpdated=\"1300000000\"/><LendingData Lendable=\"0\" LendId=\"\" "
-                 "State=\"None\"/></LockerStateData></Data></Item></Add>";
+    out << std::string("</Sync><Sync><Source><LocURI>") + kStatesStore.uri + "</LocURI></Source>";
+    for (const Book& book : books) {
+        out << "<Add><CmdID>4</CmdID><Item><Source><LocURI>state|" + book.deliveryId +
+                   "</LocURI></Source><Data><LockerStateData DeliveryId=\"" + book.deliveryId +
+                   "\" Ean=\"" + book.ean +
+                   "\" LastDownload=\"0\" Rating=\"0\" DisplayStatus=\"1\"><ReadingPosition "
+                   "Offset=\"" +
+                   book.position +
+                   "\" LastUpdated=\"1300000000\"/><LendingData Lendable=\"0\" LendId=\"\" "
+                   "State=\"None\"/></LockerStateData></Data></Item></Add>";
     }
-    return reply + "</Sync><Final/></SyncBody></SyncML>";
+    out << "</Sync><Final/></SyncBody></SyncML>";
+}
+
+std::string SlowReply(const std::vector<Book>& books) {
+    std::ostringstream out;
+    WriteSlowReply(books, out);
+    return std::move(out).str();
 }
 
 // A fresh library file with the whole schema and a registered device.
@@ -99,10 +122,13 @@ public:
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/tq-bench-XXXXXX";
         folder_ = mkdtemp(pattern.data()) ? pattern : std::string();
         path_ = folder_ + "/TQ.db3";
-        Database::instance()->open(path_);
-        Database::instance()->exec(
-            "insert into tq_client_device (email, password, device_id, device_name, last_sync) "
-            "values ('a@example.com', '', 'DEV1', 'winmobile', 5)");
+        if (Database::instance()->open(path_) != RC_OK ||
+            Database::instance()->exec(
+                "insert into tq_client_device (email, password, device_id, device_name, "
+                "last_sync) values ('a@example.com', '', 'DEV1', 'winmobile', 5)") != RC_OK) {
+            std::fprintf(stderr, "the library could not be made\n");
+            std::abort();
+        }
     }
     ~FreshLibrary() {
         Database::instance()->close();
@@ -118,7 +144,7 @@ private:
 };
 
 void SlowSyncFromReply(benchmark::State& state) {
-    const std::string reply = SlowReply();
+    const std::string reply = SlowReply(Books());
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -274,8 +300,153 @@ void RawSqliteFloor(benchmark::State& state) {
         benchmark::Counter(1.0 * kItems * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// The service as the whole synchronisation meets it: the first message is answered 508, the
+// slow one with the library, written into the reply stream as it would arrive from the network.
+class SlowServiceClient : public HttpClient {
+public:
+    explicit SlowServiceClient(const std::vector<Book>& books) : books_(books) {
+        HttpClient::setInstance(this);
+    }
+    ResultCode get(const std::string&, const std::string&, const HttpFields&,
+                   std::ostream&) override {
+        return RC_NETWORK_ERROR;
+    }
+    ResultCode postParams(const std::string&, const std::string&, const HttpFields&,
+                          std::ostream&) override {
+        return RC_NETWORK_ERROR;
+    }
+    ResultCode post(const std::string&, const std::string&, const std::string&,
+                    std::ostream& out) override {
+        if (++posts_ == 1) {
+            out << "<SyncML><SyncBody>";
+            for (const SyncStoreInfo* store :
+                 {&kLockerStore, &kStatesStore, &kBookmarksStore, &kAnnotationsStore}) {
+                out << "<Status><Cmd>Alert</Cmd><TargetRef>" << store->uri
+                    << "</TargetRef><Data>508</Data></Status>";
+            }
+            out << "<Final/></SyncBody></SyncML>";
+            return RC_OK;
+        }
+        const std::streampos start = out.tellp();
+        WriteSlowReply(books_, out);
+        replyBytes = static_cast<std::int64_t>(out.tellp() - start);
+        return RC_OK;
+    }
+    ResultCode download(const std::string&, const HttpFields&, HttpProgressCallback, void*,
+                        DownloadResult&, std::ostream&, std::uint32_t, std::uint32_t) override {
+        return RC_NETWORK_ERROR;
+    }
+    void clearSession() override {}
+    std::string sessionUrl() override { return ""; }
+    void setSessionUrl(const std::string&) override {}
+
+    std::int64_t replyBytes = 0;
+
+private:
+    const std::vector<Book>& books_;
+    int posts_ = 0;
+};
+
+// A figure of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when absent.
+long StatusKb(const std::string& name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(name + ":", 0) == 0) {
+            return std::atol(line.c_str() + name.size() + 1);
+        }
+    }
+    return 0;
+}
+
+std::chrono::steady_clock::time_point g_slowReplyReceived;
+
+int NoteReceived(int event, int, int, void*) {
+    if (event == SYNC_EVENT_RECEIVED) {
+        g_slowReplyReceived = std::chrono::steady_clock::now();  // the last one is the slow reply
+    }
+    return 1;
+}
+
+constexpr const char* kChildFlag = "--slow-sync-child";
+
+// The child: one whole synchronisation of `count` books; writes "seconds-applying reply-bytes
+// resident-kB-before peak-kB" to the result file. Exit status 0 when it was applied.
+int RunChild(int count, const char* resultFile) {
+    FreshLibrary library;
+    SetSyncAccountOperations([] { return true; }, [] { return RC_OK; });
+    const std::vector<Book> books = MakeBooks(count);
+    SlowServiceClient service(books);
+    const long beforeKb = StatusKb("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const ResultCode result = SynchronizeLocker(&NoteReceived, nullptr);
+    const auto finished = std::chrono::steady_clock::now();
+    const long peakKb = StatusKb("VmHWM");
+    const double seconds = std::chrono::duration<double>(finished - g_slowReplyReceived).count();
+    std::ofstream(resultFile) << seconds << " " << service.replyBytes << " " << beforeKb << " "
+                              << peakKb << "\n";
+    return result == RC_OK ? 0 : 1;
+}
+
+void SlowSyncAtScale(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const char* base = getenv("TMPDIR");
+    std::string resultFile = std::string(base && *base ? base : "/tmp") + "/tq-bench-XXXXXX";
+    const int fd = mkstemp(resultFile.data());
+    if (fd < 0) {
+        state.SkipWithError("no result file");
+        return;
+    }
+    close(fd);
+    double seconds = 0, replyBytes = 0, syncKb = 0, peakKb = 0;
+    for (auto _ : state) {
+        const bench::SpawnRun run =
+            bench::Spawn({self, kChildFlag, std::to_string(count), resultFile});
+        double applying = 0;
+        long before = 0, peak = 0;
+        std::int64_t bytes = 0;
+        std::ifstream(resultFile) >> applying >> bytes >> before >> peak;
+        if (!run.ok || bytes == 0) {
+            state.SkipWithError("the slow reply was not applied");
+            break;
+        }
+        seconds += applying;
+        replyBytes = static_cast<double>(bytes);
+        syncKb = std::max(syncKb, static_cast<double>(peak - before));
+        peakKb = std::max(peakKb, static_cast<double>(peak));
+        state.SetIterationTime(applying);
+    }
+    std::remove(resultFile.c_str());
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["us/book"] = runs > 0 ? seconds / runs / count * 1e6 : 0;
+    state.counters["reply MB"] = replyBytes / 1e6;
+    state.counters["sync MB"] = syncKb * 1024 / 1e6;
+    state.counters["peak MB"] = peakKb * 1024 / 1e6;
+    state.counters["x reply"] = replyBytes > 0 ? syncKb * 1024 / replyBytes : 0;
+}
+
 }  // namespace
 
 BENCHMARK(SlowSyncFromReply)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(RawSqliteFloor)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK_MAIN();
+BENCHMARK(SlowSyncAtScale)
+    ->Arg(5'000)
+    ->Arg(10'000)
+    ->Arg(20'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], kChildFlag) == 0) {
+        return RunChild(std::atoi(argv[2]), argv[3]);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

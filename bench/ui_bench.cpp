@@ -137,7 +137,9 @@ bool FillLibrary(const std::string& home, int count, const std::string& book) {
             return false;
         }
     }
-    database->commitTransaction();
+    if (database->commitTransaction() != RC_OK) {
+        return false;
+    }
     database->close();
     std::filesystem::create_directories(home + "/Books");
     std::error_code error;

@@ -48,5 +48,5 @@ std::wstring FileCoverPath(const std::wstring& booksFolder, const wchar_t* url) 
         start = end + 1;
     }
     std::wstring path = platform::JoinPath(booksFolder, relative);
-    return path.size() <= kMaxCoverFilePath ? path : L"";
+    return platform::FitsPathLimit(path) ? path : L"";
 }

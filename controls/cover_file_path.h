@@ -6,10 +6,8 @@
 
 #include <string>
 
-inline constexpr size_t kMaxCoverFilePath = 259;
-
 // True when `url` begins with "file://" in any case.
 bool IsFileCoverUrl(const wchar_t* url);
 // The file below `booksFolder` that a "file://" URL names; "" when `url` is not such a URL,
-// is refused, or the path would be longer than kMaxCoverFilePath.
+// is refused, or the path would be longer than the system allows.
 std::wstring FileCoverPath(const std::wstring& booksFolder, const wchar_t* url);

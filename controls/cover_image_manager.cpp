@@ -4,6 +4,7 @@
 #include "controls/globals.h"
 #include "foundation/platform_utils_module.h"
 #include "platform/base/clock.h"
+#include "platform/base/text.h"
 #include "server/image_job_queue.h"
 #include "server/tq_server.h"
 
@@ -70,10 +71,7 @@ CoverImageManager::CoverImageManager() {
     }
     downloader_ = std::make_unique<ImageDownloader>(jobs);
     downloader_->Start();
-    wchar_t books[260] = L"";
-    if (GetModuleRelativePath(books, 260, L"Books")) {
-        booksFolder_ = books;
-    }
+    booksFolder_ = platform::Utf8ToWide(BooksFolderPath());
     frame_.LoadFromResource(kFrameImage, L"PNG", g_hGraphicsModule);
     headerSize_.LoadFromResource(kHeaderSizeImage, L"PNG", g_hGraphicsModule);
     placeholder_.LoadFromResource(kPlaceholderImage, L"PNG", g_hGraphicsModule);

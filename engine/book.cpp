@@ -1,6 +1,10 @@
 #include "engine/book.h"
 
+#include <cctype>
+#include <unordered_set>
+
 #include "engine/image_decoder.h"
+#include "engine/svg_cost.h"
 #include "engine/url_text.h"
 
 namespace engine {
@@ -14,6 +18,25 @@ constexpr std::uint64_t kMaxContentBytes = 64u << 20;
 // What is inflated of a picture to read its size.
 constexpr std::size_t kImageHeaderBytes = 64u << 10;
 
+// A picture of the spine as a document: an SVG page that holds only it, which the layout
+// scales to the screen. Its file name is escaped whole (a colon would read as a scheme).
+std::string PicturePage(std::string_view path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string href;
+    for (unsigned char c : path.substr(path.rfind('/') + 1)) {
+        if (std::isalnum(c) || c == '.' || c == '_' || c == '-' || c == '~') {
+            href += static_cast<char>(c);
+        } else {
+            href += '%';
+            href += kHex[c >> 4];
+            href += kHex[c & 15];
+        }
+    }
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+           "<image xlink:href=\"" +
+           href + "\"/></svg>";
+}
+
 }  // namespace
 
 Book::Book(std::unique_ptr<Package> package) : package_(std::move(package)) {
@@ -26,28 +49,51 @@ Book::Book(std::unique_ptr<Package> package) : package_(std::move(package)) {
         opf.find("pre-paginated") != std::string::npos) {
         styles_->note("W_PKG_FIXED_LAYOUT_AS_REFLOWABLE " + package_->packagePath());
     }
+    // A document is in the spine once, also when two items of the manifest name it: where it
+    // was first named, where its links and locations lead.
+    for (const std::string& path : package_->repeatedSpineItems()) {
+        styles_->note("W_PKG_SPINE_REPEATED " + path);
+    }
+    std::unordered_set<std::string> named;
     for (const SpineItem& spine : package_->spine()) {
-        if (spine.isContent) {
-            auto item = std::make_unique<Item>();
-            item->path = spine.path;
-            items_.push_back(std::move(item));
+        if (!spine.isContent) {
+            continue;
         }
+        if (!named.insert(spine.path).second) {
+            styles_->note("W_PKG_SPINE_REPEATED " + spine.path);
+            continue;
+        }
+        auto item = std::make_unique<Item>();
+        item->path = spine.path;
+        item->picture = spine.isPicture;
+        items_.push_back(std::move(item));
     }
 }
 
 std::shared_ptr<const Dom> Book::dom(std::uint32_t index) const {
     Item& item = *items_[index];
     std::lock_guard lock(item.mutex);
-    if (!item.dom) {
+    if (item.picture && !item.dom) {
+        item.dom = Dom::Parse(PicturePage(item.path));
+    } else if (!item.dom) {
         std::string bytes;
         if (package_->entrySize(item.path) > kMaxContentBytes) {
             styles_->note("W_CONTENT_TOO_LARGE " + item.path);
         } else {
             package_->readEntry(item.path, bytes);
         }
+        // An SVG page too costly to draw is not read whole either: its root alone keeps the
+        // page and its size.
+        if (IsSvg(bytes) && SvgTooCostly(bytes)) {
+            styles_->note("W_IMAGE_TOO_COMPLEX " + item.path + " " + item.path);
+            bytes = SvgWithoutContent(bytes);
+        }
         item.dom = Dom::Parse(bytes);
         if (item.dom->parsedAsHtml() && !bytes.empty()) {
             styles_->note("W_CONTENT_NOT_WELL_FORMED " + item.path);
+        }
+        if (item.dom->attributesCapped()) {
+            styles_->note("W_CONTENT_TOO_MANY_ATTRIBUTES " + item.path);
         }
     }
     return item.dom;
@@ -92,6 +138,9 @@ std::optional<std::pair<float, float>> Book::imageSize(std::uint32_t item,
         std::string bytes;
         if (imageBytes(item, src, bytes)) {
             size = IntrinsicImageSize(bytes);
+            if (!size && IsSvg(bytes) && SvgTooCostly(bytes)) {
+                notePictureTooCostly(item, src);
+            }
         }
     } else {
         {
@@ -112,6 +161,9 @@ std::optional<std::pair<float, float>> Book::imageSize(std::uint32_t item,
             if (!size && !whole && package_->readEntry(resolved->path, bytes)) {
                 size = IntrinsicImageSize(bytes);
             }
+            if (!size && IsSvg(bytes) && SvgTooCostly(bytes)) {
+                notePictureTooCostly(item, src);
+            }
         }
         std::lock_guard lock(imageSizesMutex_);
         imageSizes_.emplace(resolved->path, size);
@@ -123,13 +175,21 @@ std::optional<std::pair<float, float>> Book::imageSize(std::uint32_t item,
 }
 
 void Book::notePictureUnreadable(std::uint32_t item, const std::string& src) const {
+    notePicture("W_IMAGE_UNREADABLE", item, src);
+}
+
+void Book::notePictureTooCostly(std::uint32_t item, const std::string& src) const {
+    notePicture("W_IMAGE_TOO_COMPLEX", item, src);
+}
+
+void Book::notePicture(const char* warning, std::uint32_t item, const std::string& src) const {
     // Named as the container knows it; a data URL by its start (it can be megabytes).
     std::string name = src.compare(0, 5, "data:") == 0 ? src.substr(0, 40) + "..." : src;
     if (auto resolved = ResolveReference(FolderOf(items_[item]->path), src);
         resolved && !resolved->path.empty()) {
         name = resolved->path;
     }
-    styles_->note("W_IMAGE_UNREADABLE " + items_[item]->path + " " + name);
+    styles_->note(warning + (" " + items_[item]->path) + " " + name);
 }
 
 }  // namespace engine

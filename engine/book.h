@@ -21,7 +21,8 @@ class Book {
 public:
     explicit Book(std::unique_ptr<Package> package);
 
-    // Content documents in spine order (spine items without one are left out).
+    // Content documents in spine order (spine items without one, or naming one named before,
+    // are left out).
     std::uint32_t itemCount() const { return static_cast<std::uint32_t>(items_.size()); }
     const std::string& itemPath(std::uint32_t item) const { return items_[item]->path; }
     // The item's document: whoever asks holds it as long as it uses it.
@@ -46,6 +47,8 @@ public:
     bool imageBytes(std::uint32_t item, const std::string& src, std::string& out) const;
     // Notes (once per book) that a picture of the item cannot be found or read.
     void notePictureUnreadable(std::uint32_t item, const std::string& src) const;
+    // Notes that a picture of the item is refused for what drawing it would cost.
+    void notePictureTooCostly(std::uint32_t item, const std::string& src) const;
     // The bytes of a container entry (fonts with their obfuscation undone).
     bool entryBytes(const std::string& path, std::string& out) const {
         return package_->readEntry(path, out);
@@ -58,9 +61,12 @@ public:
     BookStyles& styles() const { return *styles_; }
 
 private:
+    void notePicture(const char* warning, std::uint32_t item, const std::string& src) const;
+
     struct Item {
         std::string path;
-        std::mutex mutex;  // one parse at a time; the others asking wait for it
+        bool picture = false;  // shown as an SVG page that holds it
+        std::mutex mutex;      // one parse at a time; the others asking wait for it
         std::shared_ptr<const Dom> dom;
     };
     std::unique_ptr<Package> package_;

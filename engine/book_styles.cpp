@@ -195,7 +195,7 @@ std::vector<std::string> BookStyles::takeWarnings() {
     return out;
 }
 
-std::vector<CssFontFace> BookStyles::fontFaces() const {
+std::vector<CssFontFace> BookStyles::fontFaces() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<CssFontFace> faces;
     for (std::size_t i = 0; i < sheets_.size(); ++i) {
@@ -211,6 +211,11 @@ std::vector<CssFontFace> BookStyles::fontFaces() const {
             }
             face.sources = std::move(sources);
             if (!face.sources.empty()) {
+                if (faces.size() == kMaxFontFaces) {
+                    warn("W_FONT_FACES_TOO_MANY only the first " + std::to_string(kMaxFontFaces) +
+                         " @font-face rules are used");
+                    return faces;
+                }
                 faces.push_back(std::move(face));
             }
         }

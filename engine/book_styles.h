@@ -33,7 +33,11 @@ public:
     std::vector<std::string> takeWarnings();
     // The @font-face rules of every sheet read so far, their sources resolved to container
     // paths (data URLs kept as they are); references leaving the container are dropped.
-    std::vector<CssFontFace> fontFaces() const;
+    // Only the first kMaxFontFaces are kept (a warning says when there were more): each one
+    // costs a registration with the font stack, which every later font lookup searches.
+    std::vector<CssFontFace> fontFaces();
+    // Ten times the most a book we know declares (5).
+    static constexpr std::size_t kMaxFontFaces = 50;
     // Reads these sheets (the manifest's) for their @font-face rules ahead of the documents
     // that link them, so that every face the book declares is known before its first layout.
     // What else they say is checked when a document links them.

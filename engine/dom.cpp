@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "engine/markup_repair.h"
 #include "engine/svg_markup.h"
@@ -207,6 +209,12 @@ namespace {
 // The nesting a document keeps; deeper elements are unwrapped, their text kept in place.
 constexpr int kMaxDepth = 1000;
 
+// The attributes a document keeps, on one element and in all: ten times the most the books
+// we know carry (5 on an element, 6,068 in a document). libxml2's work grows with the square
+// of an element's attributes, and each one kept costs memory in its tree and in ours.
+constexpr std::size_t kMaxAttributesPerElement = 50;
+constexpr std::size_t kMaxAttributes = 60'680;
+
 xmlDocPtr ReadXml(std::string_view bytes, int options) {
     int length = static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF));
     return xmlReadMemory(
@@ -225,6 +233,12 @@ std::unique_ptr<Dom> Dom::Parse(std::string_view bytes) {
     }();
     (void)deepEnough;
     auto dom = std::make_unique<Dom>();
+    const std::optional<std::string> capped =
+        CapAttributes(bytes, kMaxAttributesPerElement, kMaxAttributes);
+    if (capped) {
+        bytes = *capped;
+        dom->attributesCapped_ = true;
+    }
     xmlDocPtr doc = ReadXml(bytes, 0);
     std::string repaired;
     if (!doc && !bytes.empty()) {

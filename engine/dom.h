@@ -59,6 +59,9 @@ public:
     // The first element of that name in document order, or kNoNode.
     std::uint32_t findElement(std::string_view name) const;
     bool parsedAsHtml() const { return parsedAsHtml_; }
+    // Some element carried more attributes than a document keeps, or the document did in all:
+    // only the first were read.
+    bool attributesCapped() const { return attributesCapped_; }
     // An svg element (not one inside another) written out as a picture of its own, with the
     // case of its names kept; null for other elements.
     const std::string* svgSource(std::uint32_t element) const;
@@ -72,6 +75,7 @@ private:
     std::unordered_map<std::string, std::uint32_t> ids_;
     std::unordered_map<std::uint32_t, std::string> svgSources_;
     bool parsedAsHtml_ = false;
+    bool attributesCapped_ = false;
 };
 
 // Length of UTF-8 text in UTF-16 code units.

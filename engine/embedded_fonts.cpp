@@ -5,9 +5,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "engine/book.h"
 #include "engine/content_hash.h"
@@ -68,10 +70,39 @@ bool ReadSource(const Book& book, const std::string& source, std::string& bytes)
     return book.entryBytes(source, bytes);
 }
 
-bool AddFace(const CssFontFace& face, const std::string& file) {
-    int count = 0;
-    FcPattern* pattern =
-        FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()), 0, nullptr, &count);
+// What FreeType reads of each font file, once per registration however many faces name it.
+class FontQueries {
+public:
+    FontQueries() = default;
+    FontQueries(const FontQueries&) = delete;
+    FontQueries& operator=(const FontQueries&) = delete;
+    ~FontQueries() {
+        for (auto& [file, pattern] : patterns_) {
+            if (pattern) {
+                FcPatternDestroy(pattern);
+            }
+        }
+    }
+    // A copy for the caller to own, or null when the file is no font.
+    FcPattern* query(const std::string& file) {
+        auto found = patterns_.find(file);
+        if (found == patterns_.end()) {
+            int count = 0;
+            found =
+                patterns_
+                    .emplace(file, FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()),
+                                                   0, nullptr, &count))
+                    .first;
+        }
+        return found->second ? FcPatternDuplicate(found->second) : nullptr;
+    }
+
+private:
+    std::map<std::string, FcPattern*> patterns_;
+};
+
+bool AddFace(const CssFontFace& face, const std::string& file, FontQueries& queries) {
+    FcPattern* pattern = queries.query(file);
     if (!pattern) {
         return false;
     }
@@ -151,14 +182,24 @@ bool RegisterEmbeddedFonts(const Book& book, const std::vector<CssFontFace>& fac
     // Adding a face starts fontconfig unless the warm-up has.
     WaitForFontSetWarmUp();
     std::lock_guard lock(g_mutex);
+    // Many faces may name one source: it is read, unwrapped and queried once.
+    std::map<std::string, std::pair<std::string, std::string>> sourceFiles;  // file, its key
+    FontQueries queries;
     for (const CssFontFace& face : faces) {
         if (face.family.empty()) {
             continue;
         }
         bool loaded = false;
         for (const std::string& source : face.sources) {
-            std::string bytesKey;
-            const std::string file = FontFile(book, source, bookIdentity, bytesKey);
+            auto known = sourceFiles.find(source);
+            if (known == sourceFiles.end()) {
+                std::string key;
+                std::string file = FontFile(book, source, bookIdentity, key);
+                known = sourceFiles.emplace(source, std::make_pair(std::move(file), std::move(key)))
+                            .first;
+            }
+            const std::string& file = known->second.first;
+            const std::string& bytesKey = known->second.second;
             if (file.empty()) {
                 continue;
             }
@@ -168,7 +209,7 @@ bool RegisterEmbeddedFonts(const Book& book, const std::vector<CssFontFace>& fac
                 loaded = true;
                 break;
             }
-            if (AddFace(face, file)) {
+            if (AddFace(face, file, queries)) {
                 g_registered.insert(key);
                 loaded = added = true;
                 break;

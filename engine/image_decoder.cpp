@@ -9,8 +9,9 @@
 #include "engine/image_scaler.h"
 #include "engine/image_size.h"
 #include "engine/mapped_surface.h"
-#include "platform/base/shared_library.h"
+#include "engine/svg_cost.h"
 #include "engine/webp_image.h"
+#include "platform/base/shared_library.h"
 #include "platform/gdi/image_codec.h"
 
 namespace engine {
@@ -90,6 +91,9 @@ RsvgHandle* OpenSvg(std::string_view bytes, std::string* error) {
 }
 
 std::optional<std::pair<float, float>> SvgSize(std::string_view bytes) {
+    if (SvgTooCostly(bytes)) {
+        return std::nullopt;
+    }
     RsvgHandle* handle = OpenSvg(bytes, nullptr);
     if (!handle) {
         return std::nullopt;
@@ -127,6 +131,10 @@ cairo_surface_t* NewSurface(int width, int height) {
 }
 
 cairo_surface_t* RenderSvg(std::string_view bytes, int width, int height, std::string* error) {
+    if (SvgTooCostly(bytes, width, height)) {
+        *error = "SVG picture too complex to draw";
+        return nullptr;
+    }
     RsvgHandle* handle = OpenSvg(bytes, error);
     if (!handle) {
         return nullptr;

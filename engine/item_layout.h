@@ -178,6 +178,9 @@ struct ItemLayout {
     // fonts registered first).
     bool bookFontFaces = false;
     std::uint32_t background = 0xFFFFFF;
+    // Where the screens' content box lies in the viewport: each document's own @page rules
+    // give its margins.
+    float contentLeft = 0, contentTop = 0, contentWidth = 0, contentHeight = 0;
 };
 
 }  // namespace engine

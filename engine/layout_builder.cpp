@@ -58,6 +58,7 @@ ItemLayout LayoutBuilder::build() {
         }
     }
     if (root != kNoNode) {
+        pictureIsPage_ = dom_.name(root) == "svg";
         ComputedStyle rootStyle = resolver_.compute(dom_, root, resolver_.initial());
         if (rootStyle.direction == Direction::Auto &&
             WritesRightToLeft(dom_, root).value_or(params_.rightToLeftBook)) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -432,7 +433,21 @@ private:
     std::vector<InlineDecoration> inlineDecorations_;
     std::map<std::uint32_t, TableGrid> grids_;    // by table element
     std::map<std::uint32_t, TableState> tables_;  // by table element
+    // Rows found too tall for a screen, while measuring cells (0) and while laying out (1): at
+    // the widest width they were too tall at or a narrower one they are stacked without trying
+    // again, and after two tries at all. A row nested in a row that falls back is walked again,
+    // wider; trying it side by side each time doubled the work at every level of nested tables,
+    // and each width it may be tried at bounds the work only by the depth of the nesting.
+    struct TallRow {
+        float widest = 0;
+        int tries = 0;
+    };
+    static constexpr int kTallRowTries = 2;
+    std::map<std::uint32_t, TallRow> stackedRows_[2];
     Measure* measuring_ = nullptr;
+    // The document is an SVG picture (a page of the spine): its picture is scaled to the
+    // screen's content box, keeping its shape, and centred, as a picture page.
+    bool pictureIsPage_ = false;
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #include "engine/layout_builder_impl.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "engine/text_direction.h"
 
@@ -228,9 +230,9 @@ void LayoutBuilder::settleFirstLine(std::uint32_t size) {
 
 void LayoutBuilder::decorateInlines(std::uint32_t index, std::uint32_t size) {
     std::vector<InlineDecoration> spans;
-    for (const InlineDecoration& entry : inlineDecorations_) {
+    for (InlineDecoration& entry : inlineDecorations_) {
         if (entry.block == index && entry.closed && entry.end > entry.start && entry.start < size) {
-            spans.push_back(entry);
+            spans.push_back(std::move(entry));  // erased below
         }
     }
     inlineDecorations_.erase(
@@ -244,22 +246,44 @@ void LayoutBuilder::decorateInlines(std::uint32_t index, std::uint32_t size) {
     std::vector<BrokenLine> lines;
     BreakBlock(context_, item_, block_, lines, nullptr, &carets);
     const Block& block = block_;
+    // Each span looks only at the lines and characters it covers, so that a paragraph of
+    // many framed links costs as much as its text: each line's characters in byte order, and
+    // the bytes the lines before and after a line reach, to find a span's first and last lines.
+    const std::size_t lineCount = std::min<std::size_t>(block.lineCount, carets.size());
+    std::vector<std::vector<CharBox>> byByte(lineCount);
+    std::vector<std::uint32_t> reachedBefore(lineCount), reachedAfter(lineCount);
+    for (std::size_t l = 0; l < lineCount; ++l) {
+        byByte[l] = carets[l];
+        std::stable_sort(byByte[l].begin(), byByte[l].end(),
+                         [](const CharBox& a, const CharBox& b) { return a.byte < b.byte; });
+        const std::uint32_t last = byByte[l].empty() ? 0 : byByte[l].back().byte;
+        reachedBefore[l] = std::max(l > 0 ? reachedBefore[l - 1] : 0, last);
+    }
+    for (std::size_t l = lineCount; l-- > 0;) {
+        const std::uint32_t first = byByte[l].empty() ? UINT32_MAX : byByte[l].front().byte;
+        reachedAfter[l] = std::min(l + 1 < lineCount ? reachedAfter[l + 1] : UINT32_MAX, first);
+    }
+    auto byteBelow = [](const CharBox& box, std::uint32_t byte) { return box.byte < byte; };
     for (const InlineDecoration& span : spans) {
         const ComputedStyle& style = span.style;
-        for (std::uint32_t l = 0; l < block.lineCount && l < carets.size(); ++l) {
+        const std::uint32_t spanEnd = std::min(span.end, size);
+        const auto firstLine = static_cast<std::size_t>(
+            std::lower_bound(reachedBefore.begin(), reachedBefore.end(), span.start) -
+            reachedBefore.begin());
+        for (std::size_t l = firstLine; l < lineCount && reachedAfter[l] < spanEnd; ++l) {
             float x0 = 1e9f, x1 = -1e9f;
-            for (const CharBox& box : carets[l]) {
-                if (box.byte >= span.start && box.byte < std::min(span.end, size)) {
-                    x0 = std::min(x0, box.x0);
-                    x1 = std::max(x1, box.x1);
-                }
+            for (auto box =
+                     std::lower_bound(byByte[l].begin(), byByte[l].end(), span.start, byteBelow);
+                 box != byByte[l].end() && box->byte < spanEnd; ++box) {
+                x0 = std::min(x0, box->x0);
+                x1 = std::max(x1, box->x1);
             }
             if (x1 < x0 || carets[l].empty()) {
                 continue;
             }
             const Line& line = item_.lines[block.firstLine + l];
             const bool first = carets[l].front().byte <= span.start;
-            const bool last = line.endByte >= std::min(span.end, size);
+            const bool last = line.endByte >= spanEnd;
             BoxDecoration box;
             std::copy(std::begin(style.border), std::end(style.border), std::begin(box.border));
             std::copy(std::begin(style.borderColor), std::end(style.borderColor),

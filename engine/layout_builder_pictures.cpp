@@ -184,6 +184,11 @@ void LayoutBuilder::placePicture(std::uint32_t node, const ComputedStyle& style,
     float maxWidth = std::max(block_.width - 1, 1.0f);
     float maxHeight = std::max(params_.contentHeight - style.fontSize, 1.0f);
     float fit = std::min({1.0f, maxWidth / width, maxHeight / height});
+    if (pictureIsPage_) {
+        fit = std::min(maxWidth / width, maxHeight / height);
+        block_.align = TextAlign::Center;
+        block_.textIndent = 0;
+    }
     width = std::max(1.0f, std::floor(width * fit));
     height = std::max(1.0f, std::floor(height * fit));
     item_.segments.push_back(

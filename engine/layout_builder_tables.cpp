@@ -44,6 +44,12 @@ void LayoutBuilder::placeTable(std::uint32_t table, const ComputedStyle& style, 
 }
 
 bool LayoutBuilder::layRow(std::uint32_t node, const ComputedStyle& style, Container inner) {
+    std::map<std::uint32_t, TallRow>& stacked = stackedRows_[measuring_ ? 0 : 1];
+    if (auto found = stacked.find(node);
+        found != stacked.end() &&
+        (inner.width <= found->second.widest || found->second.tries >= kTallRowTries)) {
+        return false;  // too tall at this width or a wider one: narrower it is taller still
+    }
     const std::uint32_t table = TableOf(dom_, node);
     TableGrid stray;  // a row outside a table is a table of its own
     TableGrid& grid = table == kNoNode ? stray : tableGrid(table);
@@ -154,6 +160,9 @@ bool LayoutBuilder::layRow(std::uint32_t node, const ComputedStyle& style, Conta
     if (contentBottom - top > params_.contentHeight * 0.8f) {
         restore(before);
         tables_.erase(table);  // the rows below stand on their own
+        TallRow& tall = stacked[node];
+        tall.widest = std::max(tall.widest, inner.width);
+        ++tall.tries;
         return false;
     }
     // A row ending cells that span rows is as tall as they need.

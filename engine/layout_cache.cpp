@@ -35,7 +35,12 @@ constexpr std::uint64_t kLayoutGeneration = 3;
 
 std::mutex g_mutex;
 std::string g_folder;
-std::uint64_t g_limit = 64ull << 20;
+std::uint64_t g_limit = 96ull << 20;
+std::uint64_t g_fileLimit = 20000;
+// What was written since the folder was last trimmed, and whether a trim is under way.
+std::uint64_t g_writtenFiles = 0;
+std::uint64_t g_writtenBytes = 0;
+bool g_trimming = false;
 std::optional<std::string> g_fontOverride;
 
 bool IsKey(const std::string& key) {
@@ -81,6 +86,11 @@ void SetLayoutCacheLimit(std::uint64_t bytes) {
 std::uint64_t LayoutCacheLimit() {
     std::lock_guard lock(g_mutex);
     return g_limit;
+}
+
+void SetLayoutCacheFileLimit(std::uint64_t files) {
+    std::lock_guard lock(g_mutex);
+    g_fileLimit = files;
 }
 
 std::string EngineBuildIdentity() {
@@ -157,6 +167,24 @@ std::optional<T> LoadFile(const std::string& key, const Parse& parse) {
     return value;
 }
 
+// What the disk gives a file of `bytes`, as most file systems do: whole blocks of 4 KB.
+std::uint64_t Allocated(std::uint64_t bytes) {
+    return (bytes + 4095) / 4096 * 4096;
+}
+
+void NoteWritten(std::uint64_t bytes) {
+    bool trim = false;
+    {
+        std::lock_guard lock(g_mutex);
+        ++g_writtenFiles;
+        g_writtenBytes += Allocated(bytes);
+        trim = !g_trimming && (g_writtenFiles > g_fileLimit / 4 || g_writtenBytes > g_limit / 4);
+    }
+    if (trim) {
+        TrimLayoutCache();
+    }
+}
+
 void MakeFolder() {
     std::string folder = LayoutCacheFolder();
     if (!platform::FolderExists(folder)) {
@@ -177,10 +205,10 @@ void StoreFile(const std::string& key, const std::string& payload) {
     // A failed or lost write only costs a layout next time (every file is checked when read):
     // not worth waiting for the disk, a book's first layout writes a file per document.
     platform::WriteFileReplacing(PathOf(key), bytes);
+    NoteWritten(bytes.size());
 }
 
 constexpr char kCountsTag[4] = {'S', 'C', 'R', '1'};
-constexpr char kPageMarginsTag[4] = {'P', 'G', 'M', '1'};
 
 }  // namespace
 
@@ -243,23 +271,6 @@ void StoreCachedRecord(const std::string& key, std::string_view tag, std::string
     StoreFile(key, payload);
 }
 
-std::optional<PageMargins> LoadCachedPageMargins(const std::string& key) {
-    const std::optional<std::string> record =
-        LoadCachedRecord(key, std::string_view(kPageMarginsTag, 4));
-    float values[4];
-    if (!record || record->size() != sizeof(values)) {
-        return std::nullopt;
-    }
-    std::memcpy(values, record->data(), sizeof(values));
-    return PageMargins{values[0], values[1], values[2], values[3]};
-}
-
-void StoreCachedPageMargins(const std::string& key, const PageMargins& margins) {
-    const float values[4] = {margins.top, margins.right, margins.bottom, margins.left};
-    StoreCachedRecord(key, std::string_view(kPageMarginsTag, 4),
-                      std::string_view(reinterpret_cast<const char*>(values), sizeof(values)));
-}
-
 bool LoadCachedFont(const std::string& key, const std::string& file) {
     if (!IsKey(key) || LayoutCacheLimit() == 0) {
         return false;
@@ -306,14 +317,26 @@ void StoreCachedFont(const std::string& key, std::string_view font) {
     bytes.append(reinterpret_cast<const char*>(&checksum), 8);
     bytes.append(kFontMagic, sizeof(kFontMagic));
     platform::WriteFileReplacing(PathOf(key, kFontSuffix), bytes);
+    NoteWritten(bytes.size());
 }
 
 void TrimLayoutCache() {
-    std::uint64_t limit = LayoutCacheLimit();
+    std::uint64_t limit = 0, fileLimit = 0;
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_trimming) {
+            return;
+        }
+        g_trimming = true;
+        g_writtenFiles = 0;
+        g_writtenBytes = 0;
+        limit = g_limit;
+        fileLimit = g_fileLimit;
+    }
     struct Entry {
-        std::filesystem::file_time_type time;
-        std::uint64_t size;
-        std::filesystem::path path;
+        std::int64_t time;   // of the last use, in nanoseconds
+        std::uint64_t size;  // on the disk
+        std::string path;
     };
     std::vector<Entry> entries;
     std::uint64_t total = 0;
@@ -323,28 +346,32 @@ void TrimLayoutCache() {
         if (it->path().extension() != kSuffix && it->path().extension() != kFontSuffix) {
             continue;
         }
-        std::error_code statError;
-        auto size = it->file_size(statError);
-        auto time = it->last_write_time(statError);
-        if (!statError) {
-            entries.push_back({time, size, it->path()});
+        // What the file takes on the disk, not its length: a layout of 100 bytes takes a block.
+        struct stat info {};
+        if (::stat(it->path().c_str(), &info) == 0) {
+            const std::uint64_t size = static_cast<std::uint64_t>(info.st_blocks) * 512;
+            entries.push_back(
+                {static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                 size, it->path().string()});
             total += size;
         }
     }
-    if (total <= limit) {
-        return;
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.time < b.time; });
-    for (const Entry& entry : entries) {
-        if (total <= limit) {
-            break;
+    if (total > limit || entries.size() > fileLimit) {
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.time < b.time; });
+        std::size_t left = entries.size();
+        for (const Entry& entry : entries) {
+            if (total <= limit && left <= fileLimit) {
+                break;
+            }
+            if (::unlink(entry.path.c_str()) == 0) {
+                total -= entry.size;
+                --left;
+            }
         }
-        std::error_code removeError;
-        if (std::filesystem::remove(entry.path, removeError)) {
-            total -= entry.size;
-        }
     }
+    std::lock_guard lock(g_mutex);
+    g_trimming = false;
 }
 
 }  // namespace engine

@@ -20,9 +20,13 @@ namespace engine {
 // The folder; empty restores the default, "LayoutCache" in the data home. The host may set it.
 void SetLayoutCacheFolder(const std::string& folder);
 std::string LayoutCacheFolder();
-// The folder's size bound in bytes (default 64 MB); 0 turns the cache off.
+// The folder's size bound in bytes the disk gives its files (default 96 MB: mahabharata.epub's
+// 2,000 layouts alone take 67 MB of blocks); 0 turns the cache off.
 void SetLayoutCacheLimit(std::uint64_t bytes);
 std::uint64_t LayoutCacheLimit();
+// The folder's bound in files (default 20,000, ten times the most a book of our corpus leaves:
+// a small file takes a whole block of the disk, and a folder of too many is slow to list).
+void SetLayoutCacheFileLimit(std::uint64_t files);
 
 // This engine's build: its version and the file its code was loaded from (size and time), so a
 // new build never reads an older build's layouts.
@@ -39,10 +43,6 @@ void StoreCachedLayout(const std::string& key, const ItemLayout& item);
 // knows its pages from this one small file and reads each item's layout when it is shown.
 std::optional<std::vector<std::uint32_t>> LoadCachedScreenCounts(const std::string& key);
 void StoreCachedScreenCounts(const std::string& key, const std::vector<std::uint32_t>& counts);
-// The page box's margins a book's @page rules give for one set of page parameters: a reopen
-// finds them without parsing the book's first document.
-std::optional<PageMargins> LoadCachedPageMargins(const std::string& key);
-void StoreCachedPageMargins(const std::string& key, const PageMargins& margins);
 // A small record of another kind kept under `key`: the bytes stored after a four-byte tag that
 // names the kind. nullopt when there is none, when its tag differs or when it fails its check
 // (it is removed).
@@ -55,7 +55,9 @@ void StoreCachedRecord(const std::string& key, std::string_view tag, std::string
 // process that uses it; false when there is none or it fails the check (it is removed).
 bool LoadCachedFont(const std::string& key, const std::string& file);
 void StoreCachedFont(const std::string& key, std::string_view font);
-// Removes the least recently used files until the folder is within its bound.
+// Removes the least recently used files until the folder is within its bounds. Writing a
+// quarter of either bound's worth of files trims the folder too, so that no book, however many
+// documents it has, fills the disk before its layout ends.
 void TrimLayoutCache();
 
 }  // namespace engine

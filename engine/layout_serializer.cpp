@@ -28,7 +28,7 @@ static_assert(sizeof(GlyphRun) == 28, "update the layout serializer");
 static_assert(sizeof(Screen) == 12, "update the layout serializer");
 static_assert(sizeof(BoxDecoration) == 60, "update the layout serializer");
 static_assert(sizeof(ImageBox) == 16 + 2 * sizeof(std::string), "update the layout serializer");
-static_assert(sizeof(ItemLayout) == 11 * sizeof(std::vector<int>) + 8,
+static_assert(sizeof(ItemLayout) == 11 * sizeof(std::vector<int>) + 24,
               "update the layout serializer");
 
 // Gathers the bytes in `out`, or with a sink hands them over a piece at a time, so that a
@@ -190,7 +190,7 @@ private:
     bool ok_ = true;
 };
 
-constexpr std::uint32_t kFormat = 8;
+constexpr std::uint32_t kFormat = 9;
 
 bool Within(std::uint32_t first, std::uint32_t count, std::size_t size) {
     return first <= size && count <= size - first;
@@ -200,6 +200,11 @@ bool Validate(const ItemLayout& item) {
     const std::size_t blocks = item.blocks.size(), lines = item.lines.size();
     if (item.screens.empty() || (item.fonts.empty() && !item.blocks.empty())) {
         return false;
+    }
+    for (float edge : {item.contentLeft, item.contentTop, item.contentWidth, item.contentHeight}) {
+        if (!(edge >= 0 && edge < 1e5f)) {
+            return false;
+        }
     }
     for (const Block& block : item.blocks) {
         if (block.font >= item.fonts.size() || !Within(block.firstLine, block.lineCount, lines)) {
@@ -513,6 +518,10 @@ void ItemFields(Io& io, Item& item) {
     io(item.hasBackground);
     io(item.bookFontFaces);
     io(item.background);
+    io(item.contentLeft);
+    io(item.contentTop);
+    io(item.contentWidth);
+    io(item.contentHeight);
 }
 
 std::optional<ItemLayout> Read(Reader& r);

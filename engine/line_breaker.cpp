@@ -740,7 +740,19 @@ private:
     // start of a right-floated tail is cut there. Takes the items' ascent and descent.
     std::vector<Slice> slicesOf(BrokenLine& line, bool splitTail) const {
         std::vector<Slice> slices;
-        for (const Shaped& s : shaped_) {
+        // The items are in the text's order: only those from the line's start on are looked
+        // at, so that a paragraph of many short items costs as much as its lines.
+        auto first = std::upper_bound(shaped_.begin(), shaped_.end(), line.startByte,
+                                      [](std::uint32_t byte, const Shaped& s) {
+                                          return byte < static_cast<std::uint32_t>(s.item->offset);
+                                      });
+        if (first != shaped_.begin()) {
+            --first;
+        }
+        for (auto it = first;
+             it != shaped_.end() && static_cast<std::uint32_t>(it->item->offset) < line.endByte;
+             ++it) {
+            const Shaped& s = *it;
             auto begin = std::max<std::uint32_t>(line.startByte, s.item->offset);
             auto stop = std::min<std::uint32_t>(line.endByte, s.item->offset + s.item->length);
             if (begin < stop) {

@@ -1,5 +1,7 @@
 #include "engine/markup_repair.h"
 
+#include <algorithm>
+
 namespace engine {
 
 namespace {
@@ -64,7 +66,86 @@ Token Scan(std::string_view bytes, std::size_t at, std::size_t& end) {
     return end >= at + 2 && bytes.substr(end - 2, 2) == "/>" ? Token::Empty : Token::Start;
 }
 
+bool IsMarkupSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The attributes of the start tag [at, end): for each, where it starts (with the white space
+// before it) and ends.
+template <typename Visit>
+void ForEachAttribute(std::string_view bytes, std::size_t at, std::size_t end, Visit visit) {
+    std::size_t i = at + 1;
+    while (i < end && !IsMarkupSpace(bytes[i]) && bytes[i] != '>' && bytes[i] != '/') {
+        ++i;  // the element's name
+    }
+    while (i < end) {
+        const std::size_t start = i;
+        while (i < end && IsMarkupSpace(bytes[i])) {
+            ++i;
+        }
+        if (i >= end || bytes[i] == '>' || bytes[i] == '/') {
+            ++i;
+            continue;
+        }
+        while (i < end && !IsMarkupSpace(bytes[i]) && bytes[i] != '=' && bytes[i] != '>' &&
+               bytes[i] != '/') {
+            ++i;
+        }
+        std::size_t after = i;
+        while (after < end && IsMarkupSpace(bytes[after])) {
+            ++after;
+        }
+        if (after < end && bytes[after] == '=') {
+            i = after + 1;
+            while (i < end && IsMarkupSpace(bytes[i])) {
+                ++i;
+            }
+            if (i < end && (bytes[i] == '"' || bytes[i] == '\'')) {
+                const std::size_t close = bytes.find(bytes[i], i + 1);
+                i = close == std::string_view::npos || close >= end ? end : close + 1;
+            } else {
+                while (i < end && !IsMarkupSpace(bytes[i]) && bytes[i] != '>') {
+                    ++i;
+                }
+            }
+        }
+        visit(start, i);
+    }
+}
+
 }  // namespace
+
+std::optional<std::string> CapAttributes(std::string_view bytes, std::size_t perElement,
+                                         std::size_t total) {
+    std::string out;
+    bool capped = false;
+    std::size_t seen = 0, copied = 0;
+    for (std::size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at)) {
+        std::size_t end = at + 1;
+        const Token token = Scan(bytes, at, end);
+        if (token == Token::Start || token == Token::Empty) {
+            std::size_t inTag = 0;
+            ForEachAttribute(bytes, at, end, [&](std::size_t from, std::size_t to) {
+                ++inTag;
+                if (inTag <= perElement && ++seen <= total) {
+                    return;
+                }
+                if (!capped) {
+                    capped = true;
+                    out.reserve(bytes.size());
+                }
+                out.append(bytes.substr(copied, from - copied));
+                copied = to;
+            });
+        }
+        at = std::max(end, at + 1);
+    }
+    if (!capped) {
+        return std::nullopt;
+    }
+    out.append(bytes.substr(copied));
+    return out;
+}
 
 std::optional<std::string> FlattenDeepMarkup(std::string_view bytes, int maxDepth) {
     std::string out;

@@ -10,6 +10,7 @@
 
 #include "engine/ascii_case.h"
 #include "engine/font_obfuscation.h"
+#include "engine/image_size.h"
 #include "engine/text_direction.h"
 #include "engine/url_text.h"
 
@@ -58,6 +59,11 @@ bool IsContentType(const std::string& type) {
            type == "application/x-dtbook+xml" || type == "image/svg+xml";
 }
 
+bool IsPictureType(const std::string& type) {
+    return type == "image/png" || type == "image/jpeg" || type == "image/gif" ||
+           type == "image/webp";
+}
+
 }  // namespace
 
 // An entry as stored, before any obfuscation is undone.
@@ -104,6 +110,20 @@ bool Package::readEntry(const std::string& path, std::string& out) const {
 
 bool Package::hasEntry(const std::string& path) const {
     return archive_->find(path) != nullptr;
+}
+
+bool Package::isReadablePicture(const std::string& path) const {
+    // A JPEG's size may follow its metadata segments: the whole file when the start has none.
+    constexpr std::size_t kHeaderBytes = 64u << 10;
+    std::string bytes;
+    if (!readEntryStart(path, kHeaderBytes, bytes)) {
+        return false;
+    }
+    if (ImageSizeFromHeader(bytes)) {
+        return true;
+    }
+    return bytes.size() >= kHeaderBytes && readEntry(path, bytes) &&
+           ImageSizeFromHeader(bytes).has_value();
 }
 
 std::uint64_t Package::entrySize(const std::string& path) const {
@@ -246,22 +266,34 @@ std::unique_ptr<Package> Package::Open(StreamBytes bytes, std::string& error) {
             xmlFree(value);
         }
     });
+    // A spine names each item once: one named again (a book naming one chapter 100,000 times
+    // took seconds and left as many layouts on disk) is read where it was first named.
+    std::set<std::string> named, repeated;
     for (const std::string& id : spineIds) {
         auto it = manifest.find(id);
         if (it == manifest.end()) {
+            continue;
+        }
+        if (!named.insert(id).second) {
+            repeated.insert(it->second.path);
             continue;
         }
         SpineItem item;
         item.path = it->second.path;
         item.mediaType = it->second.type;
         // An item the engine cannot show names the one to show in its place: the chain is
-        // followed to the first content document there is (a chain that loops ends).
+        // followed to the first content document or readable picture there is (a chain that
+        // loops ends). A picture is shown as a page of its own, not as its description.
         std::set<std::string> seen{id};
         for (auto link = it;;) {
-            if (IsContentType(link->second.type) && package->hasEntry(link->second.path)) {
+            const bool picture =
+                IsPictureType(link->second.type) && package->isReadablePicture(link->second.path);
+            if (picture ||
+                (IsContentType(link->second.type) && package->hasEntry(link->second.path))) {
                 item.path = link->second.path;
                 item.mediaType = link->second.type;
                 item.isContent = true;
+                item.isPicture = picture;
                 break;
             }
             link = manifest.find(link->second.fallback);
@@ -271,6 +303,7 @@ std::unique_ptr<Package> Package::Open(StreamBytes bytes, std::string& error) {
         }
         package->spine_.push_back(std::move(item));
     }
+    package->repeatedSpineItems_.assign(repeated.begin(), repeated.end());
     package->rightToLeft_ =
         progression == "rtl" || (progression != "ltr" && IsRightToLeftLanguage(language));
     bool anyContent = false;

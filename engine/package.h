@@ -20,6 +20,7 @@ struct SpineItem {
     std::string path;  // container path, decoded: of the item's fallback when that is shown
     std::string mediaType;
     bool isContent = false;  // an XHTML, HTML or SVG content document (itself or its fallback)
+    bool isPicture = false;  // or a picture the engine can show (a PNG, JPEG, GIF or WebP page)
 };
 
 class Package {
@@ -29,6 +30,8 @@ public:
     static std::unique_ptr<Package> Open(StreamBytes bytes, std::string& error);
 
     const std::vector<SpineItem>& spine() const { return spine_; }
+    // The items the spine names more than once (each is in the spine where first named).
+    const std::vector<std::string>& repeatedSpineItems() const { return repeatedSpineItems_; }
     // The container paths of the manifest's style sheets, in the package document's order.
     const std::vector<std::string>& styleSheets() const { return styleSheets_; }
     const std::string& packagePath() const { return packagePath_; }
@@ -40,6 +43,8 @@ public:
     // Bytes inflated from the container so far, for tests.
     std::uint64_t inflatedBytes() const { return inflated_.load(); }
     bool hasEntry(const std::string& path) const;
+    // True when the entry is a picture whose header the engine reads (so it can show it).
+    bool isReadablePicture(const std::string& path) const;
     // True when the spine turns its pages right to left, or says nothing and the book's
     // language (its first dc:language) is written right to left.
     bool rightToLeft() const { return rightToLeft_; }
@@ -55,6 +60,7 @@ private:
     std::unique_ptr<ZipArchive> archive_;
     std::string packagePath_;
     std::vector<SpineItem> spine_;
+    std::vector<std::string> repeatedSpineItems_;
     std::vector<std::string> styleSheets_;
     std::map<std::string, std::string> obfuscated_;  // container path -> obfuscation scheme
     std::string uniqueIdentifier_;                   // the package's unique identifier

@@ -13,6 +13,7 @@
 #include "engine/image_cache.h"
 #include "engine/image_decoder.h"
 #include "engine/renderer_impl.h"
+#include "engine/svg_cost.h"
 #include "engine/svg_markup.h"
 #include "engine/url_text.h"
 
@@ -83,10 +84,16 @@ cairo_surface_t* RendererImpl::decodePicture(std::uint32_t itemIndex, const Imag
     if (!core_->book->imageBytes(itemIndex, image.source, bytes)) {
         return nullptr;
     }
+    const int width = PixelSize(image.width), height = PixelSize(image.height);
     if (IsSvg(bytes)) {
+        // Refused before its pictures are read into it (that parses it whole).
+        if (SvgTooCostly(bytes, width, height)) {
+            core_->book->notePictureTooCostly(itemIndex, image.source);
+            return nullptr;
+        }
         bytes = EmbedSvgPictures(bytes, svgPictureReader(itemIndex, image.source));
     }
-    return RenderImage(bytes, PixelSize(image.width), PixelSize(image.height), &error);
+    return RenderImage(bytes, width, height, &error);
 }
 
 void RendererImpl::paintImages(void* cairo, std::uint32_t lineIndex) {

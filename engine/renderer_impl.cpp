@@ -326,7 +326,8 @@ const RendererImpl::ShapedBlock& RendererImpl::shaped(std::uint32_t index) {
 }
 
 double RendererImpl::screenY(double flowY) const {
-    return contentTop_ + flowY - items_[current_.item].screens[current_.screen].top;
+    const ItemLayout& item = items_[current_.item];
+    return item.contentTop + flowY - item.screens[current_.screen].top;
 }
 
 }  // namespace engine

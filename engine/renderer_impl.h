@@ -84,10 +84,8 @@ private:
     // under way on the pool's threads (`pass_`).
     bool ensureLayout();
     struct LayoutPass;
-    // The content area within the viewport's and the book's margins, and the layout's
-    // parameters.
+    // The layout's parameters but the content box, which each item's @page rules place.
     void placeContent(LayoutPass& pass);
-    PageMargins pageMargins(const LayoutPass& pass) const;
     // The layout cache's keys: every item's and the screen counts'.
     void keyLayouts(LayoutPass& pass);
     // The screen counts of a book laid out before, when the cache has them.
@@ -125,7 +123,9 @@ private:
     std::vector<std::size_t> linksOnScreen();
     // Surface coordinates of a flow position of the current screen.
     double screenY(double flowY) const;
-    double blockLeft(const Block& block) const { return contentLeft_ + block.x; }
+    double blockLeft(const Block& block) const {
+        return items_[current_.item].contentLeft + block.x;
+    }
     void paintScreen(void* cairo);
     void paintBoxes(void* cairo);
     // Starts making the canvas for a viewport on a side thread; paint takes it when its size
@@ -186,7 +186,6 @@ private:
     bool spillFailed_ = false;  // a layout did not come back: keep them all in memory
     std::vector<std::uint32_t> firstPage_;
     std::uint32_t pages_ = 0;
-    double contentLeft_ = 0, contentTop_ = 0, contentWidth_ = 0, contentHeight_ = 0;
 
     Position anchor_;
     bool screenValid_ = false;

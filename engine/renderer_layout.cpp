@@ -34,18 +34,42 @@ namespace {
 // screen waited for them. Smaller ones are written by the threads that made them, side by side.
 constexpr std::size_t kWriteAsideAbove = 1u << 20;
 
-// The engine's sheet, the book's sheets for `item` and the user's, in the order they weigh.
+// The engine's sheet, the book's sheets of an item and the user's, in the order they weigh.
 // True when a book sheet declares fonts.
-bool AddSheets(StyleResolver& resolver, const Book& book, std::uint32_t item, const Dom& dom,
+bool AddSheets(StyleResolver& resolver, const std::vector<const StyleSheet*>& bookSheets,
                const StyleSheet* userSheet) {
     resolver.addSheet(&DefaultStyleSheet(), StyleOrigin::Engine);
     bool fontFaces = false;
-    for (const StyleSheet* sheet : book.styles().sheetsFor(book.itemPath(item), dom)) {
+    for (const StyleSheet* sheet : bookSheets) {
         resolver.addSheet(sheet, StyleOrigin::Book);
         fontFaces = fontFaces || !sheet->fontFaces.empty();
     }
     resolver.addSheet(userSheet, StyleOrigin::User);
     return fontFaces;
+}
+
+struct ContentBox {
+    double left = 0, top = 0, width = 0, height = 0;
+};
+
+// The screens' content box within the viewport's margins (top, right, bottom, left) and the
+// page's. Margins that leave no room give way rather than leave nothing to read.
+ContentBox PlaceContentBox(const PageMargins& page, const double (&margins)[4], double width,
+                           double height, float em) {
+    ContentBox box;
+    box.left = page.left + margins[3];
+    box.top = page.top + margins[0];
+    box.width = width - box.left - page.right - margins[1];
+    box.height = height - box.top - page.bottom - margins[2];
+    if (box.width < em * 4) {
+        box.left = 0;
+        box.width = width;
+    }
+    if (box.height < em * 2) {
+        box.top = 0;
+        box.height = height;
+    }
+    return box;
 }
 
 }  // namespace
@@ -86,64 +110,12 @@ void RendererImpl::placeContent(LayoutPass& pass) {
     }
     pass.userSheet = core_->userStyleSheet();
     pass.em = static_cast<float>(fontSize_);
-    const float em = pass.em;
     // With the cache off, neither the keys (reading the installed font set takes milliseconds)
     // nor what they name would be used.
     pass.useCache = !core_->contentIdentity.empty() && LayoutCacheLimit() > 0;
-    const PageMargins page = pageMargins(pass);
-    contentLeft_ = page.left + margins_[3];
-    contentTop_ = page.top + margins_[0];
-    contentWidth_ = viewportWidth_ - contentLeft_ - page.right - margins_[1];
-    contentHeight_ = viewportHeight_ - contentTop_ - page.bottom - margins_[2];
-    // Margins that leave no room give way rather than leave nothing to read.
-    if (contentWidth_ < em * 4) {
-        contentLeft_ = 0;
-        contentWidth_ = viewportWidth_;
-    }
-    if (contentHeight_ < em * 2) {
-        contentTop_ = 0;
-        contentHeight_ = viewportHeight_;
-    }
-
-    pass.params.contentWidth = static_cast<float>(contentWidth_);
-    pass.params.contentHeight = static_cast<float>(contentHeight_);
-    pass.params.rootFontSize = em;
+    pass.params.rootFontSize = pass.em;
     pass.params.dpi = static_cast<float>(pass.dpi);
     pass.params.rightToLeftBook = book.rightToLeft();
-}
-
-// The page box's margins from the book's @page rules, as its first document's sheets give them:
-// kept in the cache, since finding those sheets parses the document.
-PageMargins RendererImpl::pageMargins(const LayoutPass& pass) const {
-    std::string key;
-    if (pass.useCache) {
-        ContentHash hash;
-        hash.field(core_->contentIdentity).field(core_->userSheetText);
-        for (double value : {viewportWidth_, viewportHeight_, fontSize_, pass.dpi}) {
-            hash.field(value);
-        }
-        key = hash.field(EngineBuildIdentity()).field(std::string_view("page margins")).hex();
-        if (std::optional<PageMargins> kept = LoadCachedPageMargins(key)) {
-            return *kept;
-        }
-    }
-    const Book& book = pass.book;
-    StyleResolver resolver(pass.em, static_cast<float>(pass.dpi),
-                           static_cast<float>(viewportWidth_));
-    resolver.setViewport(static_cast<float>(viewportWidth_), static_cast<float>(viewportHeight_));
-    resolver.addSheet(&DefaultStyleSheet(), StyleOrigin::Engine);
-    if (book.itemCount() > 0) {
-        for (const StyleSheet* sheet : book.styles().sheetsFor(book.itemPath(0), *book.dom(0))) {
-            resolver.addSheet(sheet, StyleOrigin::Book);
-        }
-    }
-    resolver.addSheet(pass.userSheet, StyleOrigin::User);
-    const PageMargins page = resolver.pageMargins(static_cast<float>(viewportWidth_),
-                                                  static_cast<float>(viewportHeight_));
-    if (pass.useCache) {
-        StoreCachedPageMargins(key, page);
-    }
-    return page;
 }
 
 void RendererImpl::keyLayouts(LayoutPass& pass) {
@@ -151,9 +123,8 @@ void RendererImpl::keyLayouts(LayoutPass& pass) {
     // Layouts kept on disk: everything a layout depends on is part of its key.
     if (pass.useCache) {
         pass.layoutKey.field(core_->contentIdentity).field(core_->userSheetText);
-        for (double value :
-             {viewportWidth_, viewportHeight_, fontSize_, pass.dpi, margins_[0], margins_[1],
-              margins_[2], margins_[3], contentLeft_, contentTop_, contentWidth_, contentHeight_}) {
+        for (double value : {viewportWidth_, viewportHeight_, fontSize_, pass.dpi, margins_[0],
+                             margins_[1], margins_[2], margins_[3]}) {
             pass.layoutKey.field(value);
         }
         pass.layoutKey.field(EngineBuildIdentity()).field(InstalledFontSetIdentity());
@@ -408,13 +379,28 @@ void RendererImpl::layOutFresh(LayoutPass& pass, std::uint32_t item, TextContext
     ImageSizer sizer = [&book, item](const std::string& src) { return book.imageSize(item, src); };
     const std::shared_ptr<const Dom> held = book.dom(item);
     const Dom& dom = *held;
-    StyleResolver resolver(pass.em, static_cast<float>(pass.dpi),
-                           static_cast<float>(contentWidth_));
-    resolver.setViewport(static_cast<float>(viewportWidth_), static_cast<float>(viewportHeight_));
-    const bool fontFaces = AddSheets(resolver, book, item, dom, pass.userSheet);
+    const std::vector<const StyleSheet*> sheets = book.styles().sheetsFor(book.itemPath(item), dom);
+    const auto width = static_cast<float>(viewportWidth_);
+    const auto height = static_cast<float>(viewportHeight_);
+    // The document's own @page rules place its content box.
+    StyleResolver page(pass.em, static_cast<float>(pass.dpi), width);
+    page.setViewport(width, height);
+    AddSheets(page, sheets, pass.userSheet);
+    const ContentBox box = PlaceContentBox(page.pageMargins(width, height), margins_,
+                                           viewportWidth_, viewportHeight_, pass.em);
+    LayoutParams params = pass.params;
+    params.contentWidth = static_cast<float>(box.width);
+    params.contentHeight = static_cast<float>(box.height);
+    StyleResolver resolver(pass.em, static_cast<float>(pass.dpi), params.contentWidth);
+    resolver.setViewport(width, height);
+    const bool fontFaces = AddSheets(resolver, sheets, pass.userSheet);
     ItemLayout& layout = items_[item];
-    layout = LayoutItem(context, dom, resolver, sizer, pass.params);
+    layout = LayoutItem(context, dom, resolver, sizer, params);
     layout.bookFontFaces = fontFaces;
+    layout.contentLeft = static_cast<float>(box.left);
+    layout.contentTop = static_cast<float>(box.top);
+    layout.contentWidth = params.contentWidth;
+    layout.contentHeight = params.contentHeight;
     pass.laidOut = true;
     screenCounts_[item] = static_cast<std::uint32_t>(layout.screens.size());
     fontsChecked_[item] = 1;

@@ -305,11 +305,11 @@ void RendererImpl::paintBoxes(void* cairo) {
     const ItemLayout& item = items_[current_.item];
     const Screen& screen = item.screens[current_.screen];
     double from = screen.top;
-    double to = screen.top + contentHeight_;
+    double to = screen.top + item.contentHeight;
     if (current_.screen + 1 < item.screens.size()) {
         to = std::min(to, static_cast<double>(item.screens[current_.screen + 1].top));
     }
-    PaintBoxDecorations(static_cast<cairo_t*>(cairo), item, from, to, contentLeft_, screenY(0));
+    PaintBoxDecorations(static_cast<cairo_t*>(cairo), item, from, to, item.contentLeft, screenY(0));
 }
 
 void RendererImpl::paintScreen(void* cairo) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/css_values.h"
+#include "engine/presentational_hints.h"
 #include "engine/selector_match.h"
 #include "engine/style_properties.h"
 
@@ -101,8 +102,9 @@ ComputedStyle StyleResolver::computePseudo(const Dom& dom, std::uint32_t element
 
 void StyleResolver::cascade(const Dom& dom, std::uint32_t element, PseudoElement which,
                             const ComputedStyle& parent, ComputedStyle& style) const {
-    // Ranks, lowest first: the engine's, the book's, the book's !important, the user's, the
-    // user's !important. The reader's sheet outranks everything the book says.
+    // Ranks, lowest first: the engine's, the book's presentational attributes, the book's, the
+    // book's !important, the user's, the user's !important. The reader's sheet outranks
+    // everything the book says.
     struct Match {
         int rank;
         std::uint32_t specificity;
@@ -122,12 +124,13 @@ void StyleResolver::cascade(const Dom& dom, std::uint32_t element, PseudoElement
             case StyleOrigin::Engine:
                 return 0;
             case StyleOrigin::Book:
-                return important ? 2 : 1;
+                return important ? 3 : 2;
             case StyleOrigin::User:
-                return important ? 4 : 3;
+                return important ? 5 : 4;
         }
         return 0;
     };
+    constexpr int kPresentationalRank = 1;
     for (const Sheet& sheet : sheets_) {
         const StyleSheet& rules = *sheet.sheet;
         candidates.clear();
@@ -179,6 +182,12 @@ void StyleResolver::cascade(const Dom& dom, std::uint32_t element, PseudoElement
             }
         }
         order += static_cast<std::uint32_t>(rules.rules.size());
+    }
+    const std::vector<CssDeclaration> hints = which == PseudoElement::None
+                                                  ? PresentationalHints(dom, element)
+                                                  : std::vector<CssDeclaration>{};
+    for (const CssDeclaration& declaration : hints) {
+        matches.push_back({kPresentationalRank, 0, order, &declaration, true});
     }
     std::vector<CssDeclaration> inlineDeclarations;
     const std::string* inlineStyle =

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/base/clock.h"
+#include "platform/base/files.h"
 #include "platform/registry/registry.h"
 
 namespace {
@@ -134,6 +135,8 @@ TraceLog& TraceLog::endLine() {
 }
 
 void TraceLog::WriteLine(const Line& line) {
+    // The trace tells what the user read and did: for the user's eyes only.
+    platform::CreatePrivateFile(fileName_);
     std::FILE* file = std::fopen(fileName_.c_str(), "a+");
     if (!file) {
         return;  // the line is dropped

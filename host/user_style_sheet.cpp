@@ -3,10 +3,11 @@
 #include <string>
 
 #include "foundation/platform_utils_module.h"
+#include "foundation/trace_log.h"
 #include "host/reader_settings.h"
 #include "platform/base/files.h"
 #include "platform/base/format.h"
-#include "platform/base/text.h"
+#include "platform/base/paths.h"
 
 namespace {
 
@@ -14,8 +15,6 @@ namespace {
 constexpr int kDefaultLineSpacing = 1;
 constexpr int kDefaultFont = 8;
 constexpr int kDefaultMargins = 2;
-
-constexpr DWORD kMaxPathChars = 256;
 
 // Page margin in points; 0 for none.
 int PageMarginFor(int margins) {
@@ -100,13 +99,14 @@ bool ReaderSettings::WriteUserStyleSheet(std::string& folder) {
     const int lineHeight = LineHeightFor(lineSpacing);
     const char* fontName = FontNameFor(font);
 
-    wchar_t widePath[kMaxPathChars] = {};
-    const std::wstring name = platform::FormatWide(L"%s\\userStyle.css", L"Books");
-    if (!GetModuleRelativePath(widePath, kMaxPathChars, name.c_str())) {
+    const std::string books = BooksFolderPath();
+    if (books.empty()) {
+        traceLog << "ReaderSettings::WriteUserStyleSheet() no path for the sheet in the data home";
+        traceLog.endLine();
         return false;  // no place for the sheet: the host's folder is cleared instead
     }
-    platform::DeleteFile(std::wstring(widePath));
-    const std::string path = platform::WideToUtf8(widePath);
+    const std::string path = platform::JoinPath(books, "userStyle.css");
+    platform::DeleteFile(path);
 
     const std::string fontPart =
         fontName ? platform::FormatNarrow(

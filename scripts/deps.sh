@@ -30,9 +30,16 @@ PACKAGES=(
     fonts-dejavu-core fonts-noto-core fonts-noto-cjk
 )
 
+# One query for the whole list: the run command's check stays quick.
+declare -A installed=()
+while read -r want flag state package; do
+    if [ "$want $flag $state" = "install ok installed" ]; then
+        installed[$package]=1
+    fi
+done < <(dpkg-query -W -f='${Status} ${Package}\n' "${PACKAGES[@]}" 2> /dev/null)
 missing=()
 for package in "${PACKAGES[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    if [ -z "${installed[$package]:-}" ]; then
         missing+=("$package")
     fi
 done

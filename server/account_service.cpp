@@ -1,5 +1,6 @@
 #include "server/account_service.h"
 
+#include <mutex>
 #include <sstream>
 
 #include "foundation/conversions.h"
@@ -11,6 +12,38 @@
 #include "server/service_results.h"
 #include "store/device.h"
 #include "store/sync_journal.h"
+
+namespace {
+
+constexpr size_t kDeviceIdBytes = 16;
+
+// Two threads signing in at once (the start-up thread and the worker's sync) replace a shared
+// id once, not one id each.
+std::mutex g_renewMutex;
+
+// Replaces a shared id of the stored record with an own one; the service then sees a new
+// device once (it asks for one slow sync) and never again the shared one.
+void RenewSharedDeviceId() {
+    std::lock_guard<std::mutex> lock(g_renewMutex);
+    const auto device = Device::loadCurrent();
+    if (!AccountService::isSharedDeviceId(device->deviceId())) {
+        return;
+    }
+    const std::string deviceId = AccountService::newDeviceId();
+    if (deviceId.empty()) {
+        return;  // the old identity still signs in; the next sign-in tries again
+    }
+    device->setDeviceId(deviceId);
+    if (device->save() != RC_OK) {
+        traceLog << "AccountService: the shared device id could not be replaced";
+        traceLog.endLine();
+        return;
+    }
+    traceLog << "AccountService: the shared device id was replaced by an own one";
+    traceLog.endLine();
+}
+
+}  // namespace
 
 ResultCode postServiceRequest(const std::string& url, const std::string& text, HttpFields fields,
                               std::ostream& out) {
@@ -50,10 +83,11 @@ ResultCode AccountService::signIn(const std::string& email, const std::string& p
 }
 
 ResultCode AccountService::signInStored() {
-    const auto device = Device::loadCurrent();
-    if (device->deviceId().empty()) {
+    if (!isDeviceRegistered()) {
         return RC_NOT_REGISTERED;
     }
+    RenewSharedDeviceId();
+    const auto device = Device::loadCurrent();
     std::string password;
     if (!UnprotectPassword(device->password(), password)) {
         traceLog << "AccountService::signInStored() the stored password cannot be read";
@@ -114,6 +148,29 @@ ResultCode AccountService::registerDevice(const std::string& deviceId,
     return device->save() == RC_OK ? RC_OK : RC_DB_ERROR;
 }
 
+std::string AccountService::newDeviceId() {
+    return platform::RandomHex(kDeviceIdBytes);
+}
+
+bool AccountService::isSharedDeviceId(const std::string& deviceId) {
+    // Four decimal numbers joined by points, as a program version is written.
+    int numbers = 0;
+    size_t start = 0;
+    while (start <= deviceId.size()) {
+        size_t end = deviceId.find('.', start);
+        if (end == std::string::npos) {
+            end = deviceId.size();
+        }
+        if (end == start || end - start > 5 ||
+            deviceId.find_first_not_of("0123456789", start) < end) {
+            return false;
+        }
+        ++numbers;
+        start = end + 1;
+    }
+    return numbers == 4;
+}
+
 bool AccountService::isDeviceRegistered() {
     return !Device::loadCurrent()->deviceId().empty();
 }
@@ -130,7 +187,8 @@ ResultCode AccountService::signOut() {
     if (HttpClient* client = HttpClient::instance()) {
         client->clearSession();
     }
-    device->remove();
-    SyncJournal::clear();
-    return RC_OK;
+    if (const ResultCode removed = device->remove(); removed != RC_OK) {
+        return removed;
+    }
+    return SyncJournal::clear();
 }

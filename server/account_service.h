@@ -33,6 +33,14 @@ public:
     // Makes the device record registered: 1000, 1003 when it already is, 1008 when it cannot
     // be written.
     static ResultCode registerDevice(const std::string& deviceId, const std::string& deviceName);
+    // A new sync identity for this installation (32 hexadecimal characters); "" when the
+    // random source fails.
+    static std::string newDeviceId();
+    // An older release registered every installation under the program version ("1.0.0.27"),
+    // so all its installations on one account were one sync partner to the service and forced
+    // each other into a slow sync at every exchange. Such an id is replaced at the next
+    // sign-in (signInStored and the session server's StoreAccount).
+    static bool isSharedDeviceId(const std::string& deviceId);
     static bool isDeviceRegistered();
     // The e-mail of the device record, "" when there is none.
     static std::string getEmail();

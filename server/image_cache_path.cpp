@@ -66,5 +66,5 @@ std::wstring ImageCachePath(std::wstring_view root, std::wstring_view url) {
     }
     std::wstring path = platform::JoinPath(platform::JoinPath(root, ImageCacheFolderName(url)),
                                            ImageCacheFileName(url));
-    return path.size() > kMaxImageCachePathLength ? std::wstring() : path;
+    return platform::FitsPathLimit(path) ? path : std::wstring();
 }

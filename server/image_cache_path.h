@@ -25,8 +25,7 @@ std::wstring ImageCacheFileName(std::wstring_view url);
 bool IsImageCacheFolderName(std::string_view name);
 
 // The cache file of `url` under `root`; "" when the URL is empty or longer than
-// kMaxImageUrlLength, or when the path would be longer than kMaxImageCachePathLength.
+// kMaxImageUrlLength, or when the path would be longer than the system allows.
 std::wstring ImageCachePath(std::wstring_view root, std::wstring_view url);
 
 inline constexpr size_t kMaxImageUrlLength = 519;
-inline constexpr size_t kMaxImageCachePathLength = 259;

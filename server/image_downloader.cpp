@@ -9,6 +9,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
+#include "platform/base/paths.h"
 #include "platform/base/text.h"
 #include "server/image_cache_path.h"
 #include "server/image_cache_settings.h"
@@ -86,8 +87,8 @@ void ImageDownloader::QueueDownload(const wchar_t* targetPath, const wchar_t* ur
     auto request = std::make_unique<Request>();
     request->url = url;
     request->targetPath = targetPath;
-    if (request->url.size() > kMaxImageUrlLength ||
-        request->targetPath.size() > kMaxImageCachePathLength || IsCurrent(request->url)) {
+    if (request->url.size() > kMaxImageUrlLength || !platform::FitsPathLimit(request->targetPath) ||
+        IsCurrent(request->url)) {
         return;
     }
     request->window = window;

@@ -65,7 +65,8 @@ public:
     bool GetCachePath(std::wstring* path, const wchar_t* url, std::wstring* copy = nullptr);
     // Queues a download of `url` to `targetPath`; `message` (wParam, 0) is posted to `window`
     // when it has arrived. Refused: missing or empty texts, a URL of more than 519 characters
-    // or a path of more than 259, a URL being downloaded now, queued already or failed before.
+    // or a path longer than the system allows, a URL being downloaded now, queued already or
+    // failed before.
     void QueueDownload(const wchar_t* targetPath, const wchar_t* url, HWND window, WPARAM wParam,
                        UINT message);
     // S_OK when accepted (a job is queued for it), else E_FAIL and the request is freed.

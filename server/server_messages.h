@@ -8,7 +8,8 @@
 // wParam 1 progress (Started, Sending, Received); 2 finished; -1 the synchronisation failed
 // without reporting its end; REQUEST_GAVE_UP. lParam: with 2 and -1 the synchronisation's
 // ResultCode (RC_OK only when the library is up to date; RC_AUTH_FAILED refused, 1014 to 1016
-// the service failed, RC_NETWORK_ERROR cut short, RC_SYNC_BUSY, RC_NOT_REGISTERED, ...), else 0.
+// the service failed, RC_NETWORK_ERROR cut short, RC_NO_SPACE no room left on the disk for
+// the library, RC_SYNC_BUSY, RC_NOT_REGISTERED, ...), else 0.
 inline constexpr UINT WM_SYNC_STATUS = 2030;
 // wParam 1 download started; REQUEST_GAVE_UP; else the status in the low 16 bits (0 done or
 // no product, 2 present or failed) and the ResultCode in the high 16 bits. lParam the id of the

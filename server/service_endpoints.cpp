@@ -1,7 +1,9 @@
 #include "server/service_endpoints.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "foundation/platform_utils_connection.h"
@@ -68,6 +70,19 @@ std::string SyncServiceUrl() {
 
 std::string VersionUrl() {
     return platform::WideToUtf8(ReadSetting(L"VersionUrl"));
+}
+
+bool IsSecureServiceUrl(const std::string& url) {
+    constexpr std::string_view kScheme = "https://";
+    if (url.size() < kScheme.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < kScheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ServiceEndpointsOnLoopback() {

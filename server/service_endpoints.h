@@ -4,7 +4,8 @@
 // Software\Vellinghast\ZAdezAzuded; an absent or empty value gives the default, which is the
 // local service stand-in on 127.0.0.1:8443 (tools/standin), or on the port that the environment
 // variable TQ_STANDIN_PORT names (scripts/run.sh sets it). Only the paths are fixed by the
-// services; the scheme and host are configuration.
+// services; the host is configuration, and the scheme must be HTTPS (loopback included): the
+// HTTP client refuses any other (IsSecureServiceUrl).
 //
 //   "AccountServiceUrl"   https://127.0.0.1:8443/services/service.aspx
 //   "DeliveryServiceUrl"  https://127.0.0.1:8443/EDS/EDSDeliverItem.aspx
@@ -20,6 +21,10 @@ std::string DeliveryServiceUrl();
 std::string SyncServiceUrl();
 // "" when not configured.
 std::string VersionUrl();
+
+// True when `url` begins with "https://" (in any case). The account, delivery and sync
+// services are reached only through such addresses: the sign-in sends the password.
+bool IsSecureServiceUrl(const std::string& url);
 
 // True when the account, delivery and sync services are all configured on loopback addresses
 // (the local stand-in is then reachable without any network).

@@ -28,6 +28,12 @@ std::string ResultCodeText(ResultCode result) {
             return "The service is not available at the moment. Please try again later.";
         case RC_NETWORK_ERROR:
             return "The connection to the service failed. Please try again.";
+        case RC_INSECURE_SERVICE:
+            return "The address of the service does not begin with https://, so your e-mail "
+                   "address and password would travel unprotected. Correct the address in the "
+                   "settings file.";
+        case RC_NO_SPACE:
+            return "There is no space left on this device. Make room, then try again.";
         case RC_DELIVERY_LIMIT_REACHED:
             return "This book has been downloaded to too many devices.";
         case RC_DELIVERY_SIGN_IN_AGAIN:

@@ -11,6 +11,7 @@
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
+#include "platform/registry/registry_store.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
 #include "server/account_service.h"
@@ -31,11 +32,6 @@ std::atomic<TQServer*> g_instance{nullptr};
 std::mutex g_configMutex;
 LockerOperations g_lockerOperations;
 TQServer::UpdateChecker g_updateChecker = &CheckForUpdate;  // the cancellable form
-
-std::string ModuleRelativePath(const wchar_t* name) {
-    wchar_t buffer[260];
-    return GetModuleRelativePath(buffer, 260, name) ? platform::WideToUtf8(buffer) : std::string();
-}
 
 LockerOperations CurrentLockerOperations() {
     std::lock_guard<std::mutex> lock(g_configMutex);
@@ -97,15 +93,27 @@ TQServer::TQServer()
         traceLog << "TQServer::TQServer() " << DescribeStoreOpenStatus(storeOpenResult_);
         traceLog.endLine();
     }
-    booksFolder_ = ModuleRelativePath(L"Books");
-    if (!booksFolder_.empty()) {
-        platform::CreateFolder(booksFolder_);
+    booksFolder_ = BooksFolderPath();
+    if (booksFolder_.empty() || !platform::CreatePrivateFolder(booksFolder_)) {
+        // Downloads say so when they need it (DoDownload).
+        traceLog << "TQServer::TQServer() the Books folder cannot be made in the data home";
+        traceLog.endLine();
     }
+    // What a process killed in the middle of a download or a settings write left behind: one
+    // instance runs per data home, so none of it is being written now.
+    RemoveDownloadLeftovers();
+    platform::CurrentRegistryStore().RemoveLeftovers();
     if (firstRun_) {
         const LockerOperations operations = CurrentLockerOperations();
         const std::string firstRunFile = FirstRunFiles::ListPath(platform::DataHome());
         if (operations.importLocker != nullptr && platform::FileExists(firstRunFile)) {
-            operations.importLocker(firstRunFile);
+            // The library then starts without the first-run books.
+            if (const ResultCode imported = operations.importLocker(firstRunFile);
+                imported != RC_OK) {
+                traceLog << "TQServer::TQServer() the first-run list was not imported: "
+                         << imported;
+                traceLog.endLine();
+            }
         }
     }
     worker_.Start([this](const platform::StopToken& token) { WorkerThread(token); });
@@ -460,12 +468,16 @@ void TQServer::DoSync(Request& request) {
     if (operations.synchronize != nullptr) {
         result = operations.synchronize(withWindow ? &TQServer::SyncProgress : nullptr, &request);
     }
+    // The next sync may queue once the window hears of the end (a sync asked for then is a new
+    // one), and not again after that: it may be queued by then.
+    if (!request.syncEnded) {
+        syncQueued_ = false;
+    }
     // No Finished event came: the window still waits for the end, and hears why.
     if (request.window != nullptr && result != RC_OK) {
         PostMessage(request.window, WM_SYNC_STATUS, static_cast<WPARAM>(-1),
                     static_cast<LPARAM>(result));
     }
-    syncQueued_ = false;
     syncing_ = false;
     traceLog << "TQServer::DoSync()  LockerService::synchronize ret " << result;
     traceLog.endLine();
@@ -481,15 +493,17 @@ int TQServer::SyncProgress(int event, int code, int, void* context) {
             PostMessage(request->window, WM_SYNC_STATUS, 1, 0);
         }
     } else if (event == 1003) {
+        // Before the window hears of the end: a sync it asks for then is a new one.
+        if (request->server != nullptr && !request->syncEnded) {
+            request->server->syncQueued_ = false;
+        }
+        request->syncEnded = true;
         if (request->window != nullptr) {
             // The result goes with the end, so that a refused, failed or cut-short
             // synchronisation is never shown as one that brought the library up to date.
             PostMessage(request->window, WM_SYNC_STATUS, 2, static_cast<LPARAM>(code));
         }
         request->window = nullptr;
-        if (request->server != nullptr) {
-            request->server->syncQueued_ = false;
-        }
     }
     return 1;
 }

@@ -50,6 +50,7 @@ public:
         std::string ean;  // a Download's EAN, "" otherwise
         int attempts = 0;
         ImageDownloader* job = nullptr;
+        bool syncEnded = false;  // a Sync that reported its end (and let the next one queue)
     };
 
     struct DownloadRecord {
@@ -200,6 +201,8 @@ private:
     // Waits on the clock until no request is queued or running, at most `ms`.
     bool WaitForIdle(DWORD ms);
     void PostDownloadEnd(const Request& request, int status, ResultCode result, int recordId);
+    // Removes the partial bodies (".part") and unchecked downloads (".download") in Books.
+    void RemoveDownloadLeftovers();
     bool IsCurrentDownload(const Product* product) const;
     bool IsCurrentDownloadLocked(const Product* product) const;  // with mutex_ held
     void ClearCookies();

@@ -21,9 +21,6 @@
 
 namespace {
 
-// 32 hexadecimal characters of the device's own id.
-constexpr size_t kDeviceIdBytes = 16;
-
 // The value of `name` ("pds%5Fsess=") among "name=value; name2=value2", when a pair starts
 // with it; false when none does.
 bool CookieValue(const std::wstring& cookies, const std::wstring& name, std::wstring& value) {
@@ -186,17 +183,20 @@ ResultCode TQServer::StoreAccount(const std::string& email, const std::string& p
     const ClientInfo info;
     // Each installation is a sync identity of its own (the SyncHdr Source and the prefix of its
     // store URIs), so two installations on one account never answer each other's anchors. The
-    // id is made once, at registration; a registered record keeps its id, also one made from
-    // the program version by an older release.
-    std::string deviceId = Device::loadCurrent()->deviceId();
-    if (deviceId.empty()) {
-        deviceId = platform::RandomHex(kDeviceIdBytes);
+    // id is made once, at registration; a registered record keeps its id, except the one an
+    // older release made from the program version, which all its installations shared.
+    const std::string registered = Device::loadCurrent()->deviceId();
+    std::string deviceId = registered;
+    if (deviceId.empty() || AccountService::isSharedDeviceId(deviceId)) {
+        deviceId = AccountService::newDeviceId();
         if (deviceId.empty()) {
             if (message != nullptr) {
                 *message = "This device could not make its identity for the store.";
             }
             return RC_STORE_REFUSED;
         }
+    }
+    if (registered.empty()) {
         AccountService::registerDevice(deviceId, info.platform);
     }
     return AccountService::signInAndStore(email, password, deviceId, info.platform, message);
@@ -230,8 +230,16 @@ void TQServer::SignOut() {
                                    SIDELOADED_EXCLUDED, SUBSCRIPTIONS_ANY)) {
         DeleteBookFile(product.get());
     }
-    AccountService::signOut();
-    LocalStore::instance()->clearSyncedData(true);
+    // Signing out goes on whatever the store answers: the account's session ends in any case,
+    // and a library that could not be cleared (no room for the deletion's journal) is only
+    // traced.
+    const ResultCode signedOut = AccountService::signOut();
+    const ResultCode cleared = LocalStore::instance()->clearSyncedData(true);
+    if (signedOut != RC_OK || cleared != RC_OK) {
+        traceLog << "TQServer::SignOut() the store kept part of the account: " << signedOut << " "
+                 << cleared;
+        traceLog.endLine();
+    }
     loggedIn_ = false;
     // The session ends here: nothing queued for the account may run without it.
     ClearCookies();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -37,6 +38,21 @@ std::string TQServer::GetBookFilePath(const Product* product) const {
         return "";
     }
     return platform::JoinPath(booksFolder_, ean + ".epub");
+}
+
+void TQServer::RemoveDownloadLeftovers() {
+    if (booksFolder_.empty()) {
+        return;
+    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(booksFolder_, error)) {
+        const std::string name = entry.path().filename().string();
+        const bool partial = name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0;
+        if ((partial || name.find(".download") != std::string::npos) &&
+            entry.is_regular_file(error)) {
+            platform::DeleteFile(entry.path().string());
+        }
+    }
 }
 
 bool TQServer::IsCurrentDownload(const Product* product) const {

@@ -1,14 +1,12 @@
 // A Download request on the session server's worker: the book of one locker item into Books.
 
-#include <cstring>
-#include <fstream>
-
 #include "foundation/trace_log.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/win/messages.h"
 #include "server/client_api.h"
 #include "server/delivery_service.h"
+#include "server/downloaded_book.h"
 #include "server/server_messages.h"
 #include "server/service_results.h"
 #include "server/tq_server.h"
@@ -19,15 +17,6 @@ namespace {
 
 constexpr int kStatusDone = 0;
 constexpr int kStatusPresentOrFailed = 2;
-
-// Every EPUB is a zip file, which starts with a local file header. Only the first bytes are
-// read: a book can be large.
-bool LooksLikeZip(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    char signature[4] = {};
-    return file.read(signature, sizeof signature) &&
-           std::memcmp(signature, "PK\x03\x04", sizeof signature) == 0;
-}
 
 int IgnoreProgress(int, int, int, void*) {
     return 1;
@@ -74,8 +63,9 @@ void TQServer::DoDownload(Request& request) {
     }
     DeleteBookFiles(product.get());
 
-    // The body lands under a name of its own and becomes the book only once it is whole and
-    // is a zip file, so nothing else ever counts as present.
+    // The body lands under a name of its own and becomes the book only once it opens as a
+    // whole zip file, so nothing else (half a book from a reply cut short without a length)
+    // ever counts as present.
     DownloadResult download;
     download.destination = bookPath.substr(0, bookPath.size() - 5) + ".download";
     download.filePath = download.destination;
@@ -88,7 +78,7 @@ void TQServer::DoDownload(Request& request) {
         DeliveryService::deliverItem(product.get(), DeliveryService::kEpubProfile, &IgnoreProgress,
                                      &request, download, 0, 0, message, ClientInfo().version);
     if (result == RC_OK) {
-        if (!LooksLikeZip(download.filePath)) {
+        if (!IsWholeDownloadedBook(download.filePath, download.contentLength)) {
             platform::DeleteFile(download.filePath);
             result = RC_DELIVERY_FAILED;
             message = "The service did not send a book file.";

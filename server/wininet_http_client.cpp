@@ -168,8 +168,21 @@ WinInetHttpClient::OpenRequest WinInetHttpClient::openRequest(const std::string&
     return opened;
 }
 
+bool WinInetHttpClient::refusedAsInsecure(const std::string& url) {
+    if (IsSecureServiceUrl(url)) {
+        return false;
+    }
+    // The address itself stays out of the trace: it may carry a query.
+    traceLog << "WinInetHttpClient: a service address that is not https was refused";
+    traceLog.endLine();
+    return true;
+}
+
 ResultCode WinInetHttpClient::exchange(const std::string& url, bool post, const std::string& body,
                                        std::ostream& out) {
+    if (refusedAsInsecure(url)) {
+        return RC_INSECURE_SERVICE;
+    }
     OpenRequest opened = openRequest(url, post);
     if (!opened) {
         return RC_NETWORK_ERROR;
@@ -220,6 +233,9 @@ ResultCode WinInetHttpClient::download(const std::string& url, const HttpFields&
     if (result.destination.empty()) {
         return RC_INVALID_ARGUMENT;
     }
+    if (refusedAsInsecure(url)) {
+        return RC_INSECURE_SERVICE;
+    }
     OpenRequest opened = openRequest(url + "?" + buildQuery(fields), false);
     if (!opened) {
         return RC_NETWORK_ERROR;
@@ -257,14 +273,19 @@ ResultCode WinInetHttpClient::download(const std::string& url, const HttpFields&
     // an interrupted transfer never leaves half a book under the book's name.
     std::string partial = result.filePath + ".part";
     FileWriter writer;
+    // A body this device cannot store is no fault of the connection: a full disk says so.
+    auto localFailure = [&writer] {
+        return IsNoSpaceError(writer.lastError()) ? RC_NO_SPACE : RC_NETWORK_ERROR;
+    };
     if (!writer.open(partial)) {
         traceLog << "WinInetHttpClient: cannot create the download file";
         traceLog.endLine();
-        return RC_NETWORK_ERROR;
+        return localFailure();
     }
     char chunk[kChunkBytes];
     DWORD read = 0;
     bool complete = true;
+    bool stored = true;
     for (;;) {
         if (!InternetReadFile(request, chunk, sizeof chunk, &read)) {
             TraceFailure("reading a download");
@@ -275,15 +296,16 @@ ResultCode WinInetHttpClient::download(const std::string& url, const HttpFields&
             break;
         }
         if (!writer.write(chunk, read)) {
-            complete = false;
+            stored = false;
             break;
         }
         result.bytesWritten += read;
     }
-    complete = writer.close() && complete && result.bytesWritten >= result.contentLength;
-    if (!complete || !RenameReplacing(partial, result.filePath)) {
+    stored = writer.close() && stored;
+    complete = complete && result.bytesWritten >= result.contentLength;
+    if (!stored || !complete || !RenameReplacing(partial, result.filePath)) {
         DeleteFile(partial);
-        return RC_NETWORK_ERROR;
+        return stored ? RC_NETWORK_ERROR : localFailure();
     }
     if (rangeLength != 0) {
         std::uint32_t total = 0;

@@ -72,6 +72,8 @@ public:
                              std::uint32_t& total);
 
 private:
+    // True, traced, when `url` is no HTTPS address: nothing may go to it.
+    static bool refusedAsInsecure(const std::string& url);
     ResultCode exchange(const std::string& url, bool post, const std::string& body,
                         std::ostream& out);
 

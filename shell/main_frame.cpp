@@ -442,6 +442,9 @@ void CMainFrame::ReportFailedSync(WPARAM wParam, LPARAM lParam) {
         case RC_AUTH_FAILED:
             ShowResStringBox(m_hWnd, IDS_SYNC_SIGN_IN_REFUSED, MB_ICONERROR);
             return;
+        case RC_NO_SPACE:
+            ShowResStringBox(m_hWnd, IDS_NO_SPACE_LEFT, MB_OK);
+            return;
         case RC_HTTP_REDIRECTION:
         case RC_HTTP_CLIENT_ERROR:
         case RC_HTTP_SERVER_ERROR:
@@ -489,7 +492,9 @@ void CMainFrame::OnDownloadStatus(WPARAM wParam, LPARAM lParam) {
         ShowResStringBox(nullptr, IDS_NO_CONNECTION, MB_OK);
         return;
     }
-    if (HIWORD(wParam) != RC_OK) {
+    if (HIWORD(wParam) == RC_NO_SPACE) {
+        ShowResStringBox(nullptr, IDS_NO_SPACE_LEFT, MB_OK);
+    } else if (HIWORD(wParam) != RC_OK) {
         MessageBox(nullptr, AnsiToWide(error), L"", MB_OK);
     }
 }

@@ -11,6 +11,7 @@
 #include "foundation/platform_utils_text.h"
 #include "host/reader_settings.h"
 #include "platform/base/clock.h"
+#include "platform/base/paths.h"
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
 #include "platform/shellui/gesture.h"
@@ -184,9 +185,8 @@ void CViewReader::OnViewCreated() {
 
 void CViewReader::StartLoad() {
     m_ean = AppState::GetInstance()->readingEan();
-    wchar_t path[256] = {};
-    const std::wstring name = L"Books/" + platform::Utf8ToWide(m_ean) + L".epub";
-    m_bookPath = GetModuleRelativePath(path, 256, name.c_str()) ? platform::WideToUtf8(path) : "";
+    const std::string books = BooksFolderPath();
+    m_bookPath = books.empty() ? "" : platform::JoinPath(books, m_ean + ".epub");
     KillTimer(m_hWnd, kDwellTimer);
     m_animator.Stop();
     m_bRestored = false;

@@ -64,6 +64,8 @@ inline constexpr UINT IDS_LIBRARY_DAMAGED = 2141;
 inline constexpr UINT IDS_LIBRARY_READ_ONLY = 2142;
 inline constexpr UINT IDS_LIBRARY_LOCKED = 2143;
 inline constexpr UINT IDS_LIBRARY_CANNOT_OPEN = 2144;
+// A write that failed for want of space: a download, a setting, a synchronisation.
+inline constexpr UINT IDS_NO_SPACE_LEFT = 2145;
 // Formatted with the reason (LoginSaveResultText).
 inline constexpr UINT IDS_LOGIN_NOT_KEPT = 2139;
 // The settings items' labels: item i (0 to 14) has label IDS_SETTING_LABELS + i.

@@ -17,6 +17,7 @@
 #include "shell/full_screen_dlg_helper.h"
 #include "shell/main_frame.h"
 #include "shell/option_picker_dlg.h"
+#include "shell/res_string_box.h"
 #include "shell/resource_ids.h"
 #include "shell/sign_in_dlg.h"
 #include "shell/welcome_dlg.h"
@@ -218,6 +219,19 @@ LRESULT CSettingsPanel::OnEraseBkgnd(HDC dc) {
     return 1;
 }
 
+namespace {
+
+// Whether a setting was written; a full disk is told to the user (other failures stay quiet,
+// as they always were).
+bool SettingStored(HRESULT written) {
+    if (written == HRESULT_FROM_WIN32(ERROR_DISK_FULL)) {
+        ShowResStringBox(GetActiveWindow(), IDS_NO_SPACE_LEFT, MB_OK);
+    }
+    return SUCCEEDED(written);
+}
+
+}  // namespace
+
 void CSettingsPanel::OnToggle(UINT id) {
     CImageButton* button = GetItem(id);
     if (!button || button->GetKind() != 3) {
@@ -226,7 +240,9 @@ void CSettingsPanel::OnToggle(UINT id) {
     auto* toggle = static_cast<CToggleButton*>(button);
     const bool checked = !toggle->IsChecked();
     toggle->SetChecked(checked);
-    (ReaderSettings::GetInstance()->*FindItem(id)->toggle->set)(checked);
+    if (!SettingStored((ReaderSettings::GetInstance()->*FindItem(id)->toggle->set)(checked))) {
+        toggle->SetChecked(!checked);
+    }
 }
 
 void CSettingsPanel::OnPicker(UINT id) {
@@ -245,7 +261,7 @@ void CSettingsPanel::OnPicker(UINT id) {
     // its first row, and the stored value stays.
     const bool offered = current >= 0 && current < setting.options;
     if (offered || picker.ChoiceMade()) {
-        (settings->*setting.set)(picker.GetSelection());
+        SettingStored((settings->*setting.set)(picker.GetSelection()));
     }
     ShowPickerValue(id);
 }

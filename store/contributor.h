@@ -22,7 +22,7 @@ public:
     // The times, then "firstname", "lastname", "job".
     void toMap(ColumnMap& map) const override;
     // Takes the id of the row with the same names and job, inserting one when there is none.
-    std::int64_t insert() override;
+    [[nodiscard]] std::int64_t insert() override;
     TableId tableId() const override { return TABLE_CONTRIBUTOR; }
 
     // "First Last", either name alone, or "Anonymous"; never the job.

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <new>
 
 #include "store/local_store.h"
@@ -10,6 +11,29 @@ namespace {
 
 std::mutex g_instanceMutex;  // creation and destruction of the instance
 std::atomic<Database*> g_instance{nullptr};
+
+// How the calling thread's last statement ended: RC_OK, RC_NO_SPACE or RC_DB_ERROR. Per thread,
+// so that another thread's statement between a failure and the question does not answer it.
+thread_local ResultCode t_lastOutcome = RC_OK;
+
+bool Succeeded(int result) {
+    return result == SQLITE_OK || result == SQLITE_ROW || result == SQLITE_DONE;
+}
+
+// A write that found no room: the file's page limit, or the disk (SQLite reports a short write
+// as SQLITE_FULL, a refused one as an I/O error that keeps the system's reason).
+bool FoundNoRoom(sqlite3* connection, int result) {
+    switch (result & 0xFF) {
+        case SQLITE_FULL:
+            return true;
+        case SQLITE_IOERR: {
+            const int reason = sqlite3_system_errno(connection);
+            return reason == ENOSPC || reason == EDQUOT;
+        }
+        default:
+            return false;
+    }
+}
 
 }  // namespace
 
@@ -65,19 +89,57 @@ void Database::closeConnection() {
 
 ResultCode Database::exec(const std::string& sql) {
     Lock guard(storeLock_);
+    const int result = execLocked(sql.c_str());
+    return Succeeded(result) ? RC_OK : lastFailure();
+}
+
+ResultCode Database::lastFailure() const {
+    return t_lastOutcome == RC_OK ? RC_DB_ERROR : t_lastOutcome;
+}
+
+int Database::execLocked(const char* sql) {
     if (!connection_) {
-        return RC_DB_ERROR;
+        t_lastOutcome = RC_DB_ERROR;
+        return SQLITE_MISUSE;
     }
-    char* error = nullptr;
-    const int result = sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, &error);
-    sqlite3_free(error);
-    return result == SQLITE_OK ? RC_OK : RC_DB_ERROR;
+    if (transactionLost_) {
+        t_lastOutcome = lostCause_;
+        return SQLITE_ABORT;  // any text may write
+    }
+    const int result = sqlite3_exec(connection_, sql, nullptr, nullptr, nullptr);
+    noteOutcome(result);
+    return result;
+}
+
+int Database::stepStatement(sqlite3_stmt* handle) {
+    if (transactionLost_ && !sqlite3_stmt_readonly(handle)) {
+        t_lastOutcome = lostCause_;
+        return SQLITE_ABORT;
+    }
+    const int result = sqlite3_step(handle);
+    noteOutcome(result);
+    return result;
+}
+
+void Database::noteOutcome(int result) {
+    if (Succeeded(result)) {
+        t_lastOutcome = RC_OK;
+        return;
+    }
+    t_lastOutcome = FoundNoRoom(connection_, result) ? RC_NO_SPACE : RC_DB_ERROR;
+    // The statements that follow would each commit on their own, the transaction's end among
+    // them: refuse them until the transaction's owner ends it.
+    if (transactionHold_ && !transactionLost_ && sqlite3_get_autocommit(connection_)) {
+        transactionLost_ = true;
+        lostCause_ = t_lastOutcome;
+    }
 }
 
 ResultCode Database::prepare(const std::string& sql, std::unique_ptr<Statement>& out) {
     // The statement keeps this hold until it is finalized.
     storeLock_.Enter();
     if (!connection_) {
+        t_lastOutcome = RC_DB_ERROR;
         storeLock_.Leave();
         return RC_DB_ERROR;
     }
@@ -86,6 +148,7 @@ ResultCode Database::prepare(const std::string& sql, std::unique_ptr<Statement>&
         const int result = sqlite3_prepare_v2(connection_, sql.c_str(), -1, &handle, nullptr);
         if (result != SQLITE_OK || !handle) {
             sqlite3_finalize(handle);
+            t_lastOutcome = RC_DB_ERROR;
             storeLock_.Leave();
             return RC_DB_ERROR;
         }
@@ -126,14 +189,15 @@ ResultCode Database::beginTransaction() {
 
 ResultCode Database::rollbackTransaction() {
     Lock guard(storeLock_);
-    const ResultCode result = exec("ROLLBACK TRANSACTION");
+    // A lost transaction has nothing left to undo.
+    const ResultCode result = transactionLost_ ? RC_OK : exec("ROLLBACK TRANSACTION");
     endTransactionHold();
     return result;
 }
 
 ResultCode Database::commitTransaction() {
     Lock guard(storeLock_);
-    const ResultCode result = exec("COMMIT TRANSACTION");
+    const ResultCode result = transactionLost_ ? lostCause_ : exec("COMMIT TRANSACTION");
     endTransactionHold();
     return result;
 }
@@ -144,6 +208,7 @@ void Database::endTransactionHold() {
     // also have rolled back by itself after an error.
     if (transactionHold_ && (!connection_ || sqlite3_get_autocommit(connection_))) {
         transactionHold_ = false;
+        transactionLost_ = false;
         storeLock_.Leave();
     }
 }

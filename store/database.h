@@ -41,7 +41,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens the file (creating it when missing), checks that an existing file is a sound
-    // database it can write (a quick integrity check bounded in time, then a write taken back),
+    // database it can write (a full integrity check bounded in time, then a write taken back; a
+    // file with bytes that is no database is damage, only an empty file becomes a new library),
     // creates whatever part of the schema it lacks, and upgrades an older file step by step.
     // RC_OK with an open, usable connection; otherwise RC_DB_ERROR, no connection, the file
     // untouched, and openStatus() says why.
@@ -61,7 +62,8 @@ public:
         return connection_ != nullptr;
     }
 
-    ResultCode exec(const std::string& sql);
+    // RC_OK; RC_NO_SPACE when the disk had no room for the write; else RC_DB_ERROR.
+    [[nodiscard]] ResultCode exec(const std::string& sql);
     // Compiles the whole text; on failure (including an empty text) `out` is left as it was.
     ResultCode prepare(const std::string& sql, std::unique_ptr<Statement>& out);
     std::int64_t lastInsertRowId();
@@ -71,9 +73,24 @@ public:
     // BEGIN DEFERRED TRANSACTION. On RC_OK the calling thread holds the store lock until its
     // commit or rollback; a begin while this thread's transaction is open fails and changes
     // nothing. Callers must check the result.
+    //
+    // After some failures (a full disk, an I/O error, memory running out) SQLite rolls the whole
+    // transaction back by itself. From then on every write is refused, so that nothing that
+    // follows commits on its own, until the caller ends the transaction: its commit then fails
+    // with the cause, and its rollback succeeds (there is nothing left to undo).
     [[nodiscard]] ResultCode beginTransaction();
     ResultCode rollbackTransaction();
-    ResultCode commitTransaction();
+    [[nodiscard]] ResultCode commitTransaction();
+    // SQLite has rolled back this thread's open transaction by itself (see above).
+    bool transactionLost() const {
+        Lock guard(storeLock_);
+        return transactionLost_;
+    }
+    // Why the calling thread's last statement failed: RC_NO_SPACE when the disk had no room
+    // for a write, else RC_DB_ERROR (also when it did not fail: the operation then failed before
+    // it reached SQLite). For a caller whose store operation tells only that it failed, as an
+    // insert's row id 0 does; ask before the next statement.
+    ResultCode lastFailure() const;
 
     // Holds the store lock for the life of the returned guard.
     [[nodiscard]] Lock lock() { return Lock(storeLock_); }
@@ -98,6 +115,13 @@ private:
     Database() = default;
 
     void releaseStatement(sqlite3_stmt* handle, const std::string& sql);
+    // Runs a statement of a thread that holds the store lock, refusing a write while the
+    // transaction is lost; the SQLite result.
+    int stepStatement(sqlite3_stmt* handle);
+    int execLocked(const char* sql);
+    // Takes note of a statement's outcome: its cause when it failed, and a transaction that
+    // SQLite rolled back by itself.
+    void noteOutcome(int result);
     // Lets go of the transaction's hold on the store lock once SQLite has left the transaction.
     void endTransactionHold();
     bool runUpgradeStep(std::int64_t version, const char* const* alters, bool createVersionTable);
@@ -111,7 +135,9 @@ private:
     sqlite3* connection_ = nullptr;
     std::atomic<bool> upgraded_{false};  // read by the session worker
     mutable platform::CriticalSection storeLock_;
-    bool transactionHold_ = false;  // guarded by storeLock_
+    bool transactionHold_ = false;        // guarded by storeLock_
+    bool transactionLost_ = false;        // guarded by storeLock_; only with transactionHold_
+    ResultCode lostCause_ = RC_DB_ERROR;  // guarded by storeLock_; why it was lost
     StatementCache cache_;
     StoreOpenStatus openStatus_ = StoreOpenStatus::NotOpened;  // guarded by storeLock_
     std::int64_t busyTimeoutMs_ = 5000;

@@ -5,9 +5,14 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
 #include <string_view>
 
 #include "platform/base/clock.h"
+#include "platform/base/files.h"
 #include "store/schema.h"
 
 namespace {
@@ -47,13 +52,39 @@ int StopAtDeadline(void* context) {
     return deadline->passed ? 1 : 0;
 }
 
-// SQLite's quick check, stopped when its time is up: a large library must not hold up the
-// start. A check cut short passes (damage it did not reach shows as failed statements later).
-StoreOpenStatus QuickCheck(sqlite3* handle, std::int64_t budgetMs) {
+std::int64_t FileSize(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : -1;
+}
+
+// SQLite takes a file shorter than one page for an empty database and writes a new library
+// over it, so a file that has bytes must show that it is a database before SQLite sees it. A
+// file with a hot journal beside it is left to SQLite, whose rollback puts back what the
+// killed writer began with.
+bool HasBytesButNoDatabase(const std::string& path) {
+    constexpr char kHeader[] = "SQLite format 3";  // with its terminator: the first 16 bytes
+    constexpr std::int64_t kSmallestPage = 512;
+    const std::int64_t size = FileSize(path);
+    if (size <= 0 || FileSize(path + "-journal") > 0 || FileSize(path + "-wal") > 0) {
+        return false;
+    }
+    char header[sizeof kHeader] = {};
+    std::ifstream file(path, std::ios::binary);
+    return size < kSmallestPage || !file.read(header, sizeof header) ||
+           std::memcmp(header, kHeader, sizeof kHeader) != 0;
+}
+
+// SQLite's full integrity check, stopped when its time is up: a large library must not hold up
+// the start. Unlike the quick check it compares every index with its table, so an index that
+// lost or kept a row (a listing short of a book, writes going on into a damaged file) is found
+// before the library is used. A check cut short passes (damage it did not reach shows as
+// failed statements later); a library of 10,000 books takes a fraction of the budget
+// (bench/store_insert_bench.cpp).
+StoreOpenStatus IntegrityCheck(sqlite3* handle, std::int64_t budgetMs) {
     CheckDeadline deadline{platform::GetClock().MonotonicMs() + budgetMs};
     sqlite3_progress_handler(handle, 1000, StopAtDeadline, &deadline);
     sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(handle, "PRAGMA quick_check(1)", -1, &statement, nullptr);
+    int result = sqlite3_prepare_v2(handle, "PRAGMA integrity_check(1)", -1, &statement, nullptr);
     StoreOpenStatus status = StoreOpenStatus::Healthy;
     if (result == SQLITE_OK) {
         result = sqlite3_step(statement);
@@ -107,6 +138,15 @@ ResultCode Database::open(const std::string& path) {
     if (connection_) {
         closeConnection();
     }
+    if (HasBytesButNoDatabase(path)) {
+        openStatus_ = StoreOpenStatus::Damaged;
+        return RC_DB_ERROR;
+    }
+    // A new library is made 0600 before SQLite opens it (its journals take its mode): it holds
+    // a person's reading and notes.
+    if (FileSize(path) < 0) {
+        platform::CreatePrivateFile(path);
+    }
     sqlite3* handle = nullptr;
     bool created = false;
     if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -127,7 +167,7 @@ ResultCode Database::open(const std::string& path) {
     // gives up, rather than failing every save at once.
     sqlite3_busy_handler(handle, &Database::WaitWhileBusy, this);
     StoreOpenStatus status =
-        created ? StoreOpenStatus::Healthy : QuickCheck(handle, kCheckBudgetMs);
+        created ? StoreOpenStatus::Healthy : IntegrityCheck(handle, kCheckBudgetMs);
     if (status == StoreOpenStatus::Healthy) {
         status = WriteCheck(handle);
     }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "foundation/conversions.h"
 #include "store/database.h"
@@ -202,12 +203,12 @@ ResultCode LocalStore::update(int table, std::int64_t rowid, const ColumnMap& va
     tableName(table, name);
     std::unique_ptr<Statement> statement;
     if (OpenDatabase()->prepare(UpdateSql(name, values, rowid), statement) != RC_OK) {
-        return RC_DB_ERROR;
+        return OpenDatabase()->lastFailure();
     }
     for (const auto& entry : values) {
         statement->bindNextText(entry.second);
     }
-    return statement->stepDone() ? RC_OK : RC_DB_ERROR;
+    return statement->stepDone() ? RC_OK : OpenDatabase()->lastFailure();
 }
 
 ResultCode LocalStore::remove(int table, std::int64_t rowid) {
@@ -228,26 +229,34 @@ ResultCode LocalStore::clearSyncedData(bool onlyStoreBooks) {
     const std::string links = TableNameOf(TABLE_PRODUCT_CONTRIBUTOR);
     const std::string journal = TableNameOf(TABLE_SYNC_ITEMS);
 
-    Database* database = OpenDatabase();
-    Database::Lock guard = database->lock();
+    std::vector<std::string> deletions;
     if (onlyStoreBooks) {
-        database->exec("DELETE FROM " + states + " WHERE NOT EXISTS ( select 1 from " + products +
-                       " p where p.sideloaded = 1 and p.locker_item_ean = " + states +
-                       ".product_ean ) ");
+        deletions.push_back(
+            "DELETE FROM " + states + " WHERE NOT EXISTS ( select 1 from " + products +
+            " p where p.sideloaded = 1 and p.locker_item_ean = " + states + ".product_ean ) ");
         for (const std::string& table : {annotations, bookmarks}) {
-            database->exec("DELETE FROM " + table + " WHERE NOT EXISTS ( select 1 from " +
-                           products + " p where p.sideloaded = 1 and ( p.ean = " + table +
-                           ".product_ean or p.locker_item_ean = " + table + ".product_ean ) ) ");
+            deletions.push_back("DELETE FROM " + table + " WHERE NOT EXISTS ( select 1 from " +
+                                products + " p where p.sideloaded = 1 and ( p.ean = " + table +
+                                ".product_ean or p.locker_item_ean = " + table +
+                                ".product_ean ) ) ");
         }
-        database->exec("DELETE FROM " + links + " WHERE product_id not in  ( select id from " +
-                       products + " where sideloaded = 1 ) ");
-        database->exec("DELETE FROM " + products + " where sideloaded is not 1 ");
+        deletions.push_back("DELETE FROM " + links + " WHERE product_id not in  ( select id from " +
+                            products + " where sideloaded = 1 ) ");
+        deletions.push_back("DELETE FROM " + products + " where sideloaded is not 1 ");
     } else {
         for (const std::string& table : {states, annotations, bookmarks, links, products}) {
-            database->exec("DELETE FROM " + table);
+            deletions.push_back("DELETE FROM " + table);
         }
     }
-    database->exec("DELETE FROM " + journal);
+    deletions.push_back("DELETE FROM " + journal);
+
+    Database* database = OpenDatabase();
+    Database::Lock guard = database->lock();
+    for (const std::string& deletion : deletions) {
+        if (const ResultCode result = database->exec(deletion); result != RC_OK) {
+            return result;
+        }
+    }
     return RC_OK;
 }
 
@@ -272,9 +281,9 @@ ResultCode LocalStore::updateInTransaction(Record& record) {
         rollbackTransaction();
         return result;
     }
-    if (commitTransaction() != RC_OK) {
+    if (const ResultCode committed = commitTransaction(); committed != RC_OK) {
         rollbackTransaction();
-        return RC_DB_ERROR;
+        return committed;
     }
     return RC_OK;
 }

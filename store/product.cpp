@@ -84,21 +84,30 @@ void Product::fromMap(ColumnMap& map) {
 }
 
 std::int64_t Product::insert() {
-    Record::insert();
     // Links of a refused row would point at product 0 and attach its contributors to nothing.
-    if (id_ == 0) {
+    if (Record::insert() == 0) {
         return 0;
     }
+    LocalStore* store = LocalStore::instance();
     const std::string productId = Int64ToString(id_);
     for (const std::shared_ptr<Contributor>& contributor : contributors_) {
-        if (!contributor || contributor->insert() == 0) {
+        if (!contributor) {
             continue;
+        }
+        if (contributor->insert() == 0) {
+            return 0;
         }
         ColumnMap link;
         link["product_id"] = productId;
         link["contributor_id"] = Int64ToString(contributor->id());
-        // A pair that is already linked is refused by the table's key; that is fine.
-        LocalStore::instance()->insert(TABLE_PRODUCT_CONTRIBUTOR, link);
+        // The pair may be linked already: a contributor named twice, or a link left behind by
+        // a removed product whose row id this one took over.
+        ColumnMap criteria = link;
+        ColumnMap existing;
+        store->find(TABLE_PRODUCT_CONTRIBUTOR, existing, criteria);
+        if (existing.empty() && store->insert(TABLE_PRODUCT_CONTRIBUTOR, link) == 0) {
+            return 0;
+        }
     }
     return id_;
 }

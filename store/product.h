@@ -34,8 +34,10 @@ public:
     void toMap(ColumnMap& map) const override;
     // Reads the web service's product fields; nothing else changes.
     void fromMap(ColumnMap& map) override;
-    // Inserts the row, then each contributor (shared by names and job) and its link.
-    std::int64_t insert() override;
+    // Inserts the row, then each contributor (shared by names and job) and its link. 0 when
+    // any of them failed: the row may then stand without its contributors until the caller's
+    // transaction is rolled back.
+    [[nodiscard]] std::int64_t insert() override;
     TableId tableId() const override { return TABLE_PRODUCTS; }
     virtual int getType() const = 0;
 

@@ -62,18 +62,20 @@ void ProductState::readRow(Statement& row) {
 }
 
 void ProductState::fromMap(ColumnMap& map) {
+    // Times are 64-bit: a lending that ends after January 2038, or a service that counts in
+    // milliseconds, must not read as 2^31 - 1.
     productEan_ = map["product_ean"];
     readingPosition_ = map["reading_position"];
-    readingPositionTimestamp_ = StringToInt(map["reading_position_timestamp"]);
+    readingPositionTimestamp_ = StringToInt64(map["reading_position_timestamp"]);
     rating_ = StringToInt(map["rating"]);
     lockerStatus_ = StringToInt(map["locker_status"]);
     deliveryId_ = map["delivery_id"];
     lendable_ = map["lendable"] == "1";
     lendId_ = map["lend_id"];
     lendingState_ = StringToInt(map["lending_state"]);
-    offerExpires_ = StringToInt(map["offer_expires"]);
-    lendStarted_ = StringToInt(map["lend_started"]);
-    lendExpires_ = StringToInt(map["lend_expires"]);
+    offerExpires_ = StringToInt64(map["offer_expires"]);
+    lendStarted_ = StringToInt64(map["lend_started"]);
+    lendExpires_ = StringToInt64(map["lend_expires"]);
     lendee_ = map["lendee"];
     lender_ = map["lender"];
     applicationData_ = map["application_data"];

@@ -11,9 +11,9 @@ ResultCode ProductState::saveLocalChange(bool journal) {
     if (store->beginTransaction() != RC_OK) {
         return RC_DB_ERROR;
     }
-    if (update() != RC_OK) {
+    if (const ResultCode updated = update(); updated != RC_OK) {
         store->rollbackTransaction();
-        return RC_DB_ERROR;
+        return updated;
     }
     const std::unique_ptr<Product> product = Product::findByEan(productEan_);
     // Sideloaded books never reach the journal.
@@ -25,9 +25,9 @@ ResultCode ProductState::saveLocalChange(bool journal) {
             return journaled;
         }
     }
-    if (store->commitTransaction() != RC_OK) {
+    if (const ResultCode committed = store->commitTransaction(); committed != RC_OK) {
         store->rollbackTransaction();
-        return RC_DB_ERROR;
+        return committed;
     }
     return RC_OK;
 }

@@ -47,7 +47,7 @@ ResultCode Record::save() {
     if (id_ != 0) {
         return update();
     }
-    return insert() != 0 ? RC_OK : RC_DB_ERROR;
+    return insert() != 0 ? RC_OK : Database::instance()->lastFailure();
 }
 
 std::int64_t Record::find(int table, ColumnMap& row, ColumnMap& criteria) {

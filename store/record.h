@@ -26,13 +26,18 @@ public:
     virtual void fromMap(ColumnMap& map);
     // Extra columns of a statement row; nothing here.
     virtual void readRow(Statement& row);
-    // created = modified = now, then inserts; the id becomes the new rowid (0 when refused).
-    virtual std::int64_t insert();
-    // modified = now, then writes every key of toMap to the row.
-    virtual ResultCode update();
-    virtual ResultCode remove();
+    // The writes cannot be ignored: inside a transaction, a write that failed has to fail
+    // the whole (SQLite may even have rolled it back already).
+    //
+    // created = modified = now, then inserts; the id becomes the new rowid (0 when refused;
+    // Database::lastFailure says why).
+    [[nodiscard]] virtual std::int64_t insert();
+    // modified = now, then writes every key of toMap to the row; RC_OK, else why not
+    // (RC_NO_SPACE, RC_DB_ERROR).
+    [[nodiscard]] virtual ResultCode update();
+    [[nodiscard]] virtual ResultCode remove();
     // Updates a stored record, inserts a new one; RC_OK when stored.
-    virtual ResultCode save();
+    [[nodiscard]] virtual ResultCode save();
     virtual TableId tableId() const = 0;
 
     std::int64_t id() const { return id_; }
@@ -44,7 +49,7 @@ public:
     static std::int64_t find(int table, ColumnMap& row, ColumnMap& criteria);
     // The id of the first row matching the criteria, else the id of the criteria inserted as a
     // new row (without created, modified and id, which find erased).
-    static std::int64_t findOrInsert(int table, ColumnMap& row, ColumnMap& criteria);
+    [[nodiscard]] static std::int64_t findOrInsert(int table, ColumnMap& row, ColumnMap& criteria);
 
 protected:
     Record(const Record&) = default;

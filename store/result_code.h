@@ -26,3 +26,8 @@ inline constexpr ResultCode RC_HTTP_CLIENT_ERROR = 1015;  // status 4xx
 inline constexpr ResultCode RC_HTTP_SERVER_ERROR = 1016;  // status 5xx and above
 // A network call failed, or its reply was cut short or unreadable.
 inline constexpr ResultCode RC_NETWORK_ERROR = 1017;
+// Ours: a write on this device failed for want of space (the disk or the user's quota is full).
+inline constexpr ResultCode RC_NO_SPACE = 1018;
+// Ours: a service address that is not HTTPS, refused before anything is sent (the sign-in would
+// carry the e-mail address and password in clear).
+inline constexpr ResultCode RC_INSECURE_SERVICE = 1019;

@@ -15,13 +15,13 @@ Statement::~Statement() {
 
 bool Statement::step() {
     cursor_ = 0;
-    const int result = handle_ ? sqlite3_step(handle_) : SQLITE_MISUSE;
+    const int result = handle_ ? database_->stepStatement(handle_) : SQLITE_MISUSE;
     failed_ = result != SQLITE_ROW && result != SQLITE_DONE;
     return result == SQLITE_ROW;
 }
 
 bool Statement::stepDone() {
-    const int result = handle_ ? sqlite3_step(handle_) : SQLITE_MISUSE;
+    const int result = handle_ ? database_->stepStatement(handle_) : SQLITE_MISUSE;
     failed_ = result != SQLITE_ROW && result != SQLITE_DONE;
     return result == SQLITE_DONE;
 }

@@ -62,9 +62,10 @@ ResultCode SyncJournal::add(int dataType, std::int64_t dataId, const std::string
         " (acked,created,data,data_id,data_type,mapped,modified,server_id,sync_anchor,"
         "sync_operation,sync_operation_source) values (?,?,?,?,?,?,?,?,?,?,?)";
     const std::int64_t now = NowUnixSeconds();
+    Database* database = Database::instance();
     std::unique_ptr<Statement> statement;
-    if (Database::instance()->prepare(kInsert, statement) != RC_OK) {
-        return RC_OK;
+    if (database->prepare(kInsert, statement) != RC_OK) {
+        return database->lastFailure();
     }
     statement->bindInt64(acked ? 1 : 0);
     statement->bindInt64(now);
@@ -77,8 +78,7 @@ ResultCode SyncJournal::add(int dataType, std::int64_t dataId, const std::string
     statement->bindInt64(anchor);
     statement->bindInt64(operation);
     statement->bindInt64(source);
-    statement->stepDone();
-    return RC_OK;
+    return statement->stepDone() ? RC_OK : database->lastFailure();
 }
 
 ResultCode SyncJournal::addLocalChange(int dataType, std::int64_t dataId,
@@ -122,16 +122,16 @@ ResultCode SyncJournal::addLocalChange(int dataType, std::int64_t dataId,
         // message built earlier can hold: a message acknowledges the rows it was built from
         // (acknowledge below), and a change made meanwhile goes with the next message.
         if (store->insert(TABLE_SYNC_ITEMS, map) == 0) {
-            return RC_DB_ERROR;
+            return Database::instance()->lastFailure();
         }
-        return pending.remove() == RC_OK ? RC_OK : RC_DB_ERROR;
+        return pending.remove();
     }
     // A change the journal failed to record must not look recorded: the caller's transaction
     // rolls the state change back with it.
-    return store->insert(TABLE_SYNC_ITEMS, map) != 0 ? RC_OK : RC_DB_ERROR;
+    return store->insert(TABLE_SYNC_ITEMS, map) != 0 ? RC_OK : Database::instance()->lastFailure();
 }
 
-bool SyncJournal::acknowledge(const SyncItem& row) {
+ResultCode SyncJournal::acknowledge(const SyncItem& row) {
     static const std::string kAcknowledge =
         "update " + kJournal +
         " set acked = 1, mapped = 1, modified = ? where id = ? and data_type = ? and "
@@ -140,7 +140,7 @@ bool SyncJournal::acknowledge(const SyncItem& row) {
     Database::Lock guard = database->lock();
     std::unique_ptr<Statement> statement;
     if (database->prepare(kAcknowledge, statement) != RC_OK) {
-        return false;
+        return database->lastFailure();
     }
     statement->bindInt64(NowUnixSeconds());
     statement->bindInt64(row.id());
@@ -148,16 +148,17 @@ bool SyncJournal::acknowledge(const SyncItem& row) {
     statement->bindInt64(row.dataId());
     statement->bindInt64(row.operation());
     statement->bindInt64(row.source());
-    return statement->stepDone() && database->changes() > 0;
+    if (!statement->stepDone()) {
+        return database->lastFailure();
+    }
+    return database->changes() > 0 ? RC_OK : RC_CHANGE_DROPPED;
 }
 
 ResultCode SyncJournal::purgeAcknowledged() {
-    Database::instance()->exec("DELETE FROM " + kJournal + " WHERE acked = " + "1" +
-                               "  and mapped = " + "1");
-    return RC_OK;
+    return Database::instance()->exec("DELETE FROM " + kJournal + " WHERE acked = " + "1" +
+                                      "  and mapped = " + "1");
 }
 
 ResultCode SyncJournal::clear() {
-    Database::instance()->exec("DELETE FROM " + kJournal);
-    return RC_OK;
+    return Database::instance()->exec("DELETE FROM " + kJournal);
 }

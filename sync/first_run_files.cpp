@@ -25,7 +25,7 @@ bool InstallForNewDataHome(const std::string& installFolder, const std::string& 
         return false;
     }
     const std::string books = platform::JoinPath(dataHome, kBooksFolder);
-    if (!platform::CreateFolder(books)) {
+    if (!platform::CreatePrivateFolder(books)) {
         return false;
     }
     // The books first: once the list is there, the import may list them.

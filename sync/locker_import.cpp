@@ -1,6 +1,26 @@
+#include "store/database.h"
+#include "store/local_store.h"
 #include "store/product_state.h"
 #include "sync/locker_service.h"
 #include "sync/product_list_reader.h"
+
+namespace {
+
+ResultCode ImportProducts(const ProductList& list) {
+    for (const std::unique_ptr<Product>& product : list.products) {
+        auto item = std::make_unique<LockerItem>();
+        item->setEan(product->ean());
+        product->setLockerItem(std::move(item));
+        ColumnMap values = {{"locker_status", "1"}, {"product_ean", product->ean()}};
+        ProductState state(values);
+        if (product->insert() == 0 || state.insert() == 0) {
+            return Database::instance()->lastFailure();
+        }
+    }
+    return RC_OK;
+}
+
+}  // namespace
 
 ResultCode LockerService::importLocker(const std::string& fileName) {
     ProductListReader reader(fileName);
@@ -9,14 +29,16 @@ ResultCode LockerService::importLocker(const std::string& fileName) {
     if (!list) {
         return RC_OK;
     }
-    for (const std::unique_ptr<Product>& product : list->products) {
-        auto item = std::make_unique<LockerItem>();
-        item->setEan(product->ean());
-        product->setLockerItem(std::move(item));
-        product->insert();
-        ColumnMap values = {{"locker_status", "1"}, {"product_ean", product->ean()}};
-        ProductState state(values);
-        state.insert();
+    LocalStore* store = LocalStore::instance();
+    if (const ResultCode begun = store->beginTransaction(); begun != RC_OK) {
+        return begun;
     }
-    return RC_OK;
+    ResultCode result = ImportProducts(*list);
+    if (result == RC_OK) {
+        result = store->commitTransaction();
+    }
+    if (result != RC_OK) {
+        store->rollbackTransaction();
+    }
+    return result;
 }

@@ -136,14 +136,15 @@ int SaxReader::parseBuffer(const char* bytes, size_t length) {
     if (!context_) {
         return XML_ERR_INTERNAL_ERROR;
     }
-    // libxml2 takes chunks of int length: feed longer buffers in pieces.
-    constexpr size_t kMaxChunk = 1 << 30;
+    // libxml2 refuses a chunk over ten million bytes (a large library's slow reply is longer)
+    // and copies every chunk into a buffer of its own: small pieces keep that copy small.
+    constexpr size_t kPiece = 64 * 1024;
     int result = 0;
     do {
-        const size_t chunk = length < kMaxChunk ? length : kMaxChunk;
-        result = xmlParseChunk(Context(context_), bytes, static_cast<int>(chunk), 0);
-        bytes += chunk;
-        length -= chunk;
+        const size_t piece = length < kPiece ? length : kPiece;
+        result = xmlParseChunk(Context(context_), bytes, static_cast<int>(piece), 0);
+        bytes += piece;
+        length -= piece;
     } while (length > 0 && result == 0);
     if (result != 0 || !Context(context_)->wellFormed) {
         onError();

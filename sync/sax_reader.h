@@ -48,8 +48,9 @@ public:
     // Parses the named file in one call; false only when it cannot be read at all. Errors in the
     // document show in hasError.
     virtual bool parseFile();
-    // One more chunk of the document (the end of input is never signalled); libxml2's result,
-    // 0 while no error has occurred.
+    // One more chunk of the document, of any length (the end of input is never signalled);
+    // libxml2's result, 0 while no error has occurred. libxml2 is fed in small pieces, so a
+    // reader holds no second copy of a long document.
     virtual int parseString(const std::string& text);
     virtual int parseBuffer(const char* bytes, size_t length);
 

@@ -8,6 +8,8 @@
 // - a reading position goes onto the new state of its book, unless the service's position is
 //   newer;
 // - a bookmark or annotation the service does not know yet is stored again and sent as an Add;
+//   one that the slow reply brought back (the service took its Add in an exchange whose end
+//   this device never recorded) is that copy, and nothing is sent for it;
 // - a Replace or Delete of one it knows is made on the item that carries its server id again;
 //   an item the service no longer has stays gone.
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "store/column_map.h"
+#include "store/result_code.h"
 
 class SyncItem;
 
@@ -23,11 +26,13 @@ class SlowSyncCarry {
 public:
     // Reads every pending local change with the values of its record.
     void collect();
-    // Makes and journals each change again. Runs inside the caller's transaction.
-    void restore();
+    // Makes and journals each change again. Runs inside the caller's transaction; RC_OK, else
+    // why a write failed (the caller then rolls the transaction back).
+    [[nodiscard]] ResultCode restore();
     void clear() {
         states_.clear();
         items_.clear();
+        broughtBack_.clear();
     }
     size_t size() const { return states_.size() + items_.size(); }
 
@@ -47,11 +52,24 @@ private:
         ColumnMap values;      // the record's columns (Add and Replace)
     };
 
+    // A bookmark or annotation that the slow reply added.
+    struct BroughtBack {
+        int table = 0;
+        std::int64_t id = 0;
+        ColumnMap values;
+        bool claimed = false;  // already matched with a carried Add
+    };
+
     void collectState(const SyncItem& row);
     void collectItem(const SyncItem& row);
-    void restoreState(const PendingState& change);
-    void restoreItem(PendingItem& change);
+    void collectBroughtBack();
+    ResultCode restoreState(const PendingState& change);
+    ResultCode restoreItem(PendingItem& change);
+    // Claims the slow reply's copy of a carried Add: the one with the item's own server id when
+    // it has one, else the first unclaimed one with the same content. 0 when there is none.
+    std::int64_t claimBroughtBack(const PendingItem& change);
 
     std::vector<PendingState> states_;
     std::vector<PendingItem> items_;
+    std::vector<BroughtBack> broughtBack_;
 };

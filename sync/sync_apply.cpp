@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/conversions.h"
+#include "foundation/trace_log.h"
 #include "store/bookmark.h"
 #include "store/database.h"
 #include "store/local_store.h"
@@ -19,17 +20,25 @@ namespace {
 
 std::atomic<SyncApply::ItemAppliedObserver> g_itemApplied{nullptr};
 
-void EnsureTransaction(SyncApplyContext* context) {
-    if (!context->transactionOpen && LocalStore::instance()->beginTransaction() == RC_OK) {
-        context->transactionOpen = true;
+ResultCode EnsureTransaction(SyncApplyContext* context) {
+    if (context->transactionOpen) {
+        return RC_OK;
     }
+    const ResultCode begun = LocalStore::instance()->beginTransaction();
+    context->transactionOpen = begun == RC_OK;
+    return begun;
 }
 
-void Journal(SyncApplyContext* context, int dataType, std::int64_t dataId,
-             const std::string& serverId, int operation, const std::string& data) {
+ResultCode Journal(SyncApplyContext* context, int dataType, std::int64_t dataId,
+                   const std::string& serverId, int operation, const std::string& data) {
     const std::int64_t anchor = context->session ? context->session->nextAnchor() : 0;
-    SyncJournal::add(dataType, dataId, serverId, SOURCE_SERVER, operation, false, false, anchor,
-                     data);
+    return SyncJournal::add(dataType, dataId, serverId, SOURCE_SERVER, operation, false, false,
+                            anchor, data);
+}
+
+// Why the insert that gave `rowId` 0 failed.
+ResultCode InsertFailure() {
+    return Database::instance()->lastFailure();
 }
 
 // The delivery id in a server id "kind|delivery id|..."; 0 when it has no second token.
@@ -41,86 +50,151 @@ std::int64_t DeliveryIdOf(const std::string& serverId) {
 
 // Writes the payload's columns over the stored record and saves it.
 template <typename RecordType>
-void ReplaceRecord(SyncApplyContext* context, RecordType& payload, int dataType,
-                   std::unique_ptr<RecordType> stored, const std::string& serverId,
-                   const std::string& data) {
+ResultCode ReplaceRecord(SyncApplyContext* context, RecordType& payload, int dataType,
+                         std::unique_ptr<RecordType> stored, const std::string& serverId,
+                         const std::string& data) {
     if (!stored) {
-        return;
+        return RC_OK;
     }
     ColumnMap map;
     payload.toMap(map);
     stored->fromMap(map);
-    stored->update();
-    Journal(context, dataType, stored->id(), serverId, OPERATION_REPLACE, data);
+    if (const ResultCode updated = stored->update(); updated != RC_OK) {
+        return updated;
+    }
+    return Journal(context, dataType, stored->id(), serverId, OPERATION_REPLACE, data);
+}
+
+// Removes the stored record and journals the Delete. A Delete of an item that is gone already
+// is journaled all the same, under the device's id that the service named (0 when it named
+// none), and nothing else happens: the row only carries the Status that the next message owes
+// the service for every command.
+template <typename RecordType>
+ResultCode RemoveRecord(SyncApplyContext* context, std::unique_ptr<RecordType> stored, int dataType,
+                        const std::string& serverId, std::int64_t namedId = 0) {
+    if (!stored) {
+        return Journal(context, dataType, namedId, serverId, OPERATION_DELETE, "");
+    }
+    if (const ResultCode removed = stored->remove(); removed != RC_OK) {
+        return removed;
+    }
+    return Journal(context, dataType, stored->id(), serverId, OPERATION_DELETE, "");
 }
 
 // The service has just added an item that the device sent as an Add and has changed again
 // since (its pending row replaced the one the message was built from). The item's pending change
 // now names the service's id, and what is left of an Add is a Replace: sending the Add again
 // would make a second copy at the service.
-void AdoptServerId(int store, std::int64_t dataId, const std::string& serverId) {
+ResultCode AdoptServerId(int store, std::int64_t dataId, const std::string& serverId) {
     std::vector<std::unique_ptr<SyncItem>> rows;
     SyncJournal::query(store, 0, 0, SyncJournal::kAnyOperation, SyncJournal::kAnyAnchor,
                        SOURCE_LOCAL, dataId, rows);
     if (rows.empty() || serverId.empty() || !rows.front()->serverId().empty()) {
-        return;
+        return RC_OK;
     }
     SyncItem& pending = *rows.front();
     pending.setServerId(serverId);
     if (pending.operation() == OPERATION_ADD) {
         pending.setOperation(OPERATION_REPLACE);
     }
-    pending.update();
+    return pending.update();
+}
+
+// What the service's Status for one of the device's changes means for that change.
+enum class ItemVerdict {
+    Accepted,  // done: acknowledged
+    Pending,   // the service could not take it now: sent again with the next message
+    Refused,   // the service will never take it: dropped
+};
+
+ItemVerdict JudgeItemStatus(int statusCode, int command) {
+    if ((statusCode >= 200 && statusCode <= 299) ||
+        (statusCode == 418 && command == SYNC_COMMAND_ADD)) {  // 418: it has the item already
+        return ItemVerdict::Accepted;
+    }
+    if (statusCode >= 400 && statusCode <= 499 && statusCode != 408 && statusCode != 429) {
+        return ItemVerdict::Refused;
+    }
+    // A server error, a time-out, too many requests, or a code this client does not know.
+    return ItemVerdict::Pending;
+}
+
+// A bookmark or annotation that the service acknowledged takes the service's id.
+template <typename RecordType>
+ResultCode TakeServerId(std::unique_ptr<RecordType> stored, const std::string& serverId) {
+    if (!stored) {
+        return RC_OK;
+    }
+    stored->setServerId(serverId);
+    return stored->update();
 }
 
 }  // namespace
 
 namespace SyncApply {
 
-void addProduct(SyncApplyContext* context, Product& product, const std::string& serverId) {
-    EnsureTransaction(context);
-    if (product.insert() != 0) {
-        Journal(context, TABLE_PRODUCTS, product.id(), serverId, OPERATION_ADD, product.ean());
+ResultCode addProduct(SyncApplyContext* context, Product& product, const std::string& serverId) {
+    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
+        return begun;
     }
+    if (product.insert() == 0) {
+        return InsertFailure();
+    }
+    return Journal(context, TABLE_PRODUCTS, product.id(), serverId, OPERATION_ADD, product.ean());
 }
 
-void addProductState(SyncApplyContext* context, ProductState& state, const std::string& serverId) {
-    EnsureTransaction(context);
-    std::int64_t rowId = state.insert();
-    if (rowId == 0) {
-        // One state per book: the service's Add of a book that has a state updates that state,
-        // and the Add is still journaled so that the service learns the device's row for it.
-        if (std::unique_ptr<ProductState> existing =
-                ProductState::findByProductEan(state.productEan())) {
-            ColumnMap map;
-            state.toMap(map);
-            existing->fromMap(map);
-            existing->update();
-            rowId = existing->id();
+ResultCode addProductState(SyncApplyContext* context, ProductState& state,
+                           const std::string& serverId) {
+    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
+        return begun;
+    }
+    std::int64_t rowId = 0;
+    // One state per book: the service's Add of a book that has a state updates that state, and
+    // the Add is still journaled so that the service learns the device's row for it.
+    if (std::unique_ptr<ProductState> existing =
+            ProductState::findByProductEan(state.productEan())) {
+        ColumnMap map;
+        state.toMap(map);
+        existing->fromMap(map);
+        if (const ResultCode updated = existing->update(); updated != RC_OK) {
+            return updated;
         }
+        rowId = existing->id();
+    } else if ((rowId = state.insert()) == 0) {
+        return InsertFailure();
     }
-    if (rowId != 0) {
-        Journal(context, TABLE_PRODUCT_STATES, rowId, serverId, OPERATION_ADD, "");
+    return Journal(context, TABLE_PRODUCT_STATES, rowId, serverId, OPERATION_ADD, "");
+}
+
+ResultCode addBookmark(SyncApplyContext* context, Bookmark& bookmark, const std::string& serverId) {
+    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
+        return begun;
     }
+    if (bookmark.insert() == 0) {
+        return InsertFailure();
+    }
+    return Journal(context, TABLE_BOOKMARKS, bookmark.id(), serverId, OPERATION_ADD, "");
 }
 
-void addBookmark(SyncApplyContext* context, Bookmark& bookmark, const std::string& serverId) {
-    EnsureTransaction(context);
-    Journal(context, TABLE_BOOKMARKS, bookmark.insert(), serverId, OPERATION_ADD, "");
+ResultCode addAnnotation(SyncApplyContext* context, TextAnnotation& annotation,
+                         const std::string& serverId) {
+    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
+        return begun;
+    }
+    if (annotation.insert() == 0) {
+        return InsertFailure();
+    }
+    return Journal(context, TABLE_TEXT_ANNOTATIONS, annotation.id(), serverId, OPERATION_ADD, "");
 }
 
-void addAnnotation(SyncApplyContext* context, TextAnnotation& annotation,
-                   const std::string& serverId) {
-    EnsureTransaction(context);
-    Journal(context, TABLE_TEXT_ANNOTATIONS, annotation.insert(), serverId, OPERATION_ADD, "");
-}
-
-void replaceProduct(SyncApplyContext* context, Product& product, const std::string& serverId,
-                    const std::string& localId) {
-    EnsureTransaction(context);
+ResultCode replaceProduct(SyncApplyContext* context, Product& product, const std::string& serverId,
+                          const std::string& localId) {
+    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
+        return begun;
+    }
     std::unique_ptr<Product> stored = Product::findByRowId(StringToInt64(localId));
     if (!stored) {
-        return;
+        return RC_OK;
     }
     // The payload's own columns go straight into the row: every column it carries (titles,
     // images, locker item, dates, flags) takes the service's value. The row keeps its created
@@ -129,74 +203,93 @@ void replaceProduct(SyncApplyContext* context, Product& product, const std::stri
     product.toMap(map);
     map.erase("created");
     map["modified"] = Int64ToString(NowUnixSeconds());
-    LocalStore::instance()->update(TABLE_PRODUCTS, stored->id(), map);
-    Journal(context, TABLE_PRODUCTS, stored->id(), serverId, OPERATION_REPLACE, localId);
+    if (const ResultCode updated =
+            LocalStore::instance()->update(TABLE_PRODUCTS, stored->id(), map);
+        updated != RC_OK) {
+        return updated;
+    }
+    return Journal(context, TABLE_PRODUCTS, stored->id(), serverId, OPERATION_REPLACE, localId);
 }
 
-void replaceProductState(SyncApplyContext* context, ProductState& state,
-                         const std::string& serverId, const std::string& localId) {
-    EnsureTransaction(context);
-    ReplaceRecord(context, state, TABLE_PRODUCT_STATES,
-                  ProductState::findByRowId(StringToInt64(localId)), serverId, "");
+ResultCode replaceProductState(SyncApplyContext* context, ProductState& state,
+                               const std::string& serverId, const std::string& localId) {
+    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
+        return begun;
+    }
+    return ReplaceRecord(context, state, TABLE_PRODUCT_STATES,
+                         ProductState::findByRowId(StringToInt64(localId)), serverId, "");
 }
 
-void replaceBookmark(SyncApplyContext* context, Bookmark& bookmark, const std::string& serverId,
-                     const std::string& localId) {
-    EnsureTransaction(context);
-    ReplaceRecord(context, bookmark, TABLE_BOOKMARKS, Bookmark::findByRowId(StringToInt64(localId)),
-                  serverId, localId);
+ResultCode replaceBookmark(SyncApplyContext* context, Bookmark& bookmark,
+                           const std::string& serverId, const std::string& localId) {
+    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
+        return begun;
+    }
+    return ReplaceRecord(context, bookmark, TABLE_BOOKMARKS,
+                         Bookmark::findByRowId(StringToInt64(localId)), serverId, localId);
 }
 
-void replaceAnnotation(SyncApplyContext* context, TextAnnotation& annotation,
-                       const std::string& serverId, const std::string& localId) {
-    EnsureTransaction(context);
-    ReplaceRecord(context, annotation, TABLE_TEXT_ANNOTATIONS,
-                  TextAnnotation::findByRowId(StringToInt64(localId)), serverId, localId);
+ResultCode replaceAnnotation(SyncApplyContext* context, TextAnnotation& annotation,
+                             const std::string& serverId, const std::string& localId) {
+    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
+        return begun;
+    }
+    return ReplaceRecord(context, annotation, TABLE_TEXT_ANNOTATIONS,
+                         TextAnnotation::findByRowId(StringToInt64(localId)), serverId, localId);
 }
 
-void deleteProduct(SyncApplyContext* context, const std::string& serverId) {
-    EnsureTransaction(context);
+ResultCode deleteProduct(SyncApplyContext* context, const std::string& serverId) {
+    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
+        return begun;
+    }
     const std::int64_t deliveryId = DeliveryIdOf(serverId);
-    std::unique_ptr<Product> stored = deliveryId ? Product::findByDeliveryId(deliveryId) : nullptr;
-    if (stored) {
-        stored->remove();
-        Journal(context, TABLE_PRODUCTS, stored->id(), serverId, OPERATION_DELETE, "");
-    }
+    return RemoveRecord(context, deliveryId ? Product::findByDeliveryId(deliveryId) : nullptr,
+                        TABLE_PRODUCTS, serverId);
 }
 
-void deleteProductState(SyncApplyContext* context, const std::string& serverId) {
-    EnsureTransaction(context);
+ResultCode deleteProductState(SyncApplyContext* context, const std::string& serverId) {
+    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
+        return begun;
+    }
     const std::int64_t deliveryId = DeliveryIdOf(serverId);
-    std::unique_ptr<ProductState> stored =
-        deliveryId ? ProductState::findByDeliveryId(deliveryId) : nullptr;
-    if (stored) {
-        stored->remove();
-        Journal(context, TABLE_PRODUCT_STATES, stored->id(), serverId, OPERATION_DELETE, "");
-    }
+    return RemoveRecord(context, deliveryId ? ProductState::findByDeliveryId(deliveryId) : nullptr,
+                        TABLE_PRODUCT_STATES, serverId);
 }
 
-void deleteBookmark(SyncApplyContext* context, const std::string& serverId,
-                    const std::string& localId) {
-    EnsureTransaction(context);
-    if (std::unique_ptr<Bookmark> stored = Bookmark::findByRowId(StringToInt64(localId))) {
-        stored->remove();
-        Journal(context, TABLE_BOOKMARKS, stored->id(), serverId, OPERATION_DELETE, "");
+ResultCode deleteBookmark(SyncApplyContext* context, const std::string& serverId,
+                          const std::string& localId) {
+    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
+        return begun;
     }
+    const std::int64_t rowId = StringToInt64(localId);
+    return RemoveRecord(context, Bookmark::findByRowId(rowId), TABLE_BOOKMARKS, serverId, rowId);
 }
 
-void deleteAnnotation(SyncApplyContext* context, const std::string& serverId,
-                      const std::string& localId) {
-    EnsureTransaction(context);
-    if (std::unique_ptr<TextAnnotation> stored =
-            TextAnnotation::findByRowId(StringToInt64(localId))) {
-        stored->remove();
-        Journal(context, TABLE_TEXT_ANNOTATIONS, stored->id(), serverId, OPERATION_DELETE, "");
+ResultCode deleteAnnotation(SyncApplyContext* context, const std::string& serverId,
+                            const std::string& localId) {
+    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
+        return begun;
     }
+    const std::int64_t rowId = StringToInt64(localId);
+    return RemoveRecord(context, TextAnnotation::findByRowId(rowId), TABLE_TEXT_ANNOTATIONS,
+                        serverId, rowId);
 }
 
-void itemStatus(SyncApplyContext* context, int store, std::int64_t dataId,
-                const std::string& serverId, int /*statusCode*/, int command) {
-    EnsureTransaction(context);
+ResultCode itemStatus(SyncApplyContext* context, int store, std::int64_t dataId,
+                      const std::string& serverId, int statusCode, int command) {
+    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
+        return begun;
+    }
+    const ItemVerdict verdict = JudgeItemStatus(statusCode, command);
+    if (verdict == ItemVerdict::Pending) {
+        return RC_OK;
+    }
+    if (verdict == ItemVerdict::Refused) {
+        // Dropped as if done: sending it again would only be refused again.
+        traceLog << "SyncApply::itemStatus() the service refused a change of store " << store
+                 << " item " << dataId << " with status " << statusCode << "; it is dropped";
+        traceLog.endLine();
+    }
     const int operation = command == SYNC_COMMAND_ADD      ? OPERATION_ADD
                           : command == SYNC_COMMAND_DELETE ? OPERATION_DELETE
                                                            : OPERATION_REPLACE;
@@ -204,9 +297,17 @@ void itemStatus(SyncApplyContext* context, int store, std::int64_t dataId,
     if (builder) {
         // Only the change that the message carried is acknowledged; one journaled since then
         // stays pending for the next message.
-        const SyncItem* sent = builder->sentChange(store, dataId, operation);
-        if (sent && !SyncJournal::acknowledge(*sent) && operation == OPERATION_ADD) {
-            AdoptServerId(store, dataId, serverId);
+        if (const SyncItem* sent = builder->sentChange(store, dataId, operation)) {
+            const ResultCode acknowledged = SyncJournal::acknowledge(*sent);
+            if (acknowledged == RC_CHANGE_DROPPED && operation == OPERATION_ADD &&
+                verdict == ItemVerdict::Accepted) {
+                if (const ResultCode adopted = AdoptServerId(store, dataId, serverId);
+                    adopted != RC_OK) {
+                    return adopted;
+                }
+            } else if (acknowledged != RC_OK && acknowledged != RC_CHANGE_DROPPED) {
+                return acknowledged;
+            }
         }
     } else if (dataId != 0) {  // 0 would match every row
         std::vector<std::unique_ptr<SyncItem>> rows;
@@ -215,39 +316,47 @@ void itemStatus(SyncApplyContext* context, int store, std::int64_t dataId,
         if (!rows.empty()) {
             rows.front()->setAcked(true);
             rows.front()->setMapped(true);
-            rows.front()->update();
+            if (const ResultCode updated = rows.front()->update(); updated != RC_OK) {
+                return updated;
+            }
         }
+    }
+    if (verdict != ItemVerdict::Accepted) {
+        return RC_OK;
     }
     if (store == TABLE_TEXT_ANNOTATIONS) {
-        if (std::unique_ptr<TextAnnotation> annotation = TextAnnotation::findByRowId(dataId)) {
-            annotation->setServerId(serverId);
-            annotation->update();
-        }
-    } else if (store == TABLE_BOOKMARKS) {
-        if (std::unique_ptr<Bookmark> bookmark = Bookmark::findByRowId(dataId)) {
-            bookmark->setServerId(serverId);
-            bookmark->update();
-        }
+        return TakeServerId(TextAnnotation::findByRowId(dataId), serverId);
     }
+    if (store == TABLE_BOOKMARKS) {
+        return TakeServerId(Bookmark::findByRowId(dataId), serverId);
+    }
+    return RC_OK;
 }
 
-void mapStatus(SyncApplyContext* context, int store, int statusCode) {
-    EnsureTransaction(context);
+ResultCode mapStatus(SyncApplyContext* context, int store, int statusCode) {
+    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
+        return begun;
+    }
     if (statusCode != 200 && statusCode != 418) {
-        return;
+        return RC_OK;
     }
     SyncMessageBuilder* builder = context->session ? context->session->messageBuilder() : nullptr;
     if (!builder) {
-        return;
+        return RC_OK;
     }
+    Database* database = Database::instance();
     for (std::int64_t rowId : builder->mappedRowIds(store)) {
         std::unique_ptr<Statement> statement;
-        if (Database::instance()->prepare("update tq_client_sync_items set mapped = 1 where id = ?",
-                                          statement) == RC_OK) {
-            statement->bindInt64(rowId);
-            statement->stepDone();
+        if (database->prepare("update tq_client_sync_items set mapped = 1 where id = ?",
+                              statement) != RC_OK) {
+            return database->lastFailure();
+        }
+        statement->bindInt64(rowId);
+        if (!statement->stepDone()) {
+            return database->lastFailure();
         }
     }
+    return RC_OK;
 }
 
 void setItemAppliedObserver(ItemAppliedObserver observer) {

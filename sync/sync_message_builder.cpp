@@ -99,12 +99,16 @@ const SyncItem* SyncMessageBuilder::sentChange(int store, std::int64_t dataId,
     return nullptr;
 }
 
-void SyncMessageBuilder::markAllAcked() {
-    for (const ItemList& list : lists_) {
-        for (const auto& row : list) {
-            SyncJournal::acknowledge(*row);
+ResultCode SyncMessageBuilder::markAllAcked() {
+    for (int list = STATUS_LOCKER; list <= MAP_ANNOTATIONS; ++list) {
+        for (const auto& row : lists_[list]) {
+            const ResultCode acknowledged = SyncJournal::acknowledge(*row);
+            if (acknowledged != RC_OK && acknowledged != RC_CHANGE_DROPPED) {
+                return acknowledged;
+            }
         }
     }
+    return RC_OK;
 }
 
 void SyncMessageBuilder::writeHeader(std::ostream& out) {

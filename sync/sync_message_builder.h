@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "store/result_code.h"
 #include "store/sync_item.h"
 #include "sync/sync_types.h"
 
@@ -30,10 +31,12 @@ public:
     SyncMessageBuilder& operator=(const SyncMessageBuilder&) = delete;
 
     void build(std::string& out);
-    // Marks every row that the message drew on acknowledged and mapped: exactly those rows, so
-    // a change journaled after the lists were read (under a row of its own, whatever the
-    // second) goes with the next message.
-    void markAllAcked();
+    // Marks the service's rows that the message acknowledged and mapped: exactly those rows, so
+    // a row journaled after the lists were read goes with the next message. The device's own
+    // changes are not marked here: only the service's Status for each acknowledges it
+    // (SyncApply::itemStatus), and one without a Status is sent again. RC_OK, else why a write
+    // failed.
+    [[nodiscard]] ResultCode markAllAcked();
 
     int mode() const { return mode_; }
     // The device's own change of the store that the message's Sync carried for the item and

@@ -17,6 +17,17 @@ int SyncReplyHandler::parse(const std::string& reply) {
     return reader_->parseString(reply);
 }
 
+ResultCode SyncReplyHandler::applyFailure() const {
+    return reader_ ? reader_->applyFailure() : RC_OK;
+}
+
+void SyncReplyHandler::failApply(ResultCode failure) {
+    if (!reader_) {
+        reader_ = std::make_unique<SyncMlReplyReader>(*this);
+    }
+    reader_->failApply(failure);
+}
+
 int SyncReplyHandler::status() const {
     if (!reader_ || reader_->hasError()) {
         return 0;

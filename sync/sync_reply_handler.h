@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "store/result_code.h"
+
 class SyncMlReplyReader;
 class SyncSession;
 
@@ -26,6 +28,11 @@ public:
     bool complete() const;
     // At least one Alert status came and every one was a 2xx code.
     bool alertStatusesAccepted() const;
+    // RC_OK while everything the reply asked for was written to the store; else why a write
+    // failed (RC_NO_SPACE, RC_DB_ERROR): the exchange then fails as a whole.
+    ResultCode applyFailure() const;
+    // Records a failure met outside the reply's own commands (before it was read).
+    void failApply(ResultCode failure);
 
     // The reader's reports.
     void setReplyStatus(int status) { replyStatus_ = status; }

@@ -12,6 +12,10 @@ SyncSession::SyncSession(SyncProgressCallback callback, void* context)
     : callback_(callback), callbackContext_(context) {
     applyContext_.session = this;
     sessionId_ = NowUnixSeconds();
+    readDevice();
+}
+
+void SyncSession::readDevice() {
     if (std::unique_ptr<Device> device = Device::loadCurrent()) {
         sourceId_ = device->deviceId();
         lastAnchor_ = device->lastSync();
@@ -52,13 +56,17 @@ SyncReplyHandler* SyncSession::parseReply(const std::string& reply) {
         }
         applyContext_.transactionOpen = true;
     }
+    replyHandler_ = std::make_unique<SyncReplyHandler>(*this);
     if (slowSync_) {
         // The slow reply brings the whole library again: what the service sent before goes,
         // but the changes made here and not yet sent are kept aside for after it.
         carry_.collect();
-        LocalStore::instance()->clearSyncedData(true);
+        if (const ResultCode cleared = LocalStore::instance()->clearSyncedData(true);
+            cleared != RC_OK) {
+            replyHandler_->failApply(cleared);
+            return replyHandler_.get();
+        }
     }
-    replyHandler_ = std::make_unique<SyncReplyHandler>(*this);
     replyHandler_->parse(reply);
     // An upgraded schema needs nothing more of the synchronisation than any other file.
     Database::instance()->setUpgraded(false);
@@ -69,23 +77,36 @@ ResultCode SyncSession::commit() {
     if (!replyHandler_ || !applyContext_.transactionOpen) {
         return RC_DB_ERROR;
     }
+    // The anchor, the acknowledgements and the reply's writes stand or fall together.
+    if (const ResultCode finished = finishExchange(); finished != RC_OK) {
+        rollback();
+        return finished;
+    }
+    applyContext_.transactionOpen = false;
+    if (const ResultCode committed = LocalStore::instance()->commitTransaction();
+        committed != RC_OK) {
+        LocalStore::instance()->rollbackTransaction();
+        return committed;
+    }
+    return RC_OK;
+}
+
+ResultCode SyncSession::finishExchange() {
     if (slowSync_) {
-        carry_.restore();
+        if (const ResultCode restored = carry_.restore(); restored != RC_OK) {
+            return restored;
+        }
     }
     if (std::unique_ptr<Device> device = Device::loadCurrent(); device && device->id() != 0) {
         device->setLastSync(nextAnchor_);
-        device->update();
+        if (const ResultCode stored = device->update(); stored != RC_OK) {
+            return stored;
+        }
     }
-    SyncJournal::purgeAcknowledged();
-    if (builder_) {
-        builder_->markAllAcked();
+    if (const ResultCode purged = SyncJournal::purgeAcknowledged(); purged != RC_OK) {
+        return purged;
     }
-    applyContext_.transactionOpen = false;
-    if (LocalStore::instance()->commitTransaction() != RC_OK) {
-        LocalStore::instance()->rollbackTransaction();
-        return RC_DB_ERROR;
-    }
-    return RC_OK;
+    return builder_ ? builder_->markAllAcked() : RC_OK;
 }
 
 void SyncSession::rollback() {

@@ -35,6 +35,9 @@ public:
     // next anchor is the time now.
     SyncSession(SyncProgressCallback callback, void* context);
     ~SyncSession();
+    // Reads the device row again: the sign-in before the first exchange may have given this
+    // installation an own device id in place of a shared one.
+    void readDevice();
     SyncSession(const SyncSession&) = delete;
     SyncSession& operator=(const SyncSession&) = delete;
 
@@ -52,8 +55,9 @@ public:
     SyncReplyHandler* parseReply(const std::string& reply);
 
     // Stores the next anchor, purges what is finished and marks what the message sent, then
-    // commits. Only after a complete, accepted reply.
-    ResultCode commit();
+    // commits. Only after a complete, accepted reply. When any of it fails, all of it is
+    // rolled back and the result says why (RC_NO_SPACE, RC_DB_ERROR).
+    [[nodiscard]] ResultCode commit();
     // Undoes everything that the reply wrote; the anchor stays.
     void rollback();
 
@@ -73,6 +77,9 @@ public:
     SyncReplyHandler* replyHandler() { return replyHandler_.get(); }
 
 private:
+    // The commit's writes before the end of the transaction.
+    ResultCode finishExchange();
+
     std::string sourceId_;
     std::int64_t sessionId_ = 0;
     std::unique_ptr<SyncMessageBuilder> builder_;

@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "platform/base/critical_section.h"
 #include "server/http_client.h"
@@ -25,6 +26,11 @@ enum class Outcome { Accepted, SlowSyncRequested, Failed };
 Outcome Judge(SyncReplyHandler* handler, ResultCode& failure) {
     if (!handler) {
         failure = RC_DB_ERROR;
+        return Outcome::Failed;
+    }
+    // What could not be written locally fails the exchange whatever the service said.
+    if (handler->applyFailure() != RC_OK) {
+        failure = handler->applyFailure();
         return Outcome::Failed;
     }
     if (!handler->complete()) {
@@ -69,7 +75,8 @@ ResultCode RunExchanges(SyncSession& session) {
         session.progress(SYNC_EVENT_RECEIVED, 0, 0);
 
         ResultCode failure = RC_OK;
-        switch (Judge(session.parseReply(reply.str()), failure)) {
+        // The reply is taken out of the stream, not copied: a large library's is tens of MB.
+        switch (Judge(session.parseReply(std::move(reply).str()), failure)) {
             case Outcome::Accepted: {
                 const ResultCode committed = session.commit();
                 return Finish(session, committed);
@@ -109,5 +116,6 @@ ResultCode SynchronizeLocker(SyncProgressCallback callback, void* context) {
     if (signedIn != RC_OK) {
         return signedIn;
     }
+    session.readDevice();
     return RunExchanges(session);
 }

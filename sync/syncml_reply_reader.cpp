@@ -167,49 +167,63 @@ void SyncMlReplyReader::takePayload() {
 }
 
 void SyncMlReplyReader::applyItem() {
-    SyncApplyContext* context = applyContext_;
-    switch (itemCommand_) {
-        case ITEM_ADD:
-            if (currentStore_ == TABLE_TEXT_ANNOTATIONS && pendingAnnotation_) {
-                SyncApply::addAnnotation(context, *pendingAnnotation_, serverId_);
-            } else if (currentStore_ == TABLE_BOOKMARKS && pendingBookmark_) {
-                SyncApply::addBookmark(context, *pendingBookmark_, serverId_);
-            } else if (currentStore_ == TABLE_PRODUCTS && pendingProduct_) {
-                SyncApply::addProduct(context, *pendingProduct_, serverId_);
-            } else if (currentStore_ == TABLE_PRODUCT_STATES && pendingState_) {
-                SyncApply::addProductState(context, *pendingState_, serverId_);
-            }
-            break;
-        case ITEM_DELETE:
-            if (currentStore_ == TABLE_TEXT_ANNOTATIONS) {
-                SyncApply::deleteAnnotation(context, serverId_, localId_);
-            } else if (currentStore_ == TABLE_BOOKMARKS) {
-                SyncApply::deleteBookmark(context, serverId_, localId_);
-            } else if (currentStore_ == TABLE_PRODUCTS) {
-                SyncApply::deleteProduct(context, serverId_);
-            } else if (currentStore_ == TABLE_PRODUCT_STATES) {
-                SyncApply::deleteProductState(context, serverId_);
-            }
-            break;
-        case ITEM_REPLACE:
-            if (currentStore_ == TABLE_TEXT_ANNOTATIONS && pendingAnnotation_) {
-                SyncApply::replaceAnnotation(context, *pendingAnnotation_, serverId_, localId_);
-            } else if (currentStore_ == TABLE_BOOKMARKS && pendingBookmark_) {
-                SyncApply::replaceBookmark(context, *pendingBookmark_, serverId_, localId_);
-            } else if (currentStore_ == TABLE_PRODUCTS && pendingProduct_) {
-                SyncApply::replaceProduct(context, *pendingProduct_, serverId_, localId_);
-            } else if (currentStore_ == TABLE_PRODUCT_STATES && pendingState_) {
-                SyncApply::replaceProductState(context, *pendingState_, serverId_, localId_);
-            }
-            break;
-        case ITEM_NONE:
-            break;
-    }
+    const ResultCode applied = applyFailure_ == RC_OK ? applyItemCommand() : RC_OK;
+    noteApplied(applied);
     freePending();
     serverId_.clear();
     localId_.clear();
     itemCommand_ = ITEM_NONE;
     SyncApply::notifyItemApplied();
+}
+
+ResultCode SyncMlReplyReader::applyItemCommand() {
+    SyncApplyContext* context = applyContext_;
+    switch (itemCommand_) {
+        case ITEM_ADD:
+            if (currentStore_ == TABLE_TEXT_ANNOTATIONS && pendingAnnotation_) {
+                return SyncApply::addAnnotation(context, *pendingAnnotation_, serverId_);
+            } else if (currentStore_ == TABLE_BOOKMARKS && pendingBookmark_) {
+                return SyncApply::addBookmark(context, *pendingBookmark_, serverId_);
+            } else if (currentStore_ == TABLE_PRODUCTS && pendingProduct_) {
+                return SyncApply::addProduct(context, *pendingProduct_, serverId_);
+            } else if (currentStore_ == TABLE_PRODUCT_STATES && pendingState_) {
+                return SyncApply::addProductState(context, *pendingState_, serverId_);
+            }
+            break;
+        case ITEM_DELETE:
+            if (currentStore_ == TABLE_TEXT_ANNOTATIONS) {
+                return SyncApply::deleteAnnotation(context, serverId_, localId_);
+            } else if (currentStore_ == TABLE_BOOKMARKS) {
+                return SyncApply::deleteBookmark(context, serverId_, localId_);
+            } else if (currentStore_ == TABLE_PRODUCTS) {
+                return SyncApply::deleteProduct(context, serverId_);
+            } else if (currentStore_ == TABLE_PRODUCT_STATES) {
+                return SyncApply::deleteProductState(context, serverId_);
+            }
+            break;
+        case ITEM_REPLACE:
+            if (currentStore_ == TABLE_TEXT_ANNOTATIONS && pendingAnnotation_) {
+                return SyncApply::replaceAnnotation(context, *pendingAnnotation_, serverId_,
+                                                    localId_);
+            } else if (currentStore_ == TABLE_BOOKMARKS && pendingBookmark_) {
+                return SyncApply::replaceBookmark(context, *pendingBookmark_, serverId_, localId_);
+            } else if (currentStore_ == TABLE_PRODUCTS && pendingProduct_) {
+                return SyncApply::replaceProduct(context, *pendingProduct_, serverId_, localId_);
+            } else if (currentStore_ == TABLE_PRODUCT_STATES && pendingState_) {
+                return SyncApply::replaceProductState(context, *pendingState_, serverId_, localId_);
+            }
+            break;
+        case ITEM_NONE:
+            break;
+    }
+    return RC_OK;
+}
+
+void SyncMlReplyReader::noteApplied(ResultCode result) {
+    // The first failure stands; nothing after it is written (the session rolls it all back).
+    if (applyFailure_ == RC_OK && result != RC_OK) {
+        applyFailure_ = result;
+    }
 }
 
 void SyncMlReplyReader::endStatus() {
@@ -256,14 +270,17 @@ void SyncMlReplyReader::endStatus() {
             const bool applies = command == SYNC_COMMAND_ADD
                                      ? (store == TABLE_TEXT_ANNOTATIONS || store == TABLE_BOOKMARKS)
                                      : IsSyncedStore(store);
-            if (applies) {
-                SyncApply::itemStatus(applyContext_, store, StringToInt64(statusSourceRef_),
-                                      statusTargetRef_, code, command);
+            if (applies && applyFailure_ == RC_OK) {
+                noteApplied(SyncApply::itemStatus(applyContext_, store,
+                                                  StringToInt64(statusSourceRef_), statusTargetRef_,
+                                                  code, command));
             }
             break;
         }
         case SYNC_COMMAND_MAP:
-            SyncApply::mapStatus(applyContext_, storeType(statusTargetRef_), code);
+            if (applyFailure_ == RC_OK) {
+                noteApplied(SyncApply::mapStatus(applyContext_, storeType(statusTargetRef_), code));
+            }
             itemStore_ = 0;
             break;
         default:

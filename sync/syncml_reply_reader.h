@@ -13,6 +13,7 @@
 #include "store/bookmark.h"
 #include "store/product.h"
 #include "store/product_state.h"
+#include "store/result_code.h"
 #include "store/text_annotation.h"
 #include "sync/sax_reader.h"
 #include "sync/sync_types.h"
@@ -40,6 +41,11 @@ public:
     bool alertStatusesAccepted() const { return sawAlertStatus_ && alertStatusesAccepted_; }
     // A 401 in the SyncHdr's status or in an Alert status.
     bool unauthorized() const { return unauthorized_; }
+    // RC_OK while every item and status was written to the store; else why the first write
+    // failed, after which nothing more was written.
+    ResultCode applyFailure() const { return applyFailure_; }
+    // A failure met before the reply was read (the slow exchange's clearing).
+    void failApply(ResultCode failure) { noteApplied(failure); }
 
 private:
     enum ItemCommand { ITEM_NONE, ITEM_ADD, ITEM_DELETE, ITEM_REPLACE };
@@ -47,6 +53,8 @@ private:
     void startItem();
     void takePayload();
     void applyItem();
+    ResultCode applyItemCommand();
+    void noteApplied(ResultCode result);
     void endStatus();
     void freePending();
 
@@ -70,4 +78,5 @@ private:
     bool sawAlertStatus_ = false;
     bool alertStatusesAccepted_ = true;
     bool unauthorized_ = false;
+    ResultCode applyFailure_ = RC_OK;
 };

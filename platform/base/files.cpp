@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +16,25 @@
 namespace platform {
 namespace {
 
+std::atomic<std::uint64_t> g_writeLimit{kNoWriteLimit};
+
+// Takes up to `size` bytes from the test limit; fewer when it runs out.
+size_t TakeFromWriteLimit(size_t size) {
+    std::uint64_t left = g_writeLimit.load();
+    while (left != kNoWriteLimit) {
+        const std::uint64_t taken = std::min<std::uint64_t>(left, size);
+        if (g_writeLimit.compare_exchange_weak(left, left - taken)) {
+            return static_cast<size_t>(taken);
+        }
+    }
+    return size;
+}
+
+// The one place where file bytes are written.
 bool WriteAll(int fd, const char* data, size_t size) {
+    const size_t allowed = TakeFromWriteLimit(size);
+    const bool cut = allowed < size;
+    size = allowed;
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
@@ -25,6 +45,10 @@ bool WriteAll(int fd, const char* data, size_t size) {
         }
         data += n;
         size -= static_cast<size_t>(n);
+    }
+    if (cut) {
+        errno = ENOSPC;
+        return false;
     }
     return true;
 }
@@ -38,6 +62,14 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+bool IsNoSpaceError(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
+void LimitFileWritesForTests(std::uint64_t bytes) {
+    g_writeLimit = bytes;
+}
 
 bool FileExists(const std::string& path) {
     struct stat st;
@@ -53,6 +85,35 @@ bool CreateFolder(const std::string& path) {
     std::error_code error;
     std::filesystem::create_directories(path, error);
     return FolderExists(path);
+}
+
+bool CreatePrivateFolder(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    // Each missing folder along the path, from the top down.
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (::mkdir(folder.c_str(), 0700) == 0) {
+            ::chmod(folder.c_str(), 0700);  // the umask took bits away, or could have
+        } else if (errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+    }
+    return FolderExists(path);
+}
+
+bool CreatePrivateFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+        return true;
+    }
+    return errno == EEXIST && ::access(path.c_str(), F_OK) == 0;
 }
 
 bool DeleteFile(const std::string& path) {
@@ -134,8 +195,17 @@ bool WriteThroughTemporary(const std::string& path, std::string_view contents, i
     const bool written = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 &&
                          WriteAll(fd, contents.data(), contents.size()) &&
                          (!durable || ::fsync(fd) == 0);
-    if (::close(fd) != 0 || !written || !RenameReplacing(temporary, path)) {
+    int error = written ? 0 : errno;
+    const bool closed = ::close(fd) == 0;
+    if (error == 0 && !closed) {
+        error = errno;
+    }
+    if (error == 0 && !RenameReplacing(temporary, path)) {
+        error = errno;
+    }
+    if (error != 0) {
         ::unlink(temporary.c_str());
+        errno = error;  // the caller hears why, not what the clean-up did
         return false;
     }
     if (durable) {
@@ -179,6 +249,7 @@ FileWriteHandle::~FileWriteHandle() {
 bool FileWriteHandle::Create(const std::string& path) {
     Close();
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    lastError_ = fd_ >= 0 ? 0 : errno;
     if (fd_ >= 0) {
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
@@ -186,7 +257,14 @@ bool FileWriteHandle::Create(const std::string& path) {
 }
 
 bool FileWriteHandle::Write(const void* data, size_t size) {
-    return fd_ >= 0 && WriteAll(fd_, static_cast<const char*>(data), size);
+    if (fd_ < 0) {
+        return false;
+    }
+    if (!WriteAll(fd_, static_cast<const char*>(data), size)) {
+        lastError_ = errno;
+        return false;
+    }
+    return true;
 }
 
 bool FileWriteHandle::Close() {
@@ -195,6 +273,9 @@ bool FileWriteHandle::Close() {
     }
     const int result = ::close(fd_);
     fd_ = -1;
+    if (result != 0) {
+        lastError_ = errno;
+    }
     return result == 0;
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/base/files.h"
+#include "platform/base/text.h"
 
 namespace platform {
 namespace {
@@ -89,7 +90,15 @@ void SetDataHome(const std::string& path) {
 
 bool EnterDataHome() {
     const std::string home = DataHome();
-    return CreateFolder(home) && chdir(home.c_str()) == 0;
+    return CreatePrivateFolder(home) && chdir(home.c_str()) == 0;
+}
+
+bool FitsPathLimit(std::string_view path) {
+    return path.size() <= kMaxPathBytes;
+}
+
+bool FitsPathLimit(std::wstring_view path) {
+    return FitsPathLimit(WideToUtf8(path));
 }
 
 std::string ProgramFilePath() {

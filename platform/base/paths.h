@@ -10,6 +10,12 @@
 
 namespace platform {
 
+// The longest path the system takes (PATH_MAX less its terminator), in UTF-8 bytes. Paths the
+// program makes may be as long as this; a longer one cannot be used and is reported as such.
+inline constexpr size_t kMaxPathBytes = 4095;
+bool FitsPathLimit(std::string_view path);
+bool FitsPathLimit(std::wstring_view path);
+
 // Joins two parts with exactly one '/' between them; an empty part gives the other.
 std::string JoinPath(std::string_view a, std::string_view b);
 std::wstring JoinPath(std::wstring_view a, std::wstring_view b);
@@ -18,7 +24,8 @@ std::wstring JoinPath(std::wstring_view a, std::wstring_view b);
 std::string DataHome();
 // Overrides the data home for this process (tests; "" returns to the environment's choice).
 void SetDataHome(const std::string& path);
-// Creates the data home when missing and makes it the working directory.
+// Creates the data home when missing (mode 0700: a person's reading and notes) and makes it the
+// working directory.
 bool EnterDataHome();
 
 // The program file as the program's own code sees it: a name in the data home, so that paths

@@ -1,5 +1,8 @@
 #include "platform/connmgr/scripted_connection_manager.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace platform {
 
 void ScriptedConnectionManager::Script(std::initializer_list<Outcome> outcomes) {
@@ -22,6 +25,16 @@ void ScriptedConnectionManager::Drop() {
 std::vector<ScriptedConnectionManager::Call> ScriptedConnectionManager::Calls() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return calls_;
+}
+
+bool ScriptedConnectionManager::AwaitCalls(const std::string& what, size_t count,
+                                           int realTimeoutMs) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return called_.wait_for(lock, std::chrono::milliseconds(realTimeoutMs), [&] {
+        return static_cast<size_t>(std::count_if(calls_.begin(), calls_.end(), [&](const Call& c) {
+                   return c.what == what;
+               })) >= count;
+    });
 }
 
 size_t ScriptedConnectionManager::HeldCount() const {
@@ -53,6 +66,7 @@ HRESULT ScriptedConnectionManager::Establish(const CONNMGR_CONNECTIONINFO& info,
     }
     call.connection = *connection;
     calls_.push_back(call);
+    called_.notify_all();
     return call.result;
 }
 
@@ -67,6 +81,7 @@ HRESULT ScriptedConnectionManager::Status(HCONNMGR connection, DWORD* status) {
                                                   : CONNMGR_STATUS_CONNECTED;
     }
     calls_.push_back(call);
+    called_.notify_all();
     return call.result;
 }
 
@@ -78,6 +93,7 @@ HRESULT ScriptedConnectionManager::Release(HCONNMGR connection, LONG cache) {
     call.cache = cache;
     call.result = held_.erase(connection) != 0 ? S_OK : E_INVALIDARG;
     calls_.push_back(call);
+    called_.notify_all();
     return call.result;
 }
 

@@ -3,6 +3,7 @@
 // A Connection Manager for tests: each establish succeeds or fails as scripted, a connection
 // can be dropped, and every call is recorded.
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -33,6 +34,9 @@ public:
     void Drop();
 
     std::vector<Call> Calls() const;
+    // Blocks (in real time: the calls come from another thread) until `count` calls of `what`
+    // were made, or `realTimeoutMs` passed; whether they were.
+    bool AwaitCalls(const std::string& what, size_t count, int realTimeoutMs = 10000) const;
     // Handles handed out and not yet released.
     size_t HeldCount() const;
 
@@ -43,6 +47,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
+    mutable std::condition_variable called_;
     std::deque<Outcome> script_;
     Outcome default_ = Outcome::Succeed;
     std::uintptr_t lastId_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gdi/image_codec.h"
@@ -24,6 +25,47 @@ int ReadFromMemory(GifFileType* gif, GifByteType* out, int length) {
     return static_cast<int>(n);
 }
 
+// The first frame of a GIF as its blocks say, read before giflib: giflib allocates each frame's
+// raster at the size its descriptor gives (a 42-byte file asked for 2 GB) and reads every
+// frame, where only the first is shown.
+struct FirstFrame {
+    bool found = false;
+    int width = 0, height = 0;
+    size_t end = 0;  // past its image data (or the file's end)
+};
+
+FirstFrame FindFirstFrame(const std::uint8_t* data, size_t size) {
+    FirstFrame frame;
+    auto skipSubBlocks = [&](size_t at) {
+        while (at < size && data[at] != 0) {
+            at += 1 + data[at];
+        }
+        return std::min(at + 1, size);
+    };
+    auto colourTable = [](std::uint8_t flags) -> size_t {
+        return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0;
+    };
+    if (size < 13) {
+        return frame;
+    }
+    size_t at = 13 + colourTable(data[10]);
+    while (at < size) {
+        if (data[at] == 0x21) {  // an extension: its label, then sub-blocks
+            at = skipSubBlocks(at + 2);
+        } else if (data[at] == 0x2C && at + 10 <= size) {
+            frame.found = true;
+            frame.width = data[at + 5] | (data[at + 6] << 8);
+            frame.height = data[at + 7] | (data[at + 8] << 8);
+            // The local colour table, the LZW code size, then the image's sub-blocks.
+            frame.end = skipSubBlocks(at + 10 + colourTable(data[at + 9]) + 1);
+            return frame;
+        } else {
+            break;
+        }
+    }
+    return frame;
+}
+
 }  // namespace
 
 bool DecodeGif(const void* data, size_t size, DecodedImage* image, std::string* error) {
@@ -32,6 +74,15 @@ bool DecodeGif(const void* data, size_t size, DecodedImage* image, std::string* 
     if (!data || size < 6 || std::memcmp(data, "GIF8", 4) != 0) {
         err = "not a GIF file";
         return false;
+    }
+    const FirstFrame first = FindFirstFrame(static_cast<const std::uint8_t*>(data), size);
+    if (first.found) {
+        if (static_cast<long long>(first.width) * first.height > kMaxImagePixels) {
+            err = "GIF frame too large";
+            return false;
+        }
+        // The frames after the first are never read (giflib stops at the end of the bytes).
+        size = first.end;
     }
     ReadSource source{static_cast<const std::uint8_t*>(data), size, 0};
     int code = 0;

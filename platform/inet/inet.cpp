@@ -324,16 +324,15 @@ BOOL HttpQueryInfoW(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* buf
         return inet::Fail(ERROR_HTTP_HEADER_NOT_FOUND);
     }
     if ((infoLevel & HTTP_QUERY_FLAG_NUMBER) != 0) {
-        char* end = nullptr;
-        unsigned long long number = std::strtoull(value->c_str(), &end, 10);
-        if (value->empty() || *end != '\0' || number > 0xFFFFFFFFull || (*value)[0] == '-') {
+        const std::optional<std::uint32_t> number = inet::HeaderNumber(*value);
+        if (!number) {
             return inet::Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE);
         }
         if (buffer == nullptr || *bufferLength < sizeof(DWORD)) {
             *bufferLength = sizeof(DWORD);
             return inet::Fail(ERROR_INSUFFICIENT_BUFFER);
         }
-        DWORD result = static_cast<DWORD>(number);
+        DWORD result = *number;
         std::memcpy(buffer, &result, sizeof result);
         *bufferLength = sizeof(DWORD);
         return TRUE;

@@ -17,24 +17,12 @@ std::int64_t RealNowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::string Lower(std::string text) {
-    for (auto& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-std::string Trim(const std::string& text) {
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
-}
-
 constexpr int kPollMs = 50;
 
 }  // namespace
 
-Transfer::Transfer(TransferOptions options) : options_(std::move(options)) {}
+Transfer::Transfer(TransferOptions options)
+    : options_(std::move(options)), reply_(options_.followRedirects) {}
 
 Transfer::~Transfer() {
     if (added_) {
@@ -51,29 +39,13 @@ Transfer::~Transfer() {
 
 size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* context) {
     auto* self = static_cast<Transfer*>(context);
-    std::string line(data, size * count);
+    const std::string_view line(data, size * count);
     self->lastActivityMs_ = RealNowMs();
+    long status = 0;
     if (line.rfind("HTTP/", 0) == 0) {
-        // A new reply (an interim 1xx or a redirect being followed) replaces the last one.
-        self->replyHeaders_.clear();
-        long status = 0;
         curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &status);
-        self->status_ = status;
-        return size * count;
     }
-    if (line == "\r\n" || line == "\n") {
-        bool interim = self->status_ >= 100 && self->status_ < 200;
-        bool followed = self->options_.followRedirects && self->status_ >= 300 &&
-                        self->status_ < 400 && self->replyHeaders_.count("location") != 0;
-        if (!interim && !followed) {
-            self->headersDone_ = true;
-        }
-        return size * count;
-    }
-    size_t colon = line.find(':');
-    if (colon != std::string::npos) {
-        self->replyHeaders_[Lower(Trim(line.substr(0, colon)))] = Trim(line.substr(colon + 1));
-    }
+    self->reply_.take(line, status);
     return size * count;
 }
 
@@ -146,10 +118,10 @@ bool Transfer::Start(DWORD* error) {
         return false;
     }
     added_ = true;
-    if (!Pump([this] { return headersDone_; }, error)) {
+    if (!Pump([this] { return reply_.done(); }, error)) {
         return false;
     }
-    if (!headersDone_) {
+    if (!reply_.done()) {
         // Ended without a reply we could hand out.
         *error = result_ == CURLE_OK ? ERROR_HTTP_INVALID_SERVER_RESPONSE : ErrorFromCurl(result_);
         return false;
@@ -230,11 +202,7 @@ bool Transfer::Read(void* buffer, DWORD size, DWORD* read, DWORD* error) {
 }
 
 std::optional<std::string> Transfer::Header(const std::string& name) const {
-    auto found = replyHeaders_.find(Lower(name));
-    if (found == replyHeaders_.end()) {
-        return std::nullopt;
-    }
-    return found->second;
+    return reply_.get(name);
 }
 
 }  // namespace platform::inet

@@ -15,6 +15,7 @@
 
 #include "platform/base/event.h"
 #include "platform/base/win_types.h"
+#include "platform/inet/reply_headers.h"
 
 namespace platform::inet {
 
@@ -49,7 +50,7 @@ public:
     // with *error when the body was cut short, timed out or was aborted.
     bool Read(void* buffer, DWORD size, DWORD* read, DWORD* error);
 
-    long status() const { return status_; }
+    long status() const { return reply_.status(); }
     // The last value of a reply header (name without case), if the reply has it.
     std::optional<std::string> Header(const std::string& name) const;
 
@@ -66,12 +67,10 @@ private:
     CURLM* multi_ = nullptr;
     curl_slist* headerList_ = nullptr;
     bool added_ = false;
-    bool headersDone_ = false;
     bool finished_ = false;
     CURLcode result_ = CURLE_OK;
-    long status_ = 0;
-    std::map<std::string, std::string> replyHeaders_;  // lower-case names
-    std::string pending_;                              // body bytes not yet read
+    ReplyHeaders reply_;
+    std::string pending_;  // body bytes not yet read
     size_t pendingOffset_ = 0;
     std::int64_t lastActivityMs_ = 0;
     curl_off_t uploadedBytes_ = 0;

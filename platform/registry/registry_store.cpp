@@ -155,6 +155,16 @@ void RegistryStore::RefreshLocked() {
     unreadable_ = false;
 }
 
+void RegistryStore::RemoveLeftovers() {
+    if (!filePath_) {
+        return;
+    }
+    // Under the writers' lock: another program's write in progress keeps its temporary file.
+    std::lock_guard<std::mutex> guard(mutex_);
+    const WriterLock writer = LockForWriting();
+    RemoveStaleTemporaries(filePath_());
+}
+
 LONG RegistryStore::CommitLocked(RegistryTree tree) {
     if (!filePath_) {
         tree_ = std::move(tree);
@@ -165,9 +175,12 @@ LONG RegistryStore::CommitLocked(RegistryTree tree) {
     }
     const std::string path = filePath_();
     RemoveStaleTemporaries(path);
-    if (!CreateFolder(FolderOf(path)) ||
-        !WriteFileAtomically(path, FormatRegistryText(tree), kFileMode)) {
+    if (!CreateFolder(FolderOf(path))) {
         return ERROR_ACCESS_DENIED;
+    }
+    if (!WriteFileAtomically(path, FormatRegistryText(tree), kFileMode)) {
+        // A full disk is said as such, so that the user can do something about it.
+        return IsNoSpaceError(errno) ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
     }
     tree_ = std::move(tree);
     // Our own write is not a change to read back.

@@ -52,6 +52,9 @@ public:
     // A copy of everything stored (not the live state).
     RegistryTree Snapshot();
 
+    // Removes the temporary files a writer killed before its rename left beside the file.
+    void RemoveLeftovers();
+
 private:
     struct FileStamp {
         std::string path;

@@ -78,7 +78,7 @@ TEST_F(HeaderTest, ASampleIsFollowedUnderItsBookFileEan) {
     ProductState state;
     state.setProductEan("9780000000002");
     state.setLockerStatus(1);
-    state.insert();
+    EXPECT_NE(state.insert(), 0);
     states_.queued = {"9780000000002"};
     CBookHeader header;
     header.SetProduct("9780000000002");  // products are found by their locker EAN

@@ -40,7 +40,9 @@ TEST(CoverFilePathTest, OnlyPlainPathsBelowTheBooksFolderAreTaken) {
         SCOPED_TRACE(c.url ? platform::WideToUtf8(c.url) : "null");
         EXPECT_EQ(FileCoverPath(L"/home/Books", c.url), c.path);
     }
-    EXPECT_EQ(FileCoverPath(L"/home/Books", (L"file://" + std::wstring(260, L'a')).c_str()), L"");
+    EXPECT_EQ(FileCoverPath(L"/home/Books", (L"file://" + std::wstring(4100, L'a')).c_str()), L"");
+    EXPECT_EQ(FileCoverPath(L"/" + std::wstring(300, L'h'), L"file://a.png"),
+              L"/" + std::wstring(300, L'h') + L"/a.png");
 }
 
 class CoverTest : public ControlTest {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -422,6 +423,57 @@ struct LaidOut : tqtest::LaidOutItem {
     explicit LaidOut(const std::string& html, float height = 400)
         : LaidOutItem(html, "", 300, height) {}
 };
+
+// The leftmost column and the top row with ink on a painted screen (-1 when blank).
+std::pair<int, int> InkEdges(const tqrender::BgrSurface& surface, int width, int height) {
+    int left = -1, top = -1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = surface.pixel(x, y);
+            if (p[0] < 0xF0 || p[1] < 0xF0 || p[2] < 0xF0) {
+                left = left < 0 ? x : std::min(left, x);
+                top = top < 0 ? y : top;
+            }
+        }
+    }
+    return {left, top};
+}
+
+// A cover whose sheets set no @page margins came first: the chapters after it were shown with
+// its margins, not their own.
+TEST(BookStyleTest, EachDocumentHasThePageMarginsOfItsOwnSheets) {
+    const char kUrl[] = "file:///books/page-margins.epub";
+    tqrender::SimpleHost host;
+    host.addResource(
+        kUrl, "application/epub+zip",
+        enginetest::BuildBook({{"OEBPS/cover.xhtml", "<p style=\"margin: 0\">Cover</p>"},
+                               {"OEBPS/c1.xhtml",
+                                "<style>@page { margin: 5px !important }</style><p "
+                                "style=\"margin: 0\">" +
+                                    enginetest::Words(20) + "</p>"},
+                               {"OEBPS/c2.xhtml",
+                                "<style>@page { margin: 40px 30px }</style><p "
+                                "style=\"margin: 0\">" +
+                                    enginetest::Words(20) + "</p>"}}));
+    ASSERT_TRUE(host.open(kUrl));
+    EngineRenderer* renderer = host.renderer();
+    renderer->setFontSize(16);
+    renderer->setViewport(300, 400, true);
+    ASSERT_EQ(host.document()->getPageCount(), 3.0);
+    // The cover keeps the engine's own margins (4% and 2% of 300x400).
+    const std::pair<int, int> expected[] = {{12, 8}, {5, 5}, {30, 40}};
+    for (int screen = 0; screen < 3; ++screen) {
+        SCOPED_TRACE(screen);
+        tqrender::BgrSurface surface(300, 400);
+        renderer->paint(0, 0, 300, 400, &surface);
+        const auto [left, top] = InkEdges(surface, 300, 400);
+        EXPECT_GE(left, expected[screen].first);
+        EXPECT_LE(left, expected[screen].first + 3);
+        EXPECT_GE(top, expected[screen].second);
+        EXPECT_LE(top, expected[screen].second + 8);  // the line's leading above the letters
+        renderer->nextScreen();
+    }
+}
 
 TEST(BookStyleTest, ListItemsGetTheirMarkers) {
     LaidOut list(

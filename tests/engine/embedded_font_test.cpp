@@ -23,7 +23,9 @@ namespace {
 const char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 const char kIdentifier[] = " urn:uuid:0C2A2B4E-5D6F-4A1B-9C8D-7E6F5A4B3C2D\n";
 
-std::string Book(const std::string& family, const std::string& algorithm, const std::string& font) {
+// `rules`: more style, before the face of `family`.
+std::string Book(const std::string& family, const std::string& algorithm, const std::string& font,
+                 const std::string& rules = "") {
     std::string opf =
         "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
         "unique-identifier=\"bookid\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
@@ -35,8 +37,9 @@ std::string Book(const std::string& family, const std::string& algorithm, const 
         "</manifest><spine><itemref idref=\"c1\"/></spine></package>";
     std::string chapter =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">"
-        "<head><title>t</title><style>@font-face { font-family: \"" +
-        family + "\"; src: url(fonts/face.ttf); } p { font-family: \"" + family +
+        "<head><title>t</title><style>" +
+        rules + "@font-face { font-family: \"" + family +
+        "\"; src: url(fonts/face.ttf); } p { font-family: \"" + family +
         "\", serif; }</style></head><body><p>Embedded text in a face of the book's own.</p>"
         "</body></html>";
     std::string encryption =
@@ -274,6 +277,31 @@ TEST(EmbeddedFontTest, AReopenPaintsTheBooksOwnFaceFromItsRecipe) {
             std::exit(!first.empty() && kept && again == first ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST(EmbeddedFontTest, OnlyTheFirstFiftyFacesAreRegistered) {
+    std::string font;
+    if (!platform::ReadWholeFile(kFontFile, font)) {
+        GTEST_SKIP() << "no " << kFontFile;
+    }
+    ASSERT_TRUE(engine::Deobfuscate(font, engine::kIdpfObfuscation, kIdentifier));
+    // 60 faces of one font, each its own family.
+    std::string rules;
+    for (int i = 0; i < 60; ++i) {
+        rules += "@font-face { font-family: \"Quillet Many " + std::to_string(i) +
+                 "\"; src: url(fonts/face.ttf); }";
+    }
+    for (const auto& [family, used] : {std::pair<const char*, bool>{"Quillet Many 49", true},
+                                       std::pair<const char*, bool>{"Quillet Many 50", false}}) {
+        SCOPED_TRACE(family);
+        tqtest::TempFolder folder;
+        Result result =
+            OpenAndLayOut(Book(family, engine::kIdpfObfuscation, font, rules), folder.path());
+        ASSERT_TRUE(result.opened);
+        EXPECT_EQ(Mentions(result.glyphFonts, family), used);
+        EXPECT_TRUE(Mentions(result.errors, "W_FONT_FACES_TOO_MANY"));
+        EXPECT_FALSE(Mentions(result.errors, "W_FONT_UNREADABLE"));
+    }
 }
 
 TEST(EmbeddedFontTest, UuidsAreReadInTheirUsualForms) {

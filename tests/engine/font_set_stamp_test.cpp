@@ -60,7 +60,7 @@ protected:
     }
     void TearDown() override {
         engine::SetLayoutCacheFolder(previousFolder);
-        engine::SetLayoutCacheLimit(64ull << 20);
+        engine::SetLayoutCacheLimit(96ull << 20);
     }
 
     // A configuration file and a font folder, both old, and a path not there.

@@ -161,6 +161,105 @@ TEST(HostileBookTest, DeepDocumentsKeepTheirStructureToAThousandLevelsAndAllThei
     EXPECT_EQ(laid.layout.blocks[2].text, "after");
 }
 
+TEST(HostileBookTest, TablesNestedDeepAreLaidOutWithEveryCellOnce) {
+    // Each row is too tall for a screen once enough levels stand inside it, and goes back to
+    // stacked cells; tried side by side again at each level's other width, 50 levels would
+    // take longer than anyone waits.
+    for (int levels : {50, 200}) {
+        SCOPED_TRACE(levels);
+        std::string body = "deepest";
+        for (int level = 0; level < levels; ++level) {
+            body = "<table><tr><td>c" + std::to_string(level) + "</td><td>" + body +
+                   "</td></tr></table>";
+        }
+        Laid laid(body + "<p>after</p>");
+        std::vector<std::string> texts;
+        for (const engine::Block& block : laid.layout.blocks) {
+            texts.push_back(block.text);
+        }
+        ASSERT_EQ(texts.size(), static_cast<std::size_t>(levels) + 2);
+        for (int level = 0; level < levels; ++level) {
+            EXPECT_EQ(texts[static_cast<std::size_t>(levels - 1 - level)],
+                      "c" + std::to_string(level));
+        }
+        EXPECT_EQ(texts[static_cast<std::size_t>(levels)], "deepest");
+        EXPECT_EQ(texts.back(), "after");
+    }
+}
+
+// `count` attributes a0="0" a1="1"... for a start tag.
+std::string Attributes(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    }
+    return text;
+}
+
+TEST(HostileBookTest, AttributesPastTheirBoundAreLeftOutAndTheTextKept) {
+    struct Case {
+        const char* name;
+        std::string body;
+        bool html;
+        std::vector<std::string> kept, dropped;  // attributes of the first p
+    };
+    const std::vector<Case> cases = {
+        {"one element", "<p" + Attributes(100000) + ">text</p>", false, {"a0", "a49"}, {"a50"}},
+        {"read as HTML", "<p" + Attributes(100000) + ">text & more</p>", true, {"a49"}, {"a50"}},
+        // 50 on each of 2,000 elements: the first 60,680 in all are kept.
+        {"in all",
+         [] {
+             std::string body;
+             for (int i = 0; i < 2000; ++i) {
+                 body += "<p" + Attributes(50) + ">text</p>";
+             }
+             return body;
+         }(),
+         false,
+         {"a0", "a49"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dom = engine::Dom::Parse(enginetest::Xhtml(c.body + "<p>after</p>"));
+        EXPECT_TRUE(dom->attributesCapped());
+        EXPECT_EQ(dom->parsedAsHtml(), c.html);
+        const std::uint32_t p = dom->findElement("p");
+        ASSERT_NE(p, engine::kNoNode);
+        for (const std::string& name : c.kept) {
+            EXPECT_NE(dom->attribute(p, name), nullptr) << name;
+        }
+        for (const std::string& name : c.dropped) {
+            EXPECT_EQ(dom->attribute(p, name), nullptr) << name;
+        }
+        std::size_t attributes = 0;
+        for (std::uint32_t id = 0; id < dom->size(); ++id) {
+            attributes += dom->node(id).attrCount;
+        }
+        EXPECT_LE(attributes, 60680u + 10);  // the html element's own
+        EXPECT_NE(AllText(*dom).find("after"), std::string::npos);
+        EXPECT_NE(AllText(*dom).find("text"), std::string::npos);
+    }
+    // Within the bounds the markup is read as it stands, whatever its attributes hold.
+    auto dom = engine::Dom::Parse(
+        enginetest::Xhtml("<p" + Attributes(49) + " title='a > b' />" + "<!-- <p" + Attributes(60) +
+                          "> --><![CDATA[<p" + Attributes(60) + ">]]><p>text</p>"));
+    EXPECT_FALSE(dom->attributesCapped());
+    const std::uint32_t p = dom->findElement("p");
+    ASSERT_NE(dom->attribute(p, "title"), nullptr);
+    EXPECT_EQ(*dom->attribute(p, "title"), "a > b");
+    EXPECT_NE(dom->attribute(p, "a48"), nullptr);
+
+    const Opened opened = Open(enginetest::BuildBook({
+        {"OEBPS/c1.xhtml", "<p>fine</p>"},
+        {"OEBPS/c2.xhtml", "<p" + Attributes(1000) + ">text</p>"},
+    }));
+    ASSERT_TRUE(opened.opened);
+    EXPECT_EQ(opened.pages, 2);
+    EXPECT_TRUE(Mentions(opened.errors, "W_CONTENT_TOO_MANY_ATTRIBUTES OEBPS/c2.xhtml"));
+    EXPECT_FALSE(Mentions(opened.errors, "W_CONTENT_TOO_MANY_ATTRIBUTES OEBPS/c1.xhtml"));
+}
+
 TEST(HostileBookTest, ATextNodeOverTenMegabytesIsReadAsXml) {
     const std::string words = enginetest::Words(1600000);  // about 12 MB
     ASSERT_GT(words.size(), 10u << 20);

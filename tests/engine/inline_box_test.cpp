@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -74,6 +75,67 @@ TEST(InlineBoxTest, PaddingBorderAndMarginTakeRoomOnTheLine) {
     Laid wraps("<p>aa <span style=\"" + frame + "\">bb</span> cc</p>", width + 2);
     EXPECT_EQ(fits.layout.blocks[0].lineCount, 1u);
     EXPECT_EQ(wraps.layout.blocks[0].lineCount, 2u);
+}
+
+TEST(InlineBoxTest, EveryFramedElementHasABoxOnEachLineItReaches) {
+    // Many framed links inside a framed span over many lines, with a right-to-left stretch
+    // whose characters are drawn in the other order.
+    std::string body = "<p><span style=\"border: 1px solid red\">";
+    for (int i = 0; i < 400; ++i) {
+        body += "<a href=\"#x\" style=\"border: 2px solid blue\">w" + std::to_string(i) + "</a> ";
+        if (i == 200) {
+            body += "<bdo dir=\"rtl\">abc def ghi</bdo> ";
+        }
+    }
+    Laid laid(body + "end</span></p>");
+    ASSERT_EQ(laid.layout.blocks.size(), 1u);
+    const engine::Block& block = laid.layout.blocks[0];
+    const auto lines = laid.carets();
+    ASSERT_EQ(lines.size(), block.lineCount);
+    ASSERT_GT(lines.size(), 20u);
+    ASSERT_EQ(laid.layout.links.size(), 400u);
+    // Where the characters of [start, end) stand on each line: the left of the leftmost and the
+    // right of the rightmost.
+    auto reach = [&](const std::vector<engine::CharBox>& line, std::uint32_t start,
+                     std::uint32_t end) {
+        float x0 = 1e9f, x1 = -1e9f;
+        for (const engine::CharBox& box : line) {
+            if (box.byte >= start && box.byte < end) {
+                x0 = std::min(x0, box.x0);
+                x1 = std::max(x1, box.x1);
+            }
+        }
+        return std::make_pair(x0, x1);
+    };
+    const auto& boxes = laid.layout.boxes;
+    std::size_t next = 0;
+    // The span first: a box on every line, open where it goes on.
+    for (std::size_t l = 0; l < lines.size(); ++l, ++next) {
+        ASSERT_LT(next, boxes.size());
+        const auto [x0, x1] = reach(lines[l], 0, static_cast<std::uint32_t>(block.text.size()));
+        EXPECT_NEAR(boxes[next].x, block.x + x0, 0.01) << l;
+        EXPECT_NEAR(boxes[next].width, x1 - x0, 0.01) << l;
+        EXPECT_EQ(boxes[next].border[3] > 0, l == 0) << l;
+        EXPECT_EQ(boxes[next].border[1] > 0, l + 1 == lines.size()) << l;
+    }
+    // Then each link, in the document's order, around its own characters.
+    for (const engine::LinkSpan& link : laid.layout.links) {
+        int found = 0;
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            const auto [x0, x1] = reach(lines[l], link.startByte, link.endByte);
+            if (x1 < x0) {
+                continue;
+            }
+            ++found;
+            ASSERT_LT(next, boxes.size());
+            EXPECT_NEAR(boxes[next].x, block.x + x0, 0.01) << link.startByte;
+            EXPECT_NEAR(boxes[next].width, x1 - x0, 0.01) << link.startByte;
+            EXPECT_EQ(boxes[next].border[0], 2);
+            ++next;
+        }
+        EXPECT_EQ(found, 1) << link.startByte;
+    }
+    EXPECT_EQ(next, boxes.size());
 }
 
 const char kUrl[] = "file:///books/inline.epub";

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -33,15 +34,15 @@ std::string Book(const std::string& extra = "") {
 }
 
 // The tag of a small record's payload (after the 16-byte header): "SCR1" for a book's screen
-// counts, "PGM1" for its page margins, "FRC1" for the recipes of its fonts, "FSS1" for the
-// installed font set's stamp; empty for an item's layout.
+// counts, "FRC1" for the recipes of its fonts, "FSS1" for the installed font set's stamp; empty
+// for an item's layout.
 std::string RecordTag(const std::filesystem::path& path) {
     std::string bytes;
     if (!platform::ReadWholeFile(path.string(), bytes) || bytes.size() < 20) {
         return "";
     }
     const std::string tag = bytes.substr(16, 4);
-    return tag == "SCR1" || tag == "PGM1" || tag == "FRC1" || tag == "FSS1" ? tag : "";
+    return tag == "SCR1" || tag == "FRC1" || tag == "FSS1" ? tag : "";
 }
 
 // Keys of the item layouts in the folder (or, given a tag, of the records with that tag); the
@@ -61,6 +62,21 @@ std::vector<std::string> CacheKeys(const std::string& folder, bool removeCounts 
         }
     }
     return keys;
+}
+
+// What a file takes on the disk.
+std::uint64_t Allocated(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return static_cast<std::uint64_t>(info.st_blocks) * 512;
+}
+
+std::size_t FileCount(const std::string& folder) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        count += entry.is_regular_file() ? 1 : 0;
+    }
+    return count;
 }
 
 struct Open {
@@ -95,7 +111,8 @@ protected:
     }
     void TearDown() override {
         engine::SetLayoutCacheFolder(previousFolder);
-        engine::SetLayoutCacheLimit(64ull << 20);
+        engine::SetLayoutCacheLimit(96ull << 20);
+        engine::SetLayoutCacheFileLimit(20000);
         engine::OverrideInstalledFontSetIdentity(std::nullopt);
     }
     std::string cacheFolder() const { return folder.path() + "/LayoutCache"; }
@@ -165,18 +182,44 @@ TEST_F(LayoutCacheTest, ReopeningUsesTheCacheAndEveryKeyInvalidatesIt) {
     EXPECT_EQ(PageCount(base), planted);  // the original entries are still there
 }
 
-TEST_F(LayoutCacheTest, AReopenTakesThePageMarginsFromTheCache) {
-    // Finding the book's @page rules parses its first document: a reopen reads the margins
-    // they gave instead, and a record that says otherwise shows.
-    const Open base;
-    const double pages = PageCount(base);
-    const std::vector<std::string> keys = CacheKeys(cacheFolder(), false, "PGM1");
+TEST_F(LayoutCacheTest, AReopenPlacesEachItemWhereItsLayoutSays) {
+    // Each document's @page rules place its screens: a reopen takes the place from the item's
+    // layout without reading the document's sheets, and a layout that says otherwise shows.
+    Open base;
+    base.bytes = enginetest::BuildBook(
+        {{"OEBPS/c1.xhtml",
+          "<style>@page { margin: 5px }</style><p style=\"margin: 0\">" + Words(10) + "</p>"}});
+    auto firstInkRow = [&] {
+        tqrender::SimpleHost host;
+        host.addResource(base.url, "application/epub+zip", base.bytes);
+        EXPECT_TRUE(host.open(base.url));
+        host.renderer()->setFontSize(base.fontSize);
+        host.renderer()->setViewport(base.width, base.height, true);
+        tqrender::BgrSurface surface(300, 400);
+        host.renderer()->paint(0, 0, 300, 400, &surface);
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                if (surface.pixel(x, y)[0] < 0xF0) {
+                    return y;
+                }
+            }
+        }
+        return -1;
+    };
+    const int top = firstInkRow();
+    ASSERT_GE(top, 5);
+    ASSERT_LT(top, 15);
+    EXPECT_EQ(firstInkRow(), top);  // from the cache
+    const std::vector<std::string> keys = CacheKeys(cacheFolder());
     ASSERT_EQ(keys.size(), 1u);
-    auto margins = engine::LoadCachedPageMargins(keys[0]);
-    ASSERT_TRUE(margins);
-    margins->top += 150;
-    engine::StoreCachedPageMargins(keys[0], *margins);
-    EXPECT_GT(PageCount(base), pages);
+    auto layout = engine::LoadCachedLayout(keys[0]);
+    ASSERT_TRUE(layout);
+    EXPECT_FLOAT_EQ(layout->contentLeft, 5);
+    EXPECT_FLOAT_EQ(layout->contentTop, 5);
+    EXPECT_FLOAT_EQ(layout->contentWidth, 290);
+    layout->contentTop += 150;
+    engine::StoreCachedLayout(keys[0], *layout);
+    EXPECT_EQ(firstInkRow(), top + 150);
 }
 
 TEST_F(LayoutCacheTest, ARecordComesBackUnderItsOwnTagOnly) {
@@ -335,7 +378,7 @@ TEST_F(LayoutCacheTest, TheFolderKeepsToItsBoundDroppingTheLeastRecentlyUsed) {
     ASSERT_EQ(keys.size(), 2u);
     auto item = engine::LoadCachedLayout(keys[0]);
     ASSERT_TRUE(item);
-    std::uintmax_t size = std::filesystem::file_size(cacheFolder() + "/" + keys[0] + ".layout");
+    const std::uint64_t size = Allocated(cacheFolder() + "/" + keys[0] + ".layout");
     // Nothing else in the folder (the book's small records too).
     std::filesystem::remove_all(cacheFolder());
     // Five copies of one layout, used in turn a second apart.
@@ -360,6 +403,84 @@ TEST_F(LayoutCacheTest, TheFolderKeepsToItsBoundDroppingTheLeastRecentlyUsed) {
     for (const std::string& key : {copies[0], copies[4]}) {
         EXPECT_TRUE(std::find(left.begin(), left.end(), key) != left.end()) << key;
     }
+}
+
+TEST_F(LayoutCacheTest, TheFolderIsBoundedByTheBlocksAndTheNumberOfItsFiles) {
+    // Small records: a few bytes each, a block each on the disk.
+    auto store = [](int count) {
+        for (int i = 0; i < count; ++i) {
+            std::string key(32, 'b');
+            key.replace(24, 8, std::to_string(10000000 + i));
+            engine::StoreCachedRecord(key, "TEST", "small");
+        }
+    };
+    store(1);
+    const std::uint64_t block =
+        Allocated(cacheFolder() + "/" + std::string(24, 'b') + "10000000.layout");
+    ASSERT_GT(block, 100u);
+    std::filesystem::remove_all(cacheFolder());
+    store(5);
+    engine::SetLayoutCacheLimit(block * 2 + block / 2);
+    engine::TrimLayoutCache();
+    EXPECT_EQ(FileCount(cacheFolder()), 2u) << "five files of a few bytes are five blocks";
+
+    engine::SetLayoutCacheLimit(96ull << 20);
+    engine::SetLayoutCacheFileLimit(40);
+    store(200);
+    EXPECT_LE(FileCount(cacheFolder()), 50u) << "trimmed while they are written";
+    engine::TrimLayoutCache();
+    EXPECT_EQ(FileCount(cacheFolder()), 40u);
+}
+
+TEST_F(LayoutCacheTest, ASpineNamingOneChapterOverAndOverIsLaidOutAndKeptOnce) {
+    const std::string chapter = "<p>" + Words(30) + "</p>";
+    Open once;
+    once.bytes = enginetest::BuildBook({{"OEBPS/c1.xhtml", chapter}});
+    const double pages = PageCount(once);
+    const std::size_t files = FileCount(cacheFolder());
+    std::filesystem::remove_all(cacheFolder());
+
+    // The same chapter named 100,000 times.
+    std::string spine;
+    for (int i = 0; i < 100000; ++i) {
+        spine += "<itemref idref=\"c\"/>";
+    }
+    const std::string opf =
+        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\"><manifest>"
+        "<item id=\"c\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+        "<spine>" +
+        spine + "</spine></package>";
+    tqrender::SimpleHost host;
+    host.addResource(
+        once.url, "application/epub+zip",
+        enginetest::BuildZip(
+            {{"mimetype", "application/epub+zip"},
+             {"META-INF/container.xml",
+              "<?xml version=\"1.0\"?><container version=\"1.0\" "
+              "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+              "<rootfile full-path=\"OEBPS/content.opf\" "
+              "media-type=\"application/oebps-package+xml\"/></rootfiles></container>"},
+             {"OEBPS/content.opf", opf},
+             {"OEBPS/c1.xhtml", enginetest::Xhtml(chapter)}}));
+    ASSERT_TRUE(host.open(once.url));
+    host.renderer()->setFontSize(once.fontSize);
+    host.renderer()->setViewport(once.width, once.height, true);
+    EXPECT_EQ(host.document()->getPageCount(), pages);
+    tqrender::BgrSurface surface(static_cast<int>(once.width), static_cast<int>(once.height));
+    host.renderer()->paint(0, 0, static_cast<int>(once.width), static_cast<int>(once.height),
+                           &surface);
+    EXPECT_EQ(FileCount(cacheFolder()), files);
+    EXPECT_EQ(std::count(host.documentErrors.begin(), host.documentErrors.end(),
+                         "W_PKG_SPINE_REPEATED OEBPS/c1.xhtml"),
+              1);
+    // Its last page's location leads back to it.
+    EngineLocation* last = host.document()->getLocationFromPagePosition(pages - 1);
+    ASSERT_NE(last, nullptr);
+    EngineLocation* again = host.document()->getLocationFromBookmark(last->getBookmark());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(static_cast<int>(again->getPagePosition()), static_cast<int>(pages - 1));
+    again->release();
+    last->release();
 }
 
 TEST(LayoutSerializerTest, DirectionAlignmentAndSoftHyphensComeBack) {

@@ -70,11 +70,13 @@ TEST(LayoutSpill, LargeLayoutsAreWrittenAsTheyAreSerializedAndComeBackWhole) {
     // A layout larger than a quarter of the cache is not cached: it would push out the rest.
     const std::string previousFolder = engine::LayoutCacheFolder();
     engine::SetLayoutCacheFolder(folder.path() + "/cache");
+    engine::SetLayoutCacheLimit(64ull << 20);
     const std::string key(32, 'a');
     engine::StoreCachedLayout(key, large);
     EXPECT_FALSE(engine::LoadCachedLayout(key));
     engine::StoreCachedLayout(key, Layout(9));
     EXPECT_TRUE(engine::LoadCachedLayout(key));
+    engine::SetLayoutCacheLimit(96ull << 20);
     engine::SetLayoutCacheFolder(previousFolder);
 }
 

@@ -44,6 +44,89 @@ struct Styled {
     StyleResolver resolver;
 };
 
+// What the presentational attributes of HTML stand for, field by field.
+void ExpectSameLook(const ComputedStyle& a, const ComputedStyle& b) {
+    for (int side = 0; side < 4; ++side) {
+        EXPECT_FLOAT_EQ(a.border[side], b.border[side]) << side;
+        EXPECT_EQ(a.borderStyle[side], b.borderStyle[side]) << side;
+        EXPECT_EQ(a.borderColor[side], b.borderColor[side]) << side;
+        EXPECT_FLOAT_EQ(a.padding[side], b.padding[side]) << side;
+        EXPECT_FLOAT_EQ(a.margin[side], b.margin[side]) << side;
+    }
+    EXPECT_EQ(a.autoMargins, b.autoMargins);
+    EXPECT_FLOAT_EQ(a.borderSpacing[0], b.borderSpacing[0]);
+    EXPECT_EQ(a.hasBackground, b.hasBackground);
+    EXPECT_EQ(a.background, b.background);
+    EXPECT_EQ(a.align, b.align);
+    EXPECT_EQ(a.verticalAlign, b.verticalAlign);
+    EXPECT_FLOAT_EQ(a.height, b.height);
+    EXPECT_EQ(a.whiteSpace, b.whiteSpace);
+    EXPECT_EQ(a.color, b.color);
+    EXPECT_FLOAT_EQ(a.fontSize, b.fontSize);
+    EXPECT_EQ(a.fontFamily, b.fontFamily);
+    EXPECT_EQ(a.listStyle, b.listStyle);
+}
+
+TEST(StyleTest, PresentationalAttributesAreStyleBelowTheBooksOwn) {
+    struct Case {
+        const char* body;   // with attributes
+        const char* plain;  // the same without them
+        const char* element;
+        const char* css;  // what the attributes stand for
+    };
+    const char kTable[] = "<table><tr><td>x</td></tr></table>";
+    const Case cases[] = {
+        {"<table border=\"3\"><tr><td>x</td></tr></table>", kTable, "table",
+         "table { border: 3px outset gray }"},
+        {"<table border=\"\"><tr><td>x</td></tr></table>", kTable, "td",
+         "td { border: 1px inset gray }"},
+        {"<table border=\"0\"><tr><td>x</td></tr></table>", kTable, "td", ""},
+        {"<table cellpadding=\"6\" cellspacing=\"4\"><tbody><tr><td>x</td></tr></tbody></table>",
+         "<table><tbody><tr><td>x</td></tr></tbody></table>", "td",
+         "td { padding: 6px } table { border-spacing: 4px }"},
+        {"<table align=\"center\" bgcolor=\"ff0000\"><tr><td>x</td></tr></table>", kTable, "table",
+         "table { margin-left: auto; margin-right: auto; background-color: #ff0000 }"},
+        {"<table><tr valign=\"bottom\"><td align=\"right\" nowrap=\"\" height=\"40\">x</td></tr>"
+         "</table>",
+         kTable, "td",
+         "td { vertical-align: bottom; text-align: right; white-space: nowrap; height: 40px }"},
+        {"<p><font color=\"green\" face=\"Sans, serif\" size=\"+2\">x</font></p>",
+         "<p><font>x</font></p>", "font",
+         "font { color: green; font-family: Sans, serif; font-size: x-large }"},
+        {"<div align=\"center\"><ol type=\"I\"><li>x</li></ol></div>",
+         "<div><ol><li>x</li></ol></div>", "li",
+         "div { text-align: center } ol { list-style-type: upper-roman }"},
+        // Nothing but a colour reaches the declaration.
+        {"<table bgcolor=\"red; display: none\"><tr><td>x</td></tr></table>", kTable, "table", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        auto page = [](const char* body) {
+            return std::string("<html><body>") + body + "</body></html>";
+        };
+        Styled hinted(page(c.body), "");
+        Styled written(page(c.plain), "", c.css);
+        ExpectSameLook(hinted.of(c.element), written.of(c.element));
+        EXPECT_EQ(hinted.of(c.element).display, written.of(c.element).display);
+    }
+    // The book's own CSS, however plain its selector, outranks them; they outrank the
+    // engine's sheet (its padding of cells).
+    const std::string table =
+        "<html><body><table border=\"2\" cellpadding=\"9\"><tr><td>x</td></tr></table>"
+        "</body></html>";
+    Styled overridden(table, "", "* { border-width: 5px } td { padding: 1px }");
+    EXPECT_FLOAT_EQ(overridden.of("td").padding[0],
+                    Styled(table, "", "td { padding: 1px }").of("td").padding[0]);
+    EXPECT_FLOAT_EQ(overridden.of("table").border[0],
+                    Styled(table, "", "table { border-width: 5px }").of("table").border[0]);
+    EXPECT_EQ(overridden.of("table").borderStyle[0], engine::BorderStyle::Outset);
+    EXPECT_FLOAT_EQ(Styled(table, "").of("td").padding[0],
+                    Styled("<html><body><table><tr><td>x</td></tr></table></body></html>", "",
+                           "td { padding: 9px }")
+                        .of("td")
+                        .padding[0]);
+}
+
 const char kPage[] =
     "<html><body><div class=\"c\"><p id=\"p\" class=\"x y\">t<em>e</em></p></div>"
     "<h1>h</h1><pre>q</pre><head2/></body></html>";

@@ -345,6 +345,25 @@ TEST(TableLayoutTest, CellsSpanningRowsReachTheBottomOfTheirLastRow) {
     EXPECT_EQ(screenOf(span->firstLine), screenOf(below->firstLine));
 }
 
+TEST(TableLayoutTest, ATableBorderAttributeFramesTheTableAndEachCell) {
+    Laid framed("<table border=\"1\"><tr><td>a</td><td>b</td></tr></table>");
+    ASSERT_EQ(framed.layout.boxes.size(), 3u);  // the table, then its two cells
+    const auto& boxes = framed.layout.boxes;
+    for (int side = 0; side < 4; ++side) {
+        EXPECT_EQ(boxes[0].borderStyle[side], engine::BorderStyle::Outset) << side;
+        for (std::size_t cell : {1u, 2u}) {
+            EXPECT_EQ(boxes[cell].borderStyle[side], engine::BorderStyle::Inset) << cell << side;
+            EXPECT_GT(boxes[cell].border[side], 0) << cell << side;
+        }
+    }
+    // Each cell's frame holds its text.
+    EXPECT_LE(boxes[1].x, framed.block("a")->x);
+    EXPECT_LE(boxes[1].x + boxes[1].width, boxes[2].x);
+    EXPECT_LE(boxes[2].x, framed.block("b")->x);
+    Laid plain("<table border=\"0\"><tr><td>a</td><td>b</td></tr></table>");
+    EXPECT_TRUE(plain.layout.boxes.empty());
+}
+
 TEST(TableLayoutTest, BorderedCellsThatMeetShowOneLine) {
     const std::string cell = "style=\"border: 1px solid black\"";
     Laid grid("<table style=\"border-collapse: collapse\"><tr><td " + cell + ">a</td><td " + cell +

@@ -333,25 +333,17 @@ TEST(FileWriterTest, RefusesPathsItCannotCreate) {
     EXPECT_FALSE(writer.open(folder.file("missing-folder/book.epub")));
     EXPECT_FALSE(writer.open(""));
 
-    // The longest path is 511 UTF-16 units: build one of exactly that length in nested folders
-    // (each component well under the file system's limit), ending in a CJK name.
+    // A path is as long as the system allows: far beyond the phone's 511 units, in nested
+    // folders (each name well under the file system's limit), ending in a CJK name.
     std::string dir = folder.path();
-    while (dir.size() < 420) {
-        dir += "/" + std::string(60, 'd');
+    while (dir.size() < 1000) {
+        dir += "/" + std::string(200, 'd');
     }
     ASSERT_TRUE(platform::CreateFolder(dir));
-    const std::string cjk = "\xe6\x9b\xb8";  // one UTF-16 unit, three bytes
-    std::string longest = dir + "/";
-    while (platform::Utf8ToWide(longest).size() + 1 <= 511 - 4) {
-        longest += cjk;
-    }
-    while (platform::Utf8ToWide(longest).size() < 511) {
-        longest += "x";
-    }
-    ASSERT_EQ(platform::WideToUtf16(platform::Utf8ToWide(longest)).size(), 511u);
+    const std::string longest = dir + "/\xe6\x9b\xb8.epub";
     EXPECT_TRUE(writer.open(longest));
     EXPECT_TRUE(writer.close());
-    EXPECT_FALSE(writer.open(longest + "x"));
+    EXPECT_TRUE(platform::FileExists(longest));
 }
 
 TEST(AnsiWideTest, TitlesWithAccentsAndCjkConvertBothWaysWithoutLoss) {

@@ -116,6 +116,21 @@ TEST(ModulePathTest, FormsPathsInTheDataHome) {
     platform::SetDataHome("");
 }
 
+TEST(ModulePathTest, PathsAreAsLongAsTheSystemAllows) {
+    // A data home of 300 characters and more (the phone's buffers held 256 or 260).
+    for (const size_t length : {300u, 3000u}) {
+        const std::string home = "/" + std::string(length - 1, 'h');
+        platform::SetDataHome(home);
+        EXPECT_EQ(BooksFolderPath(), home + "/Books");
+        EXPECT_EQ(ModuleRelativePath("Books\\userStyle.css"), home + "/Books/userStyle.css");
+    }
+    // Longer than the system takes: no path at all, never a cut one.
+    platform::SetDataHome("/" + std::string(platform::kMaxPathBytes, 'h'));
+    EXPECT_EQ(BooksFolderPath(), "");
+    EXPECT_EQ(ModuleRelativePath(""), "");
+    platform::SetDataHome("");
+}
+
 TEST(ProductVersionTest, FormatsTheVersionBlockOrGivesEmpty) {
     EXPECT_EQ(GetProductVersionString(), L"1.0.0.27");
     {

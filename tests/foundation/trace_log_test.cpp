@@ -1,6 +1,7 @@
 #include "foundation/trace_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -75,6 +76,20 @@ TEST_F(TraceLogTest, PrefixesEachLineWithTheUtcTime) {
               "10-12 21:5:3 42  TQServer::DoSync()\r\n"
               "10-12 21:5:3 42  state -5 of 2147483647\r\n"
               "2-1 3:4:5 7  later\r\n");
+}
+
+TEST_F(TraceLogTest, TheFileIsTheUsersAloneWhateverTheUmask) {
+    SwitchOn();
+    const mode_t previous = ::umask(0);
+    {
+        TraceLog log(2048, 256, file_);
+        log << "opened a book";
+        log.endLine();
+    }
+    ::umask(previous);
+    struct stat info {};
+    ASSERT_EQ(::stat(file_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(TraceLogTest, EdgeCasesOfALine) {

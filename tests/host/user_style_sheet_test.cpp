@@ -8,6 +8,7 @@
 #include "host/reader_settings.h"
 #include "host/reader_settings_keys.h"
 #include "platform/base/files.h"
+#include "platform/base/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_store.h"
 #include "tests/host/trace_capture.h"
@@ -120,6 +121,24 @@ TEST_F(UserStyleSheetTest, TheNightThemeSettingDoesNotReachTheSheet) {
     settings.SetUseNightTheme(true);
     std::string folder;
     EXPECT_FALSE(settings.WriteUserStyleSheet(folder));
+}
+
+TEST_F(UserStyleSheetTest, ADataHomeOf300CharactersGetsItsSheet) {
+    // The phone's path buffer of 256 characters held no sheet past a data home of about 236.
+    std::string home = hosttest::TestDataHome();
+    while (home.size() < 300) {
+        home += "/" + std::string(100, 'h');
+    }
+    ASSERT_TRUE(platform::CreateFolder(home + "/Books"));
+    platform::SetDataHome(home);
+    std::string folder;
+    const bool wrote = Settings(0, 8, 2).WriteUserStyleSheet(folder);
+    platform::SetDataHome(hosttest::TestDataHome());
+    EXPECT_TRUE(wrote);
+    EXPECT_EQ(folder, home + "/Books/");
+    std::string text;
+    EXPECT_TRUE(platform::ReadWholeFile(home + "/Books/userStyle.css", text));
+    EXPECT_EQ(text, "p {  line-height:80%; }");
 }
 
 TEST_F(UserStyleSheetTest, RulesAreAppendedToWhatAFailedDeleteLeft) {

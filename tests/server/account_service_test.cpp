@@ -103,6 +103,40 @@ TEST_F(AccountServiceTest, FirstSignInRegistersTheDeviceWithThePasswordSealed) {
     EXPECT_EQ(AccountService::registerDevice("other", "other"), RC_STORE_REFUSED);
 }
 
+TEST(SharedDeviceIdTest, OnlyAProgramVersionIsTheIdOlderReleasesShared) {
+    const struct {
+        const char* id;
+        bool shared;
+    } cases[] = {
+        {"1.0.0.27", true},       {"1.0.0.26", true},
+        {"10.20.300.4000", true}, {"1.0.27", false},
+        {"1.0.0.27.1", false},    {"1.0.0.", false},
+        {".1.0.0", false},        {"1..0.27", false},
+        {"1.0.0.2a", false},      {"", false},
+        {"UJ37127635", false},    {"0123456789abcdef0123456789abcdef", false},
+        {"1.0.0.999999", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AccountService::isSharedDeviceId(c.id), c.shared) << c.id;
+    }
+    const std::string own = AccountService::newDeviceId();
+    EXPECT_EQ(own.size(), 32u);
+    EXPECT_FALSE(AccountService::isSharedDeviceId(own));
+    EXPECT_NE(own, AccountService::newDeviceId());
+}
+
+TEST_F(AccountServiceTest, TheNextStoredSignInReplacesAnIdOlderReleasesShared) {
+    ASSERT_EQ(Register(), RC_OK);
+    ASSERT_EQ(Device::loadCurrent()->deviceId(), "1.0.0.27");
+    ASSERT_EQ(AccountService::signInStored(), RC_OK);
+    const auto device = Device::loadCurrent();
+    const std::string own = device->deviceId();
+    EXPECT_EQ(own.size(), 32u) << own;
+    EXPECT_EQ(device->email(), kEmail);
+    ASSERT_EQ(AccountService::signInStored(), RC_OK);
+    EXPECT_EQ(Device::loadCurrent()->deviceId(), own) << "an own id is kept";
+}
+
 TEST_F(AccountServiceTest, TheSameAccountUpdatesItsPasswordAndAnotherIsRefused) {
     ASSERT_TRUE(tqtest::SharedStandin().Command("account changer@example.com first"));
     ASSERT_EQ(AccountService::registerDevice("1.0.0.27", "winmobile"), RC_OK);

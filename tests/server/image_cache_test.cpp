@@ -74,7 +74,9 @@ TEST(ImageCachePath, OverlongUrlsAndPathsAreRefused) {
     ASSERT_EQ(longUrl.size(), 520u);
     EXPECT_EQ(ImageCachePath(L"/c", longUrl), L"");
     EXPECT_NE(ImageCachePath(L"/c", longUrl.substr(0, 519)).size(), 0u);
-    EXPECT_EQ(ImageCachePath(std::wstring(250, L'r'), L"http://h/x.png"), L"");
+    // A cache path is as long as the system allows.
+    EXPECT_NE(ImageCachePath(L"/" + std::wstring(300, L'r'), L"http://h/x.png"), L"");
+    EXPECT_EQ(ImageCachePath(L"/" + std::wstring(4100, L'r'), L"http://h/x.png"), L"");
     EXPECT_EQ(ImageCachePath(L"/c", L""), L"");
 }
 

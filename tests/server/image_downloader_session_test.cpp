@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "server/server_messages.h"
@@ -21,13 +18,9 @@ TEST_F(TQServerTest, ADownloaderStoppedMidDownloadLeavesTheWorkerServingOthers) 
     const std::wstring slow =
         platform::Utf8ToWide(tqtest::SharedStandin().HttpsUrl("/covers/slow.png"));
     QueueCover(*downloader, "slow.png", 1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!downloader->IsCurrent(slow) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // The request reached the stand-in, which holds its reply back.
+    ASSERT_TRUE(tqtest::SharedStandin().Command("await-request /covers/slow.png"));
     ASSERT_TRUE(downloader->IsCurrent(slow));
-    // Long enough for the request to reach the stand-in, which holds its reply back.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     QueueCover(*downloader, "later.png", 2);  // a job waiting behind the running one
     std::wstring path;
     downloader->GetCachePath(&path, slow.c_str());

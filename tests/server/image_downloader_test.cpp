@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -318,22 +317,20 @@ TEST_F(ImageDownloaderTest, StopDuringADownloadCancelsItAndWaitsForTheJob) {
     ASSERT_TRUE(standin_->Command("fault /covers/slow.png delay=20"));
     Queue(url, 1);
     worker_.SetPaused(false);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!downloader_->IsCurrent(url) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // The request reached the stand-in, which holds its reply back.
+    ASSERT_TRUE(standin_->Command("await-request /covers/slow.png"));
     ASSERT_TRUE(downloader_->IsCurrent(url));
-    // Long enough for the request to reach the stand-in, which holds its reply back.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::wstring path;
     EXPECT_FALSE(downloader_->GetCachePath(&path, url.c_str()));  // being fetched: not loadable
     Queue(url, 2);
     EXPECT_FALSE(downloader_->IsQueued(url));
     Queue(Url("/covers/later.png"), 3);  // its job is taken off the worker by the stop
 
-    const auto before = std::chrono::steady_clock::now();
     downloader_->Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    // The stop cut the transfer: the stand-in has not answered it yet.
+    std::string requests;
+    EXPECT_TRUE(standin_->Query("requests /covers/slow.png", requests));
+    EXPECT_EQ(requests, "arrived=1 answered=0");
     downloader_.reset();
     worker_.WaitIdle();
     Pump();

@@ -111,6 +111,15 @@ TEST_F(TQServerDownloadTest, ServiceRefusalsAndBrokenTransfersLeaveNoBook) {
     EXPECT_FALSE(platform::FileExists(Book("9780000000010")));
     ExpectNoLeftovers();
 
+    // Without a length, the cut reply ends as a whole one would: the file is no whole zip.
+    ASSERT_TRUE(tqtest::SharedStandin().Command(
+        "fault /EDS/EDSDeliverItem.aspx truncate=4000 nolength=1 times=1"));
+    Outcome unsized = Download("9780000000010");
+    EXPECT_EQ(unsized.wParam, DownloadStatusParam(2, RC_DELIVERY_FAILED));
+    EXPECT_FALSE(unsized.error.empty());
+    EXPECT_FALSE(platform::FileExists(Book("9780000000010")));
+    ExpectNoLeftovers();
+
     ASSERT_TRUE(
         tqtest::SharedStandin().Command("fault /EDS/EDSDeliverItem.aspx status=500 times=1"));
     EXPECT_EQ(Download("9780000000010").wParam, DownloadStatusParam(2, RC_HTTP_SERVER_ERROR));
@@ -128,7 +137,9 @@ TEST_F(TQServerDownloadTest, ServiceRefusalsAndBrokenTransfersLeaveNoBook) {
     EXPECT_EQ(refused.wParam, DownloadStatusParam(2, RC_AUTH_FAILED));
     EXPECT_EQ(refused.error, ResultCodeText(RC_AUTH_FAILED));
 
-    // The same book downloads whole afterwards.
+    // The same book downloads whole afterwards, also without a length.
+    ASSERT_TRUE(
+        tqtest::SharedStandin().Command("fault /EDS/EDSDeliverItem.aspx nolength=1 times=1"));
     EXPECT_EQ(Download("9780000000010").wParam, DownloadStatusParam(0, RC_OK));
     EXPECT_TRUE(platform::FileExists(Book("9780000000010")));
 }
@@ -164,6 +175,59 @@ TEST_F(TQServerDownloadTest, ADottedDataHomeStillGetsTheBookUnderItsEpubName) {
     EXPECT_EQ(Download("9780000000050").wParam, DownloadStatusParam(0, RC_OK));
     EXPECT_TRUE(platform::FileExists(dotted + "/Books/9780000000050.epub"));
     EXPECT_FALSE(platform::FileExists(dotted + "/Books/9780000000050.download.epub"));
+}
+
+TEST_F(TQServerDownloadTest, AFullDiskIsToldAsSuchAndLeavesNothingBehind) {
+    SignIn();
+    tqtest::AddLibraryBook("10", "9780000000010",
+                           tqtest::TinyZip("mimetype", std::string(20000, 'x')));
+    AddProduct("9780000000010", "10");
+    for (const std::uint64_t room : {std::uint64_t{0}, std::uint64_t{8000}}) {
+        platform::LimitFileWritesForTests(room);
+        Outcome full = Download("9780000000010");
+        platform::LimitFileWritesForTests(platform::kNoWriteLimit);
+        EXPECT_EQ(full.wParam, DownloadStatusParam(2, RC_NO_SPACE)) << room;
+        EXPECT_NE(full.error.find("no space left"), std::string::npos) << full.error;
+        EXPECT_FALSE(platform::FileExists(Book("9780000000010")));
+        ExpectNoLeftovers();
+    }
+    EXPECT_EQ(Download("9780000000010").wParam, DownloadStatusParam(0, RC_OK));
+}
+
+TEST_F(TQServerDownloadTest, LeftoversOfAKilledDownloadGoAtTheNextStart) {
+    Server();
+    DeleteServer();
+    const std::string books = home_.file("Books/");
+    const char* leftovers[] = {"9780000000010.download.epub.part", "9780000000010.download.part",
+                               "9780000000010.download", "9780000000010.download.epub"};
+    for (const char* name : leftovers) {
+        ASSERT_TRUE(platform::WriteFileAtomically(books + name, "half"));
+    }
+    ASSERT_TRUE(platform::WriteFileAtomically(books + "9780000000011.epub", "a book"));
+    Server();
+    for (const char* name : leftovers) {
+        EXPECT_FALSE(platform::FileExists(books + name)) << name;
+    }
+    EXPECT_TRUE(platform::FileExists(books + "9780000000011.epub"));
+}
+
+TEST_F(TQServerDownloadTest, ADataHomeOf300CharactersGetsItsBooks) {
+    // The phone's 260-character buffers left no Books folder past a data home of about 254.
+    std::string home = home_.path();
+    while (home.size() < 300) {
+        home += "/" + std::string(100, 'h');
+    }
+    platform::SetDataHome(home);
+    ASSERT_TRUE(platform::EnterDataHome());
+    SignIn();
+    EXPECT_EQ(Server().GetBooksFolder(), home + "/Books");
+    tqtest::AddLibraryBook("60", "9780000000060", tqtest::TinyZip("a", "long home"));
+    AddProduct("9780000000060", "60");
+    Outcome outcome = Download("9780000000060");
+    EXPECT_EQ(outcome.wParam, DownloadStatusParam(0, RC_OK)) << outcome.error;
+    EXPECT_TRUE(platform::FileExists(home + "/Books/9780000000060.epub"));
+    const auto product = Product::findByEan("9780000000060");
+    EXPECT_TRUE(Server().IsBookFilePresent(product.get()));
 }
 
 TEST_F(TQServerDownloadTest, BookFileQueriesTreatTheCurrentDownloadAsAbsent) {

@@ -32,6 +32,7 @@ ResultCode FakeSynchronize(SyncProgressCallback callback, void* context) {
             callback(event, 0, 0, context);
         }
         callback(1003, result, 0, context);
+        fake.WaitWhileEndHeld();
     }
     return result;
 }
@@ -51,7 +52,9 @@ void FakeSync::Release() {
 
 void FakeSync::Reset() {
     Release();
+    ReleaseEnd();
     std::lock_guard<std::mutex> lock(mutex_);
+    atEnd_ = false;
     running_ = 0;
     calls = 0;
     result = RC_OK;
@@ -68,6 +71,29 @@ void FakeSync::WaitWhileBlocked() {
     ++running_;
     changed_.notify_all();
     changed_.wait(lock, [this] { return !blocked_; });
+}
+
+void FakeSync::HoldEnd() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    endHeld_ = true;
+}
+
+void FakeSync::ReleaseEnd() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    endHeld_ = false;
+    changed_.notify_all();
+}
+
+bool FakeSync::AwaitHeldAtEnd() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return atEnd_; });
+}
+
+void FakeSync::WaitWhileEndHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    atEnd_ = endHeld_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !endHeld_; });
 }
 
 FakeSync& TheFakeSync() {
@@ -175,11 +201,7 @@ int TQServerTest::Establishes() const {
 }
 
 void TQServerTest::AwaitRetryWait(int count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Establishes() < count && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_GE(Establishes(), count);
+    ASSERT_TRUE(connections_.AwaitCalls("establish", static_cast<size_t>(count)));
     ASSERT_TRUE(clock_.AwaitSleepers(1));
 }
 
@@ -192,22 +214,58 @@ std::vector<Posted> TQServerTest::Take() {
     return taken;
 }
 
-Posted TQServerTest::AwaitFinal(UINT msg, std::vector<Posted>* seen, int realTimeoutMs) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const Posted& posted : Take()) {
-            if (seen != nullptr) {
-                seen->push_back(posted);
-            }
-            if (posted.msg == msg && posted.wParam != 1) {
-                return posted;
-            }
+bool TQServerTest::AwaitPosted(const std::function<bool()>& done, int realTimeoutMs) {
+    // The alarm posts to the window when the time is up, so a wait that nothing answers ends
+    // and the test fails instead of hanging.
+    constexpr UINT kAlarm = WM_APP + 0x3F00;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool ended = false;
+    std::atomic<bool> rang{false};
+    std::thread alarm([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::milliseconds(realTimeoutMs),
+                               [&] { return ended; })) {
+            rang = true;
+            PostMessage(window_, kAlarm, 0, 0);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    bool held = done();
+    while (!held && !rang.load()) {
+        WaitMessage();
+        held = done();
     }
-    ADD_FAILURE() << "no final message " << msg;
-    return Posted{0, 0, 0};
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+    }
+    finished.notify_all();
+    alarm.join();
+    MSG msg;
+    while (PeekMessage(&msg, window_, kAlarm, kAlarm, PM_REMOVE)) {
+    }
+    return held;
+}
+
+Posted TQServerTest::AwaitFinal(UINT msg, std::vector<Posted>* seen, int realTimeoutMs) {
+    Posted final{0, 0, 0};
+    const bool arrived = AwaitPosted(
+        [&] {
+            for (const Posted& posted : Take()) {
+                if (seen != nullptr) {
+                    seen->push_back(posted);
+                }
+                if (posted.msg == msg && posted.wParam != 1 && final.msg == 0) {
+                    final = posted;
+                }
+            }
+            return final.msg != 0;
+        },
+        realTimeoutMs);
+    if (!arrived) {
+        ADD_FAILURE() << "no final message " << msg;
+    }
+    return final;
 }
 
 }  // namespace servertest

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,12 +45,20 @@ struct FakeSync {
     void Reset();
     bool AwaitRunning(int count);
     void WaitWhileBlocked();
+    // While the end is held, a synchronisation that reported its end holds the worker there
+    // until ReleaseEnd.
+    void HoldEnd();
+    void ReleaseEnd();
+    bool AwaitHeldAtEnd();
+    void WaitWhileEndHeld();
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool blocked_ = false;
     int running_ = 0;
+    bool endHeld_ = false;
+    bool atEnd_ = false;
 };
 FakeSync& TheFakeSync();
 
@@ -74,6 +83,9 @@ protected:
 
     // The results posted to the window so far, taken off its queue.
     std::vector<Posted> Take();
+    // Waits (in real time, for the worker) until `done()` holds, asking again each time
+    // something is posted to this thread; false when it did not within the time.
+    bool AwaitPosted(const std::function<bool()>& done, int realTimeoutMs = 20000);
     // Waits (in real time, for the worker) until a result `msg` whose wParam is not 1 (a
     // final one) arrives; everything taken meanwhile is added to `seen`.
     Posted AwaitFinal(UINT msg, std::vector<Posted>* seen = nullptr, int realTimeoutMs = 20000);

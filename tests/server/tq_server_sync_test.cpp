@@ -47,6 +47,28 @@ TEST_F(TQServerTest, TheEndOfASynchronisationCarriesItsResult) {
     }
 }
 
+// The window hears of the end while the worker is still in the synchronisation: a sync it
+// asks for then is a new one, and the ending one does not let a third queue beside it.
+TEST_F(TQServerTest, ASyncAskedForAsTheLastOneEndsRunsAnewAndOnce) {
+    SignIn();
+    TheFakeSync().HoldEnd();
+    ASSERT_TRUE(Server().QueueSync(window_));
+    EXPECT_EQ(AwaitFinal(WM_SYNC_STATUS).wParam, 2u);
+    ASSERT_TRUE(TheFakeSync().AwaitHeldAtEnd());
+    TheFakeSync().Block();
+    EXPECT_TRUE(Server().QueueSync(window_));
+    EXPECT_TRUE(Server().HasPendingRequests());
+    TheFakeSync().ReleaseEnd();
+
+    // The new one runs; asking again joins it.
+    ASSERT_TRUE(TheFakeSync().AwaitRunning(2));
+    EXPECT_TRUE(Server().QueueSync(window_));
+    EXPECT_FALSE(Server().HasPendingRequests());
+    TheFakeSync().Release();
+    EXPECT_EQ(AwaitFinal(WM_SYNC_STATUS).wParam, 2u);
+    EXPECT_EQ(TheFakeSync().calls.load(), 2);
+}
+
 TEST_F(TQServerTest, EachInstallationRegistersAnIdentityOfItsOwnAndKeepsIt) {
     SignIn();
     const std::string first = Device::loadCurrent()->deviceId();
@@ -65,14 +87,19 @@ TEST_F(TQServerTest, EachInstallationRegistersAnIdentityOfItsOwnAndKeepsIt) {
     EXPECT_NE(second, first) << "a new registration is a new identity";
 }
 
-TEST_F(TQServerTest, ARecordRegisteredWithTheProgramVersionKeepsWorking) {
+TEST_F(TQServerTest, ARecordRegisteredWithTheProgramVersionGetsAnIdentityOfItsOwn) {
+    // What an older release wrote: the program version as the device id.
     Server();
     ColumnMap row{{"device_id", "1.0.0.27"}, {"device_name", "winmobile"}};
     Device old(row);
     ASSERT_NE(old.insert(), 0);
     SignIn();
-    EXPECT_EQ(Device::loadCurrent()->deviceId(), "1.0.0.27");
+    const std::string own = Device::loadCurrent()->deviceId();
+    EXPECT_TRUE(IsOwnDeviceId(own)) << own;
     EXPECT_EQ(Device::loadCurrent()->email(), "demo@example.com");
+    DeleteServer();
+    EXPECT_TRUE(Server().LogIn());
+    EXPECT_EQ(Device::loadCurrent()->deviceId(), own);
 }
 
 // Two installations of one program version on one account, each with a data home of its own,
@@ -172,6 +199,48 @@ TEST_F(TwoDevicesTest, APositionSavedOnOneReachesTheOtherWithoutSlowSyncsOrCopie
     }
     EXPECT_EQ(Log("sync-sent", deviceA).size(), 1u);
     EXPECT_TRUE(Log("sync-sent", deviceB).empty());
+}
+
+TEST_F(TwoDevicesTest, TwoInstallationsSharingTheProgramVersionAsIdPartAtTheNextSignIn) {
+    // Two phones registered by an older release: both under the program version, so the
+    // service took them for one device and answered every exchange of either with 508.
+    for (tqtest::TempFolder* home : {&home_, &otherHome_}) {
+        Use(*home);
+        auto device = Device::loadCurrent();
+        device->setDeviceId("1.0.0.27");
+        ASSERT_EQ(device->save(), RC_OK);
+    }
+    // Each signs in with its stored account at its next start, and they sync in turns.
+    std::string ids[2];
+    for (int round = 0; round < 3; ++round) {
+        int which = 0;
+        for (tqtest::TempFolder* home : {&home_, &otherHome_}) {
+            DeleteServer();
+            platform::SetDataHome(home->path());
+            ASSERT_TRUE(platform::EnterDataHome());
+            ASSERT_TRUE(Server().LogIn());
+            Sync();
+            const std::string id = Device::loadCurrent()->deviceId();
+            EXPECT_TRUE(IsOwnDeviceId(id)) << id;
+            if (round == 0) {
+                ids[which] = id;
+            }
+            EXPECT_EQ(id, ids[which]) << "the new identity is kept";
+            ++which;
+        }
+    }
+    DeleteServer();
+    EXPECT_NE(ids[0], ids[1]);
+    for (const std::string& device : ids) {
+        SCOPED_TRACE(device);
+        const std::vector<std::string> exchanges = Log("sync-exchanges", device);
+        ASSERT_GE(exchanges.size(), 4u);
+        EXPECT_EQ(exchanges[0], "200>508") << "the service sees a new device once";
+        EXPECT_EQ(exchanges[1], "201>200");
+        for (size_t i = 2; i < exchanges.size(); ++i) {
+            EXPECT_EQ(exchanges[i], "200>200") << "exchange " << i + 1;
+        }
+    }
 }
 
 }  // namespace

@@ -2,14 +2,20 @@
 
 #include "server/tq_server.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "platform/base/files.h"
+#include "platform/base/paths.h"
 #include "platform/base/text.h"
 #include "platform/inet/inet.h"
+#include "platform/registry/registry.h"
 #include "server/server_messages.h"
+#include "server/service_endpoints.h"
 #include "server/service_results.h"
 #include "server/stored_login.h"
 #include "tests/server/standin_services.h"
@@ -40,25 +46,57 @@ TEST_F(TQServerTest, SignInWithCredentialsRegistersAndReadsTheCookies) {
     EXPECT_TRUE(Server().IsLoggedIn());
 }
 
+TEST_F(TQServerTest, APlainHttpAccountServiceIsRefusedWithAClearMessage) {
+    ASSERT_EQ(RegistrySetString(
+                  HKEY_CURRENT_USER, kServiceSettingsKey, L"AccountServiceUrl",
+                  platform::Utf8ToWide(tqtest::SharedStandin().HttpUrl("/services/service.aspx"))
+                      .c_str()),
+              S_OK);
+    EXPECT_FALSE(Server().LogIn(L"demo@example.com", L"quillet"));
+    EXPECT_EQ(Server().LastSignInResult(), RC_INSECURE_SERVICE);
+    EXPECT_NE(Server().LastSignInMessage().find("https://"), std::string::npos);
+    EXPECT_FALSE(Server().IsDeviceRegistered());
+}
+
+TEST_F(TQServerTest, TheDataHomeBooksAndLibraryAreTheUsersAloneWhateverTheUmask) {
+    DeleteServer();
+    auto modeOf = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0777u;
+    };
+    for (const mode_t umask : {mode_t{0}, mode_t{0277}}) {
+        SCOPED_TRACE(umask);
+        const std::string home = home_.file("fresh-" + std::to_string(umask) + "/tq-quillet");
+        const mode_t previous = ::umask(umask);
+        platform::SetDataHome(home);
+        const bool entered = platform::EnterDataHome();
+        Server();
+        DeleteServer();
+        ::umask(previous);
+        ASSERT_TRUE(entered);
+        EXPECT_EQ(modeOf(home), 0700u);
+        EXPECT_EQ(modeOf(home + "/Books"), 0700u);
+        EXPECT_EQ(modeOf(home + "/TQ.db3"), 0600u);
+    }
+    platform::SetDataHome(home_.path());
+    ASSERT_EQ(::chdir(home_.path().c_str()), 0);
+}
+
 TEST_F(TQServerTest, AnAbortCutsASignInInFlightAndRefusesLaterOnes) {
     // The account service takes 30 s to answer; the sign-in runs on a thread of its own, as the
     // start-up thread's does.
     ASSERT_TRUE(tqtest::SharedStandin().Command("fault /services/service.aspx delay=30 times=1"));
     Server();
-    const int before = Establishes();
     std::atomic<bool> signedIn{true};
     std::thread startup([&] { signedIn = Server().LogIn(L"demo@example.com", L"quillet"); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Establishes() == before && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    // Time for the request to reach the service (the abort is sticky, so an earlier one would
-    // end the same way).
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const auto aborted = std::chrono::steady_clock::now();
+    // The request reached the service, which holds its reply back.
+    ASSERT_TRUE(tqtest::SharedStandin().Command("await-request /services/service.aspx"));
     Server().AbortSignIn();
     startup.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - aborted, std::chrono::seconds(5));
+    // The abort cut the request: the service has not answered it yet.
+    std::string requests;
+    EXPECT_TRUE(tqtest::SharedStandin().Query("requests /services/service.aspx", requests));
+    EXPECT_EQ(requests, "arrived=1 answered=0");
     EXPECT_FALSE(signedIn.load());
     EXPECT_FALSE(Server().IsLoggedIn());
     EXPECT_TRUE(Server().IsSignInAborted());
@@ -279,16 +317,9 @@ TEST_F(TQServerTest, ShutdownGivesTheLastSyncAndARunningDownloadTheirTimeThenCut
     tqtest::AddLibraryBook("77", "9780000000077", tqtest::TinyZip("a", "b"));
     ASSERT_TRUE(tqtest::SharedStandin().Command("fault /EDS/EDSDeliverItem.aspx delay=30"));
     ASSERT_TRUE(Server().QueueDownload("9780000000077", window_));
-    // Started: the worker is now in the transfer.
-    std::vector<Posted> seen;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (seen.empty() && std::chrono::steady_clock::now() < deadline) {
-        seen = Take();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_FALSE(seen.empty());
+    // Started: the worker is now in the transfer, whose reply the service holds back.
+    ASSERT_TRUE(tqtest::SharedStandin().Command("await-request /EDS/EDSDeliverItem.aspx"));
 
-    const auto started = std::chrono::steady_clock::now();
     // The shutdown waits for the last sync and then for the busy worker on the clock.
     std::atomic<bool> done{false};
     std::atomic<std::int64_t> advanced{0};
@@ -303,7 +334,10 @@ TEST_F(TQServerTest, ShutdownGivesTheLastSyncAndARunningDownloadTheirTimeThenCut
     DeleteServer();
     done = true;
     clockMover.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    // The shutdown cut the transfer: the service has not answered it yet.
+    std::string requests;
+    EXPECT_TRUE(tqtest::SharedStandin().Query("requests /EDS/EDSDeliverItem.aspx", requests));
+    EXPECT_EQ(requests, "arrived=1 answered=0");
     EXPECT_GE(advanced.load(),
               TQServer::kLastSyncWaitMs + TQServer::kBusyPollMs * TQServer::kBusyPolls);
     EXPECT_FALSE(platform::FileExists(home_.file("Books/9780000000077.epub")));

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "platform/base/text.h"
@@ -33,17 +32,19 @@ protected:
 
     // The next WM_UPDATE_CHECK_RESULT, whatever its wParam.
     Posted AwaitResult() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
+        Posted result{0, 0, 0};
+        const bool arrived = AwaitPosted([&] {
             for (const Posted& posted : Take()) {
-                if (posted.msg == WM_UPDATE_CHECK_RESULT) {
-                    return posted;
+                if (posted.msg == WM_UPDATE_CHECK_RESULT && result.msg == 0) {
+                    result = posted;
                 }
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return result.msg != 0;
+        });
+        if (!arrived) {
+            ADD_FAILURE() << "no update check result";
         }
-        ADD_FAILURE() << "no update check result";
-        return Posted{0, 0, 0};
+        return result;
     }
 
     platform::ScopedVersionBlock version_{platform::VersionBlock{{1, 0, 0, 27}}};
@@ -118,20 +119,17 @@ TEST_F(UpdateCheckSessionTest, EveryWindowThatAskedWhileTheCheckWasPendingHearsI
 
     EXPECT_EQ(AwaitResult().wParam, 1u);
     std::vector<WPARAM> aboutResults;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (aboutResults.empty() && std::chrono::steady_clock::now() < deadline) {
+    AwaitPosted([&] {
         aboutResults = ResultsFor(about);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+        return !aboutResults.empty();
+    });
     EXPECT_EQ(aboutResults, std::vector<WPARAM>{1u});
     EXPECT_TRUE(ResultsFor(window_).empty());
     EXPECT_EQ(Server().GetUpdateUrl(), L"https://example.com/TQQuillet_9.0.0.0.cab");
 
     // Answered and done: a later ask runs a check of its own and only its asker hears it.
     ASSERT_TRUE(Server().QueueUpdateCheck(about));
-    while (ResultsFor(about).empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    EXPECT_TRUE(AwaitPosted([&] { return !ResultsFor(about).empty(); }));
     EXPECT_TRUE(ResultsFor(window_).empty());
     TQServer::SetUpdateChecker(&CheckForUpdate);
 }

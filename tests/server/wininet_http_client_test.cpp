@@ -58,6 +58,37 @@ protected:
 
 tqtest::TempFolder* WinInetHttpClientTest::library_ = nullptr;
 
+TEST_F(WinInetHttpClientTest, AServiceAddressThatIsNotHttpsIsRefusedBeforeAnythingIsSent) {
+    // The stand-in serves plain HTTP too: without the refusal these would all be answered.
+    const std::string plain = standin_->HttpUrl("/services/service.aspx");
+    for (const std::string& url : {plain, "HTTP" + plain.substr(4), std::string("ftp://h/x"),
+                                   std::string("127.0.0.1/x"), std::string()}) {
+        SCOPED_TRACE(url);
+        std::ostringstream reply;
+        EXPECT_EQ(client_.postParams(url, "", {{"acctPassword", "quillet"}}, reply),
+                  RC_INSECURE_SERVICE);
+        EXPECT_EQ(client_.get(url, "", {}, reply), RC_INSECURE_SERVICE);
+        EXPECT_EQ(client_.post(url, "", "<SyncML/>", reply), RC_INSECURE_SERVICE);
+        DownloadResult download;
+        download.destination = downloads_.file("book");
+        download.filePath = download.destination;
+        std::ostringstream errors;
+        EXPECT_EQ(client_.download(url, {}, nullptr, nullptr, download, errors, 0, 0),
+                  RC_INSECURE_SERVICE);
+        EXPECT_EQ(reply.str(), "");
+        EXPECT_FALSE(platform::FileExists(download.destination));
+    }
+    // HTTPS in any case of its scheme goes out.
+    std::ostringstream reply;
+    const std::string secure = Https("/services/service.aspx");
+    EXPECT_EQ(client_.postParams("HTTPS" + secure.substr(5), "",
+                                 {{"UIAction", "signIn"},
+                                  {"emailAddress", "demo@example.com"},
+                                  {"acctPassword", "quillet"}},
+                                 reply),
+              RC_OK);
+}
+
 TEST_F(WinInetHttpClientTest, GetSendsTheExactQueryAndUserAgent) {
     std::ostringstream out;
     ASSERT_EQ(client_.get(Https("/echo"), "", {{"b", "2"}, {"a", "1"}}, out), RC_OK);
@@ -231,7 +262,7 @@ TEST_F(WinInetHttpClientTest, NetworkFailuresGiveANetworkError) {
     EXPECT_EQ(client_.get(Https("/echo"), "", {}, out), RC_NETWORK_ERROR);
     EXPECT_EQ(out.str(), "") << "nothing is written before a status is known";
 
-    EXPECT_EQ(client_.get("not a url", "", {}, out), RC_NETWORK_ERROR);
+    EXPECT_EQ(client_.get("https://", "", {}, out), RC_NETWORK_ERROR);
 }
 
 TEST_F(WinInetHttpClientTest, AnUnknownAuthorityIsRefused) {

@@ -139,6 +139,7 @@ TEST_F(MainFrame, AFailedSyncIsToldAsSuch) {
         {2, RC_HTTP_CLIENT_ERROR, IDS_SYNC_SERVICE_FAILED},
         {2, RC_HTTP_SERVER_ERROR, IDS_SYNC_SERVICE_FAILED},
         {2, RC_DB_ERROR, IDS_SYNC_FAILED},
+        {2, RC_NO_SPACE, IDS_NO_SPACE_LEFT},
     };
     for (const Case& c : cases) {
         const size_t before = Boxes().size();

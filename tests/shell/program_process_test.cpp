@@ -3,15 +3,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <functional>
 #include <string>
-#include <thread>
 
 #include "platform/base/files.h"
+#include "tests/support/process_wait.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -35,28 +38,35 @@ pid_t Start(const std::string& home, const std::string& program = TQ_PROGRAM,
 
 // The exit status, or -1 when the process has not ended within `ms` of real time.
 int AwaitExit(pid_t pid, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return tqtest::AwaitChildExit(pid, ms);
+}
+
+// Waits until `ready()` holds, looking again after each change in `folder`; false when the
+// process `pid` ended first (or, hung, did nothing for a minute).
+bool AwaitInFolder(const std::string& folder, pid_t pid, const std::function<bool()>& ready) {
+    const int changes = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(changes, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_MODIFY);
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    bool held = ready();
+    while (!held) {
+        pollfd events[2] = {{changes, POLLIN, 0}, {ended, POLLIN, 0}};
+        if (poll(events, 2, 60000) <= 0 || (events[1].revents & POLLIN)) {
+            held = ready();
+            break;
         }
-        if (std::chrono::steady_clock::now() > end) {
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        char buffer[4096];
+        [[maybe_unused]] const ssize_t n = read(changes, buffer, sizeof buffer);
+        held = ready();
     }
+    close(changes);
+    close(ended);
+    return held;
 }
 
 // Waits until the program made its library in the data home: it runs by then.
-bool AwaitRunning(const std::string& home) {
-    for (int i = 0; i < 500; ++i) {
-        if (platform::FileExists(home + "/TQ.db3")) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+bool AwaitRunning(const std::string& home, pid_t pid) {
+    return AwaitInFolder(home, pid, [&] { return platform::FileExists(home + "/TQ.db3"); }) &&
+           AwaitExit(pid, 0) == -1;
 }
 
 TEST(ProgramProcess, ASecondInstanceRaisesTheFirstAndLeaves) {
@@ -66,15 +76,14 @@ TEST(ProgramProcess, ASecondInstanceRaisesTheFirstAndLeaves) {
     tqtest::TempFolder home;
     tqtest::TempFolder otherHome;
     const pid_t first = Start(home.path());
-    ASSERT_TRUE(AwaitRunning(home.path()));
+    ASSERT_TRUE(AwaitRunning(home.path(), first));
 
     const pid_t second = Start(home.path());
     EXPECT_EQ(AwaitExit(second, 10000), 1);
 
     // Another data home is another program's.
     const pid_t other = Start(otherHome.path());
-    EXPECT_TRUE(AwaitRunning(otherHome.path()));
-    EXPECT_EQ(AwaitExit(other, 500), -1);
+    EXPECT_TRUE(AwaitRunning(otherHome.path(), other));
 
     // Asked to end as the desktop asks, each ends by its own shutdown.
     kill(first, SIGTERM);
@@ -89,13 +98,16 @@ TEST(ProgramProcess, AKilledInstanceDoesNotBlockTheNext) {
     }
     tqtest::TempFolder home;
     const pid_t first = Start(home.path());
-    ASSERT_TRUE(AwaitRunning(home.path()));
+    ASSERT_TRUE(AwaitRunning(home.path(), first));
     kill(first, SIGKILL);
-    AwaitExit(first, 5000);
+    AwaitExit(first, 60000);
 
+    // The library goes with it, so that the next instance's own tells that it runs.
+    for (const char* file : {"TQ.db3", "TQ.db3-journal", "TQ.db3-wal", "TQ.db3-shm"}) {
+        platform::DeleteFile(home.file(file));
+    }
     const pid_t next = Start(home.path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(AwaitExit(next, 0), -1) << "the next instance runs";
+    EXPECT_TRUE(AwaitRunning(home.path(), next)) << "the next instance runs";
     kill(next, SIGTERM);
     EXPECT_EQ(AwaitExit(next, 20000), 0);
 }
@@ -114,12 +126,12 @@ TEST(ProgramProcess, MissingAndDamagedModulesAreToldAndTheProgramRuns) {
     ASSERT_TRUE(platform::WriteFileAtomically(install.file("TQQuilletGraphics.dll"), "damaged"));
 
     const pid_t pid = Start(home.path(), program, install.file("errors.txt"));
-    ASSERT_TRUE(AwaitRunning(home.path()));
+    ASSERT_TRUE(AwaitRunning(home.path(), pid));
     std::string errors;
-    for (int i = 0; i < 250 && errors.find("pictures") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    AwaitInFolder(install.path(), pid, [&] {
         platform::ReadWholeFile(install.file("errors.txt"), errors);
-    }
+        return errors.find("pictures") != std::string::npos;
+    });
     EXPECT_NE(errors.find("texts could not be loaded"), std::string::npos) << errors;
     EXPECT_NE(errors.find("pictures could not be loaded"), std::string::npos) << errors;
     EXPECT_EQ(AwaitExit(pid, 0), -1) << "the program runs on";

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "platform/gdi/image_codec.h"
+#include "tests/support/process_wait.h"
 
 namespace uitest {
 namespace {
@@ -72,6 +74,9 @@ bool Screen::WritePng(const std::string& path) const {
 }
 
 bool AwaitCondition(const std::function<bool()>& done, int ms) {
+    // What the program draws or writes comes with no event to wait for (the X server here has
+    // no damage reports to offer): it is looked at again each 20 ms, on a bound far beyond
+    // any step's time.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) {
@@ -119,6 +124,7 @@ RealProgram::~RealProgram() {
 
 bool RealProgram::AwaitWindow(int ms) {
     if (!display_ || pid_ <= 0) {
+        std::fprintf(stderr, "%s\n", display_ ? "the program did not start" : "no X connection");
         return false;
     }
     return AwaitCondition([this] { return FindWindow(); }, ms);
@@ -203,16 +209,11 @@ int RealProgram::AwaitExit(int ms) {
     if (reaped_ || pid_ <= 0) {
         return exitStatus_;
     }
-    AwaitCondition(
-        [this] {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                reaped_ = true;
-                exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            return reaped_;
-        },
-        ms);
+    const int status = tqtest::AwaitChildExit(pid_, ms);
+    if (status >= 0) {
+        reaped_ = true;
+        exitStatus_ = status;
+    }
     return reaped_ ? exitStatus_ : -1;
 }
 

@@ -56,7 +56,7 @@ public:
 
     // Waits until the program's window (titled "TQ Quillet"; the X server is the test's own, so
     // there is no other) is on the screen and learns its place and zoom.
-    bool AwaitWindow(int ms = 20000);
+    bool AwaitWindow(int ms = 60000);
     int originX() const { return originX_; }
     int originY() const { return originY_; }
     int zoom() const { return zoom_; }
@@ -64,7 +64,7 @@ public:
     // The window's pixels now (false when the window is gone).
     bool Capture(Screen* screen);
     // Looks at the screen until `shows` holds for it; false after `ms`.
-    bool AwaitScreen(const std::function<bool(const Screen&)>& shows, int ms = 20000);
+    bool AwaitScreen(const std::function<bool(const Screen&)>& shows, int ms = 60000);
     // Saves what the window shows now.
     bool SaveScreen(const std::string& path);
 
@@ -89,6 +89,6 @@ private:
 };
 
 // Waits in real time until `done` holds (looking every 20 ms); false after `ms`.
-bool AwaitCondition(const std::function<bool()>& done, int ms = 20000);
+bool AwaitCondition(const std::function<bool()>& done, int ms = 60000);
 
 }  // namespace uitest

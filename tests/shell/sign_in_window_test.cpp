@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -67,20 +68,46 @@ protected:
 
 TEST_F(SignInWindow, ClickTypeAndEscape) {
     std::wstring typed;
+    int otherDialogs = 0;
     platform::SetDialogHook([&](HWND dialog, int) -> std::optional<INT_PTR> {
         HWND link = GetDlgItem(dialog, CSignInDlg::kEmailLinkId);
         HWND edit = GetDlgItem(dialog, CSignInDlg::kEmailEditId);
+        // The welcome that the program's start asks for may come up over the sign-in on a
+        // busy machine: it is not this test's dialog, and goes at once.
+        if (link == nullptr || edit == nullptr) {
+            ++otherDialogs;
+            return IDCANCEL;
+        }
+        // Such a welcome, come and gone in the middle of a step, leaves the frame active and
+        // takes the step's input: the sign-in is made active and the step done again.
+        const auto step = [&](const std::function<void()>& input,
+                              const std::function<bool()>& done) {
+            for (int seen = -1; !done() && seen != otherDialogs;) {
+                seen = otherDialogs;
+                SetActiveWindow(dialog);
+                input();
+                tqtest::RunLoopUntil([&] { return done() || otherDialogs != seen; });
+            }
+            return done();
+        };
         RECT rect;
         GetWindowRect(link, &rect);
         const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
-        tqtest::PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
-        tqtest::PushMouse(SDL_MOUSEBUTTONUP, x, y);
-        EXPECT_TRUE(tqtest::RunLoopUntil([&] { return GetFocus() == edit; }));
-        SDL_Event text{};
-        text.type = SDL_TEXTINPUT;
-        std::snprintf(text.text.text, sizeof(text.text.text), "%s", "demo@example.com");
-        SDL_PushEvent(&text);
-        EXPECT_TRUE(tqtest::RunLoopUntil([&] { return TextOf(edit) == L"demo@example.com"; }));
+        EXPECT_TRUE(step(
+            [&] {
+                tqtest::PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+                tqtest::PushMouse(SDL_MOUSEBUTTONUP, x, y);
+            },
+            [&] { return GetFocus() == edit; }));
+        EXPECT_TRUE(step(
+            [&] {
+                SetFocus(edit);
+                SDL_Event text{};
+                text.type = SDL_TEXTINPUT;
+                std::snprintf(text.text.text, sizeof(text.text.text), "%s", "demo@example.com");
+                SDL_PushEvent(&text);
+            },
+            [&] { return TextOf(edit) == L"demo@example.com"; }));
         typed = TextOf(edit);
         // Back ends the dialog from its own loop.
         PushKey(SDL_KEYDOWN, SDLK_ESCAPE);

@@ -51,12 +51,14 @@ protected:
     void MakeLibrary() {
         ASSERT_EQ(db().open(path()), RC_OK);
         ASSERT_EQ(db().openStatus(), StoreOpenStatus::Healthy);
+        ASSERT_EQ(db().beginTransaction(), RC_OK);  // one commit: a few hundred would be slow
         for (int i = 0; i < 300; ++i) {
             auto book = MakeBook("97800000" + std::to_string(10000 + i),
                                  "A title long enough to fill pages " + std::to_string(i),
                                  {"Author" + std::to_string(i)});
             StoreBook(*book);
         }
+        ASSERT_EQ(db().commitTransaction(), RC_OK);
         db().close();
     }
 
@@ -110,6 +112,60 @@ TEST_F(DamagedLibraryTest, DamagedFilesAreReportedAndLeftAsTheyWere) {
         expectRefused(StoreOpenStatus::Damaged);
     }
     WriteAll(path(), healthy);
+    EXPECT_EQ(db().open(path()), RC_OK);
+    EXPECT_EQ(db().openStatus(), StoreOpenStatus::Healthy);
+}
+
+// An index that no longer matches its table, with every page still well formed: a row removed
+// while SQLite did not know the index (hidden from the schema meanwhile), so the index keeps an
+// entry for it. Only comparing the index with its table finds this.
+void RemoveARowBehindItsIndex(const std::string& path, const char* index, const char* deletion) {
+    auto exec = [](sqlite3* db, const std::string& sql) {
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    };
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    exec(db, "PRAGMA writable_schema=ON");
+    exec(db, std::string("CREATE TEMP TABLE hidden AS SELECT * FROM sqlite_master WHERE name='") +
+                 index + "'");
+    exec(db, std::string("DELETE FROM sqlite_master WHERE name='") + index + "'");
+    exec(db, "CREATE TABLE kept AS SELECT * FROM temp.hidden");
+    sqlite3_close(db);
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    exec(db, deletion);
+    exec(db, "PRAGMA writable_schema=ON");
+    exec(db, "INSERT INTO sqlite_master SELECT * FROM kept");
+    exec(db, "DROP TABLE kept");
+    sqlite3_close(db);
+}
+
+TEST_F(DamagedLibraryTest, AnIndexThatDisagreesWithItsTableIsDamage) {
+    MakeLibrary();
+    const std::string healthy = ReadAll(path());
+    const struct {
+        const char* index;
+        const char* deletion;
+    } cases[] = {
+        {"tq_client_products_i3",
+         "DELETE FROM tq_client_products WHERE id = (SELECT max(id) FROM tq_client_products)"},
+        {"tq_client_product_states_i2", "DELETE FROM tq_client_product_states WHERE id = 7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        WriteAll(path(), healthy);
+        RemoveARowBehindItsIndex(path(), c.index, c.deletion);
+        expectRefused(StoreOpenStatus::Damaged);
+    }
+}
+
+TEST_F(DamagedLibraryTest, AShortFileThatIsNoDatabaseIsDamageAndAnEmptyOneANewLibrary) {
+    for (const std::string& bytes : {std::string("x"), std::string(1, '\0'), std::string("SQLite"),
+                                     std::string("SQLite format 3") + std::string(1, '\0')}) {
+        SCOPED_TRACE(bytes.size());
+        WriteAll(path(), bytes);
+        expectRefused(StoreOpenStatus::Damaged);
+    }
+    WriteAll(path(), "");
     EXPECT_EQ(db().open(path()), RC_OK);
     EXPECT_EQ(db().openStatus(), StoreOpenStatus::Healthy);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "store/database.h"
+#include "tests/store/full_disk.h"
 #include "tests/store/store_fixture.h"
 
 namespace storetest {
@@ -178,6 +179,62 @@ TEST_F(DatabaseTest, CloseReportsAndRefusesLaterWork) {
     EXPECT_EQ(db().prepare("select 1", s), RC_DB_ERROR);
     EXPECT_EQ(db().exec("select 1"), RC_DB_ERROR);
     EXPECT_EQ(db().beginTransaction(), RC_DB_ERROR);
+}
+
+// A write that finds the disk full may make SQLite roll the whole transaction back by itself.
+// What follows must not commit piecemeal outside it: writes are refused until the transaction's
+// owner ends it, its commit reports the full disk, and only then does a new one begin.
+TEST_F(DatabaseTest, AFullDiskThatEndsATransactionRefusesWritesUntilItIsEnded) {
+    FullDisk disk;
+    reopen();  // through the full disk's file layer
+    ASSERT_EQ(db().exec("create table t (a TEXT)"), RC_OK);
+    ASSERT_EQ(db().exec("insert into t values ('before')"), RC_OK);
+
+    ASSERT_EQ(db().beginTransaction(), RC_OK);
+    ASSERT_EQ(db().exec("insert into t values ('in the transaction')"), RC_OK);
+    disk.leaveRoom(0);
+    const std::string big(100000, 'x');
+    std::unique_ptr<Statement> insert;
+    ASSERT_EQ(db().prepare("insert into t values (?)", insert), RC_OK);
+    insert->bindNextText(big);
+    EXPECT_FALSE(insert->stepDone());
+    insert.reset();
+    EXPECT_EQ(db().lastFailure(), RC_NO_SPACE);
+    ASSERT_TRUE(db().transactionLost());
+    disk.unlimited();
+
+    // There is room again, but the transaction is gone: nothing may commit on its own.
+    EXPECT_EQ(db().exec("insert into t values ('after')"), RC_NO_SPACE);
+    ASSERT_EQ(db().prepare("insert into t values ('after')", insert), RC_OK);
+    EXPECT_FALSE(insert->stepDone());
+    insert.reset();
+    EXPECT_NE(db().beginTransaction(), RC_OK) << "the lost one is still open";
+    EXPECT_EQ(scalar("select group_concat(a) from t"), "before") << "reads go on";
+    EXPECT_EQ(db().commitTransaction(), RC_NO_SPACE);
+    EXPECT_FALSE(db().transactionLost());
+    EXPECT_EQ(db().rollbackTransaction(), RC_DB_ERROR) << "nothing is open any more";
+
+    ASSERT_EQ(db().beginTransaction(), RC_OK);
+    ASSERT_EQ(db().exec("insert into t values ('next')"), RC_OK);
+    ASSERT_EQ(db().commitTransaction(), RC_OK);
+    EXPECT_EQ(scalar("select group_concat(a) from t"), "before,next");
+    db().close();
+}
+
+TEST_F(DatabaseTest, ARollbackEndsALostTransaction) {
+    FullDisk disk;
+    reopen();
+    ASSERT_EQ(db().exec("create table t (a TEXT)"), RC_OK);
+    ASSERT_EQ(db().beginTransaction(), RC_OK);
+    disk.leaveRoom(0);
+    EXPECT_EQ(db().exec("insert into t values ('" + std::string(100000, 'x') + "')"), RC_NO_SPACE);
+    disk.unlimited();
+    ASSERT_TRUE(db().transactionLost());
+    EXPECT_EQ(db().rollbackTransaction(), RC_OK);
+    EXPECT_FALSE(db().transactionLost());
+    EXPECT_EQ(db().exec("insert into t values ('after')"), RC_OK);
+    EXPECT_EQ(count("t"), 1);
+    db().close();
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ protected:
             state.setProductEan(books[i].ean);
             state.setDeliveryId(std::to_string(40 + i));
             state.setReadingPositionTimestamp(books[i].lastRead);
-            state.insert();
+            EXPECT_NE(state.insert(), 0);
             exec("update tq_client_product_states set modified = " +
                  std::to_string(books[i].stateModified) + " where product_ean = '" + books[i].ean +
                  "'");
@@ -116,7 +116,10 @@ TEST_F(LibrarySortTest, AProductWithoutStateIsInvisibleAndLendingHidesOnlyFromLi
         EXPECT_TRUE(Product::findByEan(ean)) << ean;
     }
     // A state whose lending state is NULL does not pass the lending condition either.
-    db().exec("update tq_client_product_states set lending_state = NULL where product_ean = 'E4'");
+    EXPECT_EQ(
+        db().exec(
+            "update tq_client_product_states set lending_state = NULL where product_ean = 'E4'"),
+        RC_OK);
     EXPECT_EQ(Eans(LibraryQuery::getProducts(0, 5, SORT_TITLE_ASC, 2, 2)),
               (Eanlist{"E2", "E3", "E1"}));
 }
@@ -163,9 +166,11 @@ TEST_F(LibrarySortTest, SummariesCarryWhatTheLibraryListShows) {
     EXPECT_GT(e1.productState()->id(), 0);
 
     // A JSON image without "width" reads width 0.
-    db().exec(
-        "update tq_client_products set thumb_image = '{\"url\":\"u\",\"alt\":\"\"}' where "
-        "ean = 'E1'");
+    EXPECT_EQ(
+        db().exec(
+            "update tq_client_products set thumb_image = '{\"url\":\"u\",\"alt\":\"\"}' where "
+            "ean = 'E1'"),
+        RC_OK);
     EXPECT_EQ(Product::findByEan("E1")->thumbImage()->width(), 0);
 }
 
@@ -198,7 +203,8 @@ protected:
         store("F1", std::make_unique<StandardProduct>(), 1);
         store("F2", std::make_unique<StandardProduct>(), 3);
         store("F3", std::make_unique<StandardProduct>(), 1);
-        db().exec("update tq_client_products set sideloaded = NULL where ean = 'F3'");
+        EXPECT_EQ(db().exec("update tq_client_products set sideloaded = NULL where ean = 'F3'"),
+                  RC_OK);
         auto subscription = std::make_unique<PeriodicalProductDX>();
         subscription->setSubscription(true);
         store("S1", std::move(subscription), 3);
@@ -208,7 +214,8 @@ protected:
         auto orphan = std::make_unique<PeriodicalProductD8>();
         orphan->setSubscriptionEan("S9");
         store("I2", std::move(orphan), 1);
-        db().exec("update tq_client_products set sideloaded = 1 where ean = 'F2'");
+        EXPECT_EQ(db().exec("update tq_client_products set sideloaded = 1 where ean = 'F2'"),
+                  RC_OK);
     }
 
     Product* store(const std::string& ean, std::unique_ptr<Product> product, int lockerStatus) {
@@ -257,10 +264,11 @@ TEST_F(LibraryFilterTest, EveryFilterSelectsItsProducts) {
 
 TEST_F(LibraryFilterTest, AListedProductSavedWholeKeepsItsRow) {
     // What a finished download does: find the product, then save it whole.
-    db().exec(
-        "update tq_client_products set is_loanable = 1, current_issue_ean = 'I9', "
-        "current_issue_date = 777, is_free_product = 1, is_3gwl = 1, published = 5 where "
-        "ean = 'I1'");
+    EXPECT_EQ(
+        db().exec("update tq_client_products set is_loanable = 1, current_issue_ean = 'I9', "
+                  "current_issue_date = 777, is_free_product = 1, is_3gwl = 1, published = 5 where "
+                  "ean = 'I1'"),
+        RC_OK);
     const std::string columns =
         "select is_loanable, current_issue_ean, current_issue_date, is_free_product, is_3gwl, "
         "published, created, sideloaded, subscription_ean, locker_item_ean from "

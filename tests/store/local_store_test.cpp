@@ -73,7 +73,7 @@ TEST_F(LocalStoreTest, FindWithoutCriteriaReadsTheFirstRowAndIdsAreSixtyFourBit)
     EXPECT_EQ(row["email"], "a@b");
     // A table without an "id" column finds rows but gives no id.
     ColumnMap link = {{"product_id", "1"}, {"contributor_id", "2"}};
-    store().insert(TABLE_PRODUCT_CONTRIBUTOR, link);
+    EXPECT_NE(store().insert(TABLE_PRODUCT_CONTRIBUTOR, link), 0);
     ColumnMap linkRow;
     EXPECT_EQ(store().find(TABLE_PRODUCT_CONTRIBUTOR, linkRow, link), 0);
     EXPECT_EQ(linkRow["contributor_id"], "2");
@@ -228,8 +228,9 @@ protected:
                   RC_OK);
         ASSERT_EQ(db().exec("insert into tq_client_product_states (product_ean) values (NULL)"),
                   RC_OK);
-        SyncJournal::add(TABLE_PRODUCT_STATES, 1, "", SOURCE_LOCAL, OPERATION_REPLACE, false, false,
-                         0, "d");
+        EXPECT_EQ(SyncJournal::add(TABLE_PRODUCT_STATES, 1, "", SOURCE_LOCAL, OPERATION_REPLACE,
+                                   false, false, 0, "d"),
+                  RC_OK);
     }
     std::string column(const std::string& table, const std::string& column) {
         return scalar("select group_concat(" + column + ", ',') from (select " + column + " from " +

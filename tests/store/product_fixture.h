@@ -47,7 +47,7 @@ inline std::int64_t StoreBook(Product& product, bool withState = true,
         state.setProductEan(product.lockerItem()->ean());
         state.setDeliveryId(deliveryId);
         state.setLockerStatus(lockerStatus);
-        state.insert();
+        EXPECT_NE(state.insert(), 0);
     }
     return id;
 }

@@ -17,12 +17,22 @@ namespace {
 using ProductStateTest = StoreTest;
 
 TEST_F(ProductStateTest, ColumnsAndMapsReadTheirOwnForms) {
-    ColumnMap map = {{"product_ean", "E"}, {"lendable", "true"},   {"locker_status", "3"},
-                     {"rating", "4"},      {"lending_state", "5"}, {"lend_expires", "1700000000"}};
+    ColumnMap map = {{"product_ean", "E"},
+                     {"lendable", "true"},
+                     {"locker_status", "3"},
+                     {"rating", "4"},
+                     {"lending_state", "5"},
+                     {"lend_expires", "1700000000"},
+                     {"lend_started", "4102444800"},  // 2100, past 2^31
+                     {"offer_expires", "2147483648"},
+                     {"reading_position_timestamp", "1700000000123"}};  // in milliseconds
     ProductState fromService(map);
     EXPECT_FALSE(fromService.isLendable());  // only the exact "1" is true in a map
     EXPECT_EQ(fromService.lockerStatus(), 3);
     EXPECT_EQ(fromService.lendExpires(), 1700000000);
+    EXPECT_EQ(fromService.lendStarted(), 4102444800);
+    EXPECT_EQ(fromService.offerExpires(), 2147483648);
+    EXPECT_EQ(fromService.readingPositionTimestamp(), 1700000000123);
     EXPECT_EQ(fromService.id(), 0);
 
     fromService.setLendable(true);
@@ -39,6 +49,12 @@ TEST_F(ProductStateTest, ColumnsAndMapsReadTheirOwnForms) {
     EXPECT_TRUE(byDelivery->isLendable());  // a stored 1 reads as true
     EXPECT_EQ(byDelivery->lendingState(), 5);
     EXPECT_EQ(byDelivery->rating(), 4);
+    EXPECT_EQ(byDelivery->lendStarted(), 4102444800);
+    // A state replaced from the service's map keeps the whole time too.
+    ColumnMap replaced;
+    fromService.toMap(replaced);
+    byDelivery->fromMap(replaced);
+    EXPECT_EQ(byDelivery->readingPositionTimestamp(), 1700000000123);
     EXPECT_EQ(byDelivery->applicationData(), "{opaque}");
     EXPECT_EQ(byDelivery->lastDownload(), 0);
     EXPECT_EQ(byDelivery->created(), fromService.created());
@@ -47,8 +63,9 @@ TEST_F(ProductStateTest, ColumnsAndMapsReadTheirOwnForms) {
     EXPECT_FALSE(ProductState::findByProductEan("E' or 1=1 --"));
     EXPECT_FALSE(ProductState::findByDeliveryId(43));
 
-    db().exec("update tq_client_product_states set locker_status = '' where id = " +
-              std::to_string(fromService.id()));
+    EXPECT_EQ(db().exec("update tq_client_product_states set locker_status = '' where id = " +
+                        std::to_string(fromService.id())),
+              RC_OK);
     EXPECT_EQ(ProductState::findByRowId(fromService.id())->lockerStatus(), 0);
 }
 
@@ -93,7 +110,7 @@ TEST_F(SaveLocalChangeTest, AStoreBookIsJournaledOnceWhileThatChangeIsPending) {
     EXPECT_EQ(items[0]->data(), "42");
 
     // Without the journal flag the change is stored and nothing more is journaled.
-    SyncJournal::clear();
+    EXPECT_EQ(SyncJournal::clear(), RC_OK);
     state->setReadingPosition("quiet");
     EXPECT_EQ(state->saveLocalChange(false), RC_OK);
     EXPECT_EQ(storedPosition(), "quiet");
@@ -102,7 +119,9 @@ TEST_F(SaveLocalChangeTest, AStoreBookIsJournaledOnceWhileThatChangeIsPending) {
 
 TEST_F(SaveLocalChangeTest, AJournalRefusalUndoesTheChange) {
     const std::unique_ptr<ProductState> state = storeBook(false);
-    SyncJournal::addLocalChange(TABLE_PRODUCT_STATES, state->id(), "", OPERATION_DELETE, "42");
+    EXPECT_EQ(
+        SyncJournal::addLocalChange(TABLE_PRODUCT_STATES, state->id(), "", OPERATION_DELETE, "42"),
+        RC_OK);
     EXPECT_EQ(state->saveLocalChange(), RC_CHANGE_DROPPED);
     EXPECT_EQ(storedPosition(), "");
     EXPECT_EQ(journalRows(), 1);
@@ -148,7 +167,7 @@ TEST_F(SaveLocalChangeTest, ASaveDuringASynchronisationWaitsForIt) {
     const std::unique_ptr<ProductState> state = storeBook(false);
     for (const bool syncCommits : {true, false}) {
         SCOPED_TRACE(syncCommits ? "sync commits" : "sync rolls back");
-        SyncJournal::clear();
+        EXPECT_EQ(SyncJournal::clear(), RC_OK);
         const SaveDuringSync run = SaveDuringASynchronisation(100, syncCommits, [&] {
             state->setReadingPosition(syncCommits ? "during commit" : "during rollback");
             return state->saveLocalChange();

@@ -34,13 +34,15 @@ inline SaveDuringSync SaveDuringASynchronisation(int serverRows, bool syncCommit
     std::thread sync([&] {
         LocalStore& store = *LocalStore::instance();
         syncBegin = store.beginTransaction();
-        SyncJournal::add(TABLE_PRODUCTS, 1, "s1", SOURCE_SERVER, OPERATION_ADD, false, false, 1,
-                         "");
+        EXPECT_EQ(SyncJournal::add(TABLE_PRODUCTS, 1, "s1", SOURCE_SERVER, OPERATION_ADD, false,
+                                   false, 1, ""),
+                  RC_OK);
         transactionOpen.Set();
         saveStarting.Wait();
         for (int i = 2; i <= serverRows; ++i) {
-            SyncJournal::add(TABLE_PRODUCTS, i, "s" + std::to_string(i), SOURCE_SERVER,
-                             OPERATION_ADD, false, false, 1, "");
+            EXPECT_EQ(SyncJournal::add(TABLE_PRODUCTS, i, "s" + std::to_string(i), SOURCE_SERVER,
+                                       OPERATION_ADD, false, false, 1, ""),
+                      RC_OK);
         }
         syncEnd = syncCommits ? store.commitTransaction() : store.rollbackTransaction();
     });

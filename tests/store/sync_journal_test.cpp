@@ -96,10 +96,15 @@ TEST_F(SyncJournalTest, AnAbsorbedChangeMovesThePendingRowsModifiedTime) {
 
 TEST_F(SyncJournalTest, OnlyAPendingLocalRowOfTheSameItemCoalesces) {
     // Acknowledged, mapped or server rows of the item, or another data text, are other items.
-    SyncJournal::add(TABLE_PRODUCT_STATES, 42, "", SOURCE_LOCAL, REP, true, false, 0, "delivery-1");
-    SyncJournal::add(TABLE_PRODUCT_STATES, 42, "", SOURCE_LOCAL, DEL, false, true, 0, "delivery-1");
-    SyncJournal::add(TABLE_PRODUCT_STATES, 42, "", SOURCE_SERVER, DEL, false, false, 0,
-                     "delivery-1");
+    EXPECT_EQ(SyncJournal::add(TABLE_PRODUCT_STATES, 42, "", SOURCE_LOCAL, REP, true, false, 0,
+                               "delivery-1"),
+              RC_OK);
+    EXPECT_EQ(SyncJournal::add(TABLE_PRODUCT_STATES, 42, "", SOURCE_LOCAL, DEL, false, true, 0,
+                               "delivery-1"),
+              RC_OK);
+    EXPECT_EQ(SyncJournal::add(TABLE_PRODUCT_STATES, 42, "", SOURCE_SERVER, DEL, false, false, 0,
+                               "delivery-1"),
+              RC_OK);
     EXPECT_EQ(change(REP), RC_OK);
     EXPECT_EQ(change(REP, "delivery-2"), RC_OK);
     EXPECT_EQ(SyncJournal::addLocalChange(TABLE_BOOKMARKS, 42, "", REP, "delivery-1"), RC_OK);
@@ -127,10 +132,17 @@ TEST_F(SyncJournalTest, AChangeTheJournalCannotRecordIsReportedAsAFailure) {
 TEST_F(SyncJournalTest, QueryFiltersByEveryArgument) {
     const std::int64_t anchor = 4'102'444'800;  // past 2038
     const std::int64_t bigId = 5'000'000'000;   // above 2^31
-    SyncJournal::add(TABLE_PRODUCTS, bigId, "s1", SOURCE_SERVER, ADD, false, false, anchor, "");
-    SyncJournal::add(TABLE_PRODUCT_STATES, 7, "s2", SOURCE_SERVER, REP, true, false, anchor, "");
-    SyncJournal::add(TABLE_PRODUCT_STATES, 7, "", SOURCE_LOCAL, REP, false, false, 0, "d");
-    SyncJournal::add(TABLE_BOOKMARKS, 8, "s3", SOURCE_SERVER, DEL, true, true, 100, "");
+    EXPECT_EQ(
+        SyncJournal::add(TABLE_PRODUCTS, bigId, "s1", SOURCE_SERVER, ADD, false, false, anchor, ""),
+        RC_OK);
+    EXPECT_EQ(SyncJournal::add(TABLE_PRODUCT_STATES, 7, "s2", SOURCE_SERVER, REP, true, false,
+                               anchor, ""),
+              RC_OK);
+    EXPECT_EQ(
+        SyncJournal::add(TABLE_PRODUCT_STATES, 7, "", SOURCE_LOCAL, REP, false, false, 0, "d"),
+        RC_OK);
+    EXPECT_EQ(SyncJournal::add(TABLE_BOOKMARKS, 8, "s3", SOURCE_SERVER, DEL, true, true, 100, ""),
+              RC_OK);
 
     struct Case {
         int dataType, acked, mapped, operation;
@@ -178,8 +190,9 @@ TEST_F(SyncJournalTest, QueryFiltersByEveryArgument) {
 TEST_F(SyncJournalTest, AServerRowIsStoredAsARecordOfTheSameValuesIs) {
     // add writes its row with a statement of its own; the stored types and values must match
     // what a row saved through its column map holds, for the queries and readers of both.
-    SyncJournal::add(TABLE_PRODUCTS, 5'000'000'000, "locker|1", SOURCE_SERVER, ADD, true, false,
-                     4'102'444'800, "9780000000001");
+    EXPECT_EQ(SyncJournal::add(TABLE_PRODUCTS, 5'000'000'000, "locker|1", SOURCE_SERVER, ADD, true,
+                               false, 4'102'444'800, "9780000000001"),
+              RC_OK);
     SyncItem item;
     item.setDataType(TABLE_PRODUCTS);
     item.setSource(SOURCE_SERVER);
@@ -190,7 +203,8 @@ TEST_F(SyncJournalTest, AServerRowIsStoredAsARecordOfTheSameValuesIs) {
     item.setAcked(true);
     item.setData("9780000000001");
     ASSERT_EQ(item.save(), RC_OK);
-    SyncJournal::add(TABLE_BOOKMARKS, -3, "", SOURCE_LOCAL, DEL, false, true, 0, "");
+    EXPECT_EQ(SyncJournal::add(TABLE_BOOKMARKS, -3, "", SOURCE_LOCAL, DEL, false, true, 0, ""),
+              RC_OK);
     SyncItem other;
     other.setDataType(TABLE_BOOKMARKS);
     other.setSource(SOURCE_LOCAL);
@@ -252,8 +266,10 @@ TEST_F(SyncJournalTest, RowsRoundTripThroughTheirMaps) {
     ASSERT_EQ(stored.size(), 1u);
     stored[0]->setMapped(true);
     ASSERT_EQ(stored[0]->update(), RC_OK);
-    SyncJournal::add(TABLE_BOOKMARKS, 1, "", SOURCE_SERVER, ADD, true, false, 0, "");
-    SyncJournal::add(TABLE_BOOKMARKS, 2, "", SOURCE_SERVER, ADD, false, true, 0, "");
+    EXPECT_EQ(SyncJournal::add(TABLE_BOOKMARKS, 1, "", SOURCE_SERVER, ADD, true, false, 0, ""),
+              RC_OK);
+    EXPECT_EQ(SyncJournal::add(TABLE_BOOKMARKS, 2, "", SOURCE_SERVER, ADD, false, true, 0, ""),
+              RC_OK);
     EXPECT_EQ(SyncJournal::purgeAcknowledged(), RC_OK);
     std::vector<std::int64_t> left;
     for (const auto& row : all()) {

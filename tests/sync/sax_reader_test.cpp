@@ -101,6 +101,24 @@ TEST(SaxReaderTest, TextAndPathsAsTheReadersSeeThem) {
     EXPECT_FALSE(mixedCase.pathIs("/resp"));
 }
 
+// libxml2 refuses a single chunk over ten million bytes; a reply of a large library is longer.
+TEST(SaxReaderTest, ADocumentOverTenMegabytesIsReadWhole) {
+    constexpr int kItems = 60'000;
+    const std::string item = "<i>" + std::string(200, 'x') + "</i>";
+    std::string document = "<list>";
+    for (int i = 0; i < kItems; ++i) {
+        document += item;
+    }
+    document += "<total>" + std::to_string(kItems) + "</total></list>";
+    ASSERT_GT(document.size(), 10'000'000u);
+    RecordingReader reader;
+    EXPECT_EQ(reader.parseString(document), 0);
+    EXPECT_FALSE(reader.hasError());
+    ASSERT_EQ(reader.events.size(), 2u * kItems + 4);
+    EXPECT_EQ(reader.events[reader.events.size() - 2], "-/list/total=60000");
+    EXPECT_EQ(reader.events[2 * kItems], "-/list/i=" + std::string(200, 'x'));
+}
+
 TEST(SaxReaderTest, AnErrorStopsTheEventsAndStays) {
     RecordingReader reader;
     EXPECT_NE(reader.parseString("<a><b></a><c/>"), 0);

@@ -133,7 +133,7 @@ std::int64_t SyncTest::addBook(const std::string& ean, const std::string& delive
     item->setEan(ean);
     item->setDeliveryId(deliveryId);
     product.setLockerItem(std::move(item));
-    product.insert();
+    EXPECT_NE(product.insert(), 0);
     ProductState state;
     state.setProductEan(ean);
     state.setDeliveryId(deliveryId);

@@ -46,7 +46,9 @@ protected:
         return message;
     }
     void addServerRow(int type, std::int64_t dataId, const std::string& serverId, int operation) {
-        SyncJournal::add(type, dataId, serverId, SOURCE_SERVER, operation, false, false, 5, "");
+        EXPECT_EQ(
+            SyncJournal::add(type, dataId, serverId, SOURCE_SERVER, operation, false, false, 5, ""),
+            RC_OK);
     }
 };
 
@@ -55,7 +57,8 @@ TEST_F(SyncMessageTest, TwoWayMessageIsByteExact) {
                         "rating, locker_status, reading_position, reading_position_timestamp) "
                         "values (7, 'E', '42', 3, '1', 'P', 100)"),
               RC_OK);
-    SyncJournal::addLocalChange(TABLE_PRODUCT_STATES, 7, "", OPERATION_REPLACE, "42");
+    EXPECT_EQ(SyncJournal::addLocalChange(TABLE_PRODUCT_STATES, 7, "", OPERATION_REPLACE, "42"),
+              RC_OK);
     addServerRow(TABLE_PRODUCTS, 12, "x|101", OPERATION_ADD);
     addServerRow(TABLE_PRODUCTS, 13, "x|102", OPERATION_ADD);
 
@@ -101,11 +104,14 @@ TEST_F(SyncMessageTest, ValuesAreEscapedSoEveryMessageIsWellFormed) {
     Bookmark bookmark;
     bookmark.setPosition(nasty);
     bookmark.setProductEan("E&1");
-    SyncJournal::addLocalChange(TABLE_BOOKMARKS, bookmark.insert(), nasty, OPERATION_REPLACE, "");
+    EXPECT_EQ(SyncJournal::addLocalChange(TABLE_BOOKMARKS, bookmark.insert(), nasty,
+                                          OPERATION_REPLACE, ""),
+              RC_OK);
     TextAnnotation annotation;
     annotation.setContent(nasty);
-    SyncJournal::addLocalChange(TABLE_TEXT_ANNOTATIONS, annotation.insert(), nasty,
-                                OPERATION_REPLACE, "");
+    EXPECT_EQ(SyncJournal::addLocalChange(TABLE_TEXT_ANNOTATIONS, annotation.insert(), nasty,
+                                          OPERATION_REPLACE, ""),
+              RC_OK);
     addServerRow(TABLE_BOOKMARKS, 3, nasty, OPERATION_ADD);
     ASSERT_EQ(db().exec("update tq_client_device set device_id = 'D<&>'"), RC_OK);
 
@@ -125,9 +131,9 @@ TEST_F(SyncMessageTest, AMapOfAnIdWithoutSecondTokenCarriesTheWholeId) {
               std::string::npos);
 }
 
-TEST_F(SyncMessageTest, MarkingSkipsRowsChangedSinceTheMessageWasBuilt) {
-    addBook("E1", "1");
-    addBook("E2", "2");
+TEST_F(SyncMessageTest, AcknowledgingSkipsRowsChangedSinceTheMessageWasBuilt) {
+    const std::int64_t first = addBook("E1", "1");
+    const std::int64_t second = addBook("E2", "2");
     ASSERT_EQ(savePosition("E1", "p1"), RC_OK);
     ASSERT_EQ(savePosition("E2", "p2"), RC_OK);
     advanceSeconds(10);
@@ -136,9 +142,13 @@ TEST_F(SyncMessageTest, MarkingSkipsRowsChangedSinceTheMessageWasBuilt) {
     session.newMessage()->build(message);
     // The reader saves E2 again while the message is on its way; the change joins the row.
     ASSERT_EQ(savePosition("E2", "p2-newer"), RC_OK);
-    ASSERT_EQ(LocalStore::instance()->beginTransaction(), RC_OK);
-    session.messageBuilder()->markAllAcked();
-    ASSERT_EQ(LocalStore::instance()->commitTransaction(), RC_OK);
+    ASSERT_TRUE(session.parseReply(ReplyBuilder()
+                                       .alerts(200)
+                                       .status("Sync", kStatesStore.uri, "DEV1/product_states", 200)
+                                       .status("Replace", "", std::to_string(first), 200)
+                                       .status("Replace", "", std::to_string(second), 200)
+                                       .text()));
+    ASSERT_EQ(session.commit(), RC_OK);
 
     std::vector<std::unique_ptr<SyncItem>> pending;
     SyncJournal::query(TABLE_PRODUCT_STATES, 0, 0, SyncJournal::kAnyOperation,

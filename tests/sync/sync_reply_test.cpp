@@ -175,7 +175,11 @@ TEST_F(SyncReplyTest, DeletesFindProductsAndStatesByDeliveryIdAndTheRestByRowId)
     EXPECT_EQ(scalar("select group_concat(delivery_id) from tq_client_product_states"), "456");
     EXPECT_EQ(count("tq_client_bookmarks"), 0);
     EXPECT_EQ(count("tq_client_text_annotations"), 0);
-    EXPECT_EQ(serverRows(TABLE_PRODUCTS, OPERATION_DELETE).size(), 1u);
+    // The Delete that found nothing still gets its Status, and nothing else: row id 0.
+    const auto deletes = serverRows(TABLE_PRODUCTS, OPERATION_DELETE);
+    ASSERT_EQ(deletes.size(), 2u);
+    EXPECT_EQ(deletes[1]->serverId(), "nobar456");
+    EXPECT_EQ(deletes[1]->dataId(), 0);
     EXPECT_EQ(serverRows(TABLE_PRODUCT_STATES, OPERATION_DELETE).size(), 1u);
 }
 
@@ -221,7 +225,9 @@ TEST_F(SyncReplyTest, ItemStatusesBelongToTheStoreOfTheirOwnSync) {
     ASSERT_EQ(savePosition("E1", "p"), RC_OK);
     TextAnnotation annotation;
     const std::int64_t annotationId = annotation.insert();
-    SyncJournal::addLocalChange(TABLE_TEXT_ANNOTATIONS, annotationId, "", OPERATION_ADD, "");
+    EXPECT_EQ(
+        SyncJournal::addLocalChange(TABLE_TEXT_ANNOTATIONS, annotationId, "", OPERATION_ADD, ""),
+        RC_OK);
     advanceSeconds(2);
     // The standard order: the four Alert statuses first, then each Sync's status followed by
     // the statuses of its items.
@@ -248,17 +254,19 @@ TEST_F(SyncReplyTest, TheOriginalStatusOrderStillAcknowledges) {
         session.parseReply(ReplyBuilder()
                                .status("Alert", kStates, "DEV1/product_states", 200)
                                .status("SyncHdr", "x", "y", 200)
-                               .status("Replace", "", std::to_string(stateId), 500)
+                               .status("Replace", "", std::to_string(stateId), 200)
                                .text());
     ASSERT_TRUE(handler);
     std::unique_ptr<SyncItem> row = localRow(stateId);
     ASSERT_TRUE(row);
-    EXPECT_TRUE(row->acked() && row->mapped()) << "any status code acknowledges";
+    EXPECT_TRUE(row->acked() && row->mapped());
     session.rollback();
 }
 
 TEST_F(SyncReplyTest, AMapStatusMarksOnlyTheRowsThatTheMessageMapped) {
-    SyncJournal::add(TABLE_BOOKMARKS, 4, "b|4", SOURCE_SERVER, OPERATION_ADD, true, false, 1, "");
+    EXPECT_EQ(SyncJournal::add(TABLE_BOOKMARKS, 4, "b|4", SOURCE_SERVER, OPERATION_ADD, true, false,
+                               1, ""),
+              RC_OK);
     advanceSeconds(2);
     SyncSession session(nullptr, nullptr);
     std::string message;

@@ -92,16 +92,17 @@ TEST_F(SyncSessionTest, AnAcceptedReplyIsAppliedAndCommittedWithTheNewAnchor) {
     EXPECT_NE(http_.sent[0].find("Offset=\"local\""), std::string::npos);
     EXPECT_TRUE(Product::findByEan("E2"));
     EXPECT_EQ(lastSync(), kStartSeconds + 60);
-    EXPECT_EQ(pendingLocalRows(), 0) << "the sent position is acknowledged";
+    EXPECT_EQ(pendingLocalRows(), 1) << "the reply said nothing of the sent position";
 
-    // The next message acknowledges and maps the service's two Adds.
+    // The next message acknowledges and maps the service's two Adds, and sends the position
+    // again.
     http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
     advanceSeconds(5);
     EXPECT_EQ(sync(), RC_OK);
     EXPECT_NE(http_.sent[1].find("<Last>" + std::to_string(kStartSeconds + 60) + "</Last>"),
               std::string::npos);
     EXPECT_NE(http_.sent[1].find("<MapItem><Target><LocURI>202</LocURI>"), std::string::npos);
-    EXPECT_EQ(http_.sent[1].find("Offset=\"local\""), std::string::npos);
+    EXPECT_NE(http_.sent[1].find("Offset=\"local\""), std::string::npos);
 }
 
 TEST_F(SyncSessionTest, ASlowSyncRefillsTheLibraryAndKeepsUnsentPositions) {
@@ -138,6 +139,63 @@ TEST_F(SyncSessionTest, ASlowSyncRefillsTheLibraryAndKeepsUnsentPositions) {
     advanceSeconds(5);
     EXPECT_EQ(sync(), RC_OK);
     EXPECT_NE(http_.sent[2].find("Offset=\"local\""), std::string::npos);
+}
+
+TEST_F(SyncSessionTest, ASlowSyncWhoseReplyIsOverTenMegabytesApplies) {
+    constexpr int kBooks = 220;
+    const std::string longTitle(50'000, 't');
+    std::vector<std::string> products;
+    for (int i = 0; i < kBooks; ++i) {
+        const std::string id = std::to_string(1000 + i);
+        products.push_back(ItemCommand("Add", "locker|" + id, "",
+                                       LockerItemPayload("E" + id, id, longTitle + id)));
+    }
+    const std::string slowReply = ReplyBuilder().alerts(200).sync(kLocker, products).text();
+    ASSERT_GT(slowReply.size(), 10'000'000u);
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(508).text()}, {RC_OK, slowReply}};
+    EXPECT_EQ(sync(), RC_OK);
+    EXPECT_EQ(count("tq_client_products"), kBooks);
+    EXPECT_EQ(lastSync(), kStartSeconds + 60);
+}
+
+// The service took these Adds in an exchange whose end the device never recorded; the slow
+// reply brings them back, and they are that copy, not new items to send.
+TEST_F(SyncSessionTest, ASlowSyncSendsNoAddThatItsReplyBroughtBack) {
+    addBook("S1", "0", "", /*sideloaded=*/true);
+    for (const auto& [ean, position] :
+         {std::pair<const char*, const char*>{"E1", "held"}, {"E1", "new"}, {"S1", "side"}}) {
+        Bookmark bookmark;
+        bookmark.setProductEan(ean);
+        bookmark.setPosition(position);
+        ASSERT_EQ(
+            SyncJournal::addLocalChange(TABLE_BOOKMARKS, bookmark.insert(), "", OPERATION_ADD, ""),
+            RC_OK);
+    }
+    auto bookmarkAdd = [](const std::string& id, const std::string& ean,
+                          const std::string& position) {
+        return ItemCommand("Add", id, "",
+                           "<Bookmark Id=\"" + id + "\" Ean=\"" + ean +
+                               "\" DateCreated=\"1\" DateModified=\"1\" StartAbs=\"" + position +
+                               "\" />");
+    };
+    const std::string slowReply =
+        ReplyBuilder()
+            .alerts(200)
+            .sync(kBookmarksStore.uri, {bookmarkAdd("bookmark|1", "E1", "held"),
+                                        bookmarkAdd("bookmark|2", "S1", "side")})
+            .text();
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(508).text()}, {RC_OK, slowReply}};
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(scalar("select group_concat(position || '=' || server_id, ' ') from (select * "
+                     "from tq_client_bookmarks order by position)"),
+              "held=bookmark|1 new= side=bookmark|2");
+    EXPECT_EQ(pendingLocalRows(), 1) << "only the bookmark the service lacks goes";
+
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
+    advanceSeconds(5);
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(Occurrences(http_.sent[2], "<Add>"), 1u);
+    EXPECT_NE(http_.sent[2].find("StartAbs=\"new\""), std::string::npos);
 }
 
 TEST_F(SyncSessionTest, AFailedSlowExchangeLeavesTheLibraryAsItWas) {
@@ -252,9 +310,101 @@ TEST_F(SyncSessionTest, AChangeIsAcknowledgedExactlyWhenTheMessageCarriedIt) {
     }
 }
 
-TEST_F(SyncSessionTest, AnAddChangedWhileItTravelsGoesNextAsAReplaceOfTheServiceItem) {
+// A change is done only when the service says it took it: one it could not take now, or of
+// which its reply says nothing, goes again with the next message; one it will never take is
+// dropped.
+TEST_F(SyncSessionTest, AChangeIsAcknowledgedOnlyWhenTheServiceTookIt) {
+    const std::string stateId = scalar("select id from tq_client_product_states");
+    struct Case {
+        const char* name;
+        int status;  // 0: no Status for the item
+        bool pending;
+    };
+    const Case cases[] = {
+        {"500", 500, true}, {"503", 503, true},  {"408", 408, true},  {"429", 429, true},
+        {"none", 0, true},  {"200", 200, false}, {"404", 404, false}, {"418", 418, false},
+    };
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        advanceSeconds(10);
+        const std::string position = std::string("at ") + c.name;
+        ASSERT_EQ(savePosition("E1", position), RC_OK);
+        ReplyBuilder reply;
+        reply.alerts(200);
+        if (c.status != 0) {
+            reply.status("Sync", kStates, "DEV1/product_states", 200)
+                .status("Replace", "", stateId, c.status);
+        }
+        http_.replies = {{RC_OK, reply.text()}};
+        http_.sent.clear();
+        ASSERT_EQ(sync(), RC_OK);
+        EXPECT_EQ(pendingLocalRows(), c.pending ? 1 : 0);
+
+        // Sent again until the service takes it.
+        http_.replies = {{RC_OK, ReplyBuilder()
+                                     .alerts(200)
+                                     .status("Sync", kStates, "DEV1/product_states", 200)
+                                     .status("Replace", "", stateId, 200)
+                                     .text()}};
+        ASSERT_EQ(sync(), RC_OK);
+        EXPECT_EQ(Occurrences(http_.sent[1], "Offset=\"" + position + "\""), c.pending ? 1u : 0u);
+        EXPECT_EQ(pendingLocalRows(), 0);
+    }
+}
+
+TEST_F(SyncSessionTest, AnAddWithoutAStatusStaysPending) {
     http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
     ASSERT_EQ(sync(), RC_OK);
+    Bookmark bookmark;
+    bookmark.setProductEan("E1");
+    bookmark.setPosition("here");
+    const std::int64_t id = bookmark.insert();
+    ASSERT_NE(id, 0);
+    ASSERT_EQ(SyncJournal::addLocalChange(TABLE_BOOKMARKS, id, "", OPERATION_ADD, ""), RC_OK);
+    http_.sent.clear();
+    ASSERT_EQ(sync(), RC_OK);
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(Occurrences(http_.sent[0], "<Add>"), 1u);
+    EXPECT_EQ(Occurrences(http_.sent[1], "<Add>"), 1u) << "sent again";
+    EXPECT_EQ(scalar("select count(*) from tq_client_sync_items where data_type = 9 and "
+                     "acked = 0"),
+              "1");
+}
+
+// Every command of the service gets its Status, a Delete of an item that is gone already too.
+TEST_F(SyncSessionTest, ADoubleDeleteGetsAStatusForEachCommand) {
+    Bookmark bookmark;
+    bookmark.setProductEan("E1");
+    const std::int64_t id = bookmark.insert();
+    ASSERT_NE(id, 0);
+    const std::string bookmarkDelete = ItemCommand("Delete", "bookmark|5", std::to_string(id), "");
+    const std::string bookDelete = ItemCommand("Delete", "locker|101", "", "");
+    http_.replies = {{RC_OK, ReplyBuilder()
+                                 .alerts(200)
+                                 .sync(kBookmarksStore.uri, {bookmarkDelete, bookmarkDelete})
+                                 .sync(kLocker, {bookDelete, bookDelete})
+                                 .text()},
+                     {RC_OK, ReplyBuilder().alerts(200).text()}};
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_FALSE(Bookmark::findByRowId(id));
+    EXPECT_EQ(count("tq_client_products"), 0);
+    EXPECT_EQ(count("tq_client_bookmarks"), 0);
+    ASSERT_EQ(sync(), RC_OK);
+    ASSERT_EQ(http_.sent.size(), 2u);
+    EXPECT_EQ(Occurrences(http_.sent[1], "<Cmd>Delete</Cmd><SourceRef>bookmark|5</SourceRef>"), 2u);
+    EXPECT_EQ(Occurrences(http_.sent[1], "<Cmd>Delete</Cmd><SourceRef>locker|101</SourceRef>"), 2u);
+}
+
+TEST_F(SyncSessionTest, AnAddChangedWhileItTravelsGoesNextAsAReplaceOfTheServiceItem) {
+    const std::int64_t stateId = std::stoll(scalar("select id from tq_client_product_states"));
+    http_.replies = {{RC_OK, ReplyBuilder()
+                                 .alerts(200)
+                                 .status("Sync", kStates, "DEV1/product_states", 200)
+                                 .status("Replace", "", std::to_string(stateId), 200)
+                                 .text()}};
+    ASSERT_EQ(sync(), RC_OK);
+    ASSERT_EQ(pendingLocalRows(), 0);
     Bookmark bookmark;
     bookmark.setProductEan("E1");
     bookmark.setPosition("first");
@@ -277,7 +427,11 @@ TEST_F(SyncSessionTest, AnAddChangedWhileItTravelsGoesNextAsAReplaceOfTheService
     EXPECT_EQ(Occurrences(http_.sent[0], "<Add>"), 1u);
     EXPECT_EQ(pendingLocalRows(), 1);
 
-    http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
+    http_.replies = {{RC_OK, ReplyBuilder()
+                                 .alerts(200)
+                                 .status("Sync", kBookmarksStore.uri, "DEV1/bookmarks", 200)
+                                 .status("Replace", "bookmark|77", std::to_string(id), 200)
+                                 .text()}};
     ASSERT_EQ(sync(), RC_OK);
     EXPECT_EQ(http_.sent[1].find("<Add>"), std::string::npos) << "no second copy";
     EXPECT_NE(http_.sent[1].find("<Replace><CmdID>5</CmdID><Item><Target><LocURI>bookmark|77"),

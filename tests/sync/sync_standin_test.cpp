@@ -35,6 +35,8 @@ const std::string kFirstEan = "9781000000011";
 const std::string kSecondEan = "9781000000028";
 const std::string kThirdEan = "9781000000035";
 const char* kSyncPath = "/sync/001/Default.aspx";
+// An installation's own device id, as a current build makes one.
+const std::string kDeviceId = "5d41402abc4b2a76b9719d911017c592";
 
 std::int64_t RealNowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -50,9 +52,14 @@ public:
         if (duringPost) {
             duringPost();
         }
-        return WinInetHttpClient::post(url, text, body, out);
+        const ResultCode result = WinInetHttpClient::post(url, text, body, out);
+        if (afterPost) {
+            afterPost();
+        }
+        return result;
     }
     std::function<void()> duringPost;
+    std::function<void()> afterPost;  // the reply is in, nothing of it applied yet
 };
 
 class SyncStandinTest : public ::testing::Test {
@@ -67,9 +74,8 @@ protected:
         tqtest::PointServicesAtStandin();
         client_ = std::make_unique<InFlightHttpClient>();
         ASSERT_EQ(open(), RC_OK);
-        ASSERT_EQ(AccountService::registerDevice("1.0.0.27", "winmobile"), RC_OK);
-        ASSERT_EQ(AccountService::signInAndStore(email_, kPassword, "1.0.0.27", "winmobile"),
-                  RC_OK);
+        ASSERT_EQ(AccountService::registerDevice(kDeviceId, "winmobile"), RC_OK);
+        ASSERT_EQ(AccountService::signInAndStore(email_, kPassword, kDeviceId, "winmobile"), RC_OK);
     }
     void TearDown() override {
         standin().Command("clear");
@@ -123,6 +129,35 @@ protected:
         }
         return statement->columnText(0);
     }
+    // A bookmark and a note made on the device, journaled as Adds.
+    void addLocalBookmark(const std::string& position) {
+        Bookmark bookmark;
+        bookmark.setProductEan(kFirstEan);
+        bookmark.setPosition(position);
+        ASSERT_EQ(
+            SyncJournal::addLocalChange(TABLE_BOOKMARKS, bookmark.insert(), "", OPERATION_ADD, ""),
+            RC_OK);
+    }
+    void addLocalNote(const std::string& content) {
+        TextAnnotation annotation;
+        annotation.setProductEan(kFirstEan);
+        annotation.setPosition("OEBPS/chapter1.xhtml#point(/1/4/8)");
+        annotation.setPositionEnd("12");
+        annotation.setContent(content);
+        ASSERT_EQ(SyncJournal::addLocalChange(TABLE_TEXT_ANNOTATIONS, annotation.insert(), "",
+                                              OPERATION_ADD, ""),
+                  RC_OK);
+    }
+    std::string serverList(const std::string& collection) {
+        std::string listed;
+        EXPECT_TRUE(standin().Query("sync-list " + email_ + " " + collection, listed));
+        return listed;
+    }
+    std::int64_t localCount(const std::string& table, const std::string& column,
+                            const std::string& value) {
+        return std::stoll(
+            scalar("select count(*) from " + table + " where " + column + " = '" + value + "'"));
+    }
     // Local changes not yet acknowledged.
     std::int64_t pending() {
         return std::stoll(
@@ -151,6 +186,26 @@ TEST_F(SyncStandinTest, TheFirstSynchronisationFillsTheLibrary) {
     ASSERT_EQ(sync(), RC_OK);
     EXPECT_GT(lastSync(), anchor);
     EXPECT_EQ(count("tq_client_products"), 4);
+}
+
+// An installation an older release registered under the program version gets an own id at the
+// sign-in that starts its next sync, and that sync already speaks under it: the one after it is
+// a plain two-way exchange that carries a new reading position, not a slow sync that drops it.
+TEST_F(SyncStandinTest, ASharedDeviceIdIsReplacedBeforeTheFirstExchangeUsesIt) {
+    std::unique_ptr<Device> device = Device::loadCurrent();
+    device->setDeviceId("1.0.0.27");
+    ASSERT_EQ(device->save(), RC_OK);
+    ASSERT_EQ(sync(), RC_OK);
+    const std::string own = Device::loadCurrent()->deviceId();
+    EXPECT_NE(own, "1.0.0.27");
+    std::string exchanges;
+    ASSERT_TRUE(standin().Query("sync-exchanges " + email_ + " 1.0.0.27", exchanges));
+    EXPECT_EQ(exchanges.find('>'), std::string::npos)
+        << "an exchange went out under the shared id: " << exchanges;
+
+    ASSERT_EQ(savePosition(kSecondEan, "OEBPS/chapter2.xhtml#point(/1/4/7:3)"), RC_OK);
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(serverPosition(kSecondEan), "OEBPS/chapter2.xhtml#point(/1/4/7:3)");
 }
 
 TEST_F(SyncStandinTest, PositionsTravelBothWays) {
@@ -227,28 +282,10 @@ TEST_F(SyncStandinTest, EveryPendingChangeIsCarriedThroughASlowSyncAndArrivesOnc
     const Case cases[] = {
         {"a state Replace", [&] { ASSERT_EQ(savePosition(kSecondEan, "carried-position"), RC_OK); },
          "books", "carried-position", 1},
-        {"a bookmark Add",
-         [&] {
-             Bookmark bookmark;
-             bookmark.setProductEan(kFirstEan);
-             bookmark.setPosition("carried-bookmark");
-             ASSERT_EQ(SyncJournal::addLocalChange(TABLE_BOOKMARKS, bookmark.insert(), "",
-                                                   OPERATION_ADD, ""),
-                       RC_OK);
-         },
-         "bookmarks", "carried-bookmark", 1},
-        {"an annotation Add",
-         [&] {
-             TextAnnotation annotation;
-             annotation.setProductEan(kFirstEan);
-             annotation.setPosition("OEBPS/chapter1.xhtml#point(/1/4/8)");
-             annotation.setPositionEnd("12");
-             annotation.setContent("carried-note");
-             ASSERT_EQ(SyncJournal::addLocalChange(TABLE_TEXT_ANNOTATIONS, annotation.insert(), "",
-                                                   OPERATION_ADD, ""),
-                       RC_OK);
-         },
-         "annotations", "carried-note", 1},
+        {"a bookmark Add", [&] { addLocalBookmark("carried-bookmark"); }, "bookmarks",
+         "carried-bookmark", 1},
+        {"an annotation Add", [&] { addLocalNote("carried-note"); }, "annotations", "carried-note",
+         1},
         {"a bookmark Delete",
          [&] {
              const std::int64_t id = std::stoll(
@@ -269,11 +306,10 @@ TEST_F(SyncStandinTest, EveryPendingChangeIsCarriedThroughASlowSyncAndArrivesOnc
         ASSERT_EQ(sync(), RC_OK);  // refused, then slow
         ASSERT_EQ(sync(), RC_OK);  // the next two-way exchange sends the carried change
         ASSERT_EQ(sync(), RC_OK);  // and no later one sends it again
-        std::string listed;
-        ASSERT_TRUE(standin().Query("sync-list " + email_ + " " + c.collection, listed));
+        const std::string listed = serverList(c.collection);
         EXPECT_EQ(Occurrences(listed, c.mark), c.copies) << listed;
         std::string exchanges;
-        ASSERT_TRUE(standin().Query("sync-exchanges " + email_ + " 1.0.0.27", exchanges));
+        ASSERT_TRUE(standin().Query("sync-exchanges " + email_ + " " + kDeviceId, exchanges));
         EXPECT_EQ(exchanges.substr(exchanges.size() - 31), "200>508 201>200 200>200 200>200")
             << exchanges;
     }
@@ -325,6 +361,80 @@ TEST_F(SyncStandinTest, AProcessKilledWhileApplyingAReplyKeepsAllOrNothingOfIt) 
     EXPECT_EQ(localPosition(kSecondEan), "two");
     EXPECT_EQ(count("tq_client_products"), 3);
     EXPECT_EQ(serverPosition(kFirstEan), "one");
+}
+
+// The service commits an exchange and the device dies before it does: the device's Adds are
+// on the service, and the slow synchronisation that follows brings them back. They are there
+// once on each side, and nothing is sent for them again.
+TEST_F(SyncStandinTest, AddsTheServiceTookBeforeTheDeviceDiedArriveOnceAfterTheSlowSync) {
+    ASSERT_EQ(sync(), RC_OK);
+    addLocalBookmark("kept-bookmark");
+    addLocalNote("kept-note");
+    clock_.Advance(2000);
+
+    ClientApi::shutdown();  // no open connection crosses the fork
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (open() != RC_OK) {
+            _exit(3);
+        }
+        client_->afterPost = [] { _exit(42); };
+        LockerService::synchronize(nullptr, nullptr);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 42);
+    ASSERT_EQ(open(), RC_OK);
+    ASSERT_EQ(Occurrences(serverList("bookmarks"), "kept-bookmark"), 1u);
+
+    ASSERT_EQ(sync(), RC_OK);  // refused (the anchors differ), then slow
+    ASSERT_EQ(sync(), RC_OK);  // a two-way exchange after it
+    std::string exchanges;
+    ASSERT_TRUE(standin().Query("sync-exchanges " + email_ + " " + kDeviceId, exchanges));
+    EXPECT_EQ(exchanges.substr(exchanges.size() - 23), "200>508 201>200 200>200") << exchanges;
+    EXPECT_EQ(Occurrences(serverList("bookmarks"), "kept-bookmark"), 1u);
+    EXPECT_EQ(Occurrences(serverList("annotations"), "kept-note"), 1u);
+    EXPECT_EQ(localCount("tq_client_bookmarks", "position", "kept-bookmark"), 1);
+    EXPECT_EQ(localCount("tq_client_text_annotations", "content", "kept-note"), 1);
+    EXPECT_NE(scalar("select server_id from tq_client_bookmarks where position = 'kept-bookmark'"),
+              "");
+    EXPECT_EQ(pending(), 0);
+}
+
+// The service applies the message, but its reply is cut short: the device sends the same Adds
+// again under the same row ids, the service answers that it has them (418, with its ids), and
+// the device takes those ids. One copy each.
+TEST_F(SyncStandinTest, AnAddSentAgainAfterACutReplyIsKeptOnce) {
+    ASSERT_EQ(sync(), RC_OK);
+    addLocalBookmark("retried-bookmark");
+    addLocalNote("retried-note");
+    ASSERT_TRUE(
+        standin().Command(std::string("fault ") + kSyncPath + " truncate=200 applied=1 times=1"));
+    ASSERT_EQ(sync(), RC_NETWORK_ERROR);
+    ASSERT_EQ(Occurrences(serverList("bookmarks"), "retried-bookmark"), 1u);
+
+    ASSERT_EQ(sync(), RC_OK);
+    ASSERT_EQ(sync(), RC_OK);
+    std::string exchanges;
+    ASSERT_TRUE(standin().Query("sync-exchanges " + email_ + " " + kDeviceId, exchanges));
+    EXPECT_EQ(exchanges.substr(exchanges.size() - 23), "200>200 200>200 200>200") << exchanges;
+    std::string sent;
+    ASSERT_TRUE(standin().Query("sync-sent " + email_ + " " + kDeviceId, sent));
+    EXPECT_EQ(Occurrences(sent, "bookmark:Add:"), 2u) << "sent again: " << sent;
+    const std::string bookmarks = serverList("bookmarks");
+    EXPECT_EQ(Occurrences(bookmarks, "retried-bookmark"), 1u) << bookmarks;
+    EXPECT_EQ(Occurrences(serverList("annotations"), "retried-note"), 1u);
+    EXPECT_EQ(localCount("tq_client_bookmarks", "position", "retried-bookmark"), 1);
+    EXPECT_EQ(localCount("tq_client_text_annotations", "content", "retried-note"), 1);
+    const std::string serverId =
+        scalar("select server_id from tq_client_bookmarks where position = 'retried-bookmark'");
+    ASSERT_EQ(serverId.rfind("bookmark|", 0), 0u) << serverId;
+    EXPECT_NE(bookmarks.find("\"" + serverId.substr(9) + "\":{\"created\""), std::string::npos)
+        << "the device took the service's id: " << bookmarks;
+    EXPECT_EQ(pending(), 0);
 }
 
 }  // namespace

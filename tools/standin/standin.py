@@ -20,8 +20,14 @@ Routes:
                               taken from the query field "disposition"
 
 Commands, one a line on standard input, each answered by one line ("ok" or "error ..."):
-  fault <route> [status=N] [truncate=N] [delay=SECONDS] [drop=1] [times=N]
-  clear [<route>]
+  fault <route> [status=N] [truncate=N] [nolength=1] [applied=1] [delay=SECONDS] [drop=1]
+        [times=N]
+  clear [<route>]                         a route's fault, or every fault and the record of
+                                          requests
+  await-request <path> [SECONDS]          answers once a request for the path came (since
+                                          the last clear), or "error" after SECONDS (60)
+  requests <path>                         answers "ok arrived=N answered=N": the requests for
+                                          the path that came, and those whose reply ended
   version <text>
   account <email> <password>
   sync-fault 508|noalert|alert401|none [times=N]
@@ -46,7 +52,10 @@ Standard input reaching its end stops the stand-in.
 A fault applies to the route path (or to a prefix route such as /covers/) until it was
 used `times` times (no limit when absent): `delay` waits before the reply, `drop` closes the
 connection without a reply, `status` replies with that status, `truncate` sends the
-headers of the full reply but only that many body bytes, then closes the connection.
+headers of the full reply but only that many body bytes, then closes the connection, and
+`nolength` sends the reply without Content-Length (its end is the connection's end). A sync
+reply cut short changes nothing at the service, unless `applied` says that the service had
+applied the message before the reply was lost (see syncml.py).
 """
 
 import argparse
@@ -87,10 +96,24 @@ class State:
             self.accounts[email] = password
         self.sessions = {}
         self.faults = {}
+        # path: [requests that came, requests whose reply ended], for tests that wait for a
+        # request to arrive rather than for time to pass.
+        self.requests = {}
+        self.request_came = threading.Condition(self.lock)
         self.library = args.library
         self.covers = args.covers
         self.version_text = args.version_text
         self.sync = syncml.SyncService(args.sync_data)
+
+    def note_request(self, path, answered=False):
+        with self.lock:
+            counts = self.requests.setdefault(path, [0, 0])
+            counts[1 if answered else 0] += 1
+            self.request_came.notify_all()
+
+    def await_request(self, path, seconds):
+        with self.lock:
+            return self.request_came.wait_for(lambda: path in self.requests, timeout=seconds)
 
     def take_fault(self, path):
         with self.lock:
@@ -189,6 +212,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def dispatch(self):
         body = self.read_body()
         path = urllib.parse.urlsplit(self.path).path
+        self.state.note_request(path)
+        try:
+            self.answer(path, body)
+        finally:
+            self.state.note_request(path, answered=True)
+
+    def answer(self, path, body):
         self.fault = self.state.take_fault(path)
         if self.fault:
             if self.fault.get("delay"):
@@ -237,11 +267,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             headers = list(headers) + [("Content-Range", f"bytes {first}-{last}/{total}")]
         self.send_response(status)
         self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(body)))
+        if not (self.fault and self.fault.get("nolength")):
+            self.send_header("Content-Length", str(len(body)))
         for name, value in headers:
             self.send_header(name, value)
         cut = self.fault.get("truncate") if self.fault else None
-        if cut is not None:
+        unsized = bool(self.fault and self.fault.get("nolength"))
+        if cut is not None or unsized:
             self.send_header("Connection", "close")
         self.end_headers()
         if self.command == "HEAD":
@@ -256,6 +288,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass
             return
         self.wfile.write(body)
+        if unsized:
+            self.close_connection = True
 
     def requested_range(self, size):
         header = self.headers.get("Range") or ""
@@ -309,7 +343,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         self.reply(200, reply, "application/vnd.syncml+xml")
         if not (self.fault and self.fault.get("truncate") is not None):
-            commit()
+            commit(delivered=True)
+        elif self.fault.get("applied"):
+            commit(delivered=False)
 
     def library_item(self, delid):
         """(file path, EAN) of a delivery id: from library.json when present, else <delid>.epub;
@@ -440,7 +476,8 @@ def parse_fault(words):
     fault = {}
     for word in words:
         key, sep, value = word.partition("=")
-        if not sep or key not in ("status", "truncate", "delay", "drop", "times"):
+        if not sep or key not in ("status", "truncate", "nolength", "applied", "delay", "drop",
+                                  "times"):
             raise ValueError(f"bad fault setting {word!r}")
         fault[key] = float(value) if key == "delay" else int(value)
     return fault
@@ -461,6 +498,15 @@ def command(state, line):
                     state.faults.pop(words[1], None)
                 else:
                     state.faults.clear()
+                    state.requests.clear()
+        elif words[0] == "await-request" and len(words) in (2, 3):
+            seconds = float(words[2]) if len(words) == 3 else 60.0
+            if not state.await_request(words[1], seconds):
+                return f"error no request for {words[1]}"
+        elif words[0] == "requests" and len(words) == 2:
+            with state.lock:
+                arrived, answered = state.requests.get(words[1], [0, 0])
+            return f"ok arrived={arrived} answered={answered}"
         elif words[0] == "version" and len(words) == 2:
             state.version_text = words[1]
         elif words[0] == "account" and len(words) == 3:

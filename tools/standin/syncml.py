@@ -22,9 +22,16 @@ One exchange:
   * an Alert 201: the device's store is taken as empty, and everything goes down as Adds;
   * otherwise the device's Map items and item commands are applied (states by delivery id and
     EAN; bookmarks and annotations added, replaced and deleted by their server ids, an Add
-    answered with the new item's server id; none is echoed back to the device it came from),
-    and the store's changes since the device's last exchange go down.
-The new anchors, maps and the device's changes are kept only when the reply went out whole.
+    answered 201 with the new item's server id; none is echoed back to the device it came
+    from), and the store's changes since the device's last exchange go down. An Add whose
+    device row id (its Source LocURI) the service already maps to a live item of the store is
+    the same Add sent again: it is answered 418 (already exists) with that item's server id,
+    and nothing is added.
+The new anchors, maps and the device's changes are kept when the reply went out whole. When
+it was cut short, nothing is kept, or, when the service had applied the message first (the
+"applied" fault of standin.py), the device's changes and the device row ids of its Adds are
+kept but its anchors and what it was told are not: the exchange did not end, so the device
+comes again with the same anchor and the same changes, and the service sends its own again.
 
 Server ids are "<kind>|<key>": the device's Map names the key (the second token), and the
 delivery id is the key of locker items and states.
@@ -240,16 +247,19 @@ class SyncService:
     # The exchange ------------------------------------------------------------------------
 
     def exchange(self, email, body, server_url):
-        """(HTTP status, reply bytes, commit) for one message; commit() keeps its effects."""
+        """(HTTP status, reply bytes, commit) for one message.
+
+        commit(delivered) keeps its effects: all of them when the reply went out whole.
+        """
         try:
             message = parse_message(body)
         except (ET.ParseError, ValueError):
-            return 400, b"ill-formed SyncML message\n", lambda: None
+            return 400, b"ill-formed SyncML message\n", lambda delivered=True: None
         reply = Reply(message, server_url)
         if email is None:
             reply.header_status = 401
             reply.alert_status = {store: 401 for store in message.alerts}
-            return 200, reply.text(), lambda: None
+            return 200, reply.text(), lambda delivered=True: None
         device = message.device
         with self.lock:
             fault = self.fault
@@ -258,11 +268,12 @@ class SyncService:
                 if self.fault_times <= 0:
                     self.fault, self.fault_times = None, None
             library = json.loads(json.dumps(self.library(email)))  # worked on as a copy
+            before = json.loads(json.dumps(library.get("devices", {}).get(device, {})))
             record = self.record(email, message)
         if fault == "alert401":
             reply.alert_status = {store: 401 for store in message.alerts}
             record["status"] = 401
-            return 200, reply.text(), lambda: None
+            return 200, reply.text(), lambda delivered=True: None
         stale = [store for store, alert in message.alerts.items()
                  if alert["code"] == "200" and (
                      alert["last"] is None or
@@ -270,7 +281,7 @@ class SyncService:
         if fault == "508" or stale:
             reply.alert_status = {store: 508 for store in message.alerts}
             record["status"] = 508
-            return 200, reply.text(), lambda: None
+            return 200, reply.text(), lambda delivered=True: None
 
         for store, alert in message.alerts.items():
             if alert["code"] == "201":
@@ -297,7 +308,11 @@ class SyncService:
             state["anchor"] = alert["next"]
             state["told"] = library["counter"]
 
-        def commit():
+        def commit(delivered=True):
+            if not delivered:
+                for store, state in library["devices"][device].items():
+                    kept = before.get(store, {"anchor": None, "told": 0, "held": []})
+                    state.update(anchor=kept["anchor"], told=kept["told"], held=kept["held"])
             with self.lock:
                 self.accounts[email] = library
                 self.save()
@@ -332,6 +347,12 @@ class SyncService:
         kind = KINDS[store]
         held = store_sync(library, device, store)
         if command["cmd"] == "Add":
+            known = [key for key, local in held["map"].items()
+                     if command["source"] and local == command["source"]
+                     and key in collection and not collection[key].get("deleted")]
+            if known:
+                held["held"] = sorted(set(held["held"]) | {known[0]})
+                return 418, f"{kind}|{known[0]}"
             fields = item_fields(store, command["data"])
             if fields is None:
                 return 400, ""

@@ -114,6 +114,8 @@ TEST_F(SdlDisplayTest, APostFromAnotherThreadWakesTheWaitAndTheWindowShowsTheScr
     std::thread poster([&] { PostMessage(window_, WM_USER, 7, 0); });
     ASSERT_TRUE(RunUntil(WM_USER));
     poster.join();
+    // The post may come before the window's first paint, which waits for an empty queue.
+    UpdateWindow(window_);
     sdl_.Present();
     platform::DecodedImage image;
     ASSERT_TRUE(sdl_.ReadBack(&image));

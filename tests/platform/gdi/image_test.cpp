@@ -448,3 +448,15 @@ TEST(ImageCodec, DamagedPicturesNeverCrash) {
     }
     EXPECT_GT(decoded, 0);
 }
+
+TEST(ImageCodec, AGifFrameLargerThanTheBoundIsRefusedBeforeItIsAllocated) {
+    // A 2x2 screen whose first frame says 32770x65026: giflib would allocate its 2 GB raster.
+    const std::string gif(
+        "GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00"
+        ",\x00\x00\x00\x00\x02\x80\x02\xfe\x03\x02\x02\x84Q\x00;",
+        44);
+    DecodedImage image;
+    std::string error;
+    EXPECT_FALSE(platform::DecodeGif(gif.data(), gif.size(), &image, &error));
+    EXPECT_EQ(error, "GIF frame too large");
+}

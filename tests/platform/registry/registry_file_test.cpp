@@ -221,6 +221,30 @@ TEST_F(RegistryFileTest, ALeftoverTemporaryFileDoesNotDisturbTheOldFile) {
               platform::MakeStringValue(L"V", L"new").data);
 }
 
+TEST_F(RegistryFileTest, AFullDiskIsToldAsSuchAndLeavesTheOldFile) {
+    ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, L"K", L"V", L"old"), S_OK);
+    const std::string text = FileText();
+    for (const std::uint64_t room : {std::uint64_t{0}, std::uint64_t{text.size() / 2}}) {
+        platform::LimitFileWritesForTests(room);
+        const HRESULT written = RegistrySetString(HKEY_CURRENT_USER, L"K", L"V", L"new");
+        platform::LimitFileWritesForTests(platform::kNoWriteLimit);
+        EXPECT_EQ(written, HRESULT_FROM_WIN32(ERROR_DISK_FULL)) << room;
+        EXPECT_EQ(FileText(), text);
+        EXPECT_FALSE(HasTemporaryFile());
+    }
+    EXPECT_EQ(RegistrySetString(HKEY_CURRENT_USER, L"K", L"V", L"new"), S_OK);
+}
+
+TEST_F(RegistryFileTest, LeftoverTemporaryFilesGoAtTheNextStart) {
+    ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, L"K", L"V", L"old"), S_OK);
+    ASSERT_TRUE(platform::WriteFileAtomically(path_ + ".tmp-Ab12Cd", "half a file"));
+    ASSERT_TRUE(HasTemporaryFile());
+    RegistryStore fresh(PathSource(), nullptr);
+    fresh.RemoveLeftovers();
+    EXPECT_FALSE(HasTemporaryFile());
+    EXPECT_TRUE(platform::FileExists(path_));
+}
+
 TEST_F(RegistryFileTest, AProcessKilledWhileWritingLeavesAWholeFile) {
     constexpr size_t kBlobSize = 256 * 1024;
     int leftovers = 0;

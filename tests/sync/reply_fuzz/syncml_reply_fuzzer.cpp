@@ -19,20 +19,32 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!mkdtemp(folder)) {
         abort();
     }
-    const std::string path = std::string(folder) + "/TQ.db3";
+    // Removed when the process ends: SQLite refuses writes to a file unlinked under it.
+    static std::string path;
+    static std::string journal;
+    static std::string home;
+    home = folder;
+    path = home + "/TQ.db3";
+    journal = path + "-journal";
+    atexit([] {
+        unlink(journal.c_str());
+        unlink(path.c_str());
+        rmdir(home.c_str());
+    });
     if (Database::instance()->open(path) != RC_OK) {
         abort();
     }
-    unlink(path.c_str());  // gone when the process ends; the open file stays usable
-    Database::instance()->exec(
-        "insert into tq_client_device (email, password, device_id, device_name, last_sync) "
-        "values ('a@example.com', '', 'DEV1', 'winmobile', 5)");
-    Database::instance()->exec(
-        "insert into tq_client_products (ean, locker_item_ean, locker_item_delivery_id, type) "
-        "values ('E1', 'E1', '101', 1)");
-    Database::instance()->exec(
-        "insert into tq_client_product_states (product_ean, delivery_id, lending_state) "
-        "values ('E1', '101', 1)");
+    for (const char* row :
+         {"insert into tq_client_device (email, password, device_id, device_name, last_sync) "
+          "values ('a@example.com', '', 'DEV1', 'winmobile', 5)",
+          "insert into tq_client_products (ean, locker_item_ean, locker_item_delivery_id, type) "
+          "values ('E1', 'E1', '101', 1)",
+          "insert into tq_client_product_states (product_ean, delivery_id, lending_state) "
+          "values ('E1', '101', 1)"}) {
+        if (Database::instance()->exec(row) != RC_OK) {
+            abort();
+        }
+    }
     return 0;
 }
 
