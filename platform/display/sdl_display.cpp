@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
@@ -50,6 +51,27 @@ bool ReadDesktopClipboard(std::wstring* text) {
     return true;
 }
 
+// When the desktop cannot be reached (no X server, or one regenerating after its last client
+// left) SDL quietly falls back to a driver with no screen; a window there is never seen and
+// takes no input, so unless the user asked for such a driver the display did not open.
+bool FellBackToNoScreen(std::string* error) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) {
+        *error = "no video driver";
+        return true;
+    }
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) {
+        return false;
+    }
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked && std::strstr(asked, driver)) {
+        return false;
+    }
+    *error = std::string("the desktop's display could not be reached (SDL fell back to its ") +
+             driver + " driver)";
+    return true;
+}
+
 }  // namespace
 
 SdlDisplay::SdlDisplay() : impl_(std::make_unique<Impl>()) {}
@@ -64,6 +86,14 @@ bool SdlDisplay::Open(const ScreenConfig& config, int zoom, const std::string& t
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error) {
             *error = SDL_GetError();
+        }
+        return false;
+    }
+    std::string noScreen;
+    if (FellBackToNoScreen(&noScreen)) {
+        SDL_Quit();
+        if (error) {
+            *error = noScreen;
         }
         return false;
     }

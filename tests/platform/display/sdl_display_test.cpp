@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -144,6 +146,25 @@ TEST_F(SdlDisplayTest, ATurnedScreenKeepsTheWindowOnTheDesktop) {
     EXPECT_LE(x + turned.width * zoom, desktop.x + desktop.w);
     EXPECT_GE(y, desktop.y);
     EXPECT_LE(y + turned.height * zoom, desktop.y + desktop.h);
+}
+
+// A desktop that cannot be reached is an error to show, not a window nobody sees: SDL's
+// fallback to a driver with no screen left the program running, unseen, with no cursors.
+TEST(SdlDisplayOpen, FailsWhenTheDesktopCannotBeReached) {
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    ::setenv("DISPLAY", ":9876", 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("SDL_VIDEODRIVER");
+    platform::SdlDisplay sdl;
+    std::string error;
+    EXPECT_FALSE(sdl.Open(platform::SmallScreen(), 1, "test", &error));
+    EXPECT_NE(error.find("could not be reached"), std::string::npos) << error;
+    ::setenv("DISPLAY", display.c_str(), 1);
+    // Asked for by name, the screenless driver still opens.
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    EXPECT_TRUE(sdl.Open(platform::SmallScreen(), 1, "test", &error)) << error;
+    sdl.Close();
+    ::unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

@@ -127,9 +127,11 @@ bool XvfbServer::Start() {
         return false;
     }
     // -displayfd: the server picks a free display and writes its number once it takes clients.
+    // -noreset: left to itself the server starts over whenever its last client leaves, and a
+    // test that opens its window again at that moment finds no display.
     constexpr int kDisplayFd = 3;
     pid_ = Spawn({xvfb, "-displayfd", std::to_string(kDisplayFd), "-screen", "0", "1024x1024x24",
-                  "-nolisten", "tcp"},
+                  "-nolisten", "tcp", "-noreset"},
                  {{fds[1], kDisplayFd}}, {});
     ::close(fds[1]);
     std::string pending, number;
