@@ -30,6 +30,8 @@ private:
         int source;
         float weight;
     };
+    // One source row's pixels under an output column, weighted, summed per channel.
+    static void SumTaps(const std::uint8_t* bgra, const Tap* tap, const Tap* end, float* sums);
     void emit();
 
     std::uint8_t* out_;

@@ -276,6 +276,12 @@ void RendererImpl::layOutBook(std::unique_ptr<LayoutPass> owned) {
     }
     pass.progress[pass.shownItem] = 1;
     startBackground(pass);
+    // A client that is shown the first screen before the rest is laid out is painted next, and
+    // the layouts behind it run beside that canvas anyway: it is made while the item on show is
+    // laid out. (A client that waits for every item would have it add to the layout's peak.)
+    if (client_->allowsBackgroundLayout()) {
+        prepareCanvas(static_cast<int>(viewportWidth_), static_cast<int>(viewportHeight_));
+    }
     layOutItem(pass, pass.shownItem, text_, true);
     // A client that wants every screen known before the call that asked returns waits here.
     if (!client_->allowsBackgroundLayout()) {

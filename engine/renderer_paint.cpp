@@ -361,6 +361,9 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
         return;
     }
     try {
+        // The canvas is taken once the screen is laid out: a first layout has it made on a side
+        // thread meanwhile.
+        bool laidOut = ensureScreen();
         takePreparedCanvas();
         if (!canvas_) {
             canvas_ = TakeKeptCanvas(width, height);
@@ -368,7 +371,6 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
         if (!KeepCanvas(canvas_, width, height)) {
             throw std::bad_alloc();
         }
-        bool laidOut = ensureScreen();
         if (laidOut) {
             if (images_ && (current_.item != paintedScreen_.item ||
                             current_.screen != paintedScreen_.screen)) {

@@ -57,6 +57,28 @@ TEST(AreaScaler, EachPixelIsTheAverageOfTheAreaItCovers) {
     EXPECT_EQ(Scale({0, 0, 0, 0, 255, 255, 255, 255}, 2, 1, 1, 1), Pixels({128, 128, 128, 128}));
 }
 
+TEST(AreaScaler, EachChannelIsAveragedOnItsOwnAndHalvesRoundAwayFromZero) {
+    struct Case {
+        Pixels source;  // two pixels, averaged into one
+        Pixels scaled;
+    };
+    const Case cases[] = {
+        // Every channel its own average; 4.5 rounds up as 1.5 does (not to the even 4).
+        {{1, 4, 10, 255, 2, 5, 250, 255}, {2, 5, 130, 255}},
+        // Colour past its alpha (a picture that was not premultiplied right) is cut to it,
+        // channel by channel; the alpha's own half rounds up.
+        {{200, 10, 0, 100, 201, 11, 3, 101}, {101, 11, 2, 101}},
+        // The ends of the range stay there.
+        {{0, 255, 0, 255, 0, 255, 255, 255}, {0, 255, 128, 255}},
+        {{0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Scale(c.source, 2, 1, 1, 1), c.scaled);
+        // The same along a column.
+        EXPECT_EQ(Scale(c.source, 1, 2, 1, 1), c.scaled);
+    }
+}
+
 TEST(AreaScaler, RefusesEnlargingAndReportsAPictureThatEndedEarly) {
     EXPECT_TRUE(Scale(Grey({1, 2, 3, 4}), 2, 2, 3, 1).empty());
     EXPECT_TRUE(Scale(Grey({1, 2, 3, 4}), 2, 2, 1, 3).empty());
