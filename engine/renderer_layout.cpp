@@ -283,6 +283,10 @@ void RendererImpl::layOutBook(std::unique_ptr<LayoutPass> owned) {
         prepareCanvas(static_cast<int>(viewportWidth_), static_cast<int>(viewportHeight_));
     }
     layOutItem(pass, pass.shownItem, text_, true);
+    // Opening the book left free pages in this thread's heap (a 2,000-item package document's
+    // nodes: 3.4 MB), which the layout threads' heaps cannot use: they go back to the system
+    // while the first screen is painted, before the layouts behind it reach their peak.
+    trimHeap();
     // A client that wants every screen known before the call that asked returns waits here.
     if (!client_->allowsBackgroundLayout()) {
         if (pass.thread.joinable()) {
