@@ -74,23 +74,6 @@ std::string Repeat(const std::string& text, int times) {
     return out;
 }
 
-// A package of its own: the books above have one chapter per spine item.
-std::string Packaged(const std::string& manifest, const std::string& spine,
-                     const std::vector<std::pair<std::string, std::string>>& files) {
-    std::vector<std::pair<std::string, std::string>> entries = {
-        {"mimetype", "application/epub+zip"},
-        {"META-INF/container.xml",
-         "<?xml version=\"1.0\"?><container version=\"1.0\" "
-         "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
-         "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-         "</rootfiles></container>"},
-        {"OEBPS/content.opf",
-         "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\"><manifest>" +
-             manifest + "</manifest><spine>" + spine + "</spine></package>"}};
-    entries.insert(entries.end(), files.begin(), files.end());
-    return enginetest::BuildZip(entries);
-}
-
 std::string FloodedSvg() {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\">" +
            Repeat("<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\"/>", 400000) + "</svg>";
@@ -139,8 +122,9 @@ const std::vector<HostileBook>& Books() {
          }},
         {"SVG page of 400,000 elements",
          [] {
-             return Packaged("<item id=\"s\" href=\"p.svg\" media-type=\"image/svg+xml\"/>",
-                             "<itemref idref=\"s\"/>", {{"OEBPS/p.svg", FloodedSvg()}});
+             return enginetest::BuildEpub({.manifest = {{"s", "p.svg", "image/svg+xml"}},
+                                           .spine = {{"s"}},
+                                           .files = {{"OEBPS/p.svg", FloodedSvg()}}});
          }},
         {"one chapter, cached (for comparison)",
          [] {
@@ -149,10 +133,10 @@ const std::vector<HostileBook>& Books() {
          true},
         {"a spine naming one chapter 100,000 times, cached",
          [] {
-             return Packaged(
-                 "<item id=\"c\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>",
-                 Repeat("<itemref idref=\"c\"/>", 100000),
-                 {{"OEBPS/c1.xhtml", enginetest::Xhtml("<p>One chapter.</p>")}});
+             return enginetest::BuildEpub(
+                 {.manifest = {{"c", "c1.xhtml", "application/xhtml+xml"}},
+                  .spine = std::vector<enginetest::SpineItem>(100000, {"c"}),
+                  .files = {{"OEBPS/c1.xhtml", enginetest::Xhtml("<p>One chapter.</p>")}}});
          },
          true},
     };

@@ -26,15 +26,6 @@ const char kIdentifier[] = " urn:uuid:0C2A2B4E-5D6F-4A1B-9C8D-7E6F5A4B3C2D\n";
 // `rules`: more style, before the face of `family`.
 std::string Book(const std::string& family, const std::string& algorithm, const std::string& font,
                  const std::string& rules = "") {
-    std::string opf =
-        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
-        "unique-identifier=\"bookid\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-        "<dc:identifier id=\"bookid\">" +
-        std::string(kIdentifier) +
-        "</dc:identifier><dc:title>Fonts</dc:title></metadata><manifest>"
-        "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
-        "<item id=\"f\" href=\"fonts/face.ttf\" media-type=\"font/ttf\"/>"
-        "</manifest><spine><itemref idref=\"c1\"/></spine></package>";
     std::string chapter =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">"
         "<head><title>t</title><style>" +
@@ -49,16 +40,18 @@ std::string Book(const std::string& family, const std::string& algorithm, const 
         algorithm +
         "\"/><enc:CipherData><enc:CipherReference URI=\"OEBPS/fonts/face.ttf\"/>"
         "</enc:CipherData></enc:EncryptedData></encryption>";
-    return enginetest::BuildZip(
-        {{"mimetype", "application/epub+zip"},
-         {"META-INF/container.xml",
-          "<?xml version=\"1.0\"?><container version=\"1.0\" xmlns=\"urn:oasis:names:tc:"
-          "opendocument:xmlns:container\"><rootfiles><rootfile full-path=\"OEBPS/content.opf\" "
-          "media-type=\"application/oebps-package+xml\"/></rootfiles></container>"},
-         {"META-INF/encryption.xml", encryption},
-         {"OEBPS/content.opf", opf},
-         {"OEBPS/c1.xhtml", chapter},
-         {"OEBPS/fonts/face.ttf", font}});
+    return enginetest::BuildEpub(
+        {.uniqueIdentifier = "bookid",
+         .metadata = "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:identifier "
+                     "id=\"bookid\">" +
+                     std::string(kIdentifier) +
+                     "</dc:identifier><dc:title>Fonts</dc:title></metadata>",
+         .manifest = {{"c1", "c1.xhtml", "application/xhtml+xml"},
+                      {"f", "fonts/face.ttf", "font/ttf"}},
+         .spine = {{"c1"}},
+         .files = {{"META-INF/encryption.xml", encryption},
+                   {"OEBPS/c1.xhtml", chapter},
+                   {"OEBPS/fonts/face.ttf", font}}});
 }
 
 struct Result {

@@ -440,28 +440,12 @@ TEST_F(LayoutCacheTest, ASpineNamingOneChapterOverAndOverIsLaidOutAndKeptOnce) {
     const std::size_t files = FileCount(cacheFolder());
     std::filesystem::remove_all(cacheFolder());
 
-    // The same chapter named 100,000 times.
-    std::string spine;
-    for (int i = 0; i < 100000; ++i) {
-        spine += "<itemref idref=\"c\"/>";
-    }
-    const std::string opf =
-        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\"><manifest>"
-        "<item id=\"c\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
-        "<spine>" +
-        spine + "</spine></package>";
     tqrender::SimpleHost host;
     host.addResource(
         once.url, "application/epub+zip",
-        enginetest::BuildZip(
-            {{"mimetype", "application/epub+zip"},
-             {"META-INF/container.xml",
-              "<?xml version=\"1.0\"?><container version=\"1.0\" "
-              "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
-              "<rootfile full-path=\"OEBPS/content.opf\" "
-              "media-type=\"application/oebps-package+xml\"/></rootfiles></container>"},
-             {"OEBPS/content.opf", opf},
-             {"OEBPS/c1.xhtml", enginetest::Xhtml(chapter)}}));
+        enginetest::BuildEpub({.manifest = {{"c", "c1.xhtml", "application/xhtml+xml"}},
+                               .spine = std::vector<enginetest::SpineItem>(100000, {"c"}),
+                               .files = {{"OEBPS/c1.xhtml", enginetest::Xhtml(chapter)}}}));
     ASSERT_TRUE(host.open(once.url));
     host.renderer()->setFontSize(once.fontSize);
     host.renderer()->setViewport(once.width, once.height, true);
