@@ -213,7 +213,7 @@ TEST_F(SyncSessionTest, EveryRefusedOrBrokenReplyChangesNothing) {
     header401.headerStatus = 401;
     struct Case {
         const char* name;
-        std::vector<std::pair<ResultCode, std::string>> replies;
+        Replies replies;
         ResultCode result;
     };
     const Case cases[] = {
