@@ -14,6 +14,7 @@
 #include "engine/layout_cache.h"
 #include "platform/base/files.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/engine/first_screen.h"
 #include "tests/engine/web_font_wrap.h"
 #include "tests/support/temp_folder.h"
 #include "tools/render/simple_host.h"
@@ -198,25 +199,14 @@ TEST(EmbeddedFontTest, AFontMapKeptFromAnEarlierBookSeesALaterBooksFaces) {
                                 "in a face of the book's own.</p>"}});
     const std::uint64_t previousLimit = engine::LayoutCacheLimit();
     engine::SetLayoutCacheLimit(0);
-    auto paint = [](tqrender::SimpleHost& host, const std::string& bytes) {
-        host.addResource("file:///books/b.epub", "application/epub+zip", bytes);
-        EXPECT_TRUE(host.open("file:///books/b.epub"));
-        tqrender::BgrSurface surface(300, 400);
-        if (host.renderer()) {
-            host.renderer()->setFontSize(16);
-            host.renderer()->setViewport(300, 400, true);
-            host.renderer()->paint(0, 0, 300, 400, &surface);
-        }
-        return surface.bytes();
-    };
     auto first = std::make_unique<tqrender::SimpleHost>();
-    const std::vector<unsigned char> plainPixels = paint(*first, plain);
+    const std::vector<unsigned char> plainPixels = enginetest::PaintFirstScreen(*first, plain);
     // The face is registered while the first map is in use, and the first map is kept after.
     tqrender::SimpleHost fresh;
-    const std::vector<unsigned char> freshPixels = paint(fresh, book);
+    const std::vector<unsigned char> freshPixels = enginetest::PaintFirstScreen(fresh, book);
     first.reset();
     tqrender::SimpleHost kept;
-    const std::vector<unsigned char> keptPixels = paint(kept, book);
+    const std::vector<unsigned char> keptPixels = enginetest::PaintFirstScreen(kept, book);
     engine::SetLayoutCacheLimit(previousLimit);
     EXPECT_NE(freshPixels, plainPixels) << "the book's face was not used at all";
     EXPECT_TRUE(keptPixels == freshPixels) << "the kept map missed the book's face";

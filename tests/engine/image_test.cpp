@@ -14,6 +14,7 @@
 #include "engine/package.h"
 #include "platform/gdi/image_codec.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/support/solid_image.h"
 #include "tests/support/temp_folder.h"
 #include "tools/render/simple_host.h"
 
@@ -35,18 +36,10 @@ const char kUrl[] = "file:///books/images.epub";
 constexpr int kWidth = 300, kHeight = 400;
 
 std::string SolidPng(int width, int height, std::uint32_t rgb) {
-    platform::DecodedImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-        image.pixels[i] = rgb & 0xFF;
-        image.pixels[i + 1] = (rgb >> 8) & 0xFF;
-        image.pixels[i + 2] = (rgb >> 16) & 0xFF;
-        image.pixels[i + 3] = 0xFF;
-    }
     std::string png;
-    EXPECT_TRUE(platform::EncodePng(image, false, &png));
+    EXPECT_TRUE(platform::EncodePng(
+        tqtest::SolidImage(width, height, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF), false,
+        &png));
     return png;
 }
 
