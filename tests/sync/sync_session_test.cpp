@@ -7,6 +7,7 @@
 #include "store/sync_journal.h"
 #include "sync/locker_service.h"
 #include "sync/sync_account.h"
+#include "tests/support/occurrences.h"
 #include "tests/sync/sync_fixture.h"
 
 namespace synctest {
@@ -28,14 +29,6 @@ int Record(int event, int code, int, void* context) {
 
 std::ostream& operator<<(std::ostream& out, const Event& e) {
     return out << e.event << "/" << e.code;
-}
-
-size_t Occurrences(const std::string& text, const std::string& part) {
-    size_t found = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++found;
-    }
-    return found;
 }
 
 const Event kStarted{SYNC_EVENT_STARTED, 0};
@@ -125,7 +118,7 @@ TEST_F(SyncSessionTest, ASlowSyncRefillsTheLibraryAndKeepsUnsentPositions) {
     EXPECT_EQ(events_, (std::vector<Event>{kStarted, kSending, kReceived, kSending, kReceived,
                                            Finished(RC_OK)}));
     ASSERT_EQ(http_.sent.size(), 2u);
-    EXPECT_EQ(Occurrences(http_.sent[1], "<Data>201</Data>"), 4u);
+    EXPECT_EQ(tqtest::Occurrences(http_.sent[1], "<Data>201</Data>"), 4u);
     for (const char* absent : {"<Status>", "<Map>", "<Sync>", "<Data>200</Data>"}) {
         EXPECT_EQ(http_.sent[1].find(absent), std::string::npos) << absent;
     }
@@ -194,7 +187,7 @@ TEST_F(SyncSessionTest, ASlowSyncSendsNoAddThatItsReplyBroughtBack) {
     http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
     advanceSeconds(5);
     ASSERT_EQ(sync(), RC_OK);
-    EXPECT_EQ(Occurrences(http_.sent[2], "<Add>"), 1u);
+    EXPECT_EQ(tqtest::Occurrences(http_.sent[2], "<Add>"), 1u);
     EXPECT_NE(http_.sent[2].find("StartAbs=\"new\""), std::string::npos);
 }
 
@@ -304,7 +297,8 @@ TEST_F(SyncSessionTest, AChangeIsAcknowledgedExactlyWhenTheMessageCarriedIt) {
         ASSERT_EQ(sync(), RC_OK);
         ASSERT_EQ(sync(), RC_OK);
         ASSERT_EQ(http_.sent.size(), 3u);
-        EXPECT_EQ(Occurrences(http_.sent[1], "Offset=\"" + position + "\""), carried ? 0u : 1u);
+        EXPECT_EQ(tqtest::Occurrences(http_.sent[1], "Offset=\"" + position + "\""),
+                  carried ? 0u : 1u);
         EXPECT_EQ(http_.sent[2].find("<Sync>"), std::string::npos);
         EXPECT_EQ(pendingLocalRows(), 0);
     }
@@ -348,7 +342,8 @@ TEST_F(SyncSessionTest, AChangeIsAcknowledgedOnlyWhenTheServiceTookIt) {
                                      .status("Replace", "", stateId, 200)
                                      .text()}};
         ASSERT_EQ(sync(), RC_OK);
-        EXPECT_EQ(Occurrences(http_.sent[1], "Offset=\"" + position + "\""), c.pending ? 1u : 0u);
+        EXPECT_EQ(tqtest::Occurrences(http_.sent[1], "Offset=\"" + position + "\""),
+                  c.pending ? 1u : 0u);
         EXPECT_EQ(pendingLocalRows(), 0);
     }
 }
@@ -365,8 +360,8 @@ TEST_F(SyncSessionTest, AnAddWithoutAStatusStaysPending) {
     http_.sent.clear();
     ASSERT_EQ(sync(), RC_OK);
     ASSERT_EQ(sync(), RC_OK);
-    EXPECT_EQ(Occurrences(http_.sent[0], "<Add>"), 1u);
-    EXPECT_EQ(Occurrences(http_.sent[1], "<Add>"), 1u) << "sent again";
+    EXPECT_EQ(tqtest::Occurrences(http_.sent[0], "<Add>"), 1u);
+    EXPECT_EQ(tqtest::Occurrences(http_.sent[1], "<Add>"), 1u) << "sent again";
     EXPECT_EQ(scalar("select count(*) from tq_client_sync_items where data_type = 9 and "
                      "acked = 0"),
               "1");
@@ -392,8 +387,12 @@ TEST_F(SyncSessionTest, ADoubleDeleteGetsAStatusForEachCommand) {
     EXPECT_EQ(count("tq_client_bookmarks"), 0);
     ASSERT_EQ(sync(), RC_OK);
     ASSERT_EQ(http_.sent.size(), 2u);
-    EXPECT_EQ(Occurrences(http_.sent[1], "<Cmd>Delete</Cmd><SourceRef>bookmark|5</SourceRef>"), 2u);
-    EXPECT_EQ(Occurrences(http_.sent[1], "<Cmd>Delete</Cmd><SourceRef>locker|101</SourceRef>"), 2u);
+    EXPECT_EQ(
+        tqtest::Occurrences(http_.sent[1], "<Cmd>Delete</Cmd><SourceRef>bookmark|5</SourceRef>"),
+        2u);
+    EXPECT_EQ(
+        tqtest::Occurrences(http_.sent[1], "<Cmd>Delete</Cmd><SourceRef>locker|101</SourceRef>"),
+        2u);
 }
 
 TEST_F(SyncSessionTest, AnAddChangedWhileItTravelsGoesNextAsAReplaceOfTheServiceItem) {
@@ -424,7 +423,7 @@ TEST_F(SyncSessionTest, AnAddChangedWhileItTravelsGoesNextAsAReplaceOfTheService
     http_.sent.clear();
     ASSERT_EQ(sync(), RC_OK);
     http_.duringPost = nullptr;
-    EXPECT_EQ(Occurrences(http_.sent[0], "<Add>"), 1u);
+    EXPECT_EQ(tqtest::Occurrences(http_.sent[0], "<Add>"), 1u);
     EXPECT_EQ(pendingLocalRows(), 1);
 
     http_.replies = {{RC_OK, ReplyBuilder()
