@@ -21,6 +21,7 @@
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/support/temp_folder.h"
 #include "tools/render/simple_host.h"
 
 namespace {
@@ -201,12 +202,8 @@ int main(int argc, char** argv) {
     }
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
     // Each book is made once, outside the runs that are measured.
-    std::string folder =
-        platform::JoinPath(std::filesystem::temp_directory_path().string(), "tq-hostile-XXXXXX");
-    if (!mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
+    const tqtest::TempFolder temporary;
+    const std::string& folder = temporary.path();
     std::printf("%-50s %17s %17s %17s   load (1, 5, 15 min) before .. after\n", "book", "seconds",
                 "CPU seconds", "peak MB");
     for (const HostileBook& book : Books()) {
@@ -253,7 +250,5 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
     }
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
     return 0;
 }

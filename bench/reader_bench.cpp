@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/corpus_book.h"
+#include "bench/figures.h"
 #include "bench/spawn_run.h"
 #include "controls/globals.h"
 #include "engine/layout_cache.h"
@@ -44,21 +46,14 @@
 #include "shell/reader_view.h"
 #include "store/product.h"
 #include "store/product_state.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Ms;
+using bench::Percentile;
 constexpr const char* kEan = "9781000000001";
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(p * values.size()));
-    return values[index];
-}
 
 // Runs this benchmark again with --peak on the book; what it printed.
 std::string PeakInFreshProcess(const std::string& book) {
@@ -202,8 +197,7 @@ private:
 
 int main(int argc, char** argv) {
     platform::KeepLocalTimeZone();
-    const char* corpus = std::getenv("TQ_CORPUS_DIR");
-    std::string book = std::string(corpus ? corpus : "../shared/corpus") + "/epub/moby-dick.epub";
+    std::string book = bench::CorpusBook();
     int turns = 200;
     bool peakOnly = false;
     for (int i = 1; i < argc; ++i) {
@@ -216,14 +210,12 @@ int main(int argc, char** argv) {
             book = arg;
         }
     }
-    if (!std::filesystem::exists(book)) {
-        std::printf("no book at %s\n", book.c_str());
+    book = bench::AbsoluteBook(book);
+    if (book.empty()) {
         return 1;
     }
-    // The program works in its data home: a relative path would no longer lead to the book.
-    book = std::filesystem::absolute(book).string();
-    char folderTemplate[] = "/tmp/reader_bench.XXXXXX";
-    const std::string home = mkdtemp(folderTemplate);
+    const tqtest::TempFolder temporary;
+    const std::string& home = temporary.path();
     double load[3] = {};
     getloadavg(load, 3);
 
@@ -248,7 +240,6 @@ int main(int argc, char** argv) {
                 "%.1f MB; the program before any book %.1f MB\n",
                 reached, usage.ru_maxrss / 1024.0, before.ru_maxrss / 1024.0);
             std::fflush(stdout);
-            std::filesystem::remove_all(home);
             return 0;
         }
         // The first opening also starts the engine and reads the fonts: shown on its own.
@@ -339,6 +330,5 @@ int main(int argc, char** argv) {
                     Percentile(tick, 1.0));
         std::printf("(d) %s", peak.c_str());
     }
-    std::filesystem::remove_all(home);
     return status;
 }
