@@ -26,6 +26,7 @@
 
 #include "bench/corpus_book.h"
 #include "bench/figures.h"
+#include "bench/pump_until.h"
 #include "bench/spawn_run.h"
 #include "controls/globals.h"
 #include "engine/layout_cache.h"
@@ -109,35 +110,19 @@ public:
     }
     // Pumps until the page shows, then composes the screen.
     bool AwaitPage() {
-        const auto end = Clock::now() + std::chrono::seconds(60);
-        for (;;) {
-            display_->PumpUntilIdle();
+        const bool shown = bench::PumpUntil(*display_, [this] {
             CViewReader* reader = Reader();
-            if (reader && reader->IsDocumentOpen() && !reader->IsLoading() &&
-                reader->Surface().bitmap()) {
-                display_->PixelAt(0, 0);
-                return true;
-            }
-            if (Clock::now() > end) {
-                return false;
-            }
-            std::this_thread::yield();
+            return reader && reader->IsDocumentOpen() && !reader->IsLoading() &&
+                   reader->Surface().bitmap();
+        });
+        if (shown) {
+            display_->PixelAt(0, 0);
         }
+        return shown;
     }
     // Pumps until the toolbar has the page count (the book laid out behind its first page).
     bool AwaitCount() {
-        const auto end = Clock::now() + std::chrono::seconds(60);
-        for (;;) {
-            display_->PumpUntilIdle();
-            CViewReader* reader = Reader();
-            if (reader && reader->Toolbar().PagesKnown()) {
-                return true;
-            }
-            if (Clock::now() > end) {
-                return false;
-            }
-            std::this_thread::yield();
-        }
+        return bench::PumpUntil(*display_, [this] { return CountKnown(); });
     }
     bool CountKnown() {
         CViewReader* reader = Reader();

@@ -32,6 +32,7 @@
 
 #include "bench/corpus_book.h"
 #include "bench/figures.h"
+#include "bench/pump_until.h"
 #include "host/reader_settings.h"
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
@@ -212,22 +213,17 @@ public:
     }
 
     bool AwaitPage() {
-        const auto end = Clock::now() + std::chrono::seconds(60);
-        for (;;) {
-            display_->PumpUntilIdle();
+        const bool shown = bench::PumpUntil(*display_, [this] {
             CViewReader* reader = frame_->GetViewId() == VIEW_READER
                                       ? static_cast<CViewReader*>(frame_->GetView())
                                       : nullptr;
-            if (reader && reader->IsDocumentOpen() && !reader->IsLoading() &&
-                reader->Surface().bitmap()) {
-                platform::ComposeScreen();
-                return true;
-            }
-            if (Clock::now() > end) {
-                return false;
-            }
-            std::this_thread::yield();
+            return reader && reader->IsDocumentOpen() && !reader->IsLoading() &&
+                   reader->Surface().bitmap();
+        });
+        if (shown) {
+            platform::ComposeScreen();
         }
+        return shown;
     }
     void Switch(int view) {
         PostMessage(g_hMainFrame, WM_SWITCH_VIEW, static_cast<WPARAM>(view), 0);
