@@ -16,6 +16,7 @@
 #include "tests/engine/epub_builder.h"
 #include "tests/engine/first_screen.h"
 #include "tests/engine/web_font_wrap.h"
+#include "tests/support/occurrences.h"
 #include "tests/support/temp_folder.h"
 #include "tools/render/simple_host.h"
 
@@ -88,15 +89,6 @@ Result OpenAndLayOut(const std::string& bytes, const std::string& cacheFolder) {
     return result;
 }
 
-bool Mentions(const std::vector<std::string>& texts, const std::string& part) {
-    for (const std::string& text : texts) {
-        if (text.find(part) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 TEST(EmbeddedFontTest, ObfuscatedFontsAreDecodedAndUsed) {
     std::string font;
     if (!platform::ReadWholeFile(kFontFile, font)) {
@@ -123,8 +115,8 @@ TEST(EmbeddedFontTest, ObfuscatedFontsAreDecodedAndUsed) {
         tqtest::TempFolder folder;
         Result result = OpenAndLayOut(Book(family, c.algorithm, obfuscated), folder.path());
         ASSERT_TRUE(result.opened);
-        EXPECT_TRUE(Mentions(result.glyphFonts, family)) << "the text used another font";
-        EXPECT_FALSE(Mentions(result.errors, "W_FONT"));
+        EXPECT_TRUE(tqtest::Mentions(result.glyphFonts, family)) << "the text used another font";
+        EXPECT_FALSE(tqtest::Mentions(result.errors, "W_FONT"));
     }
 }
 
@@ -155,9 +147,9 @@ TEST(EmbeddedFontTest, WebFontsAreUnwrappedAndADamagedOneFallsBackVisibly) {
         Result result =
             OpenAndLayOut(Book(family, engine::kIdpfObfuscation, obfuscated), folder.path());
         ASSERT_TRUE(result.opened);
-        EXPECT_EQ(Mentions(result.glyphFonts, family), c.used);
+        EXPECT_EQ(tqtest::Mentions(result.glyphFonts, family), c.used);
         EXPECT_FALSE(result.glyphFonts.empty()) << "the text must still be drawn";
-        EXPECT_EQ(Mentions(result.errors, "W_FONT_UNREADABLE"), !c.used);
+        EXPECT_EQ(tqtest::Mentions(result.errors, "W_FONT_UNREADABLE"), !c.used);
     }
 }
 
@@ -172,8 +164,8 @@ TEST(EmbeddedFontTest, AFontObfuscatedWithAnotherKeyIsAWarningNotALoadError) {
     Result result =
         OpenAndLayOut(Book("Quillet Wrong Key", engine::kIdpfObfuscation, wrong), folder.path());
     ASSERT_TRUE(result.opened);
-    EXPECT_FALSE(Mentions(result.glyphFonts, "Quillet Wrong Key"));
-    EXPECT_TRUE(Mentions(result.errors, "W_FONT_UNREADABLE"));
+    EXPECT_FALSE(tqtest::Mentions(result.glyphFonts, "Quillet Wrong Key"));
+    EXPECT_TRUE(tqtest::Mentions(result.errors, "W_FONT_UNREADABLE"));
 
     // Any other encryption stays a load error.
     EXPECT_FALSE(
@@ -281,9 +273,9 @@ TEST(EmbeddedFontTest, OnlyTheFirstFiftyFacesAreRegistered) {
         Result result =
             OpenAndLayOut(Book(family, engine::kIdpfObfuscation, font, rules), folder.path());
         ASSERT_TRUE(result.opened);
-        EXPECT_EQ(Mentions(result.glyphFonts, family), used);
-        EXPECT_TRUE(Mentions(result.errors, "W_FONT_FACES_TOO_MANY"));
-        EXPECT_FALSE(Mentions(result.errors, "W_FONT_UNREADABLE"));
+        EXPECT_EQ(tqtest::Mentions(result.glyphFonts, family), used);
+        EXPECT_TRUE(tqtest::Mentions(result.errors, "W_FONT_FACES_TOO_MANY"));
+        EXPECT_FALSE(tqtest::Mentions(result.errors, "W_FONT_UNREADABLE"));
     }
 }
 

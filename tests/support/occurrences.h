@@ -1,9 +1,11 @@
 #pragma once
 
-// Counting what a message, a list or a log holds.
+// What a message, a log or a list of errors holds.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace tqtest {
 
@@ -14,6 +16,13 @@ inline std::size_t Occurrences(const std::string& text, const std::string& part)
         ++found;
     }
     return found;
+}
+
+// Whether any of the texts (errors, log lines) holds `part`.
+inline bool Mentions(const std::vector<std::string>& texts, const std::string& part) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+        return text.find(part) != std::string::npos;
+    });
 }
 
 }  // namespace tqtest
