@@ -129,6 +129,36 @@ ResultCode TakeServerId(std::unique_ptr<RecordType> stored, const std::string& s
     return stored->update();
 }
 
+// A bookmark or annotation the service sends as an Add. One of a sideloaded book outlives a
+// slow sync's clearing, and the slow reply brings the service's copy of it again: that copy
+// refreshes the kept row, which already carries the service's id, rather than making a second.
+template <typename RecordType>
+ResultCode AddServerItem(SyncApplyContext* context, RecordType& item, int dataType,
+                         const std::string& serverId) {
+    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
+        return begun;
+    }
+    std::int64_t rowId = 0;
+    std::unique_ptr<RecordType> kept;
+    if (!item.serverId().empty()) {
+        ColumnMap criteria{{"server_id", item.serverId()}};
+        ColumnMap row;
+        kept = RecordType::findByRowId(LocalStore::instance()->find(dataType, row, criteria));
+    }
+    if (kept) {
+        ColumnMap map;
+        item.toMap(map);
+        kept->fromMap(map);
+        if (const ResultCode updated = kept->update(); updated != RC_OK) {
+            return updated;
+        }
+        rowId = kept->id();
+    } else if ((rowId = item.insert()) == 0) {
+        return InsertFailure();
+    }
+    return Journal(context, dataType, rowId, serverId, OPERATION_ADD, "");
+}
+
 }  // namespace
 
 namespace SyncApply {
@@ -167,24 +197,12 @@ ResultCode addProductState(SyncApplyContext* context, ProductState& state,
 }
 
 ResultCode addBookmark(SyncApplyContext* context, Bookmark& bookmark, const std::string& serverId) {
-    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
-        return begun;
-    }
-    if (bookmark.insert() == 0) {
-        return InsertFailure();
-    }
-    return Journal(context, TABLE_BOOKMARKS, bookmark.id(), serverId, OPERATION_ADD, "");
+    return AddServerItem(context, bookmark, TABLE_BOOKMARKS, serverId);
 }
 
 ResultCode addAnnotation(SyncApplyContext* context, TextAnnotation& annotation,
                          const std::string& serverId) {
-    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
-        return begun;
-    }
-    if (annotation.insert() == 0) {
-        return InsertFailure();
-    }
-    return Journal(context, TABLE_TEXT_ANNOTATIONS, annotation.id(), serverId, OPERATION_ADD, "");
+    return AddServerItem(context, annotation, TABLE_TEXT_ANNOTATIONS, serverId);
 }
 
 ResultCode replaceProduct(SyncApplyContext* context, Product& product, const std::string& serverId,

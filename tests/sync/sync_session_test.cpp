@@ -5,6 +5,7 @@
 #include "store/product.h"
 #include "store/product_state.h"
 #include "store/sync_journal.h"
+#include "store/text_annotation.h"
 #include "sync/locker_service.h"
 #include "sync/sync_account.h"
 #include "tests/sync/sync_fixture.h"
@@ -196,6 +197,46 @@ TEST_F(SyncSessionTest, ASlowSyncSendsNoAddThatItsReplyBroughtBack) {
     ASSERT_EQ(sync(), RC_OK);
     EXPECT_EQ(Occurrences(http_.sent[2], "<Add>"), 1u);
     EXPECT_NE(http_.sent[2].find("StartAbs=\"new\""), std::string::npos);
+}
+
+// A sideloaded book's bookmarks and notes outlive the slow sync's clearing; the slow reply's
+// copies of those the service already holds are the same items (they came back doubled).
+TEST_F(SyncSessionTest, ASlowSyncKeepsOneCopyOfASideloadedBooksSyncedItems) {
+    addBook("S1", "0", "", /*sideloaded=*/true);
+    Bookmark bookmark;
+    bookmark.setProductEan("S1");
+    bookmark.setPosition("side");
+    bookmark.setServerId("bookmark|2");
+    ASSERT_NE(bookmark.insert(), 0);
+    TextAnnotation note;
+    note.setProductEan("S1");
+    note.setContent("kept");
+    note.setServerId("annotation|3");
+    ASSERT_NE(note.insert(), 0);
+    const std::string slowReply =
+        ReplyBuilder()
+            .alerts(200)
+            .sync(kBookmarksStore.uri,
+                  {ItemCommand("Add", "bookmark|2", "",
+                               "<Bookmark Id=\"bookmark|2\" Ean=\"S1\" DateCreated=\"1\" "
+                               "DateModified=\"1\" StartAbs=\"side\" />")})
+            .sync(kAnnotationsStore.uri,
+                  {ItemCommand("Add", "annotation|3", "",
+                               "<AnnotationItem><Id>annotation|3</Id><Created>50</Created>"
+                               "<Modified>60</Modified><productid>S1</productid><Position>"
+                               "<AbsOffset>a</AbsOffset><Length>b</Length></Position><Context>"
+                               "<Prolog/><Epilog/></Context><Content>kept</Content>"
+                               "</AnnotationItem>")})
+            .text();
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(508).text()}, {RC_OK, slowReply}};
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(scalar("select group_concat(position || '=' || server_id) from "
+                     "tq_client_bookmarks"),
+              "side=bookmark|2");
+    EXPECT_EQ(scalar("select group_concat(content || '=' || server_id) from "
+                     "tq_client_text_annotations"),
+              "kept=annotation|3");
+    EXPECT_EQ(pendingLocalRows(), 0);
 }
 
 TEST_F(SyncSessionTest, AFailedSlowExchangeLeavesTheLibraryAsItWas) {
