@@ -414,17 +414,25 @@ TEST_F(SyncSessionTest, AnAddWithoutAStatusStaysPending) {
 }
 
 // Every command of the service gets its Status, a Delete of an item that is gone already too.
-TEST_F(SyncSessionTest, ADoubleDeleteGetsAStatusForEachCommand) {
+// Every command gets its Status, also one whose item is gone already.
+TEST_F(SyncSessionTest, ADoubleDeleteOrAReplaceOfAGoneItemGetsAStatusForEachCommand) {
     Bookmark bookmark;
     bookmark.setProductEan("E1");
     const std::int64_t id = bookmark.insert();
     ASSERT_NE(id, 0);
     const std::string bookmarkDelete = ItemCommand("Delete", "bookmark|5", std::to_string(id), "");
     const std::string bookDelete = ItemCommand("Delete", "locker|101", "", "");
+    const std::string goneBookmarkReplace =
+        ItemCommand("Replace", "bookmark|6", "9996",
+                    "<Bookmark Id=\"bookmark|6\" Ean=\"E1\" DateCreated=\"1\" "
+                    "DateModified=\"1\" StartAbs=\"p\" />");
+    const std::string goneBookReplace =
+        ItemCommand("Replace", "locker|777", "9997", LockerItemPayload("E7", "777", "Seventh"));
     http_.replies = {{RC_OK, ReplyBuilder()
                                  .alerts(200)
-                                 .sync(kBookmarksStore.uri, {bookmarkDelete, bookmarkDelete})
-                                 .sync(kLocker, {bookDelete, bookDelete})
+                                 .sync(kBookmarksStore.uri,
+                                       {bookmarkDelete, bookmarkDelete, goneBookmarkReplace})
+                                 .sync(kLocker, {bookDelete, bookDelete, goneBookReplace})
                                  .text()},
                      {RC_OK, ReplyBuilder().alerts(200).text()}};
     ASSERT_EQ(sync(), RC_OK);
@@ -435,6 +443,14 @@ TEST_F(SyncSessionTest, ADoubleDeleteGetsAStatusForEachCommand) {
     ASSERT_EQ(http_.sent.size(), 2u);
     EXPECT_EQ(Occurrences(http_.sent[1], "<Cmd>Delete</Cmd><SourceRef>bookmark|5</SourceRef>"), 2u);
     EXPECT_EQ(Occurrences(http_.sent[1], "<Cmd>Delete</Cmd><SourceRef>locker|101</SourceRef>"), 2u);
+    EXPECT_EQ(Occurrences(http_.sent[1],
+                          "<Cmd>Replace</Cmd><SourceRef>bookmark|6</SourceRef>"
+                          "<TargetRef>9996</TargetRef><Data>200</Data>"),
+              1u);
+    EXPECT_EQ(Occurrences(http_.sent[1],
+                          "<Cmd>Replace</Cmd><SourceRef>locker|777</SourceRef>"
+                          "<TargetRef>9997</TargetRef><Data>200</Data>"),
+              1u);
 }
 
 TEST_F(SyncSessionTest, AnAddChangedWhileItTravelsGoesNextAsAReplaceOfTheServiceItem) {
