@@ -200,6 +200,7 @@ private:
     std::set<std::string> facesSeen_;        // @font-face rules handled
     std::thread parser_;                     // parses the DOM of an item read from the cache
     std::thread trimmer_;                    // gives the heap's free pages back after a layout
+    bool trimAfterPaint_ = false;            // the next paint trims the heap when it is done
     std::thread canvasMaker_;                // makes preparedCanvas_
     cairo_surface_t* preparedCanvas_ = nullptr;
 };

@@ -285,8 +285,10 @@ void RendererImpl::layOutBook(std::unique_ptr<LayoutPass> owned) {
     layOutItem(pass, pass.shownItem, text_, true);
     // Opening the book left free pages in this thread's heap (a 2,000-item package document's
     // nodes: 3.4 MB), which the layout threads' heaps cannot use: they go back to the system
-    // while the first screen is painted, before the layouts behind it reach their peak.
-    trimHeap();
+    // once the first screen is painted (trimmed beside the paint, the trim held the heap's
+    // lock while the paint read the picture: moby-dick's first screen came 10-30 ms later),
+    // before the layouts behind it reach their peak.
+    trimAfterPaint_ = client_->allowsBackgroundLayout();
     // A client that wants every screen known before the call that asked returns waits here.
     if (!client_->allowsBackgroundLayout()) {
         if (pass.thread.joinable()) {

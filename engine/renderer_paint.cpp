@@ -419,6 +419,10 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
         CopyCanvasToBgr(canvas_, pixels, stride, width, height);
         surface->unlockPixels();
         keepFontRecipes();
+        if (trimAfterPaint_) {
+            trimAfterPaint_ = false;
+            trimHeap();
+        }
     } catch (const std::bad_alloc&) {
         client_->reportRenderError("E_RENDER_OUT_OF_MEMORY painting ran out of memory");
     }
