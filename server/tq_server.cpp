@@ -32,10 +32,22 @@ std::atomic<TQServer*> g_instance{nullptr};
 std::mutex g_configMutex;
 LockerOperations g_lockerOperations;
 TQServer::UpdateChecker g_updateChecker = &CheckForUpdate;  // the cancellable form
+std::function<void()> g_workerListener;
 
 LockerOperations CurrentLockerOperations() {
     std::lock_guard<std::mutex> lock(g_configMutex);
     return g_lockerOperations;
+}
+
+void TellWorkerListener() {
+    std::function<void()> listener;
+    {
+        std::lock_guard<std::mutex> lock(g_configMutex);
+        listener = g_workerListener;
+    }
+    if (listener) {
+        listener();
+    }
 }
 
 }  // namespace
@@ -71,6 +83,11 @@ void TQServer::SetLockerOperations(const LockerOperations& operations) {
 void TQServer::SetUpdateChecker(UpdateChecker checker) {
     std::lock_guard<std::mutex> lock(g_configMutex);
     g_updateChecker = checker;
+}
+
+void TQServer::SetWorkerListener(std::function<void()> listener) {
+    std::lock_guard<std::mutex> lock(g_configMutex);
+    g_workerListener = std::move(listener);
 }
 
 TQServer::TQServer()
@@ -303,6 +320,7 @@ void TQServer::FinishRequest(const std::vector<EndMessage>& endMessages) {
         }
     }
     idleChanged_.notify_all();
+    TellWorkerListener();
 }
 
 bool TQServer::WaitForIdle(DWORD ms) {
@@ -323,6 +341,7 @@ void TQServer::WorkerThread(const platform::StopToken& token) {
             wait = INFINITE;
             continue;
         }
+        TellWorkerListener();
         ConnectionManager* connection = ConnectionManager::GetInstance();
         if (IsConnected() && connection->Connect()) {
             RunRequest(*request);

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -96,6 +97,9 @@ public:
     // once when `abort` is set (shutdown).
     using UpdateChecker = int (*)(std::wstring& url, const platform::Event& abort);
     static void SetUpdateChecker(UpdateChecker checker);
+    // Tells `listener`, on the worker, each time it has taken a request off the queue or ended
+    // one (a test that waits for the queue's state is woken by it); empty for none.
+    static void SetWorkerListener(std::function<void()> listener);
 
     // Starts the client library on the database "TQ.db3" of the working directory (the data
     // home), makes the Books folder, imports "Books/firstrun.xml" on the first run, and starts
