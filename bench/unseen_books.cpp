@@ -4,8 +4,9 @@
 //   svg-pages.epub   a fixed-layout book of 50 SVG pages, each of some 250 <text> runs
 //   manga.epub       a fixed-layout manga of 100 full-page 1200x1800 JPEG pictures (about 300 KB
 //                    each: line art over screentone and grain), one <img> per XHTML page
-//   textbook.epub    a textbook of 12 long chapters, about 1,200 screens: MathML inline in the
-//                    text and as display formulas, and a table every few paragraphs
+//   textbook.epub    a textbook of a cover and 12 long chapters, about 1,200 screens: MathML
+//                    inline in the text and as display formulas, and a table every few
+//                    paragraphs
 //
 //   unseen_books FOLDER
 //
@@ -303,6 +304,13 @@ std::string TextbookBook() {
          "table.data td,table.data th{border:1px solid #888;padding:0.2em 0.4em}"
          "caption{font-style:italic} math[display=block]{display:block;text-align:center;"
          "margin:0.5em 0}"}};
+    // A cover page first, as a book has: what mutool draws for one page.
+    manifest += Item("cover", "cover.xhtml", "application/xhtml+xml");
+    spine += "<itemref idref=\"cover\"/>";
+    files.emplace_back("OEBPS/cover.xhtml",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Cover</title>"
+                       "</head><body><h1>Linear Operators</h1><p>A textbook</p></body></html>");
     int tables = 0;
     for (int chapter = 0; chapter < 12; ++chapter) {
         std::string body =
