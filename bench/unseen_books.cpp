@@ -31,8 +31,6 @@
 
 namespace {
 
-using Entries = std::vector<std::pair<std::string, std::string>>;
-
 const char* const kWords[] = {
     "the",      "function", "of",        "a",        "vector",  "space",    "is",         "linear",
     "when",     "its",      "value",     "at",       "every",   "point",    "equals",     "sum",
@@ -53,36 +51,26 @@ std::string Sentence(std::mt19937& random, int words) {
     return text + ".";
 }
 
-// A package document of the given manifest and spine, fixed-layout or reflowable.
-std::string Opf(const std::string& title, const std::string& manifest, const std::string& spine,
-                bool fixedLayout) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-           "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
-           "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-           "<dc:identifier id=\"id\">urn:uuid:" +
-           title + "</dc:identifier><dc:title>" + title +
-           "</dc:title><dc:language>en</dc:language>" +
-           (fixedLayout ? "<meta property=\"rendition:layout\">pre-paginated</meta>"
-                          "<meta property=\"rendition:spread\">none</meta>"
-                        : "") +
-           "</metadata><manifest>" + manifest + "</manifest><spine>" + spine + "</spine></package>";
+// A package of the given title, fixed-layout or reflowable, with nothing in it yet.
+enginetest::Package BookPackage(const std::string& title, bool fixedLayout) {
+    enginetest::Package package;
+    package.uniqueIdentifier = "id";
+    package.metadata =
+        "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:identifier id=\"id\">"
+        "urn:uuid:" +
+        title + "</dc:identifier><dc:title>" + title + "</dc:title><dc:language>en</dc:language>" +
+        (fixedLayout ? "<meta property=\"rendition:layout\">pre-paginated</meta>"
+                       "<meta property=\"rendition:spread\">none</meta>"
+                     : "") +
+        "</metadata>";
+    return package;
 }
 
-std::string Book(const std::string& opf, const Entries& files) {
-    Entries entries = {
-        {"mimetype", "application/epub+zip"},
-        {"META-INF/container.xml",
-         "<?xml version=\"1.0\"?><container version=\"1.0\" "
-         "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
-         "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-         "</rootfiles></container>"},
-        {"OEBPS/content.opf", opf}};
-    entries.insert(entries.end(), files.begin(), files.end());
-    return enginetest::BuildZip(entries);
-}
-
-std::string Item(const std::string& id, const std::string& href, const std::string& type) {
-    return "<item id=\"" + id + "\" href=\"" + href + "\" media-type=\"" + type + "\"/>";
+// A manifest item that is also the next spine item.
+void AddPage(enginetest::Package& package, const std::string& id, const std::string& href,
+             const std::string& type) {
+    package.manifest.push_back({id, href, type});
+    package.spine.push_back({id});
 }
 
 std::string Numbered(const char* prefix, int number, const char* suffix) {
@@ -124,15 +112,13 @@ std::string SvgPage(std::mt19937& random, int page) {
 
 std::string SvgPagesBook() {
     std::mt19937 random(1);
-    std::string manifest, spine;
-    Entries files;
+    enginetest::Package package = BookPackage("svg-pages", true);
     for (int page = 0; page < 50; ++page) {
         const std::string name = Numbered("p", page + 1, ".svg");
-        manifest += Item("p" + std::to_string(page), name, "image/svg+xml");
-        spine += "<itemref idref=\"p" + std::to_string(page) + "\"/>";
-        files.emplace_back("OEBPS/" + name, SvgPage(random, page));
+        AddPage(package, "p" + std::to_string(page), name, "image/svg+xml");
+        package.files.emplace_back("OEBPS/" + name, SvgPage(random, page));
     }
-    return Book(Opf("svg-pages", manifest, spine, true), files);
+    return enginetest::BuildEpub(package);
 }
 
 // A greyscale manga page in RGB: white paper, panels framed in black, screentone dots, strokes
@@ -220,14 +206,13 @@ std::string MangaPage(std::mt19937& random, int width, int height) {
 
 std::string MangaBook() {
     std::mt19937 random(2);
-    std::string manifest, spine;
-    Entries files;
+    enginetest::Package package = BookPackage("manga", true);
+    enginetest::Files& files = package.files;
     for (int page = 0; page < 100; ++page) {
         const std::string picture = Numbered("i", page + 1, ".jpg");
         const std::string xhtml = Numbered("p", page + 1, ".xhtml");
-        manifest += Item("i" + std::to_string(page), "images/" + picture, "image/jpeg");
-        manifest += Item("p" + std::to_string(page), xhtml, "application/xhtml+xml");
-        spine += "<itemref idref=\"p" + std::to_string(page) + "\"/>";
+        package.manifest.push_back({"i" + std::to_string(page), "images/" + picture, "image/jpeg"});
+        AddPage(package, "p" + std::to_string(page), xhtml, "application/xhtml+xml");
         files.emplace_back("OEBPS/images/" + picture, MangaPage(random, 1200, 1800));
         files.emplace_back(
             "OEBPS/" + xhtml,
@@ -239,7 +224,7 @@ std::string MangaBook() {
                 "<body><div><img src=\"images/" +
                 picture + "\" alt=\"\"/></div></body></html>");
     }
-    return Book(Opf("manga", manifest, spine, true), files);
+    return enginetest::BuildEpub(package);
 }
 
 // One of a few formulas in MathML, of a dozen elements or so.
@@ -296,17 +281,17 @@ std::string Table(std::mt19937& random, int number) {
 
 std::string TextbookBook() {
     std::mt19937 random(3);
-    std::string manifest = Item("css", "book.css", "text/css"), spine;
-    Entries files = {
-        {"OEBPS/book.css",
-         "body{font-family:serif;line-height:1.3} h1{font-size:1.6em} h2{font-size:1.2em}"
-         "table.data{border-collapse:collapse;margin:1em auto;font-size:0.9em}"
-         "table.data td,table.data th{border:1px solid #888;padding:0.2em 0.4em}"
-         "caption{font-style:italic} math[display=block]{display:block;text-align:center;"
-         "margin:0.5em 0}"}};
+    enginetest::Package package = BookPackage("textbook", false);
+    package.manifest.push_back({"css", "book.css", "text/css"});
+    enginetest::Files& files = package.files;
+    files = {{"OEBPS/book.css",
+              "body{font-family:serif;line-height:1.3} h1{font-size:1.6em} h2{font-size:1.2em}"
+              "table.data{border-collapse:collapse;margin:1em auto;font-size:0.9em}"
+              "table.data td,table.data th{border:1px solid #888;padding:0.2em 0.4em}"
+              "caption{font-style:italic} math[display=block]{display:block;text-align:center;"
+              "margin:0.5em 0}"}};
     // A cover page first, as a book has: what mutool draws for one page.
-    manifest += Item("cover", "cover.xhtml", "application/xhtml+xml");
-    spine += "<itemref idref=\"cover\"/>";
+    AddPage(package, "cover", "cover.xhtml", "application/xhtml+xml");
     files.emplace_back("OEBPS/cover.xhtml",
                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Cover</title>"
@@ -329,8 +314,7 @@ std::string TextbookBook() {
             }
         }
         const std::string name = Numbered("ch", chapter + 1, ".xhtml");
-        manifest += Item("c" + std::to_string(chapter), name, "application/xhtml+xml");
-        spine += "<itemref idref=\"c" + std::to_string(chapter) + "\"/>";
+        AddPage(package, "c" + std::to_string(chapter), name, "application/xhtml+xml");
         files.emplace_back("OEBPS/" + name,
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                            "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>" +
@@ -339,7 +323,7 @@ std::string TextbookBook() {
                                "type=\"text/css\"/></head><body>" +
                                body + "</body></html>");
     }
-    return Book(Opf("textbook", manifest, spine, false), files);
+    return enginetest::BuildEpub(package);
 }
 
 }  // namespace
