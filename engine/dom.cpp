@@ -43,12 +43,64 @@ public:
     explicit DomBuilder(Dom& dom) : dom_(dom) {}
 
     void build(xmlDocPtr doc) {
+        reserve(doc);
         std::uint32_t children = 0, elements = 0;
         appendChildren(doc->children, kNoNode, children, elements);
         finishText();
     }
 
 private:
+    // Room for the whole document at once: grown by doubling, a long chapter's nodes were
+    // copied a dozen times into fresh pages, and the last growth left up to half of them slack.
+    // Every element, attribute and text node of libxml2's tree gives at most one of ours.
+    void reserve(xmlDocPtr doc) {
+        std::size_t nodes = 0, attributes = 0, text = 0;
+        xmlNodePtr node = doc->children;
+        while (node) {
+            if (node->type == XML_ELEMENT_NODE) {
+                ++nodes;
+                for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
+                    ++attributes;
+                }
+            } else if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+                ++nodes;
+                text +=
+                    node->content ? std::strlen(reinterpret_cast<const char*>(node->content)) : 0;
+            } else if (node->type == XML_ENTITY_REF_NODE) {
+                ++nodes;
+            }
+            if (node->type == XML_ELEMENT_NODE && node->children) {
+                node = node->children;
+                continue;
+            }
+            while (node && !node->next) {
+                node = node->parent && node->parent->type != XML_DOCUMENT_NODE &&
+                               node->parent->type != XML_HTML_DOCUMENT_NODE
+                           ? node->parent
+                           : nullptr;
+            }
+            if (node) {
+                node = node->next;
+            }
+        }
+        dom_.nodes_.reserve(nodes);
+        dom_.attributes_.reserve(attributes);
+        dom_.text_.reserve(text);
+    }
+
+    // libxml2 keeps each name once in its dictionary: a name met again is found by its address,
+    // without lowering and hashing its letters for every element of a long chapter.
+    std::uint16_t internName(const xmlChar* name) {
+        auto known = namesByAddress_.find(name);
+        if (known != namesByAddress_.end()) {
+            return known->second;
+        }
+        const std::uint16_t id =
+            intern(AsciiLower(name ? reinterpret_cast<const char*>(name) : ""));
+        namesByAddress_.emplace(name, id);
+        return id;
+    }
+
     std::uint16_t intern(const std::string& name) {
         auto it = nameIds_.find(name);
         if (it != nameIds_.end()) {
@@ -168,17 +220,15 @@ private:
         node.parent = parent;
         node.childIndex = childIndex;
         node.elementIndex = elementIndex;
-        node.name =
-            intern(AsciiLower(element->name ? reinterpret_cast<const char*>(element->name) : ""));
+        node.name = internName(element->name);
         node.attrStart = static_cast<std::uint32_t>(dom_.attributes_.size());
         for (xmlAttrPtr attr = element->properties; attr; attr = attr->next) {
             xmlChar* value = xmlNodeListGetString(element->doc, attr->children, 1);
-            std::string name = AsciiLower(reinterpret_cast<const char*>(attr->name));
+            const std::uint16_t name = internName(attr->name);
             dom_.attributes_.push_back(
-                {intern(name),
-                 platform::ValidUtf8(value ? reinterpret_cast<const char*>(value) : "")});
+                {name, platform::ValidUtf8(value ? reinterpret_cast<const char*>(value) : "")});
             xmlFree(value);
-            if (name == "id" && node.attrCount < 0xFFFF) {
+            if (dom_.names_[name] == "id" && node.attrCount < 0xFFFF) {
                 dom_.ids_.emplace(dom_.attributes_.back().value, id);
             }
             if (++node.attrCount == 0xFFFF) {
@@ -199,6 +249,7 @@ private:
 
     Dom& dom_;
     std::unordered_map<std::string, std::uint16_t> nameIds_;
+    std::unordered_map<const xmlChar*, std::uint16_t> namesByAddress_;
     std::uint32_t openText_ = kNoNode;
     std::size_t budget_ = kEntityBudget;
     int svgDepth_ = 0;
@@ -217,9 +268,11 @@ constexpr std::size_t kMaxAttributes = 60'680;
 
 xmlDocPtr ReadXml(std::string_view bytes, int options) {
     int length = static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF));
-    return xmlReadMemory(
-        bytes.data(), length, "content.xhtml", nullptr,
-        options | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
+    return xmlReadMemory(bytes.data(), length, "content.xhtml", nullptr,
+                         // Short text kept inside its node (a formula's <mi>x</mi>), one allocation
+                         // fewer each: the tree is only read.
+                         options | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                             XML_PARSE_NOCDATA | XML_PARSE_COMPACT);
 }
 
 }  // namespace
