@@ -43,12 +43,44 @@ public:
     explicit DomBuilder(Dom& dom) : dom_(dom) {}
 
     void build(xmlDocPtr doc) {
+        // A document of many small nodes holds megabytes of them: the vectors are made once at
+        // their size rather than copied as they grow and again when their slack is given back.
+        Counts counts;
+        Count(doc->children, counts);
+        dom_.nodes_.reserve(counts.nodes);
+        dom_.attributes_.reserve(counts.attributes);
         std::uint32_t children = 0, elements = 0;
         appendChildren(doc->children, kNoNode, children, elements);
         finishText();
     }
 
 private:
+    // At least as many nodes as the document makes (each element, and each stretch of text,
+    // entity references and CDATA, which joined text makes fewer of), and its attributes.
+    struct Counts {
+        std::size_t nodes = 0, attributes = 0;
+    };
+    static void Count(xmlNodePtr node, Counts& counts) {
+        for (; node; node = node->next) {
+            switch (node->type) {
+                case XML_ELEMENT_NODE:
+                    ++counts.nodes;
+                    for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
+                        ++counts.attributes;
+                    }
+                    Count(node->children, counts);
+                    break;
+                case XML_TEXT_NODE:
+                case XML_CDATA_SECTION_NODE:
+                case XML_ENTITY_REF_NODE:
+                    ++counts.nodes;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
     std::uint16_t intern(const std::string& name) {
         auto it = nameIds_.find(name);
         if (it != nameIds_.end()) {
