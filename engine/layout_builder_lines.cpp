@@ -63,9 +63,12 @@ void LayoutBuilder::flush() {
         return;
     }
     textSeen_ += block_.text.size();
-    top = placeLines(index, top);
+    const std::vector<InlineDecoration> spans = takeDecorations(index, size);
+    // The frames need the characters' boxes: taken from the same breaking as the lines.
+    std::vector<std::vector<CharBox>> carets;
+    top = placeLines(index, top, spans.empty() ? nullptr : &carets);
     block_.lineCount = static_cast<std::uint32_t>(item_.lines.size()) - block_.firstLine;
-    decorateInlines(index, size);
+    decorateInlines(spans, size, carets);
     cursor_ = top;
     if (capBottom_ >= 0) {
         cursor_ = std::max(cursor_, capBottom_);
@@ -169,14 +172,15 @@ void LayoutBuilder::measureOpenBlock() {
     item_.blocks.push_back(std::move(block_));
 }
 
-float LayoutBuilder::placeLines(std::uint32_t index, float top) {
+float LayoutBuilder::placeLines(std::uint32_t index, float top,
+                                std::vector<std::vector<CharBox>>* carets) {
     GlyphSink sink;
     sink.fontIndex = [this](PangoFont* font) { return glyphFont(font); };
     sink.runs = &item_.glyphRuns;
     sink.glyphs = &item_.glyphs;
     // Runs of the block's lines: a line holds a few bytes of text at the least.
     ReserveAhead(item_.glyphRuns, dom_.textBytes(), textSeen_, block_.text.size() / 4);
-    BreakBlock(context_, item_, block_, brokenLines_, &sink, nullptr);
+    BreakBlock(context_, item_, block_, brokenLines_, &sink, carets);
     ReserveAhead(item_.lines, dom_.textBytes(), textSeen_, brokenLines_.size());
     for (const BrokenLine& broken : brokenLines_) {
         const float natural = broken.ascent + broken.descent;
@@ -228,7 +232,8 @@ void LayoutBuilder::settleFirstLine(std::uint32_t size) {
     block_.firstLineRuns.shrink_to_fit();
 }
 
-void LayoutBuilder::decorateInlines(std::uint32_t index, std::uint32_t size) {
+std::vector<LayoutBuilder::InlineDecoration> LayoutBuilder::takeDecorations(std::uint32_t index,
+                                                                            std::uint32_t size) {
     std::vector<InlineDecoration> spans;
     for (InlineDecoration& entry : inlineDecorations_) {
         if (entry.block == index && entry.closed && entry.end > entry.start && entry.start < size) {
@@ -239,12 +244,14 @@ void LayoutBuilder::decorateInlines(std::uint32_t index, std::uint32_t size) {
         std::remove_if(inlineDecorations_.begin(), inlineDecorations_.end(),
                        [&](const InlineDecoration& entry) { return entry.block <= index; }),
         inlineDecorations_.end());
+    return spans;
+}
+
+void LayoutBuilder::decorateInlines(const std::vector<InlineDecoration>& spans, std::uint32_t size,
+                                    const std::vector<std::vector<CharBox>>& carets) {
     if (spans.empty()) {
         return;
     }
-    std::vector<std::vector<CharBox>> carets;
-    std::vector<BrokenLine> lines;
-    BreakBlock(context_, item_, block_, lines, nullptr, &carets);
     const Block& block = block_;
     // Each span looks only at the lines and characters it covers, so that a paragraph of
     // many framed links costs as much as its text: each line's characters in byte order, and
@@ -265,7 +272,7 @@ void LayoutBuilder::decorateInlines(std::uint32_t index, std::uint32_t size) {
     }
     auto byteBelow = [](const CharBox& box, std::uint32_t byte) { return box.byte < byte; };
     for (const InlineDecoration& span : spans) {
-        const ComputedStyle& style = span.style;
+        const InlineFrame& style = span.frame;
         const std::uint32_t spanEnd = std::min(span.end, size);
         const auto firstLine = static_cast<std::size_t>(
             std::lower_bound(reachedBefore.begin(), reachedBefore.end(), span.start) -
