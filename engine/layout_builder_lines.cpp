@@ -178,8 +178,10 @@ float LayoutBuilder::placeLines(std::uint32_t index, float top,
     sink.fontIndex = [this](PangoFont* font) { return glyphFont(font); };
     sink.runs = &item_.glyphRuns;
     sink.glyphs = &item_.glyphs;
-    // Runs of the block's lines: a line holds a few bytes of text at the least.
-    ReserveAhead(item_.glyphRuns, dom_.textBytes(), textSeen_, block_.text.size() / 4);
+    // Runs of the block's lines: one for each of its runs at the least, and a line holds a few
+    // bytes of text. What the text before the block made tells what the rest will.
+    ReserveAhead(item_.glyphRuns, dom_.textBytes(), textSeen_ - block_.text.size(),
+                 block_.runs.size() + block_.text.size() / 4);
     BreakBlock(context_, item_, block_, brokenLines_, &sink, carets);
     ReserveAhead(item_.lines, dom_.textBytes(), textSeen_, brokenLines_.size());
     for (const BrokenLine& broken : brokenLines_) {
@@ -234,16 +236,20 @@ void LayoutBuilder::settleFirstLine(std::uint32_t size) {
 
 std::vector<LayoutBuilder::InlineDecoration> LayoutBuilder::takeDecorations(std::uint32_t index,
                                                                             std::uint32_t size) {
-    std::vector<InlineDecoration> spans;
-    for (InlineDecoration& entry : inlineDecorations_) {
-        if (entry.block == index && entry.closed && entry.end > entry.start && entry.start < size) {
-            spans.push_back(std::move(entry));  // erased below
+    // Taken in place: the frames of a paragraph of framed links are megabytes.
+    std::vector<InlineDecoration> spans = std::move(inlineDecorations_);
+    inlineDecorations_.clear();
+    for (InlineDecoration& entry : spans) {
+        if (entry.block > index) {
+            inlineDecorations_.push_back(entry);  // of a block still to come
         }
     }
-    inlineDecorations_.erase(
-        std::remove_if(inlineDecorations_.begin(), inlineDecorations_.end(),
-                       [&](const InlineDecoration& entry) { return entry.block <= index; }),
-        inlineDecorations_.end());
+    spans.erase(std::remove_if(spans.begin(), spans.end(),
+                               [&](const InlineDecoration& entry) {
+                                   return entry.block != index || !entry.closed ||
+                                          entry.end <= entry.start || entry.start >= size;
+                               }),
+                spans.end());
     return spans;
 }
 
