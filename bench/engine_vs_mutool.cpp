@@ -36,6 +36,7 @@
 #include "engine/layout_cache.h"
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
+#include "tests/support/temp_folder.h"
 #include "tools/render/simple_host.h"
 
 namespace {
@@ -521,14 +522,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string self = std::filesystem::canonical("/proc/self/exe").string();
-    char folderTemplate[] = "/tmp/tq-bench-XXXXXX";
-    const char* made = mkdtemp(folderTemplate);
-    if (!made) {
-        std::printf("cannot make a temporary folder\n");
-        return 1;
-    }
-    std::string folder = made;
-    Bench bench(self, folder, options);
+    const tqtest::TempFolder folder;
+    Bench bench(self, folder.path(), options);
     std::printf("%dx%d, em %.1f px, best of %d runs (fewer past %.0f s)\n", options.width,
                 options.height, options.em, options.runs, kRunBudgetSeconds);
     std::vector<std::pair<std::string, Figures>> rows;
@@ -553,7 +548,6 @@ int main(int argc, char** argv) {
         }
         rows.emplace_back(name, std::move(figures));
     }
-    std::filesystem::remove_all(folder);
     if (books.size() > 1) {
         PrintTable(rows);
     }

@@ -21,6 +21,7 @@
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/support/temp_folder.h"
 #include "tools/render/simple_host.h"
 
 namespace {
@@ -74,23 +75,6 @@ std::string Repeat(const std::string& text, int times) {
     return out;
 }
 
-// A package of its own: the books above have one chapter per spine item.
-std::string Packaged(const std::string& manifest, const std::string& spine,
-                     const std::vector<std::pair<std::string, std::string>>& files) {
-    std::vector<std::pair<std::string, std::string>> entries = {
-        {"mimetype", "application/epub+zip"},
-        {"META-INF/container.xml",
-         "<?xml version=\"1.0\"?><container version=\"1.0\" "
-         "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
-         "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-         "</rootfiles></container>"},
-        {"OEBPS/content.opf",
-         "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\"><manifest>" +
-             manifest + "</manifest><spine>" + spine + "</spine></package>"}};
-    entries.insert(entries.end(), files.begin(), files.end());
-    return enginetest::BuildZip(entries);
-}
-
 std::string FloodedSvg() {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\">" +
            Repeat("<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\"/>", 400000) + "</svg>";
@@ -139,8 +123,9 @@ const std::vector<HostileBook>& Books() {
          }},
         {"SVG page of 400,000 elements",
          [] {
-             return Packaged("<item id=\"s\" href=\"p.svg\" media-type=\"image/svg+xml\"/>",
-                             "<itemref idref=\"s\"/>", {{"OEBPS/p.svg", FloodedSvg()}});
+             return enginetest::BuildEpub({.manifest = {{"s", "p.svg", "image/svg+xml"}},
+                                           .spine = {{"s"}},
+                                           .files = {{"OEBPS/p.svg", FloodedSvg()}}});
          }},
         {"one chapter, cached (for comparison)",
          [] {
@@ -149,10 +134,10 @@ const std::vector<HostileBook>& Books() {
          true},
         {"a spine naming one chapter 100,000 times, cached",
          [] {
-             return Packaged(
-                 "<item id=\"c\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>",
-                 Repeat("<itemref idref=\"c\"/>", 100000),
-                 {{"OEBPS/c1.xhtml", enginetest::Xhtml("<p>One chapter.</p>")}});
+             return enginetest::BuildEpub(
+                 {.manifest = {{"c", "c1.xhtml", "application/xhtml+xml"}},
+                  .spine = std::vector<enginetest::SpineItem>(100000, {"c"}),
+                  .files = {{"OEBPS/c1.xhtml", enginetest::Xhtml("<p>One chapter.</p>")}}});
          },
          true},
     };
@@ -217,12 +202,8 @@ int main(int argc, char** argv) {
     }
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
     // Each book is made once, outside the runs that are measured.
-    std::string folder =
-        platform::JoinPath(std::filesystem::temp_directory_path().string(), "tq-hostile-XXXXXX");
-    if (!mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
+    const tqtest::TempFolder temporary;
+    const std::string& folder = temporary.path();
     std::printf("%-50s %17s %17s %17s   load (1, 5, 15 min) before .. after\n", "book", "seconds",
                 "CPU seconds", "peak MB");
     for (const HostileBook& book : Books()) {
@@ -269,7 +250,5 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
     }
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/figures.h"
 #include "engine/fragment_layout.h"
 #include "tools/render/simple_host.h"
 
@@ -38,13 +39,11 @@ struct Figures {
 Figures Time(int runs, const std::function<void()>& work) {
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = bench::Clock::now();
         work();
-        const auto end = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        times.push_back(bench::Ms(bench::Clock::now() - start));
     }
-    std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
+    return {bench::Percentile(times, 0), bench::Percentile(times, 0.5)};
 }
 
 }  // namespace

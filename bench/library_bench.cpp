@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/fresh_library.h"
 #include "store/database.h"
 #include "store/library_query.h"
 #include "store/local_store.h"
@@ -26,12 +27,8 @@ constexpr int kProducts = 10'000;
 class Library {
 public:
     Library() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tq-library-XXXXXX").string();
-        folder_ = mkdtemp(pattern.data()) ? pattern : std::string();
-        path_ = folder_ + "/TQ.db3";
         Database* database = Database::instance();
-        if (database->open(path_) != RC_OK || database->beginTransaction() != RC_OK) {
+        if (!file_.opened() || database->beginTransaction() != RC_OK) {
             return;
         }
         for (int i = 0; i < kProducts; ++i) {
@@ -84,19 +81,11 @@ public:
         }
         ready_ = database->commitTransaction() == RC_OK;
     }
-    ~Library() {
-        Database::instance()->close();
-        Database::destroy();
-        if (!folder_.empty()) {
-            std::filesystem::remove_all(folder_);
-        }
-    }
     bool ready() const { return ready_; }
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return file_.path(); }
 
 private:
-    std::string folder_;
-    std::string path_;
+    bench::FreshLibrary file_;
     bool ready_ = false;
 };
 

@@ -33,6 +33,7 @@
 #include "store/database.h"
 #include "store/device.h"
 #include "store/product.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -143,11 +144,8 @@ void BM_FlickThroughAll(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    char pattern[] = "/tmp/tq-library-bench-XXXXXX";
-    const char* home = ::mkdtemp(pattern);
-    if (home == nullptr) {
-        return 1;
-    }
+    const tqtest::TempFolder temporary;
+    const std::string& home = temporary.path();
     int exitCode = 0;
     {
         Program program;
@@ -183,7 +181,6 @@ int main(int argc, char** argv) {
         ProgramShutdown(std::move(program.frame));
         g_program = nullptr;
     }
-    std::filesystem::remove_all(home);
     benchmark::Shutdown();
     return exitCode;
 }

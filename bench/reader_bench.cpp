@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/corpus_book.h"
+#include "bench/figures.h"
+#include "bench/pump_until.h"
 #include "bench/spawn_run.h"
 #include "controls/globals.h"
 #include "engine/layout_cache.h"
@@ -44,21 +47,14 @@
 #include "shell/reader_view.h"
 #include "store/product.h"
 #include "store/product_state.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Ms;
+using bench::Percentile;
 constexpr const char* kEan = "9781000000001";
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(p * values.size()));
-    return values[index];
-}
 
 // Runs this benchmark again with --peak on the book; what it printed.
 std::string PeakInFreshProcess(const std::string& book) {
@@ -114,35 +110,19 @@ public:
     }
     // Pumps until the page shows, then composes the screen.
     bool AwaitPage() {
-        const auto end = Clock::now() + std::chrono::seconds(60);
-        for (;;) {
-            display_->PumpUntilIdle();
+        const bool shown = bench::PumpUntil(*display_, [this] {
             CViewReader* reader = Reader();
-            if (reader && reader->IsDocumentOpen() && !reader->IsLoading() &&
-                reader->Surface().bitmap()) {
-                display_->PixelAt(0, 0);
-                return true;
-            }
-            if (Clock::now() > end) {
-                return false;
-            }
-            std::this_thread::yield();
+            return reader && reader->IsDocumentOpen() && !reader->IsLoading() &&
+                   reader->Surface().bitmap();
+        });
+        if (shown) {
+            display_->PixelAt(0, 0);
         }
+        return shown;
     }
     // Pumps until the toolbar has the page count (the book laid out behind its first page).
     bool AwaitCount() {
-        const auto end = Clock::now() + std::chrono::seconds(60);
-        for (;;) {
-            display_->PumpUntilIdle();
-            CViewReader* reader = Reader();
-            if (reader && reader->Toolbar().PagesKnown()) {
-                return true;
-            }
-            if (Clock::now() > end) {
-                return false;
-            }
-            std::this_thread::yield();
-        }
+        return bench::PumpUntil(*display_, [this] { return CountKnown(); });
     }
     bool CountKnown() {
         CViewReader* reader = Reader();
@@ -202,8 +182,7 @@ private:
 
 int main(int argc, char** argv) {
     platform::KeepLocalTimeZone();
-    const char* corpus = std::getenv("TQ_CORPUS_DIR");
-    std::string book = std::string(corpus ? corpus : "../shared/corpus") + "/epub/moby-dick.epub";
+    std::string book = bench::CorpusBook();
     int turns = 200;
     bool peakOnly = false;
     for (int i = 1; i < argc; ++i) {
@@ -216,14 +195,12 @@ int main(int argc, char** argv) {
             book = arg;
         }
     }
-    if (!std::filesystem::exists(book)) {
-        std::printf("no book at %s\n", book.c_str());
+    book = bench::AbsoluteBook(book);
+    if (book.empty()) {
         return 1;
     }
-    // The program works in its data home: a relative path would no longer lead to the book.
-    book = std::filesystem::absolute(book).string();
-    char folderTemplate[] = "/tmp/reader_bench.XXXXXX";
-    const std::string home = mkdtemp(folderTemplate);
+    const tqtest::TempFolder temporary;
+    const std::string& home = temporary.path();
     double load[3] = {};
     getloadavg(load, 3);
 
@@ -248,7 +225,6 @@ int main(int argc, char** argv) {
                 "%.1f MB; the program before any book %.1f MB\n",
                 reached, usage.ru_maxrss / 1024.0, before.ru_maxrss / 1024.0);
             std::fflush(stdout);
-            std::filesystem::remove_all(home);
             return 0;
         }
         // The first opening also starts the engine and reads the fonts: shown on its own.
@@ -339,6 +315,5 @@ int main(int argc, char** argv) {
                     Percentile(tick, 1.0));
         std::printf("(d) %s", peak.c_str());
     }
-    std::filesystem::remove_all(home);
     return status;
 }

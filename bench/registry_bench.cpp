@@ -9,6 +9,7 @@
 
 #include "platform/base/paths.h"
 #include "platform/registry/registry.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -17,21 +18,16 @@ constexpr const wchar_t* kSettingsKey = L"Software\\Vellinghast\\ZAdezAzuded\\Se
 class RegistryHome {
 public:
     explicit RegistryHome(int values) {
-        char pattern[] = "/tmp/tq-registry-bench-XXXXXX";
-        path_ = mkdtemp(pattern);
-        platform::SetDataHome(path_);
+        platform::SetDataHome(home_.path());
         for (int i = 0; i < values; ++i) {
             RegistrySetDWORD(HKEY_CURRENT_USER, kSettingsKey, (L"V" + std::to_wstring(i)).c_str(),
                              static_cast<DWORD>(i));
         }
     }
-    ~RegistryHome() {
-        platform::SetDataHome("");
-        std::filesystem::remove_all(path_);
-    }
+    ~RegistryHome() { platform::SetDataHome(""); }
 
 private:
-    std::string path_;
+    tqtest::TempFolder home_;
 };
 
 void BM_RegistryGetDWORD(benchmark::State& state) {

@@ -10,14 +10,13 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/fresh_library.h"
 #include "foundation/conversions.h"
 #include "store/database.h"
 #include "store/local_store.h"
@@ -141,35 +140,12 @@ private:
     const BookRow& book_;
 };
 
-// A fresh library file with the whole schema, in a folder removed afterwards.
-class FreshLibrary {
-public:
-    FreshLibrary() {
-        const char* base = getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/tq-bench-XXXXXX";
-        folder_ = mkdtemp(pattern.data()) ? pattern : std::string();
-        path_ = folder_ + "/TQ.db3";
-        Database::instance()->open(path_);
-    }
-    ~FreshLibrary() {
-        Database::instance()->close();
-        Database::destroy();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string folder_;
-    std::string path_;
-};
-
 void StoreInsert(benchmark::State& state, size_t cacheCapacity) {
     const auto& books = Books();
     for (auto _ : state) {
         state.PauseTiming();
         {
-            FreshLibrary library;
+            bench::FreshLibrary library;
             Database::instance()->setStatementCacheCapacity(cacheCapacity);
             LocalStore& store = *LocalStore::instance();
             state.ResumeTiming();
@@ -224,7 +200,7 @@ void RawInsert(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            FreshLibrary library;
+            bench::FreshLibrary library;
             Database::instance()->close();
             sqlite3* db = nullptr;
             sqlite3_open_v2(library.path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -318,8 +294,8 @@ void BM_RawSqliteInsert(benchmark::State& state) {
 // open-check benchmarks.
 const std::string& TenThousandBookLibrary() {
     // Removed with its folder when the program ends.
-    static const std::unique_ptr<FreshLibrary> library = [] {
-        auto made = std::make_unique<FreshLibrary>();
+    static const std::unique_ptr<bench::FreshLibrary> library = [] {
+        auto made = std::make_unique<bench::FreshLibrary>();
         LocalStore& store = *LocalStore::instance();
         bool stored = store.beginTransaction() == RC_OK;
         for (const BookRow& book : Books()) {

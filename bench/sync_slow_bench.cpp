@@ -24,14 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/fresh_library.h"
 #include "bench/spawn_run.h"
-#include "server/http_client.h"
 #include "store/database.h"
 #include "sync/sync_account.h"
 #include "sync/sync_reply_handler.h"
 #include "sync/sync_session.h"
 #include "sync/sync_types.h"
 #include "sync/synchronization.h"
+#include "tests/sync/fake_sync_service.h"
 
 namespace {
 
@@ -64,48 +65,39 @@ const std::vector<Book>& Books() {
     return books;
 }
 
+// The library as the service describes it: a product with a cover image and a synopsis, and one
+// of kAuthors authors.
+std::string LockerItemPayload(const Book& book) {
+    return "<LockerItem Ean=\"" + book.ean + "\" DateAdded=\"1300000000\" OrderNumber=\"ORD-" +
+           book.deliveryId + "\" IsSample=\"0\" DeliveryId=\"" + book.deliveryId +
+           "\" CategoryName=\"Book\" DownloadStatus=\"0\" WhiteLabelPartnerID=\"\" "
+           "PurchaseStatus=\"Purchased\"><ProductData><product><ean>" +
+           book.ean + "</ean><titles><title>" + book.title +
+           "</title></titles><contributors><contributor><first>" + book.first + "</first><last>" +
+           book.last +
+           "</last><job>Author</job></contributor></contributors><images><image><url>"
+           "http://img.example/" +
+           book.ean +
+           "_t.jpg</url><alt_text/><width>60</width><height>90</height><type>"
+           "RESULTS_IMAGE</type></image></images><publisher>Harbour Press</publisher>"
+           "<published_date>01/02/2003</published_date><synopsis>A short synopsis."
+           "</synopsis><file_size>250000</file_size></product></ProductData></LockerItem>";
+}
+
 // The slow reply as the service sends it, written out piece by piece as it would arrive.
 void WriteSlowReply(const std::vector<Book>& books, std::ostream& out) {
-    out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SyncML><SyncHdr><VerDTD>1.1</VerDTD>"
-           "<SessionID>1</SessionID></SyncHdr><SyncBody><Status><CmdID>1</CmdID><Cmd>SyncHdr</Cmd>"
-           "<Data>200</Data></Status>";
-    for (const SyncStoreInfo* store :
-         {&kLockerStore, &kStatesStore, &kBookmarksStore, &kAnnotationsStore}) {
-        out << std::string("<Status><CmdID>2</CmdID><Cmd>Alert</Cmd><TargetRef>") + store->uri +
-                   "</TargetRef><Data>200</Data></Status>";
-    }
-    out << std::string("<Sync><Source><LocURI>") + kLockerStore.uri + "</LocURI></Source>";
+    out << synctest::ReplyBuilder().alerts(200).opening() << synctest::SyncStart(kLockerStore.uri);
     for (const Book& book : books) {
-        out << "<Add><CmdID>3</CmdID><Item><Source><LocURI>locker|" + book.deliveryId +
-                   "</LocURI></Source><Data><LockerItem Ean=\"" + book.ean +
-                   "\" DateAdded=\"1300000000\" OrderNumber=\"ORD-" + book.deliveryId +
-                   "\" IsSample=\"0\" DeliveryId=\"" + book.deliveryId +
-                   "\" CategoryName=\"Book\" DownloadStatus=\"0\" WhiteLabelPartnerID=\"\" "
-                   "PurchaseStatus=\"Purchased\"><ProductData><product><ean>" +
-                   book.ean + "</ean><titles><title>" + book.title +
-                   "</title></titles><contributors><contributor><first>" + book.first +
-                   "</first><last>" + book.last +
-                   "</last><job>Author</job></contributor></contributors><images><image><url>"
-                   "http://img.example/" +
-                   book.ean +
-                   "_t.jpg</url><alt_text/><width>60</width><height>90</height><type>"
-                   "RESULTS_IMAGE</type></image></images><publisher>Harbour Press</publisher>"
-                   "<published_date>01/02/2003</published_date><synopsis>A short synopsis."
-                   "</synopsis><file_size>250000</file_size></product></ProductData></LockerItem>"
-                   "</Data></Item></Add>";
+        out << synctest::ItemCommand("Add", "locker|" + book.deliveryId, "",
+                                     LockerItemPayload(book));
     }
-    out << std::string("</Sync><Sync><Source><LocURI>") + kStatesStore.uri + "</LocURI></Source>";
+    out << synctest::kSyncEnd << synctest::SyncStart(kStatesStore.uri);
     for (const Book& book : books) {
-        out << "<Add><CmdID>4</CmdID><Item><Source><LocURI>state|" + book.deliveryId +
-                   "</LocURI></Source><Data><LockerStateData DeliveryId=\"" + book.deliveryId +
-                   "\" Ean=\"" + book.ean +
-                   "\" LastDownload=\"0\" Rating=\"0\" DisplayStatus=\"1\"><ReadingPosition "
-                   "Offset=\"" +
-                   book.position +
-                   "\" LastUpdated=\"1300000000\"/><LendingData Lendable=\"0\" LendId=\"\" "
-                   "State=\"None\"/></LockerStateData></Data></Item></Add>";
+        out << synctest::ItemCommand(
+            "Add", "state|" + book.deliveryId, "",
+            synctest::StatePayload(book.ean, book.deliveryId, book.position, 1300000000));
     }
-    out << "</Sync><Final/></SyncBody></SyncML>";
+    out << synctest::kSyncEnd << synctest::kReplyEnd;
 }
 
 std::string SlowReply(const std::vector<Book>& books) {
@@ -114,33 +106,15 @@ std::string SlowReply(const std::vector<Book>& books) {
     return std::move(out).str();
 }
 
-// A fresh library file with the whole schema and a registered device.
-class FreshLibrary {
-public:
-    FreshLibrary() {
-        const char* base = getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/tq-bench-XXXXXX";
-        folder_ = mkdtemp(pattern.data()) ? pattern : std::string();
-        path_ = folder_ + "/TQ.db3";
-        if (Database::instance()->open(path_) != RC_OK ||
-            Database::instance()->exec(
-                "insert into tq_client_device (email, password, device_id, device_name, "
-                "last_sync) values ('a@example.com', '', 'DEV1', 'winmobile', 5)") != RC_OK) {
+// A fresh library with the device registered.
+struct SyncLibrary {
+    SyncLibrary() {
+        if (!library.opened() || synctest::RegisterDevice() != RC_OK) {
             std::fprintf(stderr, "the library could not be made\n");
             std::abort();
         }
     }
-    ~FreshLibrary() {
-        Database::instance()->close();
-        Database::destroy();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string folder_;
-    std::string path_;
+    bench::FreshLibrary library;
 };
 
 void SlowSyncFromReply(benchmark::State& state) {
@@ -148,7 +122,7 @@ void SlowSyncFromReply(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            FreshLibrary library;
+            SyncLibrary library;
             state.ResumeTiming();
             SyncSession session(nullptr, nullptr);
             session.setSlowSync(true);
@@ -188,10 +162,10 @@ void RawSqliteFloor(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            FreshLibrary library;
+            SyncLibrary library;
             Database::instance()->close();
             sqlite3* db = nullptr;
-            sqlite3_open(library.path().c_str(), &db);
+            sqlite3_open(library.library.path().c_str(), &db);
             state.ResumeTiming();
             sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
             {
@@ -222,7 +196,7 @@ void RawSqliteFloor(benchmark::State& state) {
                     "locker_status, reading_position, reading_position_timestamp, rating, "
                     "lend_id, lendable, lending_state, lendee, lender, offer_expires, "
                     "lend_started, lend_expires, application_data, delivery_id) values "
-                    "(?,?,?,'1',?,1300000000,0,'',0,1,'','',0,0,0,'',?)");
+                    "(?,?,?,'1',?,1300000000,2,'',0,1,'','',0,0,0,'',?)");
                 Prepared journal(db,
                                  "insert into tq_client_sync_items (created, modified, "
                                  "data_type, sync_operation_source, data_id, server_id, "
@@ -300,53 +274,6 @@ void RawSqliteFloor(benchmark::State& state) {
         benchmark::Counter(1.0 * kItems * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-// The service as the whole synchronisation meets it: the first message is answered 508, the
-// slow one with the library, written into the reply stream as it would arrive from the network.
-class SlowServiceClient : public HttpClient {
-public:
-    explicit SlowServiceClient(const std::vector<Book>& books) : books_(books) {
-        HttpClient::setInstance(this);
-    }
-    ResultCode get(const std::string&, const std::string&, const HttpFields&,
-                   std::ostream&) override {
-        return RC_NETWORK_ERROR;
-    }
-    ResultCode postParams(const std::string&, const std::string&, const HttpFields&,
-                          std::ostream&) override {
-        return RC_NETWORK_ERROR;
-    }
-    ResultCode post(const std::string&, const std::string&, const std::string&,
-                    std::ostream& out) override {
-        if (++posts_ == 1) {
-            out << "<SyncML><SyncBody>";
-            for (const SyncStoreInfo* store :
-                 {&kLockerStore, &kStatesStore, &kBookmarksStore, &kAnnotationsStore}) {
-                out << "<Status><Cmd>Alert</Cmd><TargetRef>" << store->uri
-                    << "</TargetRef><Data>508</Data></Status>";
-            }
-            out << "<Final/></SyncBody></SyncML>";
-            return RC_OK;
-        }
-        const std::streampos start = out.tellp();
-        WriteSlowReply(books_, out);
-        replyBytes = static_cast<std::int64_t>(out.tellp() - start);
-        return RC_OK;
-    }
-    ResultCode download(const std::string&, const HttpFields&, HttpProgressCallback, void*,
-                        DownloadResult&, std::ostream&, std::uint32_t, std::uint32_t) override {
-        return RC_NETWORK_ERROR;
-    }
-    void clearSession() override {}
-    std::string sessionUrl() override { return ""; }
-    void setSessionUrl(const std::string&) override {}
-
-    std::int64_t replyBytes = 0;
-
-private:
-    const std::vector<Book>& books_;
-    int posts_ = 0;
-};
-
 // A figure of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when absent.
 long StatusKb(const std::string& name) {
     std::ifstream status("/proc/self/status");
@@ -373,18 +300,27 @@ constexpr const char* kChildFlag = "--slow-sync-child";
 // The child: one whole synchronisation of `count` books; writes "seconds-applying reply-bytes
 // resident-kB-before peak-kB" to the result file. Exit status 0 when it was applied.
 int RunChild(int count, const char* resultFile) {
-    FreshLibrary library;
+    SyncLibrary library;
     SetSyncAccountOperations([] { return true; }, [] { return RC_OK; });
     const std::vector<Book> books = MakeBooks(count);
-    SlowServiceClient service(books);
+    // The service as the whole synchronisation meets it: the first message is answered 508,
+    // the slow one with the library, written into the reply stream as it would arrive.
+    synctest::ScriptedHttpClient service;
+    std::int64_t replyBytes = 0;
+    service.replies = {{RC_OK, synctest::ReplyBuilder().alerts(508).text()},
+                       {RC_OK, [&](std::ostream& out) {
+                            const std::streampos start = out.tellp();
+                            WriteSlowReply(books, out);
+                            replyBytes = static_cast<std::int64_t>(out.tellp() - start);
+                        }}};
     const long beforeKb = StatusKb("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
     const ResultCode result = SynchronizeLocker(&NoteReceived, nullptr);
     const auto finished = std::chrono::steady_clock::now();
     const long peakKb = StatusKb("VmHWM");
     const double seconds = std::chrono::duration<double>(finished - g_slowReplyReceived).count();
-    std::ofstream(resultFile) << seconds << " " << service.replyBytes << " " << beforeKb << " "
-                              << peakKb << "\n";
+    std::ofstream(resultFile) << seconds << " " << replyBytes << " " << beforeKb << " " << peakKb
+                              << "\n";
     return result == RC_OK ? 0 : 1;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/figures.h"
 #include "engine/css.h"
 #include "engine/dom.h"
 #include "engine/layout_builder.h"
@@ -47,10 +48,9 @@ double BestLayout(const std::string& html, int runs, std::size_t& lines) {
     engine::TextContext context;
     double best = 1e9;
     for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = bench::Clock::now();
         engine::ItemLayout layout = engine::LayoutItem(context, *dom, resolver, nullptr, params);
-        const auto end = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
+        best = std::min(best, bench::Ms(bench::Clock::now() - start));
         lines = layout.lines.size();
     }
     return best;

@@ -30,6 +30,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/corpus_book.h"
+#include "bench/figures.h"
+#include "bench/pump_until.h"
 #include "host/reader_settings.h"
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
@@ -56,21 +59,14 @@
 #include "store/library_query.h"
 #include "store/product.h"
 #include "store/product_state.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Ms;
+using bench::Percentile;
 constexpr const char* kBookEan = "9781999999999";
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(p * values.size()));
-    return values[index];
-}
 
 double ThreadCpuMs() {
     timespec now{};
@@ -217,22 +213,17 @@ public:
     }
 
     bool AwaitPage() {
-        const auto end = Clock::now() + std::chrono::seconds(60);
-        for (;;) {
-            display_->PumpUntilIdle();
+        const bool shown = bench::PumpUntil(*display_, [this] {
             CViewReader* reader = frame_->GetViewId() == VIEW_READER
                                       ? static_cast<CViewReader*>(frame_->GetView())
                                       : nullptr;
-            if (reader && reader->IsDocumentOpen() && !reader->IsLoading() &&
-                reader->Surface().bitmap()) {
-                platform::ComposeScreen();
-                return true;
-            }
-            if (Clock::now() > end) {
-                return false;
-            }
-            std::this_thread::yield();
+            return reader && reader->IsDocumentOpen() && !reader->IsLoading() &&
+                   reader->Surface().bitmap();
+        });
+        if (shown) {
+            platform::ComposeScreen();
         }
+        return shown;
     }
     void Switch(int view) {
         PostMessage(g_hMainFrame, WM_SWITCH_VIEW, static_cast<WPARAM>(view), 0);
@@ -283,8 +274,7 @@ void PrintSeries(const char* what, const std::vector<double>& values) {
 
 int main(int argc, char** argv) {
     platform::KeepLocalTimeZone();
-    const char* corpus = std::getenv("TQ_CORPUS_DIR");
-    std::string book = std::string(corpus ? corpus : "../shared/corpus") + "/epub/moby-dick.epub";
+    std::string book = bench::CorpusBook();
     int books = 2000, starts = 5;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -296,14 +286,12 @@ int main(int argc, char** argv) {
             book = arg;
         }
     }
-    if (!std::filesystem::exists(book)) {
-        std::printf("no book at %s\n", book.c_str());
+    book = bench::AbsoluteBook(book);
+    if (book.empty()) {
         return 1;
     }
-    // The program works in its data home: a relative path would no longer lead to the book.
-    book = std::filesystem::absolute(book).string();
-    char folderTemplate[] = "/tmp/ui_bench.XXXXXX";
-    const std::string home = mkdtemp(folderTemplate);
+    const tqtest::TempFolder temporary;
+    const std::string& home = temporary.path();
     double load[3] = {};
     getloadavg(load, 3);
     std::printf("load average %.2f %.2f %.2f, %u processors\n", load[0], load[1], load[2],
@@ -384,6 +372,5 @@ int main(int argc, char** argv) {
             changes[0], changes[1]);
         PrintSeries("    every change", changes);
     }
-    std::filesystem::remove_all(home);
     return status;
 }

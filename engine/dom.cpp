@@ -45,12 +45,7 @@ public:
     explicit DomBuilder(Dom& dom) : dom_(dom) {}
 
     void build(xmlDocPtr doc) {
-        // A document of many small nodes holds megabytes of them: the vectors are made once at
-        // their size rather than copied as they grow and again when their slack is given back.
-        Counts counts;
-        Count(doc->children, counts);
-        dom_.nodes_.reserve(counts.nodes);
-        dom_.attributes_.reserve(counts.attributes);
+        reserve(doc);
         std::uint32_t children = 0, elements = 0;
         appendChildren(doc->children, kNoNode, children, elements);
         finishText();
@@ -222,30 +217,57 @@ private:
         builder->finishText();
     }
 
-    // At least as many nodes as the document makes (each element, and each stretch of text,
-    // entity references and CDATA, which joined text makes fewer of), and its attributes.
-    struct Counts {
-        std::size_t nodes = 0, attributes = 0;
-    };
-    static void Count(xmlNodePtr node, Counts& counts) {
-        for (; node; node = node->next) {
-            switch (node->type) {
-                case XML_ELEMENT_NODE:
-                    ++counts.nodes;
-                    for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
-                        ++counts.attributes;
-                    }
-                    Count(node->children, counts);
-                    break;
-                case XML_TEXT_NODE:
-                case XML_CDATA_SECTION_NODE:
-                case XML_ENTITY_REF_NODE:
-                    ++counts.nodes;
-                    break;
-                default:
-                    break;
+    // Room for the whole document at once: grown by doubling, a long chapter's nodes were
+    // copied a dozen times into fresh pages, and the last growth left up to half of them slack.
+    // Every element, attribute and text node of libxml2's tree gives at most one of ours.
+    void reserve(xmlDocPtr doc) {
+        std::size_t nodes = 0, attributes = 0, text = 0;
+        xmlNodePtr node = doc->children;
+        while (node) {
+            if (node->type == XML_ELEMENT_NODE) {
+                ++nodes;
+                for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
+                    ++attributes;
+                }
+            } else if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+                ++nodes;
+                text +=
+                    node->content ? std::strlen(reinterpret_cast<const char*>(node->content)) : 0;
+            } else if (node->type == XML_ENTITY_REF_NODE) {
+                ++nodes;
+            }
+            if (node->type == XML_ELEMENT_NODE && node->children) {
+                node = node->children;
+                continue;
+            }
+            while (node && !node->next) {
+                node = node->parent && node->parent->type != XML_DOCUMENT_NODE &&
+                               node->parent->type != XML_HTML_DOCUMENT_NODE
+                           ? node->parent
+                           : nullptr;
+            }
+            if (node) {
+                node = node->next;
             }
         }
+        dom_.nodes_.reserve(nodes);
+        dom_.attributes_.reserve(attributes);
+        dom_.text_.reserve(text);
+    }
+
+    // libxml2 keeps each name once in its dictionary: a name met again is found by its address,
+    // without lowering and hashing its letters for every element of a long chapter. (The reader
+    // frees elements as they end, but their names stay in the dictionary, an undeclared prefix's
+    // too, until the whole document is read.)
+    std::uint16_t internName(const xmlChar* name) {
+        auto known = namesByAddress_.find(name);
+        if (known != namesByAddress_.end()) {
+            return known->second;
+        }
+        const std::uint16_t id =
+            intern(AsciiLower(name ? reinterpret_cast<const char*>(name) : ""));
+        namesByAddress_.emplace(name, id);
+        return id;
     }
 
     std::uint16_t intern(const std::string& name) {
@@ -383,17 +405,15 @@ private:
         node.parent = parent;
         node.childIndex = childIndex;
         node.elementIndex = elementIndex;
-        node.name =
-            intern(AsciiLower(element->name ? reinterpret_cast<const char*>(element->name) : ""));
+        node.name = internName(element->name);
         node.attrStart = static_cast<std::uint32_t>(dom_.attributes_.size());
         for (xmlAttrPtr attr = element->properties; attr; attr = attr->next) {
             xmlChar* value = xmlNodeListGetString(element->doc, attr->children, 1);
-            std::string name = AsciiLower(reinterpret_cast<const char*>(attr->name));
+            const std::uint16_t name = internName(attr->name);
             dom_.attributes_.push_back(
-                {intern(name),
-                 platform::ValidUtf8(value ? reinterpret_cast<const char*>(value) : "")});
+                {name, platform::ValidUtf8(value ? reinterpret_cast<const char*>(value) : "")});
             xmlFree(value);
-            if (name == "id" && node.attrCount < 0xFFFF) {
+            if (dom_.names_[name] == "id" && node.attrCount < 0xFFFF) {
                 dom_.ids_.emplace(dom_.attributes_.back().value, id);
             }
             if (++node.attrCount == 0xFFFF) {
@@ -416,6 +436,7 @@ private:
     int pictureDepth_ = 0;               // elements open from the svg being read whole
     Picture picture_;
     std::unordered_map<std::string, std::uint16_t> nameIds_;
+    std::unordered_map<const xmlChar*, std::uint16_t> namesByAddress_;
     std::uint32_t openText_ = kNoNode;
     std::size_t budget_ = kEntityBudget;
     int svgDepth_ = 0;
@@ -432,8 +453,9 @@ constexpr int kMaxDepth = 1000;
 constexpr std::size_t kMaxAttributesPerElement = 50;
 constexpr std::size_t kMaxAttributes = 60'680;
 
-constexpr int kXmlOptions =
-    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+// Short text kept inside its node (a formula's <mi>x</mi>), one allocation fewer each.
+constexpr int kXmlOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                            XML_PARSE_NOCDATA | XML_PARSE_COMPACT;
 
 }  // namespace
 

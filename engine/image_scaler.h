@@ -4,12 +4,26 @@
 // average of the source area it covers, and only one row of sums is held, so a large picture
 // never has to be in memory whole to be shown small.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "platform/gdi/image_codec.h"
 
 namespace engine {
+
+// An average of a picture's levels rounded to a byte as std::lround and a clamp to 0..255 would
+// (never given a NaN), without a branch or a call, so that a loop of them becomes vector code.
+inline int ScaledLevel(double level) {
+    level = level > 0 ? level : 0.0;
+    level = level < 255 ? level : 255.0;
+    const int whole = static_cast<int>(level);
+    // The fraction is exact: half away from zero, as lround rounds.
+    return whole + (level - whole >= 0.5 ? 1 : 0);
+}
+
+// ScaledLevel(sums[i] / area) for each of `count` sums, into `levels`.
+void RoundLevels(const float* sums, double area, int* levels, std::size_t count);
 
 class AreaScaler : public platform::ImageRowSink {
 public:
@@ -30,6 +44,7 @@ private:
         int source;
         float weight;
     };
+    void sumColumns(const std::uint8_t* bgra);
     void emit();
 
     std::uint8_t* out_;
@@ -40,6 +55,7 @@ private:
     std::vector<int> firstTap_;   // per output column, and one past the last
     std::vector<float> rowSums_;  // one source row, summed into output columns
     std::vector<float> sums_;     // the output row being gathered
+    std::vector<int> levels_;     // that row rounded, before it is written
     int written_ = 0;
     int nextSourceRow_ = 0;
 };

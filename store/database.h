@@ -81,6 +81,11 @@ public:
     [[nodiscard]] ResultCode beginTransaction();
     ResultCode rollbackTransaction();
     [[nodiscard]] ResultCode commitTransaction();
+    // The calling thread has a transaction open (another thread's makes this wait for its end).
+    bool transactionOpen() const {
+        Lock guard(storeLock_);
+        return transactionHold_;
+    }
     // SQLite has rolled back this thread's open transaction by itself (see above).
     bool transactionLost() const {
         Lock guard(storeLock_);

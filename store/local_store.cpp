@@ -252,9 +252,26 @@ ResultCode LocalStore::clearSyncedData(bool onlyStoreBooks) {
 
     Database* database = OpenDatabase();
     Database::Lock guard = database->lock();
+    // Outside a transaction of the caller's (signing out) the tables go together or not at all:
+    // one by one, a disk filling up part way would leave books without their states.
+    const bool ownTransaction = !database->transactionOpen();
+    if (ownTransaction) {
+        if (const ResultCode begun = database->beginTransaction(); begun != RC_OK) {
+            return begun;
+        }
+    }
     for (const std::string& deletion : deletions) {
         if (const ResultCode result = database->exec(deletion); result != RC_OK) {
+            if (ownTransaction) {
+                database->rollbackTransaction();
+            }
             return result;
+        }
+    }
+    if (ownTransaction) {
+        if (const ResultCode committed = database->commitTransaction(); committed != RC_OK) {
+            database->rollbackTransaction();
+            return committed;
         }
     }
     return RC_OK;

@@ -49,12 +49,15 @@ std::int64_t DeliveryIdOf(const std::string& serverId) {
 }
 
 // Writes the payload's columns over the stored record and saves it.
+// A Replace of an item gone from the device (deleted here, the Delete not yet sent) changes
+// nothing but is journaled all the same, as a Delete of a gone item is: the row carries the
+// Status the next message owes the service for every command.
 template <typename RecordType>
 ResultCode ReplaceRecord(SyncApplyContext* context, RecordType& payload, int dataType,
                          std::unique_ptr<RecordType> stored, const std::string& serverId,
-                         const std::string& data) {
+                         const std::string& data, std::int64_t namedId) {
     if (!stored) {
-        return RC_OK;
+        return Journal(context, dataType, namedId, serverId, OPERATION_REPLACE, data);
     }
     ColumnMap map;
     payload.toMap(map);
@@ -129,6 +132,36 @@ ResultCode TakeServerId(std::unique_ptr<RecordType> stored, const std::string& s
     return stored->update();
 }
 
+// A bookmark or annotation the service sends as an Add. One of a sideloaded book outlives a
+// slow sync's clearing, and the slow reply brings the service's copy of it again: that copy
+// refreshes the kept row, which already carries the service's id, rather than making a second.
+template <typename RecordType>
+ResultCode AddServerItem(SyncApplyContext* context, RecordType& item, int dataType,
+                         const std::string& serverId) {
+    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
+        return begun;
+    }
+    std::int64_t rowId = 0;
+    std::unique_ptr<RecordType> kept;
+    if (!item.serverId().empty()) {
+        ColumnMap criteria{{"server_id", item.serverId()}};
+        ColumnMap row;
+        kept = RecordType::findByRowId(LocalStore::instance()->find(dataType, row, criteria));
+    }
+    if (kept) {
+        ColumnMap map;
+        item.toMap(map);
+        kept->fromMap(map);
+        if (const ResultCode updated = kept->update(); updated != RC_OK) {
+            return updated;
+        }
+        rowId = kept->id();
+    } else if ((rowId = item.insert()) == 0) {
+        return InsertFailure();
+    }
+    return Journal(context, dataType, rowId, serverId, OPERATION_ADD, "");
+}
+
 }  // namespace
 
 namespace SyncApply {
@@ -167,24 +200,12 @@ ResultCode addProductState(SyncApplyContext* context, ProductState& state,
 }
 
 ResultCode addBookmark(SyncApplyContext* context, Bookmark& bookmark, const std::string& serverId) {
-    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
-        return begun;
-    }
-    if (bookmark.insert() == 0) {
-        return InsertFailure();
-    }
-    return Journal(context, TABLE_BOOKMARKS, bookmark.id(), serverId, OPERATION_ADD, "");
+    return AddServerItem(context, bookmark, TABLE_BOOKMARKS, serverId);
 }
 
 ResultCode addAnnotation(SyncApplyContext* context, TextAnnotation& annotation,
                          const std::string& serverId) {
-    if (const ResultCode begun = EnsureTransaction(context); begun != RC_OK) {
-        return begun;
-    }
-    if (annotation.insert() == 0) {
-        return InsertFailure();
-    }
-    return Journal(context, TABLE_TEXT_ANNOTATIONS, annotation.id(), serverId, OPERATION_ADD, "");
+    return AddServerItem(context, annotation, TABLE_TEXT_ANNOTATIONS, serverId);
 }
 
 ResultCode replaceProduct(SyncApplyContext* context, Product& product, const std::string& serverId,
@@ -194,7 +215,8 @@ ResultCode replaceProduct(SyncApplyContext* context, Product& product, const std
     }
     std::unique_ptr<Product> stored = Product::findByRowId(StringToInt64(localId));
     if (!stored) {
-        return RC_OK;
+        return Journal(context, TABLE_PRODUCTS, StringToInt64(localId), serverId, OPERATION_REPLACE,
+                       localId);
     }
     // The payload's own columns go straight into the row: every column it carries (titles,
     // images, locker item, dates, flags) takes the service's value. The row keeps its created
@@ -217,7 +239,8 @@ ResultCode replaceProductState(SyncApplyContext* context, ProductState& state,
         return begun;
     }
     return ReplaceRecord(context, state, TABLE_PRODUCT_STATES,
-                         ProductState::findByRowId(StringToInt64(localId)), serverId, "");
+                         ProductState::findByRowId(StringToInt64(localId)), serverId, "",
+                         StringToInt64(localId));
 }
 
 ResultCode replaceBookmark(SyncApplyContext* context, Bookmark& bookmark,
@@ -226,7 +249,8 @@ ResultCode replaceBookmark(SyncApplyContext* context, Bookmark& bookmark,
         return begun;
     }
     return ReplaceRecord(context, bookmark, TABLE_BOOKMARKS,
-                         Bookmark::findByRowId(StringToInt64(localId)), serverId, localId);
+                         Bookmark::findByRowId(StringToInt64(localId)), serverId, localId,
+                         StringToInt64(localId));
 }
 
 ResultCode replaceAnnotation(SyncApplyContext* context, TextAnnotation& annotation,
@@ -235,7 +259,8 @@ ResultCode replaceAnnotation(SyncApplyContext* context, TextAnnotation& annotati
         return begun;
     }
     return ReplaceRecord(context, annotation, TABLE_TEXT_ANNOTATIONS,
-                         TextAnnotation::findByRowId(StringToInt64(localId)), serverId, localId);
+                         TextAnnotation::findByRowId(StringToInt64(localId)), serverId, localId,
+                         StringToInt64(localId));
 }
 
 ResultCode deleteProduct(SyncApplyContext* context, const std::string& serverId) {

@@ -11,21 +11,10 @@ namespace {
 
 using enginetest::BuildBook;
 using enginetest::BuildZip;
+using enginetest::ContainerXml;
+using enginetest::PackageDocument;
 
 const char kUrl[] = "file:///books/test.epub";
-
-std::string Container() {
-    return "<?xml version=\"1.0\"?><container version=\"1.0\" "
-           "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
-           "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-           "</rootfiles></container>";
-}
-
-std::string Opf(const std::string& manifest, const std::string& spine) {
-    return "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\">"
-           "<manifest>" +
-           manifest + "</manifest><spine>" + spine + "</spine></package>";
-}
 
 TEST(DocumentTest, AGoodBookLoadsAndGetsARenderer) {
     tqrender::SimpleHost host;
@@ -43,43 +32,39 @@ TEST(DocumentTest, SpineItemsOpenAsSvgPagesAndThroughTheirManifestFallbacks) {
         "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" "
         "height=\"50\"><rect width=\"100\" height=\"50\" fill=\"#0000FF\"/></svg>";
     const std::string chapter = enginetest::Xhtml("<p>Shown in its place</p>");
-    auto item = [](const char* id, const char* href, const char* type, const char* fallback) {
-        return std::string("<item id=\"") + id + "\" href=\"" + href + "\" media-type=\"" + type +
-               "\"" + (*fallback ? std::string(" fallback=\"") + fallback + "\"" : "") + "/>";
-    };
     struct Case {
         const char* name;
-        std::string manifest;
+        std::vector<enginetest::ManifestItem> manifest;
         const char* shown;  // the document the first screen shows; null: the book fails
     } cases[] = {
-        {"an SVG content document", item("s", "page.svg", "image/svg+xml", ""), "OEBPS/page.svg"},
+        {"an SVG content document", {{"s", "page.svg", "image/svg+xml"}}, "OEBPS/page.svg"},
         {"a picture with an XHTML fallback",
-         item("s", "page.jpg", "image/jpeg", "x") +
-             item("x", "c.xhtml", "application/xhtml+xml", ""),
+         {{"s", "page.jpg", "image/jpeg", "x"}, {"x", "c.xhtml", "application/xhtml+xml"}},
          "OEBPS/c.xhtml"},
         {"a chain of fallbacks",
-         item("s", "a.bin", "application/x-other", "p") + item("p", "page.jpg", "image/jpeg", "v") +
-             item("v", "page.svg", "image/svg+xml", ""),
+         {{"s", "a.bin", "application/x-other", "p"},
+          {"p", "page.jpg", "image/jpeg", "v"},
+          {"v", "page.svg", "image/svg+xml"}},
          "OEBPS/page.svg"},
         {"a fallback that is missing from the container",
-         item("s", "page.jpg", "image/jpeg", "g") +
-             item("g", "gone.xhtml", "application/xhtml+xml", "x") +
-             item("x", "c.xhtml", "application/xhtml+xml", ""),
+         {{"s", "page.jpg", "image/jpeg", "g"},
+          {"g", "gone.xhtml", "application/xhtml+xml", "x"},
+          {"x", "c.xhtml", "application/xhtml+xml"}},
          "OEBPS/c.xhtml"},
         {"fallbacks that loop",
-         item("s", "a.bin", "application/x-other", "p") + item("p", "page.jpg", "image/jpeg", "s"),
+         {{"s", "a.bin", "application/x-other", "p"}, {"p", "page.jpg", "image/jpeg", "s"}},
          nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tqrender::SimpleHost host;
-        host.addResource(kUrl, "application/epub+zip",
-                         BuildZip({{"mimetype", "application/epub+zip"},
-                                   {"META-INF/container.xml", Container()},
-                                   {"OEBPS/content.opf", Opf(c.manifest, "<itemref idref=\"s\"/>")},
-                                   {"OEBPS/page.svg", svg},
-                                   {"OEBPS/page.jpg", "not really a picture"},
-                                   {"OEBPS/c.xhtml", chapter}}));
+        host.addResource(
+            kUrl, "application/epub+zip",
+            enginetest::BuildEpub({.manifest = c.manifest,
+                                   .spine = {{"s"}},
+                                   .files = {{"OEBPS/page.svg", svg},
+                                             {"OEBPS/page.jpg", "not really a picture"},
+                                             {"OEBPS/c.xhtml", chapter}}}));
         if (!c.shown) {
             EXPECT_FALSE(host.open(kUrl));
             ASSERT_EQ(host.documentErrors.size(), 1u);
@@ -109,8 +94,9 @@ TEST(DocumentTest, SpineItemsOpenAsSvgPagesAndThroughTheirManifestFallbacks) {
 
 TEST(DocumentTest, DamagedContainersFailWithAClearError) {
     std::string chapter = enginetest::Xhtml("<p>x</p>");
-    std::string manifest = "<item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>";
-    std::string goodOpf = Opf(manifest, "<itemref idref=\"c\"/>");
+    const std::vector<enginetest::ManifestItem> manifest = {
+        {"c", "c.xhtml", "application/xhtml+xml"}};
+    const std::string goodOpf = PackageDocument({.manifest = manifest, .spine = {{"c"}}});
     std::string book = BuildBook({{"OEBPS/c.xhtml", "<p>x</p>"}});
     struct Case {
         const char* name;
@@ -125,28 +111,29 @@ TEST(DocumentTest, DamagedContainersFailWithAClearError) {
          BuildZip({{"mimetype", "application/epub+zip"}, {"META-INF/container.xml", "<c"}}),
          "E_ADEPT_BAD_CONTAINER"},
         {"no package",
-         BuildZip({{"mimetype", "application/epub+zip"}, {"META-INF/container.xml", Container()}}),
+         BuildZip(
+             {{"mimetype", "application/epub+zip"}, {"META-INF/container.xml", ContainerXml()}}),
          "E_ADEPT_NO_PACKAGE"},
         {"bad package",
-         BuildZip({{"META-INF/container.xml", Container()}, {"OEBPS/content.opf", "<package"}}),
+         BuildZip({{"META-INF/container.xml", ContainerXml()}, {"OEBPS/content.opf", "<package"}}),
          "E_ADEPT_BAD_PACKAGE"},
         {"empty spine",
-         BuildZip({{"META-INF/container.xml", Container()},
-                   {"OEBPS/content.opf", Opf(manifest, "")},
+         BuildZip({{"META-INF/container.xml", ContainerXml()},
+                   {"OEBPS/content.opf", PackageDocument({.manifest = manifest})},
                    {"OEBPS/c.xhtml", chapter}}),
          "E_ADEPT_NO_CONTENT"},
         {"spine item missing",
-         BuildZip({{"META-INF/container.xml", Container()}, {"OEBPS/content.opf", goodOpf}}),
+         BuildZip({{"META-INF/container.xml", ContainerXml()}, {"OEBPS/content.opf", goodOpf}}),
          "E_ADEPT_NO_CONTENT"},
         {"content escapes the container",
-         BuildZip({{"META-INF/container.xml", Container()},
-                   {"OEBPS/content.opf", Opf("<item id=\"c\" href=\"../../etc/passwd\" "
-                                             "media-type=\"application/xhtml+xml\"/>",
-                                             "<itemref idref=\"c\"/>")}}),
+         BuildZip({{"META-INF/container.xml", ContainerXml()},
+                   {"OEBPS/content.opf", PackageDocument({.manifest = {{"c", "../../etc/passwd",
+                                                                        "application/xhtml+xml"}},
+                                                          .spine = {{"c"}}})}}),
          "E_ADEPT_NO_CONTENT"},
         {"encrypted content",
          BuildZip(
-             {{"META-INF/container.xml", Container()},
+             {{"META-INF/container.xml", ContainerXml()},
               {"META-INF/encryption.xml",
                "<encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
                "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"

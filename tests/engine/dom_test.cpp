@@ -127,6 +127,24 @@ TEST(DomTest, NodesAfterAPictureAndEntitiesOfMarkupKeepTheirPlaces) {
     EXPECT_EQ(dom->node(last).end, dom->size());
 }
 
+TEST(DomTest, NamesWithAnUndeclaredPrefixKeepTheirOwnNames) {
+    // Names libxml2 builds for each element (its dictionary does not hold them) are freed as
+    // their elements end; the next one may be made where the last one was.
+    std::string body;
+    for (int i = 0; i < 20; ++i) {
+        body += "<x:n" + std::to_string(i) + " x:a" + std::to_string(i) + "=\"v\">t</x:n" +
+                std::to_string(i) + ">";
+    }
+    auto dom = Dom::Parse("<html><body><p>" + body + "</p></body></html>");
+    ASSERT_FALSE(dom->parsedAsHtml());
+    std::uint32_t element = dom->firstChild(dom->findElement("p"));
+    for (int i = 0; i < 20; ++i, element = dom->nextSibling(element)) {
+        ASSERT_NE(element, kNoNode);
+        EXPECT_EQ(dom->name(element), "x:n" + std::to_string(i));
+        EXPECT_NE(dom->attribute(element, "x:a" + std::to_string(i)), nullptr) << i;
+    }
+}
+
 TEST(DomTest, MalformedXmlFallsBackToTheHtmlParser) {
     auto dom = Dom::Parse("<html><body><p>one<br>two<p>three</body></html>");
     EXPECT_TRUE(dom->parsedAsHtml());

@@ -14,7 +14,9 @@
 #include "engine/layout_cache.h"
 #include "platform/base/files.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/engine/first_screen.h"
 #include "tests/engine/web_font_wrap.h"
+#include "tests/support/occurrences.h"
 #include "tests/support/temp_folder.h"
 #include "tools/render/simple_host.h"
 
@@ -26,15 +28,6 @@ const char kIdentifier[] = " urn:uuid:0C2A2B4E-5D6F-4A1B-9C8D-7E6F5A4B3C2D\n";
 // `rules`: more style, before the face of `family`.
 std::string Book(const std::string& family, const std::string& algorithm, const std::string& font,
                  const std::string& rules = "") {
-    std::string opf =
-        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
-        "unique-identifier=\"bookid\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-        "<dc:identifier id=\"bookid\">" +
-        std::string(kIdentifier) +
-        "</dc:identifier><dc:title>Fonts</dc:title></metadata><manifest>"
-        "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
-        "<item id=\"f\" href=\"fonts/face.ttf\" media-type=\"font/ttf\"/>"
-        "</manifest><spine><itemref idref=\"c1\"/></spine></package>";
     std::string chapter =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">"
         "<head><title>t</title><style>" +
@@ -49,16 +42,18 @@ std::string Book(const std::string& family, const std::string& algorithm, const 
         algorithm +
         "\"/><enc:CipherData><enc:CipherReference URI=\"OEBPS/fonts/face.ttf\"/>"
         "</enc:CipherData></enc:EncryptedData></encryption>";
-    return enginetest::BuildZip(
-        {{"mimetype", "application/epub+zip"},
-         {"META-INF/container.xml",
-          "<?xml version=\"1.0\"?><container version=\"1.0\" xmlns=\"urn:oasis:names:tc:"
-          "opendocument:xmlns:container\"><rootfiles><rootfile full-path=\"OEBPS/content.opf\" "
-          "media-type=\"application/oebps-package+xml\"/></rootfiles></container>"},
-         {"META-INF/encryption.xml", encryption},
-         {"OEBPS/content.opf", opf},
-         {"OEBPS/c1.xhtml", chapter},
-         {"OEBPS/fonts/face.ttf", font}});
+    return enginetest::BuildEpub(
+        {.uniqueIdentifier = "bookid",
+         .metadata = "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:identifier "
+                     "id=\"bookid\">" +
+                     std::string(kIdentifier) +
+                     "</dc:identifier><dc:title>Fonts</dc:title></metadata>",
+         .manifest = {{"c1", "c1.xhtml", "application/xhtml+xml"},
+                      {"f", "fonts/face.ttf", "font/ttf"}},
+         .spine = {{"c1"}},
+         .files = {{"META-INF/encryption.xml", encryption},
+                   {"OEBPS/c1.xhtml", chapter},
+                   {"OEBPS/fonts/face.ttf", font}}});
 }
 
 struct Result {
@@ -94,15 +89,6 @@ Result OpenAndLayOut(const std::string& bytes, const std::string& cacheFolder) {
     return result;
 }
 
-bool Mentions(const std::vector<std::string>& texts, const std::string& part) {
-    for (const std::string& text : texts) {
-        if (text.find(part) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 TEST(EmbeddedFontTest, ObfuscatedFontsAreDecodedAndUsed) {
     std::string font;
     if (!platform::ReadWholeFile(kFontFile, font)) {
@@ -129,8 +115,8 @@ TEST(EmbeddedFontTest, ObfuscatedFontsAreDecodedAndUsed) {
         tqtest::TempFolder folder;
         Result result = OpenAndLayOut(Book(family, c.algorithm, obfuscated), folder.path());
         ASSERT_TRUE(result.opened);
-        EXPECT_TRUE(Mentions(result.glyphFonts, family)) << "the text used another font";
-        EXPECT_FALSE(Mentions(result.errors, "W_FONT"));
+        EXPECT_TRUE(tqtest::Mentions(result.glyphFonts, family)) << "the text used another font";
+        EXPECT_FALSE(tqtest::Mentions(result.errors, "W_FONT"));
     }
 }
 
@@ -161,9 +147,9 @@ TEST(EmbeddedFontTest, WebFontsAreUnwrappedAndADamagedOneFallsBackVisibly) {
         Result result =
             OpenAndLayOut(Book(family, engine::kIdpfObfuscation, obfuscated), folder.path());
         ASSERT_TRUE(result.opened);
-        EXPECT_EQ(Mentions(result.glyphFonts, family), c.used);
+        EXPECT_EQ(tqtest::Mentions(result.glyphFonts, family), c.used);
         EXPECT_FALSE(result.glyphFonts.empty()) << "the text must still be drawn";
-        EXPECT_EQ(Mentions(result.errors, "W_FONT_UNREADABLE"), !c.used);
+        EXPECT_EQ(tqtest::Mentions(result.errors, "W_FONT_UNREADABLE"), !c.used);
     }
 }
 
@@ -178,8 +164,8 @@ TEST(EmbeddedFontTest, AFontObfuscatedWithAnotherKeyIsAWarningNotALoadError) {
     Result result =
         OpenAndLayOut(Book("Quillet Wrong Key", engine::kIdpfObfuscation, wrong), folder.path());
     ASSERT_TRUE(result.opened);
-    EXPECT_FALSE(Mentions(result.glyphFonts, "Quillet Wrong Key"));
-    EXPECT_TRUE(Mentions(result.errors, "W_FONT_UNREADABLE"));
+    EXPECT_FALSE(tqtest::Mentions(result.glyphFonts, "Quillet Wrong Key"));
+    EXPECT_TRUE(tqtest::Mentions(result.errors, "W_FONT_UNREADABLE"));
 
     // Any other encryption stays a load error.
     EXPECT_FALSE(
@@ -205,25 +191,14 @@ TEST(EmbeddedFontTest, AFontMapKeptFromAnEarlierBookSeesALaterBooksFaces) {
                                 "in a face of the book's own.</p>"}});
     const std::uint64_t previousLimit = engine::LayoutCacheLimit();
     engine::SetLayoutCacheLimit(0);
-    auto paint = [](tqrender::SimpleHost& host, const std::string& bytes) {
-        host.addResource("file:///books/b.epub", "application/epub+zip", bytes);
-        EXPECT_TRUE(host.open("file:///books/b.epub"));
-        tqrender::BgrSurface surface(300, 400);
-        if (host.renderer()) {
-            host.renderer()->setFontSize(16);
-            host.renderer()->setViewport(300, 400, true);
-            host.renderer()->paint(0, 0, 300, 400, &surface);
-        }
-        return surface.bytes();
-    };
     auto first = std::make_unique<tqrender::SimpleHost>();
-    const std::vector<unsigned char> plainPixels = paint(*first, plain);
+    const std::vector<unsigned char> plainPixels = enginetest::PaintFirstScreen(*first, plain);
     // The face is registered while the first map is in use, and the first map is kept after.
     tqrender::SimpleHost fresh;
-    const std::vector<unsigned char> freshPixels = paint(fresh, book);
+    const std::vector<unsigned char> freshPixels = enginetest::PaintFirstScreen(fresh, book);
     first.reset();
     tqrender::SimpleHost kept;
-    const std::vector<unsigned char> keptPixels = paint(kept, book);
+    const std::vector<unsigned char> keptPixels = enginetest::PaintFirstScreen(kept, book);
     engine::SetLayoutCacheLimit(previousLimit);
     EXPECT_NE(freshPixels, plainPixels) << "the book's face was not used at all";
     EXPECT_TRUE(keptPixels == freshPixels) << "the kept map missed the book's face";
@@ -298,9 +273,9 @@ TEST(EmbeddedFontTest, OnlyTheFirstFiftyFacesAreRegistered) {
         Result result =
             OpenAndLayOut(Book(family, engine::kIdpfObfuscation, font, rules), folder.path());
         ASSERT_TRUE(result.opened);
-        EXPECT_EQ(Mentions(result.glyphFonts, family), used);
-        EXPECT_TRUE(Mentions(result.errors, "W_FONT_FACES_TOO_MANY"));
-        EXPECT_FALSE(Mentions(result.errors, "W_FONT_UNREADABLE"));
+        EXPECT_EQ(tqtest::Mentions(result.glyphFonts, family), used);
+        EXPECT_TRUE(tqtest::Mentions(result.errors, "W_FONT_FACES_TOO_MANY"));
+        EXPECT_FALSE(tqtest::Mentions(result.errors, "W_FONT_UNREADABLE"));
     }
 }
 

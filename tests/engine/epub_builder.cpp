@@ -8,7 +8,7 @@
 
 namespace enginetest {
 
-std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+std::string BuildZip(const Files& entries) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -47,44 +47,77 @@ std::string Xhtml(const std::string& body) {
            body + "</body></html>";
 }
 
-std::string BuildBook(const std::vector<Chapter>& chapters,
-                      const std::vector<std::pair<std::string, std::string>>& extra) {
-    std::string manifest, spine;
-    for (std::size_t i = 0; i < chapters.size(); ++i) {
-        std::string href;
-        for (char c : chapters[i].path.substr(std::string("OEBPS/").size())) {
-            static const char kHex[] = "0123456789ABCDEF";
-            if (std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' ||
-                c == '-') {
-                href += c;
-            } else {
-                href += '%';
-                href += kHex[static_cast<unsigned char>(c) >> 4];
-                href += kHex[c & 15];
-            }
+namespace {
+
+std::string Attribute(const char* name, const std::string& value) {
+    return value.empty() ? std::string() : std::string(" ") + name + "=\"" + value + "\"";
+}
+
+// An href naming the path, which is relative to the package document.
+std::string HrefOf(const std::string& relativePath) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string href;
+    for (char c : relativePath) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' ||
+            c == '-') {
+            href += c;
+        } else {
+            href += '%';
+            href += kHex[static_cast<unsigned char>(c) >> 4];
+            href += kHex[c & 15];
         }
-        std::string id = "c" + std::to_string(i);
-        manifest +=
-            "<item id=\"" + id + "\" href=\"" + href + "\" media-type=\"application/xhtml+xml\"/>";
-        spine += "<itemref idref=\"" + id + "\"/>";
     }
-    std::string opf =
-        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
-        "<metadata/><manifest>" +
-        manifest + "</manifest><spine>" + spine + "</spine></package>";
-    std::vector<std::pair<std::string, std::string>> entries = {
-        {"mimetype", "application/epub+zip"},
-        {"META-INF/container.xml",
-         "<?xml version=\"1.0\"?><container version=\"1.0\" "
-         "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
-         "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-         "</rootfiles></container>"},
-        {"OEBPS/content.opf", opf}};
-    for (const Chapter& chapter : chapters) {
-        entries.emplace_back(chapter.path, Xhtml(chapter.body));
+    return href;
+}
+
+}  // namespace
+
+std::string ContainerXml() {
+    return "<?xml version=\"1.0\"?><container version=\"1.0\" "
+           "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
+           "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+           "</rootfiles></container>";
+}
+
+std::string PackageDocument(const Package& package) {
+    std::string opf = "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\"" +
+                      Attribute("version", package.version) +
+                      Attribute("unique-identifier", package.uniqueIdentifier) + ">" +
+                      package.metadata + "<manifest>";
+    for (const ManifestItem& item : package.manifest) {
+        opf += "<item id=\"" + item.id + "\" href=\"" + item.href + "\" media-type=\"" +
+               item.mediaType + "\"" + Attribute("fallback", item.fallback) +
+               Attribute("properties", item.properties) + "/>";
     }
-    entries.insert(entries.end(), extra.begin(), extra.end());
+    opf += "</manifest><spine" +
+           Attribute("page-progression-direction", package.pageProgressionDirection) + ">";
+    for (const SpineItem& item : package.spine) {
+        opf += "<itemref idref=\"" + item.idref + "\"" + (item.linear ? "" : " linear=\"no\"") +
+               Attribute("properties", item.properties) + "/>";
+    }
+    return opf + "</spine></package>";
+}
+
+std::string BuildEpub(const Package& package) {
+    Files entries = {{"mimetype", "application/epub+zip"},
+                     {"META-INF/container.xml", ContainerXml()},
+                     {"OEBPS/content.opf", PackageDocument(package)}};
+    entries.insert(entries.end(), package.files.begin(), package.files.end());
     return BuildZip(entries);
+}
+
+std::string BuildBook(const std::vector<Chapter>& chapters, const Files& extra) {
+    Package package;
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        const std::string id = "c" + std::to_string(i);
+        package.manifest.push_back({id,
+                                    HrefOf(chapters[i].path.substr(std::string("OEBPS/").size())),
+                                    "application/xhtml+xml"});
+        package.spine.push_back({id});
+        package.files.emplace_back(chapters[i].path, Xhtml(chapters[i].body));
+    }
+    package.files.insert(package.files.end(), extra.begin(), extra.end());
+    return BuildEpub(package);
 }
 
 std::string Words(int words, const std::string& prefix) {

@@ -16,6 +16,7 @@
 #include "engine/text_context.h"
 #include "tests/engine/epub_builder.h"
 #include "tests/support/laid_out_item.h"
+#include "tests/support/occurrences.h"
 #include "tools/render/simple_host.h"
 
 namespace {
@@ -25,15 +26,6 @@ struct Laid : tqtest::LaidOutItem {
         : LaidOutItem("<html><body style=\"margin: 0\">" + body + "</body></html>", css, 400, 600) {
     }
 };
-
-bool Mentions(const std::vector<std::string>& texts, const std::string& part) {
-    for (const std::string& text : texts) {
-        if (text.find(part) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
 
 struct Opened {
     bool opened = false;
@@ -256,8 +248,8 @@ TEST(HostileBookTest, AttributesPastTheirBoundAreLeftOutAndTheTextKept) {
     }));
     ASSERT_TRUE(opened.opened);
     EXPECT_EQ(opened.pages, 2);
-    EXPECT_TRUE(Mentions(opened.errors, "W_CONTENT_TOO_MANY_ATTRIBUTES OEBPS/c2.xhtml"));
-    EXPECT_FALSE(Mentions(opened.errors, "W_CONTENT_TOO_MANY_ATTRIBUTES OEBPS/c1.xhtml"));
+    EXPECT_TRUE(tqtest::Mentions(opened.errors, "W_CONTENT_TOO_MANY_ATTRIBUTES OEBPS/c2.xhtml"));
+    EXPECT_FALSE(tqtest::Mentions(opened.errors, "W_CONTENT_TOO_MANY_ATTRIBUTES OEBPS/c1.xhtml"));
 }
 
 TEST(HostileBookTest, ATextNodeOverTenMegabytesIsReadAsXml) {
@@ -303,8 +295,8 @@ TEST(HostileBookTest, ADocumentThatIsNotWellFormedIsNamedInTheErrorList) {
         {"OEBPS/bad.xhtml", "<p>a & b<p>unclosed <b>bold</p>"},
     }));
     ASSERT_TRUE(opened.opened);
-    EXPECT_TRUE(Mentions(opened.errors, "W_CONTENT_NOT_WELL_FORMED OEBPS/bad.xhtml"));
-    EXPECT_FALSE(Mentions(opened.errors, "W_CONTENT_NOT_WELL_FORMED OEBPS/good.xhtml"));
+    EXPECT_TRUE(tqtest::Mentions(opened.errors, "W_CONTENT_NOT_WELL_FORMED OEBPS/bad.xhtml"));
+    EXPECT_FALSE(tqtest::Mentions(opened.errors, "W_CONTENT_NOT_WELL_FORMED OEBPS/good.xhtml"));
 }
 
 TEST(HostileBookTest, AContentDocumentTooLargeIsRefusedByName) {
@@ -318,7 +310,7 @@ TEST(HostileBookTest, AContentDocumentTooLargeIsRefusedByName) {
     const Opened opened = Open(book);
     ASSERT_TRUE(opened.opened);
     EXPECT_EQ(opened.pages, 3);  // the refused document keeps its one empty screen
-    EXPECT_TRUE(Mentions(opened.errors, "W_CONTENT_TOO_LARGE OEBPS/c2.xhtml"));
+    EXPECT_TRUE(tqtest::Mentions(opened.errors, "W_CONTENT_TOO_LARGE OEBPS/c2.xhtml"));
 }
 
 }  // namespace

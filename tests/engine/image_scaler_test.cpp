@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
@@ -62,6 +65,39 @@ TEST(AreaScaler, RefusesEnlargingAndReportsAPictureThatEndedEarly) {
     EXPECT_TRUE(Scale(Grey({1, 2, 3, 4}), 2, 2, 1, 3).empty());
     EXPECT_TRUE(Scale(Grey({1, 2, 3, 4, 5, 6}), 2, 3, 2, 3, 2).empty());
     EXPECT_EQ(Scale(Grey({1, 2, 3, 4}), 2, 2, 2, 2), Grey({1, 2, 3, 4}));
+}
+
+// The scaler rounds without lround, four levels at a time: a level must come out as lround and a
+// clamp gave it, halves and the doubles just below them included, or pictures would shift by one.
+TEST(AreaScaler, RoundsLevelsAsLroundClampedToAByte) {
+    auto expected = [](double level) {
+        return static_cast<int>(std::clamp(std::lround(level), 0L, 255L));
+    };
+    std::vector<double> levels = {0.0,   -0.0,  -0.5,  -3.7, 0.5,   1.5,  2.5,   127.5, 254.5,
+                                  255.0, 255.5, 256.0, 1e12, -1e12, 0.25, 99.75, 1e-300};
+    for (double half = 0.5; half < 300; half += 1) {
+        levels.push_back(std::nextafter(half, 0.0));
+        levels.push_back(std::nextafter(half, 1e9));
+    }
+    for (double level : levels) {
+        ASSERT_EQ(engine::ScaledLevel(level), expected(level)) << level;
+    }
+    // Sums of any size over areas of any size, in a row long enough for the vector path and
+    // its tail, halves among them.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> anySum(-50, 3000);
+    for (double area : {1.0, 2.0, 3.0, 0.7, 4.41, 11.0 / 3}) {
+        std::vector<float> sums;
+        for (int i = 0; i < 20003; ++i) {
+            sums.push_back(i % 5 == 0 ? static_cast<float>(i % 600) / 2 * static_cast<float>(area)
+                                      : anySum(random));
+        }
+        std::vector<int> rounded(sums.size());
+        engine::RoundLevels(sums.data(), area, rounded.data(), sums.size());
+        for (std::size_t i = 0; i < sums.size(); ++i) {
+            ASSERT_EQ(rounded[i], expected(sums[i] / area)) << sums[i] << " / " << area;
+        }
+    }
 }
 
 }  // namespace

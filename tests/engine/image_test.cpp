@@ -14,6 +14,7 @@
 #include "engine/package.h"
 #include "platform/gdi/image_codec.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/support/solid_image.h"
 #include "tests/support/temp_folder.h"
 #include "tools/render/simple_host.h"
 
@@ -35,18 +36,10 @@ const char kUrl[] = "file:///books/images.epub";
 constexpr int kWidth = 300, kHeight = 400;
 
 std::string SolidPng(int width, int height, std::uint32_t rgb) {
-    platform::DecodedImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-        image.pixels[i] = rgb & 0xFF;
-        image.pixels[i + 1] = (rgb >> 8) & 0xFF;
-        image.pixels[i + 2] = (rgb >> 16) & 0xFF;
-        image.pixels[i + 3] = 0xFF;
-    }
     std::string png;
-    EXPECT_TRUE(platform::EncodePng(image, false, &png));
+    EXPECT_TRUE(platform::EncodePng(
+        tqtest::SolidImage(width, height, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF), false,
+        &png));
     return png;
 }
 
@@ -185,45 +178,39 @@ TEST(ImageTest, PictureAndSvgPagesAreScaledToTheScreen) {
     const std::string description = enginetest::Xhtml("<p>A blue picture</p>");
     struct Case {
         const char* name;
-        std::string manifest;  // the spine shows the item "s"
+        std::vector<enginetest::ManifestItem> manifest;  // the spine shows the item "s"
         std::vector<std::pair<std::string, std::string>> files;
         std::uint32_t color;
         double aspect;
         bool tall;  // fills the content box's height rather than its width
     };
-    auto item = [](const char* id, const char* href, const char* type,
-                   const char* fallback = nullptr) {
-        return std::string("<item id=\"") + id + "\" href=\"" + href + "\" media-type=\"" + type +
-               "\"" + (fallback ? std::string(" fallback=\"") + fallback + "\"" : "") + "/>";
-    };
     const Case cases[] = {
         {"a 200x200 px SVG page",
-         item("s", "page.svg", "image/svg+xml"),
+         {{"s", "page.svg", "image/svg+xml"}},
          {{"OEBPS/page.svg", svg("width=\"200px\" height=\"200px\"")}},
          0x0000FF,
          1.0,
          false},
         {"an SVG page sized by its view box alone",
-         item("s", "page.svg", "image/svg+xml"),
+         {{"s", "page.svg", "image/svg+xml"}},
          {{"OEBPS/page.svg", svg("viewBox=\"0 0 100 50\"")}},
          0x0000FF,
          2.0,
          false},
         {"a tall SVG page",
-         item("s", "page.svg", "image/svg+xml"),
+         {{"s", "page.svg", "image/svg+xml"}},
          {{"OEBPS/page.svg", svg("width=\"50\" height=\"200\"")}},
          0x0000FF,
          0.25,
          true},
         {"a PNG whose fallback is its description",
-         item("s", "images/page 1.png", "image/png", "d") +
-             item("d", "d.xhtml", "application/xhtml+xml"),
+         {{"s", "images/page 1.png", "image/png", "d"}, {"d", "d.xhtml", "application/xhtml+xml"}},
          {{"OEBPS/images/page 1.png", SolidPng(60, 80, 0xFF0000)}, {"OEBPS/d.xhtml", description}},
          0xFF0000,
          0.75,
          true},
         {"a PNG with no fallback",
-         item("s", "wide.png", "image/png"),
+         {{"s", "wide.png", "image/png"}},
          {{"OEBPS/wide.png", SolidPng(40, 20, 0x00C000)}},
          0x00C000,
          2.0,
@@ -231,19 +218,10 @@ TEST(ImageTest, PictureAndSvgPagesAreScaledToTheScreen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::pair<std::string, std::string>> entries = {
-            {"mimetype", "application/epub+zip"},
-            {"META-INF/container.xml",
-             "<?xml version=\"1.0\"?><container version=\"1.0\" "
-             "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
-             "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-             "</rootfiles></container>"},
-            {"OEBPS/content.opf",
-             "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\"><manifest>" +
-                 c.manifest + "</manifest><spine><itemref idref=\"s\"/></spine></package>"}};
-        entries.insert(entries.end(), c.files.begin(), c.files.end());
         tqrender::SimpleHost host;
-        host.addResource(kUrl, "application/epub+zip", enginetest::BuildZip(entries));
+        host.addResource(
+            kUrl, "application/epub+zip",
+            enginetest::BuildEpub({.manifest = c.manifest, .spine = {{"s"}}, .files = c.files}));
         ASSERT_TRUE(host.open(kUrl));
         host.renderer()->setFontSize(16);
         host.renderer()->setViewport(kWidth, kHeight, true);

@@ -280,42 +280,32 @@ TEST(InlineTextTest, TheFirstStrongCharacterOutsideIsolatesSetsTheDirection) {
 TEST(InlineTextTest, ThePackagesDirectionAndLanguageCountWhereTheDocumentSaysNothing) {
     struct Case {
         const char* name;
-        std::string spine, language, html;
+        std::string direction, language, html;  // direction: the spine's page progression
         bool rightToLeft;
     };
     const std::string plain = "<html xmlns=\"http://www.w3.org/1999/xhtml\">";
     const Case cases[] = {
         {"Arabic book", "", "ar", plain, true},
         {"English book", "", "en", plain, false},
-        {"pages turned right to left", " page-progression-direction=\"rtl\"", "en", plain, true},
-        {"left to right whatever the language", " page-progression-direction=\"ltr\"", "ar", plain,
-         false},
+        {"pages turned right to left", "rtl", "en", plain, true},
+        {"left to right whatever the language", "ltr", "ar", plain, false},
         {"the document's own language first", "", "ar",
          "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"en\">", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string opf =
-            "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
-            "version=\"3.0\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-            "<dc:language> " +
-            c.language +
-            " </dc:language></metadata><manifest><item id=\"c\" href=\"c1.xhtml\" "
-            "media-type=\"application/xhtml+xml\"/></manifest><spine" +
-            c.spine + "><itemref idref=\"c\"/></spine></package>";
         tqrender::SimpleHost host;
         host.addResource(
             kUrl, "application/epub+zip",
-            enginetest::BuildZip(
-                {{"mimetype", "application/epub+zip"},
-                 {"META-INF/container.xml",
-                  "<?xml version=\"1.0\"?><container version=\"1.0\" "
-                  "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
-                  "<rootfile full-path=\"OEBPS/content.opf\" "
-                  "media-type=\"application/oebps-package+xml\"/></rootfiles></container>"},
-                 {"OEBPS/content.opf", opf},
-                 {kItem, c.html + "<head><title>t</title></head><body><p>abc \u0645\u0631\u062D"
-                                  "\u0628\u0627</p></body></html>"}}));
+            enginetest::BuildEpub(
+                {.metadata =
+                     "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:language> " +
+                     c.language + " </dc:language></metadata>",
+                 .manifest = {{"c", "c1.xhtml", "application/xhtml+xml"}},
+                 .pageProgressionDirection = c.direction,
+                 .spine = {{"c"}},
+                 .files = {{kItem, c.html + "<head><title>t</title></head><body><p>abc "
+                                            "\u0645\u0631\u062D\u0628\u0627</p></body></html>"}}}));
         ASSERT_TRUE(host.open(kUrl));
         host.renderer()->setFontSize(16);
         host.renderer()->setViewport(kWidth, kHeight, true);

@@ -10,6 +10,7 @@
 #include "engine/kept_canvas.h"
 #include "engine/layout_cache.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/engine/first_screen.h"
 #include "tools/render/simple_host.h"
 
 namespace {
@@ -30,15 +31,7 @@ TEST(KeptCanvasTest, OnlyACanvasOfTheSizeAskedForIsHandedOutAndOnlyOnce) {
 
 std::vector<unsigned char> OpenAndPaint(const std::string& book) {
     tqrender::SimpleHost host;
-    host.addResource("file:///books/b.epub", "application/epub+zip", book);
-    EXPECT_TRUE(host.open("file:///books/b.epub"));
-    tqrender::BgrSurface surface(300, 400);
-    if (host.renderer()) {
-        host.renderer()->setFontSize(16);
-        host.renderer()->setViewport(300, 400, true);
-        host.renderer()->paint(0, 0, 300, 400, &surface);
-    }
-    return surface.bytes();
+    return enginetest::PaintFirstScreen(host, book);
 }
 
 TEST(KeptCanvasTest, ABookPaintsOnTheLastBooksCanvasAsOnItsOwn) {

@@ -84,17 +84,25 @@ struct Open {
     std::string bytes = Book();
     double width = 300, height = 400, fontSize = 16;
     std::string userSheet;
+
+    // Opens the book in `host` at this size; whether it opened.
+    bool in(tqrender::SimpleHost& host) const {
+        host.addResource(url, "application/epub+zip", bytes);
+        if (!userSheet.empty()) {
+            host.setUserStyleSheet(userSheet);
+        }
+        if (!host.open(url)) {
+            return false;
+        }
+        host.renderer()->setFontSize(fontSize);
+        host.renderer()->setViewport(width, height, true);
+        return true;
+    }
 };
 
 double PageCount(const Open& open) {
     tqrender::SimpleHost host;
-    host.addResource(open.url, "application/epub+zip", open.bytes);
-    if (!open.userSheet.empty()) {
-        host.setUserStyleSheet(open.userSheet);
-    }
-    EXPECT_TRUE(host.open(open.url));
-    host.renderer()->setFontSize(open.fontSize);
-    host.renderer()->setViewport(open.width, open.height, true);
+    EXPECT_TRUE(open.in(host));
     double pages = host.document()->getPageCount();
     tqrender::BgrSurface surface(static_cast<int>(open.width), static_cast<int>(open.height));
     host.renderer()->paint(0, 0, static_cast<int>(open.width), static_cast<int>(open.height),
@@ -191,10 +199,7 @@ TEST_F(LayoutCacheTest, AReopenPlacesEachItemWhereItsLayoutSays) {
           "<style>@page { margin: 5px }</style><p style=\"margin: 0\">" + Words(10) + "</p>"}});
     auto firstInkRow = [&] {
         tqrender::SimpleHost host;
-        host.addResource(base.url, "application/epub+zip", base.bytes);
-        EXPECT_TRUE(host.open(base.url));
-        host.renderer()->setFontSize(base.fontSize);
-        host.renderer()->setViewport(base.width, base.height, true);
+        EXPECT_TRUE(base.in(host));
         tqrender::BgrSurface surface(300, 400);
         host.renderer()->paint(0, 0, 300, 400, &surface);
         for (int y = 0; y < 400; ++y) {
@@ -249,10 +254,7 @@ TEST_F(LayoutCacheTest, ARecordComesBackUnderItsOwnTagOnly) {
 // The last screen as painted: the first open lays the book out, the next ones read it back.
 std::vector<unsigned char> LastScreen(const Open& open) {
     tqrender::SimpleHost host;
-    host.addResource(open.url, "application/epub+zip", open.bytes);
-    EXPECT_TRUE(host.open(open.url));
-    host.renderer()->setFontSize(open.fontSize);
-    host.renderer()->setViewport(open.width, open.height, true);
+    EXPECT_TRUE(open.in(host));
     const double pages = host.document()->getPageCount();
     EngineLocation* last = host.document()->getLocationFromPagePosition(pages - 1);
     EXPECT_NE(last, nullptr);
@@ -353,10 +355,7 @@ TEST_F(LayoutCacheTest, ALayoutLostBehindTheScreenCountsIsMadeAgain) {
         ASSERT_TRUE(platform::WriteFileAtomically(path, bytes));
     }
     tqrender::SimpleHost host;
-    host.addResource(base.url, "application/epub+zip", base.bytes);
-    ASSERT_TRUE(host.open(base.url));
-    host.renderer()->setFontSize(base.fontSize);
-    host.renderer()->setViewport(base.width, base.height, true);
+    ASSERT_TRUE(base.in(host));
     EXPECT_EQ(host.document()->getPageCount(), pages);
     // The last page: its item's layout is read now, found damaged, and made again.
     EngineLocation* last = host.document()->getLocationFromPagePosition(pages - 1);
@@ -441,30 +440,11 @@ TEST_F(LayoutCacheTest, ASpineNamingOneChapterOverAndOverIsLaidOutAndKeptOnce) {
     std::filesystem::remove_all(cacheFolder());
 
     // The same chapter named 100,000 times.
-    std::string spine;
-    for (int i = 0; i < 100000; ++i) {
-        spine += "<itemref idref=\"c\"/>";
-    }
-    const std::string opf =
-        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\"><manifest>"
-        "<item id=\"c\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
-        "<spine>" +
-        spine + "</spine></package>";
+    once.bytes = enginetest::BuildEpub({.manifest = {{"c", "c1.xhtml", "application/xhtml+xml"}},
+                                        .spine = std::vector<enginetest::SpineItem>(100000, {"c"}),
+                                        .files = {{"OEBPS/c1.xhtml", enginetest::Xhtml(chapter)}}});
     tqrender::SimpleHost host;
-    host.addResource(
-        once.url, "application/epub+zip",
-        enginetest::BuildZip(
-            {{"mimetype", "application/epub+zip"},
-             {"META-INF/container.xml",
-              "<?xml version=\"1.0\"?><container version=\"1.0\" "
-              "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
-              "<rootfile full-path=\"OEBPS/content.opf\" "
-              "media-type=\"application/oebps-package+xml\"/></rootfiles></container>"},
-             {"OEBPS/content.opf", opf},
-             {"OEBPS/c1.xhtml", enginetest::Xhtml(chapter)}}));
-    ASSERT_TRUE(host.open(once.url));
-    host.renderer()->setFontSize(once.fontSize);
-    host.renderer()->setViewport(once.width, once.height, true);
+    ASSERT_TRUE(once.in(host));
     EXPECT_EQ(host.document()->getPageCount(), pages);
     tqrender::BgrSurface surface(static_cast<int>(once.width), static_cast<int>(once.height));
     host.renderer()->paint(0, 0, static_cast<int>(once.width), static_cast<int>(once.height),

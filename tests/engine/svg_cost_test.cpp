@@ -151,21 +151,12 @@ TEST_F(SvgCostBookTest, APictureOrInlineSvgPastTheBoundKeepsItsFrameAndWarns) {
 }
 
 TEST_F(SvgCostBookTest, AnSvgPagePastTheBoundIsAnEmptyPageAndWarns) {
-    const std::string opf =
-        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\"><manifest>"
-        "<item id=\"s\" href=\"page.svg\" media-type=\"image/svg+xml\"/>"
-        "<item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
-        "<spine><itemref idref=\"s\"/><itemref idref=\"c\"/></spine></package>";
-    const Shown shown = Show(enginetest::BuildZip(
-        {{"mimetype", "application/epub+zip"},
-         {"META-INF/container.xml",
-          "<?xml version=\"1.0\"?><container version=\"1.0\" "
-          "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
-          "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-          "</rootfiles></container>"},
-         {"OEBPS/content.opf", opf},
-         {"OEBPS/page.svg", "<?xml version=\"1.0\"?>" + Svg(Flood())},
-         {"OEBPS/c.xhtml", enginetest::Xhtml("<p>After</p>")}}));
+    const Shown shown = Show(enginetest::BuildEpub(
+        {.manifest = {{"s", "page.svg", "image/svg+xml"},
+                      {"c", "c.xhtml", "application/xhtml+xml"}},
+         .spine = {{"s"}, {"c"}},
+         .files = {{"OEBPS/page.svg", "<?xml version=\"1.0\"?>" + Svg(Flood())},
+                   {"OEBPS/c.xhtml", enginetest::Xhtml("<p>After</p>")}}}));
     EXPECT_EQ(shown.pages, 2.0) << "the page keeps its place before the chapter";
     EXPECT_TRUE(shown.warned("W_IMAGE_TOO_COMPLEX OEBPS/page.svg OEBPS/page.svg"));
 }

@@ -25,6 +25,7 @@
 #include "tests/platform/display/xvfb_harness.h"
 #include "tests/shell/real_program.h"
 #include "tests/shell/real_screen_map.h"
+#include "tests/support/occurrences.h"
 #include "tests/support/temp_folder.h"
 #include "tools/standin/standin_process.h"
 
@@ -155,12 +156,7 @@ protected:
     int SyncsEnded() const {
         std::string trace;
         platform::ReadWholeFile(home_.file("TandQ.txt"), trace);
-        int count = 0;
-        for (size_t at = trace.find("synchronize ret"); at != std::string::npos;
-             at = trace.find("synchronize ret", at + 1)) {
-            ++count;
-        }
-        return count;
+        return static_cast<int>(tqtest::Occurrences(trace, "synchronize ret"));
     }
     // The library's Sync soft key, once it can be pressed; returns when that sync has ended.
     void SyncNow() {

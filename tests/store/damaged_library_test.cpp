@@ -21,7 +21,7 @@
 #include "store/database.h"
 #include "store/library_query.h"
 #include "tests/store/product_fixture.h"
-#include "tests/support/temp_folder.h"
+#include "tests/store/store_fixture.h"
 
 namespace storetest {
 namespace {
@@ -37,16 +37,8 @@ void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-class DamagedLibraryTest : public ::testing::Test {
+class DamagedLibraryTest : public LibraryFileTest {
 protected:
-    void TearDown() override {
-        Database::instance()->close();
-        Database::destroy();
-    }
-
-    std::string path() const { return folder_.file("TQ.db3"); }
-    Database& db() { return *Database::instance(); }
-
     // A library of a few hundred books, closed again: several pages of tables and indexes.
     void MakeLibrary() {
         ASSERT_EQ(db().open(path()), RC_OK);
@@ -71,8 +63,6 @@ protected:
         EXPECT_EQ(ReadAll(path()), before) << "the library file was changed";
         return result;
     }
-
-    tqtest::TempFolder folder_;
 };
 
 TEST_F(DamagedLibraryTest, DamagedFilesAreReportedAndLeftAsTheyWere) {

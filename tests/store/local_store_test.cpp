@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "platform/base/clock.h"
 #include "store/bookmark.h"
 #include "store/local_store.h"
 #include "store/sync_journal.h"
+#include "tests/store/full_disk.h"
 #include "tests/store/store_fixture.h"
 
 namespace storetest {
@@ -264,6 +266,58 @@ TEST_F(ClearSyncedDataTest, WithoutTheFlagEverythingSyncedGoes) {
         EXPECT_EQ(count(table), 0) << table;
     }
     EXPECT_EQ(count("tq_client_contributor"), 1);
+}
+
+// Signing out clears the account's part of the library on its own, outside any synchronisation.
+// On a disk that fills up part way, every table must stay as it was (it used to go table by
+// table: the states and notes gone, the books still listed).
+TEST_F(ClearSyncedDataTest, OnAFullDiskItClearsAllOrNothing) {
+    FullDisk disk;
+    reopen();
+    fill();
+    ASSERT_EQ(store().beginTransaction(), RC_OK);
+    // Enough books that deleting them takes more room than deleting any other table.
+    for (int i = 10; i < 400; ++i) {
+        ASSERT_EQ(db().exec("insert into tq_client_products (id, ean, titles) values (" +
+                            std::to_string(i) + ", 'E" + std::to_string(i) + "', '" +
+                            std::string(300, 't') + "')"),
+                  RC_OK);
+    }
+    ASSERT_EQ(store().commitTransaction(), RC_OK);
+    const std::string tables[] = {
+        "tq_client_products",         "tq_client_product_states",      "tq_client_bookmarks",
+        "tq_client_text_annotations", "tq_client_product_contributor", "tq_client_sync_items"};
+    auto counts = [&] {
+        std::string text;
+        for (const std::string& table : tables) {
+            text += std::to_string(count(table)) + " ";
+        }
+        return text;
+    };
+    const std::string before = counts();
+    Database::instance()->close();
+    std::filesystem::copy_file(path(), path() + ".baseline");
+    int failures = 0;
+    for (std::int64_t room = 0;; room += 1024) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        Database::instance()->close();
+        Database::destroy();
+        std::filesystem::copy_file(path() + ".baseline", path(),
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(open(), RC_OK);
+        disk.leaveRoom(room);
+        const ResultCode result = store().clearSyncedData(true);
+        disk.unlimited();
+        if (result == RC_OK) {
+            EXPECT_EQ(counts(), "1 1 1 1 1 0 ");
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(result, RC_NO_SPACE);
+        ASSERT_EQ(counts(), before);
+    }
+    EXPECT_GT(failures, 0);
+    Database::instance()->close();
 }
 
 }  // namespace

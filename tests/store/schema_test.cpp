@@ -7,32 +7,13 @@
 #include "platform/base/files.h"
 #include "store/database.h"
 #include "tests/store/old_library_file.h"
-#include "tests/support/temp_folder.h"
+#include "tests/store/store_fixture.h"
 
 namespace storetest {
 namespace {
 
-class SchemaTest : public ::testing::Test {
+class SchemaTest : public LibraryFileTest {
 protected:
-    void TearDown() override { closeStore(); }
-
-    ResultCode openStore() { return Database::instance()->open(path()); }
-    void closeStore() {
-        if (Database* db = Database::instance()) {
-            db->close();
-        }
-        Database::destroy();
-    }
-    std::string path() const { return folder_.file("TQ.db3"); }
-    Database& db() { return *Database::instance(); }
-
-    std::string scalar(const std::string& sql) {
-        std::unique_ptr<Statement> statement;
-        if (db().prepare(sql, statement) != RC_OK || !statement->step()) {
-            return "";
-        }
-        return statement->columnText(0);
-    }
     bool hasColumn(const std::string& table, const std::string& column) {
         return scalar("select count(*) from pragma_table_info('" + table + "') where name = '" +
                       column + "'") == "1";
@@ -53,8 +34,6 @@ protected:
         present += hasColumn("tq_client_products", "is_3gwl") ? '1' : '0';
         return present;
     }
-
-    tqtest::TempFolder folder_;
 };
 
 constexpr char kAllTables[] =
@@ -68,7 +47,7 @@ constexpr char kAllIndexes[] =
 
 TEST_F(SchemaTest, ANewFileGetsTheWholeSchemaAndEveryUpgradeStep) {
     ASSERT_FALSE(platform::FileExists(path()));
-    ASSERT_EQ(openStore(), RC_OK);
+    ASSERT_EQ(open(), RC_OK);
     EXPECT_TRUE(platform::FileExists(path()));
     EXPECT_EQ(objects("table"), kAllTables);
     EXPECT_EQ(objects("index"), kAllIndexes);
@@ -92,10 +71,10 @@ TEST_F(SchemaTest, ANewFileGetsTheWholeSchemaAndEveryUpgradeStep) {
 }
 
 TEST_F(SchemaTest, ACurrentFileRunsNoStep) {
-    ASSERT_EQ(openStore(), RC_OK);
+    ASSERT_EQ(open(), RC_OK);
     ASSERT_EQ(db().exec("insert into tq_client_bookmarks (position) values ('kept')"), RC_OK);
-    closeStore();
-    ASSERT_EQ(openStore(), RC_OK);
+    close();
+    ASSERT_EQ(open(), RC_OK);
     EXPECT_FALSE(db().upgraded());
     EXPECT_EQ(scalar("select position from tq_client_bookmarks"), "kept");
     EXPECT_EQ(scalar("select count(*) from tq_schema_version"), "1");
@@ -117,25 +96,25 @@ TEST_F(SchemaTest, OlderFilesGetTheStepsTheyNeed) {
         platform::DeleteFile(path());
         ASSERT_TRUE(BuildOldFile(path(), c.stored,
                                  {"insert into tq_client_bookmarks (position) values ('old')"}));
-        ASSERT_EQ(openStore(), RC_OK);
+        ASSERT_EQ(open(), RC_OK);
         EXPECT_EQ(scalar("select schema_version from tq_schema_version"), c.versionAfter);
         EXPECT_EQ(upgradeColumns(), "1111");
         EXPECT_EQ(db().upgraded(), c.upgraded);
         EXPECT_EQ(scalar("select position from tq_client_bookmarks"), "old");
-        closeStore();
+        close();
     }
 }
 
 TEST_F(SchemaTest, AFailedFirstStepRollsBackWholeAndIsTriedAgainNextTime) {
     // A version-0 file whose bookmarks already have server_id: step 1's ALTER fails.
     ASSERT_TRUE(BuildOldFile(path(), 0, {"ALTER TABLE tq_client_bookmarks add server_id TEXT"}));
-    for (int open = 0; open < 2; ++open) {
-        ASSERT_EQ(openStore(), RC_OK);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ASSERT_EQ(open(), RC_OK);
         EXPECT_EQ(objects("table").find("tq_schema_version"), std::string::npos);
         EXPECT_EQ(upgradeColumns(), "1000");
         EXPECT_FALSE(db().upgraded());
         EXPECT_EQ(db().schemaVersion(), 0);
-        closeStore();
+        close();
     }
 }
 
@@ -143,7 +122,7 @@ TEST_F(SchemaTest, AFailedLaterStepLeavesTheVersionOfTheLastStepThatCommitted) {
     // A version-1 file whose products already have is_3gwl: step 2 commits, step 3 fails. The
     // file must say 2, so that a later open knows the step-3 work is still to do.
     ASSERT_TRUE(BuildOldFile(path(), 1, {"ALTER TABLE tq_client_products add is_3gwl INTEGER"}));
-    ASSERT_EQ(openStore(), RC_OK);
+    ASSERT_EQ(open(), RC_OK);
     EXPECT_EQ(db().schemaVersion(), 2);
     EXPECT_TRUE(db().upgraded());
     EXPECT_EQ(upgradeColumns(), "1111");
@@ -152,7 +131,7 @@ TEST_F(SchemaTest, AFailedLaterStepLeavesTheVersionOfTheLastStepThatCommitted) {
 }
 
 TEST_F(SchemaTest, EachStepWritesItsOwnVersion) {
-    ASSERT_EQ(openStore(), RC_OK);
+    ASSERT_EQ(open(), RC_OK);
     // Take the file back to version 0, then run the steps one by one.
     for (const char* undo :
          {"DROP TABLE tq_schema_version", "ALTER TABLE tq_client_bookmarks DROP COLUMN server_id",
@@ -180,7 +159,7 @@ TEST_F(SchemaTest, ACreationCutShortIsCompletedOnTheNextOpen) {
     statements.resize(3);
     statements.push_back("insert into tq_client_products (ean) values ('9780000000001')");
     ASSERT_TRUE(BuildFile(path(), statements));
-    ASSERT_EQ(openStore(), RC_OK);
+    ASSERT_EQ(open(), RC_OK);
     EXPECT_EQ(objects("table"), kAllTables);
     EXPECT_EQ(objects("index"), kAllIndexes);
     EXPECT_EQ(db().schemaVersion(), 3);
@@ -190,7 +169,7 @@ TEST_F(SchemaTest, ACreationCutShortIsCompletedOnTheNextOpen) {
 
 TEST_F(SchemaTest, AFileThatCannotBeUsedIsReportedAndLeftAsItWas) {
     ASSERT_TRUE(platform::WriteFileAtomically(path(), "not a database, but someone's notes"));
-    EXPECT_EQ(openStore(), RC_DB_ERROR);
+    EXPECT_EQ(open(), RC_DB_ERROR);
     EXPECT_FALSE(db().isOpen());
     std::string contents;
     ASSERT_TRUE(platform::ReadWholeFile(path(), contents));
@@ -200,7 +179,7 @@ TEST_F(SchemaTest, AFileThatCannotBeUsedIsReportedAndLeftAsItWas) {
 }
 
 TEST_F(SchemaTest, OneStateRowPerProductEan) {
-    ASSERT_EQ(openStore(), RC_OK);
+    ASSERT_EQ(open(), RC_OK);
     ASSERT_EQ(db().exec("insert into tq_client_product_states (product_ean) values ('1')"), RC_OK);
     EXPECT_EQ(db().exec("insert into tq_client_product_states (product_ean) values ('1')"),
               RC_DB_ERROR);

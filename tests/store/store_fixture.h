@@ -1,7 +1,7 @@
 #pragma once
 
-// A library file in a fresh temporary folder, opened through the one Database instance for the
-// length of a test, and closed and released after it.
+// A library file in a fresh temporary folder, used through the one Database instance and
+// closed and released after the test; StoreTest opens it for the length of the test.
 
 #include <gtest/gtest.h>
 
@@ -15,18 +15,17 @@
 
 namespace storetest {
 
-class StoreTest : public ::testing::Test {
+class LibraryFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(open(), RC_OK); }
-    void TearDown() override {
+    void TearDown() override { close(); }
+
+    ResultCode open() { return Database::instance()->open(path()); }
+    void close() {
         Database::instance()->close();
         Database::destroy();
     }
-
-    ResultCode open() { return Database::instance()->open(path()); }
     void reopen() {
-        Database::instance()->close();
-        Database::destroy();
+        close();
         ASSERT_EQ(open(), RC_OK);
     }
     std::string path() const { return folder_.file("TQ.db3"); }
@@ -47,6 +46,11 @@ protected:
     }
 
     tqtest::TempFolder folder_;
+};
+
+class StoreTest : public LibraryFileTest {
+protected:
+    void SetUp() override { ASSERT_EQ(open(), RC_OK); }
 };
 
 }  // namespace storetest

@@ -98,8 +98,7 @@ protected:
     // to enough, each time from the same library. A synchronisation that runs out of room
     // must leave everything as it was and report the full disk; one with room must complete
     // and leave what `completed` expects.
-    void sweep(const std::vector<std::pair<ResultCode, std::string>>& replies,
-               const std::function<void()>& completed) {
+    void sweep(const Replies& replies, const std::function<void()>& completed) {
         keepBaseline();
         const std::string before = dump();
         int failures = 0;

@@ -5,8 +5,10 @@
 #include "store/product.h"
 #include "store/product_state.h"
 #include "store/sync_journal.h"
+#include "store/text_annotation.h"
 #include "sync/locker_service.h"
 #include "sync/sync_account.h"
+#include "tests/support/occurrences.h"
 #include "tests/sync/sync_fixture.h"
 
 namespace synctest {
@@ -28,14 +30,6 @@ int Record(int event, int code, int, void* context) {
 
 std::ostream& operator<<(std::ostream& out, const Event& e) {
     return out << e.event << "/" << e.code;
-}
-
-size_t Occurrences(const std::string& text, const std::string& part) {
-    size_t found = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++found;
-    }
-    return found;
 }
 
 const Event kStarted{SYNC_EVENT_STARTED, 0};
@@ -125,7 +119,7 @@ TEST_F(SyncSessionTest, ASlowSyncRefillsTheLibraryAndKeepsUnsentPositions) {
     EXPECT_EQ(events_, (std::vector<Event>{kStarted, kSending, kReceived, kSending, kReceived,
                                            Finished(RC_OK)}));
     ASSERT_EQ(http_.sent.size(), 2u);
-    EXPECT_EQ(Occurrences(http_.sent[1], "<Data>201</Data>"), 4u);
+    EXPECT_EQ(tqtest::Occurrences(http_.sent[1], "<Data>201</Data>"), 4u);
     for (const char* absent : {"<Status>", "<Map>", "<Sync>", "<Data>200</Data>"}) {
         EXPECT_EQ(http_.sent[1].find(absent), std::string::npos) << absent;
     }
@@ -194,8 +188,48 @@ TEST_F(SyncSessionTest, ASlowSyncSendsNoAddThatItsReplyBroughtBack) {
     http_.replies = {{RC_OK, ReplyBuilder().alerts(200).text()}};
     advanceSeconds(5);
     ASSERT_EQ(sync(), RC_OK);
-    EXPECT_EQ(Occurrences(http_.sent[2], "<Add>"), 1u);
+    EXPECT_EQ(tqtest::Occurrences(http_.sent[2], "<Add>"), 1u);
     EXPECT_NE(http_.sent[2].find("StartAbs=\"new\""), std::string::npos);
+}
+
+// A sideloaded book's bookmarks and notes outlive the slow sync's clearing; the slow reply's
+// copies of those the service already holds are the same items (they came back doubled).
+TEST_F(SyncSessionTest, ASlowSyncKeepsOneCopyOfASideloadedBooksSyncedItems) {
+    addBook("S1", "0", "", /*sideloaded=*/true);
+    Bookmark bookmark;
+    bookmark.setProductEan("S1");
+    bookmark.setPosition("side");
+    bookmark.setServerId("bookmark|2");
+    ASSERT_NE(bookmark.insert(), 0);
+    TextAnnotation note;
+    note.setProductEan("S1");
+    note.setContent("kept");
+    note.setServerId("annotation|3");
+    ASSERT_NE(note.insert(), 0);
+    const std::string slowReply =
+        ReplyBuilder()
+            .alerts(200)
+            .sync(kBookmarksStore.uri,
+                  {ItemCommand("Add", "bookmark|2", "",
+                               "<Bookmark Id=\"bookmark|2\" Ean=\"S1\" DateCreated=\"1\" "
+                               "DateModified=\"1\" StartAbs=\"side\" />")})
+            .sync(kAnnotationsStore.uri,
+                  {ItemCommand("Add", "annotation|3", "",
+                               "<AnnotationItem><Id>annotation|3</Id><Created>50</Created>"
+                               "<Modified>60</Modified><productid>S1</productid><Position>"
+                               "<AbsOffset>a</AbsOffset><Length>b</Length></Position><Context>"
+                               "<Prolog/><Epilog/></Context><Content>kept</Content>"
+                               "</AnnotationItem>")})
+            .text();
+    http_.replies = {{RC_OK, ReplyBuilder().alerts(508).text()}, {RC_OK, slowReply}};
+    ASSERT_EQ(sync(), RC_OK);
+    EXPECT_EQ(scalar("select group_concat(position || '=' || server_id) from "
+                     "tq_client_bookmarks"),
+              "side=bookmark|2");
+    EXPECT_EQ(scalar("select group_concat(content || '=' || server_id) from "
+                     "tq_client_text_annotations"),
+              "kept=annotation|3");
+    EXPECT_EQ(pendingLocalRows(), 0);
 }
 
 TEST_F(SyncSessionTest, AFailedSlowExchangeLeavesTheLibraryAsItWas) {
@@ -213,7 +247,7 @@ TEST_F(SyncSessionTest, EveryRefusedOrBrokenReplyChangesNothing) {
     header401.headerStatus = 401;
     struct Case {
         const char* name;
-        std::vector<std::pair<ResultCode, std::string>> replies;
+        Replies replies;
         ResultCode result;
     };
     const Case cases[] = {
@@ -304,7 +338,8 @@ TEST_F(SyncSessionTest, AChangeIsAcknowledgedExactlyWhenTheMessageCarriedIt) {
         ASSERT_EQ(sync(), RC_OK);
         ASSERT_EQ(sync(), RC_OK);
         ASSERT_EQ(http_.sent.size(), 3u);
-        EXPECT_EQ(Occurrences(http_.sent[1], "Offset=\"" + position + "\""), carried ? 0u : 1u);
+        EXPECT_EQ(tqtest::Occurrences(http_.sent[1], "Offset=\"" + position + "\""),
+                  carried ? 0u : 1u);
         EXPECT_EQ(http_.sent[2].find("<Sync>"), std::string::npos);
         EXPECT_EQ(pendingLocalRows(), 0);
     }
@@ -348,7 +383,8 @@ TEST_F(SyncSessionTest, AChangeIsAcknowledgedOnlyWhenTheServiceTookIt) {
                                      .status("Replace", "", stateId, 200)
                                      .text()}};
         ASSERT_EQ(sync(), RC_OK);
-        EXPECT_EQ(Occurrences(http_.sent[1], "Offset=\"" + position + "\""), c.pending ? 1u : 0u);
+        EXPECT_EQ(tqtest::Occurrences(http_.sent[1], "Offset=\"" + position + "\""),
+                  c.pending ? 1u : 0u);
         EXPECT_EQ(pendingLocalRows(), 0);
     }
 }
@@ -365,25 +401,33 @@ TEST_F(SyncSessionTest, AnAddWithoutAStatusStaysPending) {
     http_.sent.clear();
     ASSERT_EQ(sync(), RC_OK);
     ASSERT_EQ(sync(), RC_OK);
-    EXPECT_EQ(Occurrences(http_.sent[0], "<Add>"), 1u);
-    EXPECT_EQ(Occurrences(http_.sent[1], "<Add>"), 1u) << "sent again";
+    EXPECT_EQ(tqtest::Occurrences(http_.sent[0], "<Add>"), 1u);
+    EXPECT_EQ(tqtest::Occurrences(http_.sent[1], "<Add>"), 1u) << "sent again";
     EXPECT_EQ(scalar("select count(*) from tq_client_sync_items where data_type = 9 and "
                      "acked = 0"),
               "1");
 }
 
 // Every command of the service gets its Status, a Delete of an item that is gone already too.
-TEST_F(SyncSessionTest, ADoubleDeleteGetsAStatusForEachCommand) {
+// Every command gets its Status, also one whose item is gone already.
+TEST_F(SyncSessionTest, ADoubleDeleteOrAReplaceOfAGoneItemGetsAStatusForEachCommand) {
     Bookmark bookmark;
     bookmark.setProductEan("E1");
     const std::int64_t id = bookmark.insert();
     ASSERT_NE(id, 0);
     const std::string bookmarkDelete = ItemCommand("Delete", "bookmark|5", std::to_string(id), "");
     const std::string bookDelete = ItemCommand("Delete", "locker|101", "", "");
+    const std::string goneBookmarkReplace =
+        ItemCommand("Replace", "bookmark|6", "9996",
+                    "<Bookmark Id=\"bookmark|6\" Ean=\"E1\" DateCreated=\"1\" "
+                    "DateModified=\"1\" StartAbs=\"p\" />");
+    const std::string goneBookReplace =
+        ItemCommand("Replace", "locker|777", "9997", LockerItemPayload("E7", "777", "Seventh"));
     http_.replies = {{RC_OK, ReplyBuilder()
                                  .alerts(200)
-                                 .sync(kBookmarksStore.uri, {bookmarkDelete, bookmarkDelete})
-                                 .sync(kLocker, {bookDelete, bookDelete})
+                                 .sync(kBookmarksStore.uri,
+                                       {bookmarkDelete, bookmarkDelete, goneBookmarkReplace})
+                                 .sync(kLocker, {bookDelete, bookDelete, goneBookReplace})
                                  .text()},
                      {RC_OK, ReplyBuilder().alerts(200).text()}};
     ASSERT_EQ(sync(), RC_OK);
@@ -392,8 +436,20 @@ TEST_F(SyncSessionTest, ADoubleDeleteGetsAStatusForEachCommand) {
     EXPECT_EQ(count("tq_client_bookmarks"), 0);
     ASSERT_EQ(sync(), RC_OK);
     ASSERT_EQ(http_.sent.size(), 2u);
-    EXPECT_EQ(Occurrences(http_.sent[1], "<Cmd>Delete</Cmd><SourceRef>bookmark|5</SourceRef>"), 2u);
-    EXPECT_EQ(Occurrences(http_.sent[1], "<Cmd>Delete</Cmd><SourceRef>locker|101</SourceRef>"), 2u);
+    EXPECT_EQ(
+        tqtest::Occurrences(http_.sent[1], "<Cmd>Delete</Cmd><SourceRef>bookmark|5</SourceRef>"),
+        2u);
+    EXPECT_EQ(
+        tqtest::Occurrences(http_.sent[1], "<Cmd>Delete</Cmd><SourceRef>locker|101</SourceRef>"),
+        2u);
+    EXPECT_EQ(tqtest::Occurrences(http_.sent[1],
+                                  "<Cmd>Replace</Cmd><SourceRef>bookmark|6</SourceRef>"
+                                  "<TargetRef>9996</TargetRef><Data>200</Data>"),
+              1u);
+    EXPECT_EQ(tqtest::Occurrences(http_.sent[1],
+                                  "<Cmd>Replace</Cmd><SourceRef>locker|777</SourceRef>"
+                                  "<TargetRef>9997</TargetRef><Data>200</Data>"),
+              1u);
 }
 
 TEST_F(SyncSessionTest, AnAddChangedWhileItTravelsGoesNextAsAReplaceOfTheServiceItem) {
@@ -424,7 +480,7 @@ TEST_F(SyncSessionTest, AnAddChangedWhileItTravelsGoesNextAsAReplaceOfTheService
     http_.sent.clear();
     ASSERT_EQ(sync(), RC_OK);
     http_.duringPost = nullptr;
-    EXPECT_EQ(Occurrences(http_.sent[0], "<Add>"), 1u);
+    EXPECT_EQ(tqtest::Occurrences(http_.sent[0], "<Add>"), 1u);
     EXPECT_EQ(pendingLocalRows(), 1);
 
     http_.replies = {{RC_OK, ReplyBuilder()

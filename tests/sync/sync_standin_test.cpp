@@ -26,6 +26,7 @@
 #include "sync/locker_service.h"
 #include "sync/sync_apply.h"
 #include "tests/server/standin_services.h"
+#include "tests/support/occurrences.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -90,6 +91,25 @@ protected:
     }
 
     standin::StandinProcess& standin() { return tqtest::SharedStandin(); }
+    // Synchronises in a child process, which `stopPartWay` arranges to end with status 42 in
+    // the middle of it; the child's exit status (4: the synchronisation ran to its end).
+    int syncInChild(const std::function<void()>& stopPartWay) {
+        ClientApi::shutdown();  // no open connection crosses the fork
+        const pid_t child = fork();
+        if (child == 0) {
+            if (open() != RC_OK) {
+                _exit(3);
+            }
+            stopPartWay();
+            LockerService::synchronize(nullptr, nullptr);
+            _exit(4);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+            return -1;
+        }
+        return WEXITSTATUS(status);
+    }
     ResultCode sync() {
         clock_.Advance(2000);  // every synchronisation in a second of its own
         const ResultCode result = LockerService::synchronize(nullptr, nullptr);
@@ -261,14 +281,6 @@ TEST_F(SyncStandinTest, FaultsOnTheWireChangeNothingAndTheNextSynchronisationRec
     EXPECT_EQ(localPosition(kSecondEan), "theirs");
 }
 
-size_t Occurrences(const std::string& text, const std::string& part) {
-    size_t found = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++found;
-    }
-    return found;
-}
-
 TEST_F(SyncStandinTest, EveryPendingChangeIsCarriedThroughASlowSyncAndArrivesOnce) {
     ASSERT_EQ(sync(), RC_OK);
     const std::string demoBookmark = "OEBPS/chapter2.xhtml#point(/1/4/5)";
@@ -307,7 +319,7 @@ TEST_F(SyncStandinTest, EveryPendingChangeIsCarriedThroughASlowSyncAndArrivesOnc
         ASSERT_EQ(sync(), RC_OK);  // the next two-way exchange sends the carried change
         ASSERT_EQ(sync(), RC_OK);  // and no later one sends it again
         const std::string listed = serverList(c.collection);
-        EXPECT_EQ(Occurrences(listed, c.mark), c.copies) << listed;
+        EXPECT_EQ(tqtest::Occurrences(listed, c.mark), c.copies) << listed;
         std::string exchanges;
         ASSERT_TRUE(standin().Query("sync-exchanges " + email_ + " " + kDeviceId, exchanges));
         EXPECT_EQ(exchanges.substr(exchanges.size() - 31), "200>508 201>200 200>200 200>200")
@@ -332,21 +344,7 @@ TEST_F(SyncStandinTest, AProcessKilledWhileApplyingAReplyKeepsAllOrNothingOfIt) 
     const std::string firstBefore = localPosition(kFirstEan);
     clock_.Advance(2000);
 
-    ClientApi::shutdown();  // no open connection crosses the fork
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (open() != RC_OK) {
-            _exit(3);
-        }
-        SyncApply::setItemAppliedObserver(&StopTheProcess);
-        LockerService::synchronize(nullptr, nullptr);
-        _exit(4);  // the reply had fewer items than expected
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 42);
+    ASSERT_EQ(syncInChild([] { SyncApply::setItemAppliedObserver(&StopTheProcess); }), 42);
 
     ASSERT_EQ(open(), RC_OK);
     EXPECT_EQ(localPosition(kFirstEan), firstBefore) << "none of the reply was kept";
@@ -372,31 +370,17 @@ TEST_F(SyncStandinTest, AddsTheServiceTookBeforeTheDeviceDiedArriveOnceAfterTheS
     addLocalNote("kept-note");
     clock_.Advance(2000);
 
-    ClientApi::shutdown();  // no open connection crosses the fork
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (open() != RC_OK) {
-            _exit(3);
-        }
-        client_->afterPost = [] { _exit(42); };
-        LockerService::synchronize(nullptr, nullptr);
-        _exit(4);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 42);
+    ASSERT_EQ(syncInChild([this] { client_->afterPost = [] { _exit(42); }; }), 42);
     ASSERT_EQ(open(), RC_OK);
-    ASSERT_EQ(Occurrences(serverList("bookmarks"), "kept-bookmark"), 1u);
+    ASSERT_EQ(tqtest::Occurrences(serverList("bookmarks"), "kept-bookmark"), 1u);
 
     ASSERT_EQ(sync(), RC_OK);  // refused (the anchors differ), then slow
     ASSERT_EQ(sync(), RC_OK);  // a two-way exchange after it
     std::string exchanges;
     ASSERT_TRUE(standin().Query("sync-exchanges " + email_ + " " + kDeviceId, exchanges));
     EXPECT_EQ(exchanges.substr(exchanges.size() - 23), "200>508 201>200 200>200") << exchanges;
-    EXPECT_EQ(Occurrences(serverList("bookmarks"), "kept-bookmark"), 1u);
-    EXPECT_EQ(Occurrences(serverList("annotations"), "kept-note"), 1u);
+    EXPECT_EQ(tqtest::Occurrences(serverList("bookmarks"), "kept-bookmark"), 1u);
+    EXPECT_EQ(tqtest::Occurrences(serverList("annotations"), "kept-note"), 1u);
     EXPECT_EQ(localCount("tq_client_bookmarks", "position", "kept-bookmark"), 1);
     EXPECT_EQ(localCount("tq_client_text_annotations", "content", "kept-note"), 1);
     EXPECT_NE(scalar("select server_id from tq_client_bookmarks where position = 'kept-bookmark'"),
@@ -414,7 +398,7 @@ TEST_F(SyncStandinTest, AnAddSentAgainAfterACutReplyIsKeptOnce) {
     ASSERT_TRUE(
         standin().Command(std::string("fault ") + kSyncPath + " truncate=200 applied=1 times=1"));
     ASSERT_EQ(sync(), RC_NETWORK_ERROR);
-    ASSERT_EQ(Occurrences(serverList("bookmarks"), "retried-bookmark"), 1u);
+    ASSERT_EQ(tqtest::Occurrences(serverList("bookmarks"), "retried-bookmark"), 1u);
 
     ASSERT_EQ(sync(), RC_OK);
     ASSERT_EQ(sync(), RC_OK);
@@ -423,10 +407,10 @@ TEST_F(SyncStandinTest, AnAddSentAgainAfterACutReplyIsKeptOnce) {
     EXPECT_EQ(exchanges.substr(exchanges.size() - 23), "200>200 200>200 200>200") << exchanges;
     std::string sent;
     ASSERT_TRUE(standin().Query("sync-sent " + email_ + " " + kDeviceId, sent));
-    EXPECT_EQ(Occurrences(sent, "bookmark:Add:"), 2u) << "sent again: " << sent;
+    EXPECT_EQ(tqtest::Occurrences(sent, "bookmark:Add:"), 2u) << "sent again: " << sent;
     const std::string bookmarks = serverList("bookmarks");
-    EXPECT_EQ(Occurrences(bookmarks, "retried-bookmark"), 1u) << bookmarks;
-    EXPECT_EQ(Occurrences(serverList("annotations"), "retried-note"), 1u);
+    EXPECT_EQ(tqtest::Occurrences(bookmarks, "retried-bookmark"), 1u) << bookmarks;
+    EXPECT_EQ(tqtest::Occurrences(serverList("annotations"), "retried-note"), 1u);
     EXPECT_EQ(localCount("tq_client_bookmarks", "position", "retried-bookmark"), 1);
     EXPECT_EQ(localCount("tq_client_text_annotations", "content", "retried-note"), 1);
     const std::string serverId =

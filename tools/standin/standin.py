@@ -224,11 +224,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if self.fault.get("delay"):
                 time.sleep(float(self.fault["delay"]))
             if self.fault.get("drop"):
-                self.close_connection = True
-                try:
-                    self.request.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
+                self.drop_connection()
                 return
             if self.fault.get("status"):
                 status = int(self.fault["status"])
@@ -256,6 +252,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.reply(404, b"not found\n", "text/plain")
 
+    def drop_connection(self):
+        """Ends the connection under the client, whatever it was still reading."""
+        self.close_connection = True
+        try:
+            self.request.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
     def reply(self, status, body, content_type, headers=(), byte_range=None):
         """Sends a whole reply; a truncation fault cuts the body and closes the connection."""
         if status in (204, 304):
@@ -281,11 +285,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if cut is not None:
             self.wfile.write(body[:int(cut)])
             self.wfile.flush()
-            self.close_connection = True
-            try:
-                self.request.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
+            self.drop_connection()
             return
         self.wfile.write(body)
         if unsized:

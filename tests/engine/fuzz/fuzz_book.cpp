@@ -18,12 +18,6 @@ std::string TinyPng() {
     return png + std::string(4, '\0');
 }
 
-const char kContainer[] =
-    "<?xml version=\"1.0\"?><container version=\"1.0\" "
-    "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
-    "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-    "</rootfiles></container>";
-
 }  // namespace
 
 void PrepareProcess() {
@@ -41,20 +35,13 @@ void PrepareProcess() {
 }
 
 std::string BookAround(const std::string& xhtml, const std::string& css) {
-    return enginetest::BuildZip({
-        {"mimetype", "application/epub+zip"},
-        {"META-INF/container.xml", kContainer},
-        {"OEBPS/content.opf",
-         "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
-         "version=\"3.0\"><metadata/><manifest>"
-         "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
-         "<item id=\"s\" href=\"style.css\" media-type=\"text/css\"/>"
-         "<item id=\"p\" href=\"pic.png\" media-type=\"image/png\"/>"
-         "</manifest><spine><itemref idref=\"c1\"/></spine></package>"},
-        {"OEBPS/c1.xhtml", xhtml},
-        {"OEBPS/style.css", css},
-        {"OEBPS/pic.png", TinyPng()},
-    });
+    return enginetest::BuildEpub(
+        {.manifest = {{"c1", "c1.xhtml", "application/xhtml+xml"},
+                      {"s", "style.css", "text/css"},
+                      {"p", "pic.png", "image/png"}},
+         .spine = {{"c1"}},
+         .files = {
+             {"OEBPS/c1.xhtml", xhtml}, {"OEBPS/style.css", css}, {"OEBPS/pic.png", TinyPng()}}});
 }
 
 std::string BookWithPackage(const std::string& container, const std::string& opf) {

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
@@ -57,7 +60,11 @@ std::string PalettePng() {
     return out;
 }
 
-std::string Jpeg(int width, int height, int densityUnit, int density) {
+// A JPEG of `height` copies of one row of samples (`components` a pixel) in that colour space;
+// `header` sets what the defaults do not.
+std::string JpegOfRow(int width, int height, J_COLOR_SPACE space, int components, int quality,
+                      const std::vector<unsigned char>& row,
+                      const std::function<void(jpeg_compress_struct&)>& header = nullptr) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -67,23 +74,16 @@ std::string Jpeg(int width, int height, int densityUnit, int density) {
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.input_components = components;
+    info.in_color_space = space;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    info.write_JFIF_header = TRUE;
-    info.density_unit = static_cast<UINT8>(densityUnit);
-    info.X_density = static_cast<UINT16>(density);
-    info.Y_density = static_cast<UINT16>(density);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
-    for (int x = 0; x < width; ++x) {
-        row[x * 3] = 200;
-        row[x * 3 + 1] = 40;
-        row[x * 3 + 2] = 40;
+    jpeg_set_quality(&info, quality, TRUE);
+    if (header) {
+        header(info);
     }
+    jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {row.data()};
+        JSAMPROW rows[1] = {const_cast<unsigned char*>(row.data())};
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);
@@ -93,22 +93,24 @@ std::string Jpeg(int width, int height, int densityUnit, int density) {
     return out;
 }
 
+// A red JPEG whose JFIF header gives that density.
+std::string Jpeg(int width, int height, int densityUnit, int density) {
+    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+    for (int x = 0; x < width; ++x) {
+        row[x * 3] = 200;
+        row[x * 3 + 1] = 40;
+        row[x * 3 + 2] = 40;
+    }
+    return JpegOfRow(width, height, JCS_RGB, 3, 95, row, [&](jpeg_compress_struct& info) {
+        info.write_JFIF_header = TRUE;
+        info.density_unit = static_cast<UINT8>(densityUnit);
+        info.X_density = static_cast<UINT16>(density);
+        info.Y_density = static_cast<UINT16>(density);
+    });
+}
+
 // A 2x1 CMYK JPEG (as print tools write them, Adobe-inverted): red, then black.
 std::string CmykJpeg() {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 16;
-    info.image_height = 8;
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> row(16 * 4);
     for (int x = 0; x < 16; ++x) {
         // Inverted CMYK: red is C=0, M=Y=100%, K=0; black is K=100%.
@@ -118,15 +120,7 @@ std::string CmykJpeg() {
         row[x * 4 + 2] = red ? 0 : 255;
         row[x * 4 + 3] = red ? 255 : 0;
     }
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string out(reinterpret_cast<char*>(buffer), size);
-    free(buffer);
-    return out;
+    return JpegOfRow(16, 8, JCS_CMYK, 4, 100, row);
 }
 
 int AppendGif(GifFileType* gif, const GifByteType* data, int length) {

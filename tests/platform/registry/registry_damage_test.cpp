@@ -13,7 +13,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_store.h"
 #include "platform/registry/registry_text.h"
-#include "tests/support/temp_folder.h"
+#include "tests/platform/registry/registry_file_fixture.h"
 
 namespace {
 
@@ -22,17 +22,10 @@ using platform::RegistryTree;
 
 const wchar_t kKey[] = L"Software\\Vellinghast\\ZAdezAzuded";
 
-class RegistryDamageTest : public ::testing::Test {
+class RegistryDamageTest : public registrytest::RegistryFileTestBase {
 protected:
     void SetUp() override { ASSERT_TRUE(platform::CreateFolder(folder_.path() + "/home")); }
 
-    std::function<std::string()> PathSource() {
-        return [path = path_] { return path; };
-    }
-    RegistryTree ReadBack() {
-        RegistryStore fresh(PathSource(), nullptr);
-        return fresh.Snapshot();
-    }
     std::vector<std::string> FilesStartingWith(const std::string& prefix) {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder_.file("home"))) {
@@ -49,11 +42,6 @@ protected:
         platform::ReadWholeFile(folder_.file("home/" + name), text);
         return text;
     }
-
-    tqtest::TempFolder folder_;
-    std::string path_ = folder_.file("home/registry.txt");
-    RegistryStore store_{PathSource(), nullptr};
-    platform::ScopedRegistryStore scope_{store_};
 };
 
 TEST_F(RegistryDamageTest, AByteOrderMarkIsAcceptedAndTheNextWriteKeepsEveryValue) {

@@ -16,6 +16,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_store.h"
 #include "platform/registry/registry_text.h"
+#include "tests/platform/registry/registry_file_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -31,16 +32,8 @@ std::vector<BYTE> AllBytes() {
     return bytes;
 }
 
-class RegistryFileTest : public ::testing::Test {
+class RegistryFileTest : public registrytest::RegistryFileTestBase {
 protected:
-    std::function<std::string()> PathSource() {
-        return [path = path_] { return path; };
-    }
-    // What a fresh start of the program would read from the file.
-    RegistryTree ReadBack() {
-        RegistryStore fresh(PathSource(), nullptr);
-        return fresh.Snapshot();
-    }
     bool HasTemporaryFile() {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(folder_.file("home"), error)) {
@@ -55,11 +48,6 @@ protected:
         platform::ReadWholeFile(path_, text);
         return text;
     }
-
-    tqtest::TempFolder folder_;
-    std::string path_ = folder_.file("home/registry.txt");
-    RegistryStore store_{PathSource(), nullptr};
-    platform::ScopedRegistryStore scope_{store_};
 };
 
 TEST_F(RegistryFileTest, RoundTripsWhatAUserOrTheProgramMayWrite) {
