@@ -22,8 +22,9 @@ PACKAGES=(
     libcurl4-openssl-dev libssl-dev openssl
     # screen
     libsdl2-dev xvfb
-    # real input events for the tests of the real window (XTest)
-    libxtst-dev
+    # real input events for the tests of the real window (XTest), and its drawing heard as
+    # damage reports instead of looked at again and again
+    libxtst-dev libxdamage-dev
     # opening web addresses and files in the desktop's programs (xdg-open)
     xdg-utils
     # fonts the engine and the user interface draw with

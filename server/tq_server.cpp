@@ -32,10 +32,22 @@ std::atomic<TQServer*> g_instance{nullptr};
 std::mutex g_configMutex;
 LockerOperations g_lockerOperations;
 TQServer::UpdateChecker g_updateChecker = &CheckForUpdate;  // the cancellable form
+std::function<void()> g_workerListener;
 
 LockerOperations CurrentLockerOperations() {
     std::lock_guard<std::mutex> lock(g_configMutex);
     return g_lockerOperations;
+}
+
+void TellWorkerListener() {
+    std::function<void()> listener;
+    {
+        std::lock_guard<std::mutex> lock(g_configMutex);
+        listener = g_workerListener;
+    }
+    if (listener) {
+        listener();
+    }
 }
 
 }  // namespace
@@ -71,6 +83,11 @@ void TQServer::SetLockerOperations(const LockerOperations& operations) {
 void TQServer::SetUpdateChecker(UpdateChecker checker) {
     std::lock_guard<std::mutex> lock(g_configMutex);
     g_updateChecker = checker;
+}
+
+void TQServer::SetWorkerListener(std::function<void()> listener) {
+    std::lock_guard<std::mutex> lock(g_configMutex);
+    g_workerListener = std::move(listener);
 }
 
 TQServer::TQServer()
@@ -222,7 +239,7 @@ bool TQServer::QueueUpdateCheck(HWND window) {
     return true;
 }
 
-void TQServer::EndUpdateCheck(WPARAM result) {
+void TQServer::EndUpdateCheck(Request& request, WPARAM result) {
     std::vector<HWND> windows;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -230,7 +247,7 @@ void TQServer::EndUpdateCheck(WPARAM result) {
         updateCheckQueued_ = false;
     }
     for (HWND window : windows) {
-        PostMessage(window, WM_UPDATE_CHECK_RESULT, result, 0);
+        request.PostAtEnd(window, WM_UPDATE_CHECK_RESULT, result, 0);
     }
 }
 
@@ -287,13 +304,23 @@ std::unique_ptr<TQServer::Request> TQServer::PopRequest() {
     return request;
 }
 
-void TQServer::FinishRequest() {
+void TQServer::Request::PostAtEnd(HWND target, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (target != nullptr) {
+        endMessages.push_back(EndMessage{target, msg, wParam, lParam});
+    }
+}
+
+void TQServer::FinishRequest(const std::vector<EndMessage>& endMessages) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         busy_ = false;
         runningJob_ = nullptr;
+        for (const EndMessage& end : endMessages) {
+            PostMessage(end.window, end.msg, end.wParam, end.lParam);
+        }
     }
     idleChanged_.notify_all();
+    TellWorkerListener();
 }
 
 bool TQServer::WaitForIdle(DWORD ms) {
@@ -314,12 +341,14 @@ void TQServer::WorkerThread(const platform::StopToken& token) {
             wait = INFINITE;
             continue;
         }
+        TellWorkerListener();
         ConnectionManager* connection = ConnectionManager::GetInstance();
         if (IsConnected() && connection->Connect()) {
             RunRequest(*request);
+            const std::vector<EndMessage> endMessages = std::move(request->endMessages);
             request.reset();
             connection->Release();
-            FinishRequest();
+            FinishRequest(endMessages);
             wait = 0;
             continue;
         }
@@ -338,8 +367,9 @@ void TQServer::WorkerThread(const platform::StopToken& token) {
             continue;
         }
         GiveUp(*request);
+        const std::vector<EndMessage> endMessages = std::move(request->endMessages);
         request.reset();
-        FinishRequest();
+        FinishRequest(endMessages);
         wait = 0;
     }
 }
@@ -367,19 +397,15 @@ void TQServer::GiveUp(Request& request) {
     switch (request.type) {
         case Sync:
             syncQueued_ = false;
-            if (request.window != nullptr) {
-                PostMessage(request.window, WM_SYNC_STATUS, REQUEST_GAVE_UP, 0);
-            }
+            request.PostAtEnd(request.window, WM_SYNC_STATUS, REQUEST_GAVE_UP, 0);
             break;
         case Download: {
             const int id = AddDownloadRecord(request.ean);
-            if (request.window != nullptr) {
-                PostMessage(request.window, WM_DOWNLOAD_STATUS, REQUEST_GAVE_UP, id);
-            }
+            request.PostAtEnd(request.window, WM_DOWNLOAD_STATUS, REQUEST_GAVE_UP, id);
             break;
         }
         case UpdateCheck:
-            EndUpdateCheck(REQUEST_GAVE_UP);
+            EndUpdateCheck(request, REQUEST_GAVE_UP);
             break;
         case Job:
             break;
@@ -439,7 +465,7 @@ int TQServer::GetProductTypeStringId(int type) {
     return type >= 1 && type <= 4 ? 2020 + type : 0;
 }
 
-void TQServer::DoUpdateCheck(Request&) {
+void TQServer::DoUpdateCheck(Request& request) {
     UpdateChecker checker = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_configMutex);
@@ -452,7 +478,7 @@ void TQServer::DoUpdateCheck(Request&) {
         std::lock_guard<std::mutex> lock(mutex_);
         updateUrl_ = url;
     }
-    EndUpdateCheck(static_cast<WPARAM>(result));
+    EndUpdateCheck(request, static_cast<WPARAM>(result));
 }
 
 void TQServer::DoSync(Request& request) {
@@ -474,9 +500,9 @@ void TQServer::DoSync(Request& request) {
         syncQueued_ = false;
     }
     // No Finished event came: the window still waits for the end, and hears why.
-    if (request.window != nullptr && result != RC_OK) {
-        PostMessage(request.window, WM_SYNC_STATUS, static_cast<WPARAM>(-1),
-                    static_cast<LPARAM>(result));
+    if (result != RC_OK) {
+        request.PostAtEnd(request.window, WM_SYNC_STATUS, static_cast<WPARAM>(-1),
+                          static_cast<LPARAM>(result));
     }
     syncing_ = false;
     traceLog << "TQServer::DoSync()  LockerService::synchronize ret " << result;
@@ -498,11 +524,9 @@ int TQServer::SyncProgress(int event, int code, int, void* context) {
             request->server->syncQueued_ = false;
         }
         request->syncEnded = true;
-        if (request->window != nullptr) {
-            // The result goes with the end, so that a refused, failed or cut-short
-            // synchronisation is never shown as one that brought the library up to date.
-            PostMessage(request->window, WM_SYNC_STATUS, 2, static_cast<LPARAM>(code));
-        }
+        // The result goes with the end, so that a refused, failed or cut-short
+        // synchronisation is never shown as one that brought the library up to date.
+        request->PostAtEnd(request->window, WM_SYNC_STATUS, 2, static_cast<LPARAM>(code));
         request->window = nullptr;
     }
     return 1;

@@ -9,11 +9,14 @@
 // Signing in runs on the calling thread. The worker takes the user's requests newest first,
 // and cover-image jobs only when no user request waits. A request that finds no connection
 // is tried again after 15 seconds (on the process clock); the fourth failure drops a user
-// request with REQUEST_GAVE_UP. Every member shared between threads is guarded.
+// request with REQUEST_GAVE_UP. A request's last message is posted once the worker has ended
+// it, so a window that hears it finds the server idle unless more work waits. Every member
+// shared between threads is guarded.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,6 +46,14 @@ class TQServer : public ImageJobQueue {
 public:
     enum RequestType { Sync = 1, Download = 2, UpdateCheck = 3, Job = 4 };
 
+    // A message a request leaves to be posted when the worker has ended it.
+    struct EndMessage {
+        HWND window = nullptr;
+        UINT msg = 0;
+        WPARAM wParam = 0;
+        LPARAM lParam = 0;
+    };
+
     struct Request {
         RequestType type = Sync;
         HWND window = nullptr;
@@ -51,6 +62,10 @@ public:
         int attempts = 0;
         ImageDownloader* job = nullptr;
         bool syncEnded = false;  // a Sync that reported its end (and let the next one queue)
+        std::vector<EndMessage> endMessages;
+
+        // Posts the request's last message to `target` (nothing when null) once it has ended.
+        void PostAtEnd(HWND target, UINT msg, WPARAM wParam, LPARAM lParam);
     };
 
     struct DownloadRecord {
@@ -82,6 +97,9 @@ public:
     // once when `abort` is set (shutdown).
     using UpdateChecker = int (*)(std::wstring& url, const platform::Event& abort);
     static void SetUpdateChecker(UpdateChecker checker);
+    // Tells `listener`, on the worker, each time it has taken a request off the queue or ended
+    // one (a test that waits for the queue's state is woken by it); empty for none.
+    static void SetWorkerListener(std::function<void()> listener);
 
     // Starts the client library on the database "TQ.db3" of the working directory (the data
     // home), makes the Books folder, imports "Books/firstrun.xml" on the first run, and starts
@@ -118,7 +136,8 @@ public:
     std::wstring GetUpdateUrl() const;
     bool HasPendingRequests() const;
     // Whether no request is queued or being run (a request taken off the queue is not pending,
-    // but the worker is still on it).
+    // but the worker is still on it). A request's last message finds the server idle when
+    // nothing else waits.
     bool IsIdle() const;
     bool IsDownloadingOrQueued(const std::string& ean) const;
     // Whether a book download waits in the queue or is transferring now (cover jobs, syncs
@@ -195,12 +214,14 @@ private:
     void Enqueue(std::unique_ptr<Request> request);
     void RunRequest(Request& request);
     void GiveUp(Request& request);
-    // Posts the update check's result to every window that asked for it.
-    void EndUpdateCheck(WPARAM result);
-    void FinishRequest();
+    // Leaves the update check's result for every window that asked for it.
+    void EndUpdateCheck(Request& request, WPARAM result);
+    // Marks the worker idle, then posts the request's last messages: under the lock, so that
+    // whoever sees the server idle also finds them queued.
+    void FinishRequest(const std::vector<EndMessage>& endMessages = {});
     // Waits on the clock until no request is queued or running, at most `ms`.
     bool WaitForIdle(DWORD ms);
-    void PostDownloadEnd(const Request& request, int status, ResultCode result, int recordId);
+    void PostDownloadEnd(Request& request, int status, ResultCode result, int recordId);
     // Removes the partial bodies (".part") and unchecked downloads (".download") in Books.
     void RemoveDownloadLeftovers();
     bool IsCurrentDownload(const Product* product) const;

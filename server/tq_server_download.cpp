@@ -24,13 +24,10 @@ int IgnoreProgress(int, int, int, void*) {
 
 }  // namespace
 
-void TQServer::PostDownloadEnd(const Request& request, int status, ResultCode result,
-                               int recordId) {
+void TQServer::PostDownloadEnd(Request& request, int status, ResultCode result, int recordId) {
     SetCurrentDownload("");
-    if (request.window != nullptr) {
-        PostMessage(request.window, WM_DOWNLOAD_STATUS, DownloadStatusParam(status, result),
-                    recordId);
-    }
+    request.PostAtEnd(request.window, WM_DOWNLOAD_STATUS, DownloadStatusParam(status, result),
+                      recordId);
 }
 
 void TQServer::DoDownload(Request& request) {

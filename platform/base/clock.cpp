@@ -72,7 +72,7 @@ bool ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
         std::lock_guard<std::mutex> guard(mutex_);
         waiters_.push_back(&waiter);
     }
-    sleepersChanged_.notify_all();
+    SleepersChanged();
     bool result;
     for (;;) {
         if (ready()) {
@@ -89,8 +89,25 @@ bool ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
         std::lock_guard<std::mutex> guard(mutex_);
         waiters_.erase(std::find(waiters_.begin(), waiters_.end(), &waiter));
     }
-    sleepersChanged_.notify_all();
+    SleepersChanged();
     return result;
+}
+
+void ManualClock::SleepersChanged() {
+    std::function<void()> listener;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        listener = sleepersListener_;
+    }
+    sleepersChanged_.notify_all();
+    if (listener) {
+        listener();
+    }
+}
+
+void ManualClock::SetSleepersListener(std::function<void()> listener) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    sleepersListener_ = std::move(listener);
 }
 
 void ManualClock::Advance(std::int64_t ms) {

@@ -51,16 +51,22 @@ public:
     // Blocks (in real time) until at least `count` threads are in a timed wait, or
     // `realTimeoutMs` real milliseconds pass. Returns whether they arrived.
     bool AwaitSleepers(int count, int realTimeoutMs = 5000);
+    // Tells `listener` each time a thread begins or ends a timed wait on this clock (a test
+    // wakes its own waits with it). It runs on that thread with the wait's lock held, so it
+    // must neither block nor read this clock. An empty one removes it.
+    void SetSleepersListener(std::function<void()> listener);
 
 private:
     struct Waiter;
     void WakeAll();
+    void SleepersChanged();
 
     std::mutex mutex_;
     std::condition_variable sleepersChanged_;
     std::int64_t monotonicMs_ = 0;
     std::int64_t utcUnixMs_;
     std::vector<Waiter*> waiters_;
+    std::function<void()> sleepersListener_;
 };
 
 // Installs a clock for the life of the object and restores the previous one after it.

@@ -68,7 +68,7 @@ TEST(RunWindow, TheRunCommandOpensTheProgramOnTheStandinOfItsPort) {
     input.Click(kSignInPassword.x, kSignInPassword.y);
     input.Type("quillet");
     input.Key("F1");
-    EXPECT_TRUE(AwaitCondition([&] {
+    EXPECT_TRUE(run.AwaitCondition([&] {
         std::string settings;
         platform::ReadWholeFile(home + "/registry.txt", settings);
         return settings.find("\"Login\"=") != std::string::npos;

@@ -47,18 +47,18 @@ TEST_F(TQServerTest, TheEndOfASynchronisationCarriesItsResult) {
     }
 }
 
-// The window hears of the end while the worker is still in the synchronisation: a sync it
-// asks for then is a new one, and the ending one does not let a third queue beside it.
+// A sync asked for once the running one has reported its end (the worker still in it) is a
+// new one, and the ending one does not let a third queue beside it.
 TEST_F(TQServerTest, ASyncAskedForAsTheLastOneEndsRunsAnewAndOnce) {
     SignIn();
     TheFakeSync().HoldEnd();
     ASSERT_TRUE(Server().QueueSync(window_));
-    EXPECT_EQ(AwaitFinal(WM_SYNC_STATUS).wParam, 2u);
     ASSERT_TRUE(TheFakeSync().AwaitHeldAtEnd());
     TheFakeSync().Block();
     EXPECT_TRUE(Server().QueueSync(window_));
     EXPECT_TRUE(Server().HasPendingRequests());
     TheFakeSync().ReleaseEnd();
+    EXPECT_EQ(AwaitFinal(WM_SYNC_STATUS).wParam, 2u);
 
     // The new one runs; asking again joins it.
     ASSERT_TRUE(TheFakeSync().AwaitRunning(2));

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "platform/base/files.h"
@@ -154,23 +153,31 @@ TEST_F(TQServerTest, HostileOrOverlongEansAreNeverQueued) {
 }
 
 // A request the worker has taken off the queue is no longer pending but keeps the server busy
-// (a test waiting for "no pending request" once saw a download before it became current).
-TEST_F(TQServerTest, ARunningRequestKeepsTheServerFromIdleWithAnEmptyQueue) {
+// (a test waiting for "no pending request" once saw a download before it became current), and
+// its window hears the end only once the worker has left it: a window that asks then finds
+// the server idle (it once found it still busy).
+TEST_F(TQServerTest, ARunningRequestKeepsTheServerBusyUntilItsLastMessage) {
     SignIn();
     EXPECT_TRUE(Server().IsIdle());
     TheFakeSync().Block();
+    TheFakeSync().HoldEnd();
     ASSERT_TRUE(Server().QueueSync(window_));
     ASSERT_TRUE(TheFakeSync().AwaitRunning(1));
     EXPECT_FALSE(Server().HasPendingRequests());
     EXPECT_FALSE(Server().IsIdle());
     TheFakeSync().Release();
-    AwaitFinal(WM_SYNC_STATUS);
-    // The worker ends the request just after posting its last message.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!Server().IsIdle() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    // The synchronisation reported its end and is still running.
+    ASSERT_TRUE(TheFakeSync().AwaitHeldAtEnd());
+    for (const Posted& posted : Take()) {
+        EXPECT_EQ(posted.wParam, 1u) << "an end posted while the worker is still on it";
     }
+    EXPECT_FALSE(Server().IsIdle());
+    TheFakeSync().ReleaseEnd();
+
+    EXPECT_EQ(AwaitFinal(WM_SYNC_STATUS).wParam, 2u);
     EXPECT_TRUE(Server().IsIdle());
+    EXPECT_FALSE(Server().IsSyncing());
 }
 
 TEST_F(TQServerTest, UserRequestsRunNewestFirstAndCoverJobsLast) {

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "platform/gdi/image_codec.h"
 #include "tests/support/process_wait.h"
@@ -73,23 +72,20 @@ bool Screen::WritePng(const std::string& path) const {
     return platform::WritePngFile(path, image, false);
 }
 
-bool AwaitCondition(const std::function<bool()>& done, int ms) {
-    // What the program draws or writes comes with no event to wait for (the X server here has
-    // no damage reports to offer): it is looked at again each 20 ms, on a bound far beyond
-    // any step's time.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 RealProgram::RealProgram(const XvfbServer& server, const std::string& program,
                          const std::vector<std::string>& environment,
                          const std::vector<std::string>& arguments, const std::string& errorFile) {
+    // Listening before the program starts: none of its windows comes unheard.
+    display_ = XOpenDisplay(server.display().c_str());
+    XSetErrorHandler(IgnoreXError);
+    std::string home;
+    for (const std::string& entry : environment) {
+        if (entry.rfind("TQ_HOME=", 0) == 0) {
+            home = entry.substr(8);
+        }
+    }
+    watch_ = std::make_unique<ProgramWatch>(display_, home);
+
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> env = environment;
@@ -105,8 +101,6 @@ RealProgram::RealProgram(const XvfbServer& server, const std::string& program,
     if (errors >= 0) {
         ::close(errors);
     }
-    display_ = XOpenDisplay(server.display().c_str());
-    XSetErrorHandler(IgnoreXError);
 }
 
 RealProgram::~RealProgram() {
@@ -117,6 +111,7 @@ RealProgram::~RealProgram() {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
+    watch_.reset();
     if (display_) {
         XCloseDisplay(display_);
     }
@@ -164,15 +159,16 @@ bool RealProgram::FindWindow() {
 }
 
 bool RealProgram::Capture(Screen* screen) {
-    if (!display_ || window_ == 0) {
+    if (!display_) {
         return false;
     }
     // SDL may make the window again as its renderer starts (the first one goes, the second
-    // takes its title and place): a window gone is looked for again.
+    // takes its title and place): a window gone is looked for again, also after a look that
+    // fell between the two and found none.
     XWindowAttributes attributes;
-    if ((!XGetWindowAttributes(display_, window_, &attributes) ||
-         attributes.map_state != IsViewable) &&
-        (!FindWindow() || !XGetWindowAttributes(display_, window_, &attributes))) {
+    const bool shown = window_ != 0 && XGetWindowAttributes(display_, window_, &attributes) &&
+                       attributes.map_state == IsViewable;
+    if (!shown && (!FindWindow() || !XGetWindowAttributes(display_, window_, &attributes))) {
         return false;
     }
     width_ = attributes.width;
@@ -198,6 +194,23 @@ bool RealProgram::Capture(Screen* screen) {
 bool RealProgram::AwaitScreen(const std::function<bool(const Screen&)>& shows, int ms) {
     Screen screen;
     return AwaitCondition([&] { return Capture(&screen) && shows(screen); }, ms);
+}
+
+bool RealProgram::AwaitCondition(const std::function<bool()>& done, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        watch_->TakeNotices();
+        if (done()) {
+            return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              end - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            return false;
+        }
+        watch_->Await(static_cast<int>(left));
+    }
 }
 
 bool RealProgram::SaveScreen(const std::string& path) {

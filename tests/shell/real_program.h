@@ -13,16 +13,19 @@
 //   ASSERT_TRUE(program.AwaitScreen([](const Screen& s) { return s.At(10, 700) == 0xEEEAE4; }));
 //
 // Every wait is bounded in real time: the program is another process, so there is no clock of
-// the test's to move; a hung program fails the test instead of hanging it.
+// the test's to move; a hung program fails the test instead of hanging it. A wait looks again
+// each time the program's windows change or are drawn, or its data home (TQ_HOME) is written.
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/platform/display/xvfb_harness.h"
+#include "tests/shell/program_watch.h"
 
 struct _XDisplay;
 
@@ -45,7 +48,8 @@ struct Screen {
 class RealProgram {
 public:
     // Starts `program` with `arguments` on the server's display, with the environment entries
-    // ("NAME=value") added; its standard error goes to `errorFile` when one is named.
+    // ("NAME=value") added; its standard error goes to `errorFile` when one is named. The
+    // data home named by TQ_HOME there is watched.
     RealProgram(const XvfbServer& server, const std::string& program,
                 const std::vector<std::string>& environment,
                 const std::vector<std::string>& arguments = {}, const std::string& errorFile = "");
@@ -65,6 +69,9 @@ public:
     bool Capture(Screen* screen);
     // Looks at the screen until `shows` holds for it; false after `ms`.
     bool AwaitScreen(const std::function<bool(const Screen&)>& shows, int ms = 60000);
+    // Waits until `done` holds, asking again whenever the program's windows or data home
+    // change; false after `ms`.
+    bool AwaitCondition(const std::function<bool()>& done, int ms = 60000);
     // Saves what the window shows now.
     bool SaveScreen(const std::string& path);
 
@@ -80,6 +87,7 @@ private:
     bool FindWindow();
 
     _XDisplay* display_ = nullptr;
+    std::unique_ptr<ProgramWatch> watch_;
     unsigned long window_ = 0;
     pid_t pid_ = -1;
     pid_t windowPid_ = -1;
@@ -87,8 +95,5 @@ private:
     int exitStatus_ = -1;
     int originX_ = 0, originY_ = 0, zoom_ = 1, width_ = 0, height_ = 0;
 };
-
-// Waits in real time until `done` holds (looking every 20 ms); false after `ms`.
-bool AwaitCondition(const std::function<bool()>& done, int ms = 60000);
 
 }  // namespace uitest

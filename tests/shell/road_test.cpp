@@ -163,7 +163,7 @@ protected:
         ASSERT_TRUE(Sees("before-sync", SyncKeyEnabled));
         const int before = SyncsEnded();
         input_->Key("F1");
-        ASSERT_TRUE(AwaitCondition([&] { return SyncsEnded() > before; }));
+        ASSERT_TRUE(program_->AwaitCondition([&] { return SyncsEnded() > before; }));
         ASSERT_TRUE(Sees("synced", SyncKeyEnabled));
     }
 
@@ -226,7 +226,7 @@ TEST_F(Road, FromTheWelcomeToTheBookWhereItWasLeft) {
     Shot("sign-in-filled");
     input_->Key("F1");
     // The first sync fills the library from the stand-in.
-    ASSERT_TRUE(AwaitCondition([&] { return DemoBooks() == kDemoBooks; }))
+    ASSERT_TRUE(program_->AwaitCondition([&] { return DemoBooks() == kDemoBooks; }))
         << DemoBooks() << " of the demo books in the library";
     ASSERT_TRUE(
         Sees("signed-in", [](const Screen& s) { return TabBarShows(s) && SyncKeyEnabled(s); }));
@@ -237,7 +237,7 @@ TEST_F(Road, FromTheWelcomeToTheBookWhereItWasLeft) {
     Tap(kSettingPageTurns);
     ASSERT_TRUE(Sees("page-turn-picker", PickerShows));
     Tap(PickerRow(2));
-    ASSERT_TRUE(AwaitCondition([&] { return SettingIs("PageTurnGesture", 2); }));
+    ASSERT_TRUE(program_->AwaitCondition([&] { return SettingIs("PageTurnGesture", 2); }));
     ASSERT_TRUE(Sees("settings-again", SettingsShows));
 
     // The first book of the list (the demo books came in the same second, so which one that is
@@ -248,7 +248,7 @@ TEST_F(Road, FromTheWelcomeToTheBookWhereItWasLeft) {
     }));
     const std::set<std::string> before = BookFiles();
     Tap(LibraryRowButton(0));
-    ASSERT_TRUE(AwaitCondition([&] { return BookFiles().size() > before.size(); }));
+    ASSERT_TRUE(program_->AwaitCondition([&] { return BookFiles().size() > before.size(); }));
     for (const std::string& file : BookFiles()) {
         if (!before.count(file)) {
             ean_ = file.substr(0, file.find('.'));
@@ -259,7 +259,7 @@ TEST_F(Road, FromTheWelcomeToTheBookWhereItWasLeft) {
     const std::string opened = StoredPosition();
     Tap(LibraryRowText(0));
     ASSERT_TRUE(Sees("reader", ReaderShows));
-    EXPECT_TRUE(AwaitCondition([&] { return SettingText("CurrentlyReading") == ean_; }));
+    EXPECT_TRUE(program_->AwaitCondition([&] { return SettingText("CurrentlyReading") == ean_; }));
 
     // Pages turned by taps on the right half: the first turn also hides the bars.
     for (int turn = 1; turn <= 2; ++turn) {
@@ -284,12 +284,12 @@ TEST_F(Road, FromTheWelcomeToTheBookWhereItWasLeft) {
     Tap(kSettingPageTurns);
     ASSERT_TRUE(Sees("page-turn-picker-2", PickerShows));
     Tap(PickerRow(0));
-    ASSERT_TRUE(AwaitCondition([&] { return SettingIs("PageTurnGesture", 0); }));
+    ASSERT_TRUE(program_->AwaitCondition([&] { return SettingIs("PageTurnGesture", 0); }));
     ASSERT_TRUE(Sees("settings-3", SettingsShows));
     Tap(kSettingFontSize);
     ASSERT_TRUE(Sees("font-size-picker", PickerShows));
     Tap(PickerRow(3));
-    ASSERT_TRUE(AwaitCondition([&] { return SettingIs("FontSize", 3); }));
+    ASSERT_TRUE(program_->AwaitCondition([&] { return SettingIs("FontSize", 3); }));
     ASSERT_TRUE(Sees("settings-4", SettingsShows));
 
     // Back to the book, at the same place, laid out in the new size.
@@ -313,9 +313,10 @@ TEST_F(Road, FromTheWelcomeToTheBookWhereItWasLeft) {
     Tap(kTabLibrary);
     ASSERT_TRUE(Sees("library-2", LibraryShows));
 
-    // A sync sends the position; the stand-in keeps it.
+    // A sync sends the position; the stand-in keeps it (it took it before the program heard
+    // the reply that ended the sync, so the program's writes after that wake the wait).
     ASSERT_NO_FATAL_FAILURE(SyncNow());
-    EXPECT_TRUE(AwaitCondition([&] { return ServicePosition() == flicked; }))
+    EXPECT_TRUE(program_->AwaitCondition([&] { return ServicePosition() == flicked; }))
         << ServicePosition() << " on the service, " << flicked << " here";
 
     // A position changed on the service (read on another device) arrives with the next sync.
@@ -323,7 +324,8 @@ TEST_F(Road, FromTheWelcomeToTheBookWhereItWasLeft) {
     ASSERT_TRUE(standin_.Command(std::string("sync-set-position ") + kEmail + " " + ean_ + " " +
                                  elsewhere));
     ASSERT_NO_FATAL_FAILURE(SyncNow());
-    ASSERT_TRUE(AwaitCondition([&] { return StoredPosition() == elsewhere; })) << StoredPosition();
+    ASSERT_TRUE(program_->AwaitCondition([&] { return StoredPosition() == elsewhere; }))
+        << StoredPosition();
 
     // The reader tab opens the book there; this page is what the next start must show.
     Tap(kTabReader);

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "controls/res_string.h"
@@ -39,6 +38,7 @@ void ShellJourney::SetUp() {
     platform::PublishActivityEventName();
     scopedConnections_ = std::make_unique<platform::ScopedConnectionManagerBackend>(connections_);
     display_ = std::make_unique<platform::HeadlessDisplay>();
+    waker_ = std::make_unique<UiWaker>(display_->clock());
     opened_ = std::make_unique<ScopedShellOpenRecorder>();
 
     platform::SetMessageBoxHook([this](const platform::MessageBoxRecord& box) {
@@ -81,6 +81,7 @@ void ShellJourney::TearDown() {
     platform::SetDialogHook(nullptr);
     platform::SetMessageBoxHook(nullptr);
     opened_.reset();
+    waker_.reset();
     display_.reset();
     scopedConnections_.reset();
     dataHome_.reset();
@@ -137,16 +138,18 @@ void ShellJourney::RegisterDeviceInAnEarlierRun() {
 }
 
 bool ShellJourney::PumpUntil(const std::function<bool()>& done, int realTimeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
+    // What other threads do reaches this thread as messages, or wakes it (ui_wake.h): it waits
+    // for them, and looks again after each.
+    const RealTimeBound bound(realTimeoutMs);
     for (;;) {
         display_->PumpUntilIdle();
         if (done()) {
             return true;
         }
-        if (std::chrono::steady_clock::now() > end) {
+        if (bound.rang()) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        WaitMessage();
     }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/registry/registry_store.h"
 #include "platform/win/system.h"
 #include "tests/server/standin_services.h"
+#include "tests/shell/ui_wake.h"
 #include "tests/support/temp_folder.h"
 
 class CMainFrame;
@@ -57,8 +58,8 @@ protected:
     // (shutdowns give their last work time on the clock).
     void WithClockMoving(const std::function<void()>& work);
 
-    // Pumps until `done` holds, waiting in real time for other threads between rounds.
-    // False after `realTimeoutMs`.
+    // Pumps until `done` holds, waiting between rounds for what other threads post or do.
+    // False after `realTimeoutMs` of real time.
     bool PumpUntil(const std::function<bool()>& done, int realTimeoutMs = 20000);
 
     // Answers the next modal dialog: `script` runs inside the dialog's loop with the dialog's
@@ -93,6 +94,7 @@ protected:
     platform::ScriptedConnectionManager connections_;
     std::unique_ptr<platform::ScopedConnectionManagerBackend> scopedConnections_;
     std::unique_ptr<platform::HeadlessDisplay> display_;
+    std::unique_ptr<UiWaker> waker_;
     std::unique_ptr<ScopedShellOpenRecorder> opened_;
     std::unique_ptr<CMainFrame> frame_;
 

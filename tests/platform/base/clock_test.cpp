@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/base/event.h"
 
@@ -43,6 +45,35 @@ TEST(ManualClock, SleepAndTickCountFollowTheClock) {
     ASSERT_TRUE(platform::QueryPerformanceFrequency(&frequency));
     ASSERT_TRUE(platform::QueryPerformanceCounter(&counter));
     EXPECT_EQ(counter / (frequency / 1000), clock.MonotonicMs());
+}
+
+// A test's wait learns when another thread's countdown begins and ends, on that thread.
+TEST(ManualClock, TheSleepersListenerHearsEachTimedWaitBeginAndEnd) {
+    platform::ManualClock clock;
+    platform::ScopedClock installed(clock);
+    std::mutex mutex;
+    std::vector<std::thread::id> heard;
+    clock.SetSleepersListener([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        heard.push_back(std::this_thread::get_id());
+    });
+    platform::Event event = platform::Event::Create(platform::Event::Mode::AutoReset);
+    std::thread sleeper([&] { event.Wait(1000); });
+    const std::thread::id sleeperId = sleeper.get_id();
+    ASSERT_TRUE(clock.AwaitSleepers(1));
+    event.Set();
+    sleeper.join();
+
+    // An untimed wait, which time cannot end, is no sleeper; a removed listener hears nothing.
+    std::thread untimed([&] { event.Wait(); });
+    event.Set();
+    untimed.join();
+    clock.SetSleepersListener(nullptr);
+    std::thread unheard([&] { event.Wait(1000); });
+    ASSERT_TRUE(clock.AwaitSleepers(1));
+    event.Set();
+    unheard.join();
+    EXPECT_EQ(heard, (std::vector<std::thread::id>{sleeperId, sleeperId}));
 }
 
 TEST(ManualClock, UtcMovesWithItAndCanBeSet) {
