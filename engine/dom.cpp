@@ -59,15 +59,19 @@ public:
     // end, for its markup. False when the bytes are not well-formed, the document then partial.
     bool read(std::string_view bytes, int options) {
         const int length = static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF));
-        // Each element makes a node, and each stretch of text between two tags at most one.
-        std::size_t tags = 0, starts = 0;
-        for (std::size_t at = bytes.find('<'); at != std::string_view::npos;
-             at = bytes.find('<', at + 1)) {
-            ++tags;
-            const char next = at + 1 < bytes.size() ? bytes[at + 1] : '/';
-            starts += next != '/' && next != '!' && next != '?' ? 1 : 0;
+        // Each element makes a node, and each stretch of text at most one: a stretch starts
+        // after a tag that is not followed by another at once. (Counting every tag would take
+        // twice the room a document of empty elements needs, all of it written.)
+        std::size_t starts = 0, stretches = 1;
+        for (std::size_t at = 0; at < bytes.size(); ++at) {
+            const char next = at + 1 < bytes.size() ? bytes[at + 1] : '<';
+            if (bytes[at] == '<') {
+                starts += next != '/' && next != '!' && next != '?' ? 1 : 0;
+            } else if (bytes[at] == '>') {
+                stretches += next != '<' ? 1 : 0;
+            }
         }
-        dom_.nodes_.reserve(starts + tags + 1);
+        dom_.nodes_.reserve(starts + stretches);
         platform::PopulatePages(dom_.nodes_.data(), dom_.nodes_.capacity() * sizeof(DomNode));
         xmlInitParser();  // as xmlReadMemory does: from any thread, once
         xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(bytes.data(), length);
