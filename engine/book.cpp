@@ -163,6 +163,8 @@ std::optional<std::pair<float, float>> Book::imageSize(std::uint32_t item,
             }
             if (!size && IsSvg(bytes) && SvgTooCostly(bytes)) {
                 notePictureTooCostly(item, src);
+                std::lock_guard lock(imageSizesMutex_);
+                tooCostly_.insert(resolved->path);
             }
         }
         std::lock_guard lock(imageSizesMutex_);
@@ -172,6 +174,18 @@ std::optional<std::pair<float, float>> Book::imageSize(std::uint32_t item,
         notePictureUnreadable(item, src);
     }
     return size;
+}
+
+bool Book::pictureTooCostly(std::uint32_t item, const std::string& src) const {
+    if (src.compare(0, 5, "data:") == 0) {
+        return false;
+    }
+    auto resolved = ResolveReference(FolderOf(items_[item]->path), src);
+    if (!resolved || resolved->path.empty()) {
+        return false;
+    }
+    std::lock_guard lock(imageSizesMutex_);
+    return tooCostly_.count(resolved->path) > 0;
 }
 
 void Book::notePictureUnreadable(std::uint32_t item, const std::string& src) const {

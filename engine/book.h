@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/book_styles.h"
@@ -49,6 +50,9 @@ public:
     void notePictureUnreadable(std::uint32_t item, const std::string& src) const;
     // Notes that a picture of the item is refused for what drawing it would cost.
     void notePictureTooCostly(std::uint32_t item, const std::string& src) const;
+    // True when reading the size of a container file found it too costly to draw at any size
+    // (its elements or entities, not its box): painting need not inflate it again to refuse it.
+    bool pictureTooCostly(std::uint32_t item, const std::string& src) const;
     // The bytes of a container entry (fonts with their obfuscation undone).
     bool entryBytes(const std::string& path, std::string& out) const {
         return package_->readEntry(path, out);
@@ -74,6 +78,7 @@ private:
     std::unique_ptr<BookStyles> styles_;
     mutable std::mutex imageSizesMutex_;
     mutable std::unordered_map<std::string, std::optional<std::pair<float, float>>> imageSizes_;
+    mutable std::unordered_set<std::string> tooCostly_;  // container paths, as imageSizes_
 };
 
 }  // namespace engine

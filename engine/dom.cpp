@@ -2,6 +2,7 @@
 #include "engine/ascii_case.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/SAX2.h>
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -15,6 +16,7 @@
 
 #include "engine/markup_repair.h"
 #include "engine/svg_markup.h"
+#include "platform/base/memory.h"
 #include "platform/base/text.h"
 
 namespace engine {
@@ -49,7 +51,176 @@ public:
         finishText();
     }
 
+    // Reads well-formed XML into the document as the parser meets it, without libxml2's tree
+    // of the whole document: elements are made one at a time along the path from the root and
+    // let go of at their ends, and text goes straight to the document's text. (The tree of a
+    // paragraph of 100,000 links was 60 MB; libxml2's node for each stretch of text, attribute
+    // and element was most of the time to read it.) Only an svg element is kept whole until its
+    // end, for its markup. False when the bytes are not well-formed, the document then partial.
+    bool read(std::string_view bytes, int options) {
+        const int length = static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF));
+        // Each element makes a node, and each stretch of text at most one: a stretch starts
+        // after a tag that is not followed by another at once. (Counting every tag would take
+        // twice the room a document of empty elements needs, all of it written.)
+        std::size_t starts = 0, stretches = 1;
+        for (std::size_t at = 0; at < bytes.size(); ++at) {
+            const char next = at + 1 < bytes.size() ? bytes[at + 1] : '<';
+            if (bytes[at] == '<') {
+                starts += next != '/' && next != '!' && next != '?' ? 1 : 0;
+            } else if (bytes[at] == '>') {
+                stretches += next != '<' ? 1 : 0;
+            }
+        }
+        dom_.nodes_.reserve(starts + stretches);
+        platform::PopulatePages(dom_.nodes_.data(), dom_.nodes_.capacity() * sizeof(DomNode));
+        xmlInitParser();  // as xmlReadMemory does: from any thread, once
+        xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(bytes.data(), length);
+        if (!parser) {
+            return false;
+        }
+        xmlCtxtUseOptions(parser, options);
+        // The parser's own handlers declare the entities and make the document; these make
+        // ours. Entities' content is parsed by contexts of their own, which keep libxml2's.
+        parser->sax->startElementNs = StartElement;
+        parser->sax->endElementNs = EndElement;
+        parser->sax->characters = Characters;
+        parser->sax->ignorableWhitespace = Characters;
+        parser->sax->reference = Reference;
+        parser->sax->comment = Comment;
+        parser->sax->processingInstruction = ProcessingInstruction;
+        parser->_private = this;
+        parser_ = parser;
+        open_ = {{kNoNode}};
+        const bool wellFormed = xmlParseDocument(parser) == 0 && parser->wellFormed;
+        finishText();
+        if (parser->myDoc) {
+            xmlFreeDoc(parser->myDoc);
+            parser->myDoc = nullptr;
+        }
+        xmlFreeParserCtxt(parser);
+        parser_ = nullptr;
+        return wellFormed;
+    }
+
 private:
+    struct OpenElement {
+        std::uint32_t id;
+        std::uint32_t children = 0, elements = 0;
+    };
+
+    // The builder reading with `context`'s own handlers, or null for the context of an
+    // entity's content.
+    static DomBuilder* ReaderOf(void* context) {
+        auto* parser = static_cast<xmlParserCtxtPtr>(context);
+        auto* builder = static_cast<DomBuilder*>(parser->_private);
+        return builder && builder->parser_ == parser ? builder : nullptr;
+    }
+
+    static void StartElement(void* context, const xmlChar* localName, const xmlChar* prefix,
+                             const xmlChar* uri, int namespaces, const xmlChar** namespaceList,
+                             int attributes, int defaulted, const xmlChar** attributeList) {
+        xmlSAX2StartElementNs(context, localName, prefix, uri, namespaces, namespaceList,
+                              attributes, defaulted, attributeList);
+        DomBuilder* builder = ReaderOf(context);
+        auto* parser = static_cast<xmlParserCtxtPtr>(context);
+        if (!builder || !parser->node) {
+            return;
+        }
+        if (builder->pictureDepth_ > 0) {
+            ++builder->pictureDepth_;
+            return;
+        }
+        builder->finishText();
+        OpenElement& parent = builder->open_.back();
+        const std::uint32_t childIndex = ++parent.children;
+        const std::uint32_t elementIndex = ++parent.elements;
+        if (AsciiLower(reinterpret_cast<const char*>(localName)) == "svg") {
+            // Kept whole to its end, then read as from a tree.
+            builder->pictureDepth_ = 1;
+            builder->picture_ = {parser->node, parent.id, childIndex, elementIndex};
+            return;
+        }
+        xmlNodePtr element = parser->node;
+        const std::uint32_t id = builder->addElement(element, parent.id, childIndex, elementIndex);
+        xmlFreePropList(element->properties);
+        element->properties = nullptr;
+        builder->open_.push_back({id});
+    }
+
+    static void EndElement(void* context, const xmlChar* localName, const xmlChar* prefix,
+                           const xmlChar* uri) {
+        DomBuilder* builder = ReaderOf(context);
+        auto* parser = static_cast<xmlParserCtxtPtr>(context);
+        xmlNodePtr element = parser->node;
+        xmlSAX2EndElementNs(context, localName, prefix, uri);
+        if (!builder || !element) {
+            return;
+        }
+        if (builder->pictureDepth_ > 0) {
+            if (--builder->pictureDepth_ == 0) {
+                const Picture& picture = builder->picture_;
+                builder->appendElement(picture.element, picture.parent, picture.childIndex,
+                                       picture.elementIndex);
+                xmlUnlinkNode(picture.element);
+                xmlFreeNode(picture.element);
+            }
+            return;
+        }
+        builder->finishText();
+        if (builder->open_.size() > 1) {
+            builder->dom_.nodes_[builder->open_.back().id].end =
+                static_cast<std::uint32_t>(builder->dom_.nodes_.size());
+            builder->open_.pop_back();
+        }
+        xmlUnlinkNode(element);
+        xmlFreeNode(element);
+    }
+
+    static void Characters(void* context, const xmlChar* text, int length) {
+        DomBuilder* builder = ReaderOf(context);
+        if (!builder || builder->pictureDepth_ > 0) {
+            xmlSAX2Characters(context, text, length);
+            return;
+        }
+        OpenElement& parent = builder->open_.back();
+        builder->appendText(
+            std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)),
+            parent.id, parent.children);
+    }
+
+    static void Reference(void* context, const xmlChar* name) {
+        DomBuilder* builder = ReaderOf(context);
+        if (!builder || builder->pictureDepth_ > 0) {
+            xmlSAX2Reference(context, name);
+            return;
+        }
+        std::string expanded;
+        builder->appendEntityReference(static_cast<xmlParserCtxtPtr>(context)->myDoc, name, 0,
+                                       expanded);
+        OpenElement& parent = builder->open_.back();
+        builder->appendText(expanded, parent.id, parent.children);
+    }
+
+    // Comments and processing instructions do not count, but they do separate the text around
+    // them.
+    static void Comment(void* context, const xmlChar* value) {
+        DomBuilder* builder = ReaderOf(context);
+        if (!builder || builder->pictureDepth_ > 0) {
+            xmlSAX2Comment(context, value);
+            return;
+        }
+        builder->finishText();
+    }
+
+    static void ProcessingInstruction(void* context, const xmlChar* target, const xmlChar* data) {
+        DomBuilder* builder = ReaderOf(context);
+        if (!builder || builder->pictureDepth_ > 0) {
+            xmlSAX2ProcessingInstruction(context, target, data);
+            return;
+        }
+        builder->finishText();
+    }
+
     // Room for the whole document at once: grown by doubling, a long chapter's nodes were
     // copied a dozen times into fresh pages, and the last growth left up to half of them slack.
     // Every element, attribute and text node of libxml2's tree gives at most one of ours.
@@ -89,7 +260,9 @@ private:
     }
 
     // libxml2 keeps each name once in its dictionary: a name met again is found by its address,
-    // without lowering and hashing its letters for every element of a long chapter.
+    // without lowering and hashing its letters for every element of a long chapter. (The reader
+    // frees elements as they end, but their names stay in the dictionary, an undeclared prefix's
+    // too, until the whole document is read.)
     std::uint16_t internName(const xmlChar* name) {
         auto known = namesByAddress_.find(name);
         if (known != namesByAddress_.end()) {
@@ -148,16 +321,17 @@ private:
                 budget_ -= length;
                 out.append(content ? content : "", length);
             } else if (node->type == XML_ENTITY_REF_NODE) {
-                appendEntityReference(node, depth + 1, out);
+                appendEntityReference(node->doc, node->name, depth + 1, out);
             } else if (node->type == XML_ELEMENT_NODE || node->type == XML_ENTITY_DECL) {
                 appendEntityText(node->children, depth + 1, out);
             }
         }
     }
 
-    void appendEntityReference(xmlNodePtr node, int depth, std::string& out) {
-        const char* name = reinterpret_cast<const char*>(node->name);
-        xmlEntityPtr entity = node->doc ? xmlGetDocEntity(node->doc, node->name) : nullptr;
+    void appendEntityReference(xmlDocPtr doc, const xmlChar* reference, int depth,
+                               std::string& out) {
+        const char* name = reinterpret_cast<const char*>(reference);
+        xmlEntityPtr entity = doc && reference ? xmlGetDocEntity(doc, reference) : nullptr;
         if (entity && entity->etype == XML_INTERNAL_GENERAL_ENTITY) {
             if (entity->children) {
                 appendEntityText(entity->children, depth, out);
@@ -172,7 +346,7 @@ private:
         }
         if (!entity) {
             // The XHTML names a book uses without declaring them (its DTD is never loaded).
-            if (const htmlEntityDesc* html = htmlEntityLookup(node->name)) {
+            if (const htmlEntityDesc* html = reference ? htmlEntityLookup(reference) : nullptr) {
                 xmlChar buffer[8];
                 int length = xmlCopyCharMultiByte(buffer, static_cast<int>(html->value));
                 out.append(reinterpret_cast<const char*>(buffer), std::max(length, 0));
@@ -195,7 +369,7 @@ private:
                     break;
                 case XML_ENTITY_REF_NODE: {
                     std::string expanded;
-                    appendEntityReference(child, 0, expanded);
+                    appendEntityReference(child->doc, child->name, 0, expanded);
                     appendText(expanded, parent, children);
                     break;
                 }
@@ -215,6 +389,21 @@ private:
 
     void appendElement(xmlNodePtr element, std::uint32_t parent, std::uint32_t childIndex,
                        std::uint32_t elementIndex) {
+        const std::uint32_t id = addElement(element, parent, childIndex, elementIndex);
+        const bool outermostSvg = svgDepth_ == 0 && dom_.name(id) == "svg";
+        if (outermostSvg) {
+            dom_.svgSources_.emplace(id, StandaloneSvg(element, dom_.parsedAsHtml_));
+        }
+        svgDepth_ += dom_.name(id) == "svg" ? 1 : 0;
+        std::uint32_t children = 0, elements = 0;
+        appendChildren(element->children, id, children, elements);
+        svgDepth_ -= dom_.name(id) == "svg" ? 1 : 0;
+        dom_.nodes_[id].end = static_cast<std::uint32_t>(dom_.nodes_.size());
+    }
+
+    // The element's node with its attributes, its descendants still to come.
+    std::uint32_t addElement(xmlNodePtr element, std::uint32_t parent, std::uint32_t childIndex,
+                             std::uint32_t elementIndex) {
         auto id = static_cast<std::uint32_t>(dom_.nodes_.size());
         DomNode node;
         node.parent = parent;
@@ -236,18 +425,20 @@ private:
             }
         }
         dom_.nodes_.push_back(node);
-        const bool outermostSvg = svgDepth_ == 0 && dom_.name(id) == "svg";
-        if (outermostSvg) {
-            dom_.svgSources_.emplace(id, StandaloneSvg(element, dom_.parsedAsHtml_));
-        }
-        svgDepth_ += dom_.name(id) == "svg" ? 1 : 0;
-        std::uint32_t children = 0, elements = 0;
-        appendChildren(element->children, id, children, elements);
-        svgDepth_ -= dom_.name(id) == "svg" ? 1 : 0;
-        dom_.nodes_[id].end = static_cast<std::uint32_t>(dom_.nodes_.size());
+        return id;
     }
 
+    // An svg element being read whole, and where it goes.
+    struct Picture {
+        xmlNodePtr element = nullptr;
+        std::uint32_t parent = kNoNode, childIndex = 0, elementIndex = 0;
+    };
+
     Dom& dom_;
+    xmlParserCtxtPtr parser_ = nullptr;  // while reading
+    std::vector<OpenElement> open_;      // the document, then the elements open
+    int pictureDepth_ = 0;               // elements open from the svg being read whole
+    Picture picture_;
     std::unordered_map<std::string, std::uint16_t> nameIds_;
     std::unordered_map<const xmlChar*, std::uint16_t> namesByAddress_;
     std::uint32_t openText_ = kNoNode;
@@ -266,14 +457,9 @@ constexpr int kMaxDepth = 1000;
 constexpr std::size_t kMaxAttributesPerElement = 50;
 constexpr std::size_t kMaxAttributes = 60'680;
 
-xmlDocPtr ReadXml(std::string_view bytes, int options) {
-    int length = static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF));
-    return xmlReadMemory(bytes.data(), length, "content.xhtml", nullptr,
-                         // Short text kept inside its node (a formula's <mi>x</mi>), one allocation
-                         // fewer each: the tree is only read.
-                         options | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                             XML_PARSE_NOCDATA | XML_PARSE_COMPACT);
-}
+// Short text kept inside its node (a formula's <mi>x</mi>), one allocation fewer each.
+constexpr int kXmlOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                            XML_PARSE_NOCDATA | XML_PARSE_COMPACT;
 
 }  // namespace
 
@@ -290,11 +476,18 @@ std::unique_ptr<Dom> Dom::Parse(std::string_view bytes) {
         CapAttributes(bytes, kMaxAttributesPerElement, kMaxAttributes);
     if (capped) {
         bytes = *capped;
-        dom->attributesCapped_ = true;
     }
-    xmlDocPtr doc = ReadXml(bytes, 0);
+    // Read as XML; bytes that are not well-formed leave the document empty again.
+    auto readXml = [&](std::string_view markup, int options) {
+        if (DomBuilder(*dom).read(markup, options | kXmlOptions)) {
+            return true;
+        }
+        *dom = Dom();
+        return false;
+    };
+    bool read = readXml(bytes, 0);
     std::string repaired;
-    if (!doc && !bytes.empty()) {
+    if (!read && !bytes.empty()) {
         // Deeper than the limit: the elements below it unwrapped. A text node over 10 MB needs
         // the parser's "huge" mode, which also lifts its guard against entities expanding
         // without bounds: taken only by a document that declares no entities.
@@ -302,27 +495,32 @@ std::unique_ptr<Dom> Dom::Parse(std::string_view bytes) {
         repaired = flattened ? std::move(*flattened) : std::string(bytes);
         const bool declaresEntities = repaired.find("<!ENTITY") != std::string::npos;
         if (!declaresEntities || flattened) {
-            doc = ReadXml(repaired, declaresEntities ? 0 : XML_PARSE_HUGE);
+            read = readXml(repaired, declaresEntities ? 0 : XML_PARSE_HUGE);
         }
-        if (!doc) {
+        if (!read) {
             // Not well-formed: the lenient reader, without the DOCTYPE, whose internal subset
             // it would show as text.
             repaired = WithoutDoctype(repaired);
             int length = static_cast<int>(std::min<std::size_t>(repaired.size(), 0x7FFFFFFF));
-            doc = htmlReadMemory(
+            xmlDocPtr doc = htmlReadMemory(
                 repaired.data(), length, "content.html", nullptr,
                 HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
             dom->parsedAsHtml_ = true;
+            if (doc) {
+                DomBuilder(*dom).build(doc);
+                xmlFreeDoc(doc);
+                read = true;
+            }
         }
     }
-    if (!doc && bytes.empty()) {
+    if (!read && bytes.empty()) {
         dom->parsedAsHtml_ = true;
     }
-    if (doc) {
-        DomBuilder(*dom).build(doc);
-        xmlFreeDoc(doc);
-        // Every content document of a book stays parsed: no growth slack.
-        dom->nodes_.shrink_to_fit();
+    dom->attributesCapped_ = capped.has_value();
+    if (read) {
+        // Every content document of a book stays parsed: no growth slack. The nodes were
+        // made in room counted for them, a little more than they took.
+        platform::ShrinkToFit(dom->nodes_);
         dom->text_.shrink_to_fit();
         dom->attributes_.shrink_to_fit();
     }

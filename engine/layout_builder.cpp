@@ -26,15 +26,6 @@ std::string MarkerText(ListStyle style, int index) {
     }
 }
 
-// Gives back the slack of a vector that keeps, unless that slack is small: copying megabytes to
-// give back a little holds them twice.
-template <typename T>
-void ShrinkToFit(std::vector<T>& items) {
-    if (items.capacity() - items.size() > items.size() / 8) {
-        items.shrink_to_fit();
-    }
-}
-
 // How text sits on its line: raised, lowered or on the baseline (top, middle and bottom place
 // cells, not text).
 VerticalAlign RunAlign(const ComputedStyle& style) {
@@ -98,9 +89,9 @@ ItemLayout LayoutBuilder::build() {
     // A whole book's layouts stay in memory: no growth slack. The glyphs' room was taken
     // for about a glyph a byte: copying a long chapter's glyphs to give back a little of it
     // would hold them twice.
-    ShrinkToFit(item_.glyphs);
-    ShrinkToFit(item_.glyphRuns);
-    ShrinkToFit(item_.lines);
+    platform::ShrinkToFit(item_.glyphs);
+    platform::ShrinkToFit(item_.glyphRuns);
+    platform::ShrinkToFit(item_.lines);
     item_.segments.shrink_to_fit();
     item_.blocks.shrink_to_fit();
     item_.boxes.shrink_to_fit();

@@ -18,6 +18,7 @@
 #include "engine/generated_content.h"
 #include "engine/layout_builder.h"
 #include "engine/line_breaker.h"
+#include "engine/style_memo.h"
 #include "engine/table_layout.h"
 #include "engine/text_context.h"
 #include "platform/base/text.h"
@@ -33,6 +34,7 @@ public:
         : context_(context),
           dom_(dom),
           resolver_(resolver),
+          styles_(dom.size()),
           imageSizer_(imageSizer),
           params_(params) {}
 
@@ -165,11 +167,37 @@ private:
 
     // An inline element's margin, border and padding at the left and right: the room they
     // take beside its text, and the margins alone (outside its border).
+    // What an inline element's frame takes from its style, kept until its block's lines are
+    // placed: a paragraph may hold a hundred thousand framed links, and a whole style each
+    // (half a kilobyte) was most of what laying them out touched.
+    struct InlineFrame {
+        float fontSize = 0;
+        float padding[4] = {0, 0, 0, 0};
+        float margin[4] = {0, 0, 0, 0};
+        std::uint16_t percentMask = 0;  // of the margins and paddings, as ComputedStyle's
+        float percent[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        float border[4] = {0, 0, 0, 0};
+        std::uint32_t borderColor[4] = {0, 0, 0, 0};
+        BorderStyle borderStyle[4] = {BorderStyle::None, BorderStyle::None, BorderStyle::None,
+                                      BorderStyle::None};
+        bool hasBackground = false;
+        std::uint32_t background = 0;
+    };
+    static InlineFrame FrameOf(const ComputedStyle& style);
+
+    struct InlineDecoration {
+        std::uint32_t block;
+        std::uint32_t start, end;  // bytes of the block's text
+        bool closed;               // the element's end was met in the same block
+        InlineFrame frame;
+    };
+
     struct InlineSides {
         float before = 0, after = 0;
         float marginBefore = 0, marginAfter = 0;
     };
     InlineSides inlineSides(const ComputedStyle& style) const;
+    InlineSides inlineSides(const InlineFrame& frame) const;
 
     // Gives the room of an inline element's sides to its first and last characters, spaces
     // left out, in the open block from byte `start` on.
@@ -281,7 +309,7 @@ private:
     // The cells of a row: their elements, styles and places in the table's grid.
     void rowCells(const TableGrid& grid, std::uint32_t row, const ComputedStyle& rowStyle,
                   std::vector<std::uint32_t>& cells, std::vector<ComputedStyle>& styles,
-                  std::vector<CellPlace>& places) const;
+                  std::vector<CellPlace>& places);
 
     TableGrid& tableGrid(std::uint32_t table);
 
@@ -330,15 +358,23 @@ private:
     // A block of a cell being measured adds to what the cell needs across.
     void measureOpenBlock();
 
-    // Breaks the open block into lines placed from `top` down; returns where they end.
-    float placeLines(std::uint32_t index, float top);
+    // Breaks the open block into lines placed from `top` down; returns where they end. The
+    // characters' boxes of each line go to `carets` when asked for.
+    float placeLines(std::uint32_t index, float top,
+                     std::vector<std::vector<CharBox>>* carets = nullptr);
 
     // Keeps of the first line's own text only what the first line can take.
     void settleFirstLine(std::uint32_t size);
 
-    // Places the boxes of the inline elements of block `index` around their text, one box for
-    // each line the text takes, open at the sides where the element goes on.
-    void decorateInlines(std::uint32_t index, std::uint32_t size);
+    // Takes the frames of the inline elements that end in block `index` (of `size` bytes) out
+    // of those still open; the frames of the blocks before it are dropped.
+    std::vector<InlineDecoration> takeDecorations(std::uint32_t index, std::uint32_t size);
+
+    // Places the boxes of the inline elements `spans` of the block just laid out around their
+    // text, one box for each line the text takes, open at the sides where the element goes on.
+    // `carets` are the characters' boxes of its lines.
+    void decorateInlines(const std::vector<InlineDecoration>& spans, std::uint32_t size,
+                         const std::vector<std::vector<CharBox>>& carets);
 
     // True when every character of block `index` comes from a page-break marker
     // (epub:type="pagebreak" or role="doc-pagebreak").
@@ -352,13 +388,6 @@ private:
     void hangMarker();
 
     std::uint16_t glyphFont(PangoFont* font);
-
-    struct InlineDecoration {
-        std::uint32_t block;
-        std::uint32_t start, end;  // bytes of the block's text
-        bool closed;               // the element's end was met in the same block
-        ComputedStyle style;
-    };
 
     // A cell spanning rows, until the last row it spans is laid out.
 
@@ -389,6 +418,7 @@ private:
     TextContext& context_;
     const Dom& dom_;
     const StyleResolver& resolver_;
+    StyleMemo styles_;  // of the elements walked again
     const ImageSizer& imageSizer_;
     LayoutParams params_;
     ItemLayout item_;

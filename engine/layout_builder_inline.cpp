@@ -427,7 +427,7 @@ void LayoutBuilder::walkNode(std::uint32_t node, const ComputedStyle& parent) {
         appendText(node, parent);
         return;
     }
-    ComputedStyle style = resolver_.compute(dom_, node, parent);
+    ComputedStyle style = styles_.compute(resolver_, dom_, node, parent);
     if (style.display == Display::None) {
         return;
     }
@@ -474,7 +474,7 @@ void LayoutBuilder::walkNode(std::uint32_t node, const ComputedStyle& parent) {
     if (decorated) {
         inlineDecorations_.push_back({blockIndex(),
                                       static_cast<std::uint32_t>(open_ ? block_.text.size() : 0), 0,
-                                      false, style});
+                                      false, FrameOf(style)});
     }
     const std::uint32_t edgeBlock = blockIndex();
     const auto edgeStart = static_cast<std::uint32_t>(open_ ? block_.text.size() : 0);
@@ -572,19 +572,40 @@ bool LayoutBuilder::holdsText(std::uint32_t element) const {
     return false;
 }
 
+LayoutBuilder::InlineFrame LayoutBuilder::FrameOf(const ComputedStyle& style) {
+    InlineFrame frame;
+    frame.fontSize = style.fontSize;
+    std::copy(std::begin(style.padding), std::end(style.padding), std::begin(frame.padding));
+    std::copy(std::begin(style.margin), std::end(style.margin), std::begin(frame.margin));
+    frame.percentMask = style.percentMask & 0xFF;
+    std::copy(style.percent, style.percent + 8, std::begin(frame.percent));
+    std::copy(std::begin(style.border), std::end(style.border), std::begin(frame.border));
+    std::copy(std::begin(style.borderColor), std::end(style.borderColor),
+              std::begin(frame.borderColor));
+    std::copy(std::begin(style.borderStyle), std::end(style.borderStyle),
+              std::begin(frame.borderStyle));
+    frame.hasBackground = style.hasBackground;
+    frame.background = style.background;
+    return frame;
+}
+
 LayoutBuilder::InlineSides LayoutBuilder::inlineSides(const ComputedStyle& style) const {
+    return inlineSides(FrameOf(style));
+}
+
+LayoutBuilder::InlineSides LayoutBuilder::inlineSides(const InlineFrame& frame) const {
     const float width = stack_.back().container.width;
     auto part = [&](int index, const float* values) {
         // Negative margins would pull text over its neighbours: kept at zero.
-        const float value = style.percentMask & (1u << index) ? width * style.percent[index] / 100
+        const float value = frame.percentMask & (1u << index) ? width * frame.percent[index] / 100
                                                               : values[index % 4];
         return std::max(value, 0.0f);
     };
     InlineSides sides;
-    sides.marginBefore = part(3, style.margin);
-    sides.marginAfter = part(1, style.margin);
-    sides.before = sides.marginBefore + style.border[3] + part(7, style.padding);
-    sides.after = sides.marginAfter + style.border[1] + part(5, style.padding);
+    sides.marginBefore = part(3, frame.margin);
+    sides.marginAfter = part(1, frame.margin);
+    sides.before = sides.marginBefore + frame.border[3] + part(7, frame.padding);
+    sides.after = sides.marginAfter + frame.border[1] + part(5, frame.padding);
     return sides;
 }
 

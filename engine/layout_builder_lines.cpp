@@ -63,9 +63,12 @@ void LayoutBuilder::flush() {
         return;
     }
     textSeen_ += block_.text.size();
-    top = placeLines(index, top);
+    const std::vector<InlineDecoration> spans = takeDecorations(index, size);
+    // The frames need the characters' boxes: taken from the same breaking as the lines.
+    std::vector<std::vector<CharBox>> carets;
+    top = placeLines(index, top, spans.empty() ? nullptr : &carets);
     block_.lineCount = static_cast<std::uint32_t>(item_.lines.size()) - block_.firstLine;
-    decorateInlines(index, size);
+    decorateInlines(spans, size, carets);
     cursor_ = top;
     if (capBottom_ >= 0) {
         cursor_ = std::max(cursor_, capBottom_);
@@ -169,14 +172,17 @@ void LayoutBuilder::measureOpenBlock() {
     item_.blocks.push_back(std::move(block_));
 }
 
-float LayoutBuilder::placeLines(std::uint32_t index, float top) {
+float LayoutBuilder::placeLines(std::uint32_t index, float top,
+                                std::vector<std::vector<CharBox>>* carets) {
     GlyphSink sink;
     sink.fontIndex = [this](PangoFont* font) { return glyphFont(font); };
     sink.runs = &item_.glyphRuns;
     sink.glyphs = &item_.glyphs;
-    // Runs of the block's lines: a line holds a few bytes of text at the least.
-    ReserveAhead(item_.glyphRuns, dom_.textBytes(), textSeen_, block_.text.size() / 4);
-    BreakBlock(context_, item_, block_, brokenLines_, &sink, nullptr);
+    // Runs of the block's lines: one for each of its runs at the least, and a line holds a few
+    // bytes of text. What the text before the block made tells what the rest will.
+    ReserveAhead(item_.glyphRuns, dom_.textBytes(), textSeen_ - block_.text.size(),
+                 block_.runs.size() + block_.text.size() / 4);
+    BreakBlock(context_, item_, block_, brokenLines_, &sink, carets);
     ReserveAhead(item_.lines, dom_.textBytes(), textSeen_, brokenLines_.size());
     for (const BrokenLine& broken : brokenLines_) {
         const float natural = broken.ascent + broken.descent;
@@ -228,23 +234,30 @@ void LayoutBuilder::settleFirstLine(std::uint32_t size) {
     block_.firstLineRuns.shrink_to_fit();
 }
 
-void LayoutBuilder::decorateInlines(std::uint32_t index, std::uint32_t size) {
-    std::vector<InlineDecoration> spans;
-    for (InlineDecoration& entry : inlineDecorations_) {
-        if (entry.block == index && entry.closed && entry.end > entry.start && entry.start < size) {
-            spans.push_back(std::move(entry));  // erased below
+std::vector<LayoutBuilder::InlineDecoration> LayoutBuilder::takeDecorations(std::uint32_t index,
+                                                                            std::uint32_t size) {
+    // Taken in place: the frames of a paragraph of framed links are megabytes.
+    std::vector<InlineDecoration> spans = std::move(inlineDecorations_);
+    inlineDecorations_.clear();
+    for (InlineDecoration& entry : spans) {
+        if (entry.block > index) {
+            inlineDecorations_.push_back(entry);  // of a block still to come
         }
     }
-    inlineDecorations_.erase(
-        std::remove_if(inlineDecorations_.begin(), inlineDecorations_.end(),
-                       [&](const InlineDecoration& entry) { return entry.block <= index; }),
-        inlineDecorations_.end());
+    spans.erase(std::remove_if(spans.begin(), spans.end(),
+                               [&](const InlineDecoration& entry) {
+                                   return entry.block != index || !entry.closed ||
+                                          entry.end <= entry.start || entry.start >= size;
+                               }),
+                spans.end());
+    return spans;
+}
+
+void LayoutBuilder::decorateInlines(const std::vector<InlineDecoration>& spans, std::uint32_t size,
+                                    const std::vector<std::vector<CharBox>>& carets) {
     if (spans.empty()) {
         return;
     }
-    std::vector<std::vector<CharBox>> carets;
-    std::vector<BrokenLine> lines;
-    BreakBlock(context_, item_, block_, lines, nullptr, &carets);
     const Block& block = block_;
     // Each span looks only at the lines and characters it covers, so that a paragraph of
     // many framed links costs as much as its text: each line's characters in byte order, and
@@ -265,7 +278,7 @@ void LayoutBuilder::decorateInlines(std::uint32_t index, std::uint32_t size) {
     }
     auto byteBelow = [](const CharBox& box, std::uint32_t byte) { return box.byte < byte; };
     for (const InlineDecoration& span : spans) {
-        const ComputedStyle& style = span.style;
+        const InlineFrame& style = span.frame;
         const std::uint32_t spanEnd = std::min(span.end, size);
         const auto firstLine = static_cast<std::size_t>(
             std::lower_bound(reachedBefore.begin(), reachedBefore.end(), span.start) -

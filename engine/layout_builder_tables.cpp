@@ -400,15 +400,14 @@ void LayoutBuilder::walkCaption(std::uint32_t caption, std::uint32_t table,
 
 void LayoutBuilder::rowCells(const TableGrid& grid, std::uint32_t row,
                              const ComputedStyle& rowStyle, std::vector<std::uint32_t>& cells,
-                             std::vector<ComputedStyle>& styles,
-                             std::vector<CellPlace>& places) const {
+                             std::vector<ComputedStyle>& styles, std::vector<CellPlace>& places) {
     auto placed = grid.cells.find(row);
     for (std::uint32_t child = dom_.firstChild(row); child != kNoNode;
          child = dom_.nextSibling(child)) {
         if (dom_.node(child).isText) {
             continue;
         }
-        ComputedStyle cellStyle = resolver_.compute(dom_, child, rowStyle);
+        ComputedStyle cellStyle = styles_.compute(resolver_, dom_, child, rowStyle);
         if (cellStyle.display == Display::None) {
             continue;
         }
@@ -462,17 +461,19 @@ void LayoutBuilder::measureTable(TableGrid& grid, std::uint32_t table, std::uint
         if (tr != row) {
             const std::uint32_t parent = dom_.node(tr).parent;
             if (parent == table) {
-                trStyle = resolver_.compute(dom_, tr, *tableStyle);
+                trStyle = styles_.compute(resolver_, dom_, tr, *tableStyle);
             } else {
                 auto group = groups.find(parent);
                 if (group == groups.end()) {
                     group =
-                        groups.emplace(parent, resolver_.compute(dom_, parent, *tableStyle)).first;
+                        groups
+                            .emplace(parent, styles_.compute(resolver_, dom_, parent, *tableStyle))
+                            .first;
                 }
                 if (group->second.display == Display::None) {
                     continue;
                 }
-                trStyle = resolver_.compute(dom_, tr, group->second);
+                trStyle = styles_.compute(resolver_, dom_, tr, group->second);
             }
             if (trStyle.display == Display::None) {
                 continue;

@@ -81,7 +81,8 @@ void PaintMissingPicture(cairo_t* cr, double x, double y, int width, int height,
 
 cairo_surface_t* RendererImpl::decodePicture(std::uint32_t itemIndex, const ImageBox& image) const {
     std::string bytes, error;
-    if (!core_->book->imageBytes(itemIndex, image.source, bytes)) {
+    if (core_->book->pictureTooCostly(itemIndex, image.source) ||
+        !core_->book->imageBytes(itemIndex, image.source, bytes)) {
         return nullptr;
     }
     const int width = PixelSize(image.width), height = PixelSize(image.height);

@@ -101,6 +101,27 @@ void ShapeCache::clear() {
     fonts_.clear();
 }
 
+void ShapeCache::releaseLargeScratch() {
+    if (scratch_ && scratch_->space > kScratchGlyphsKept) {
+        pango_glyph_string_free(scratch_);
+        scratch_ = nullptr;
+    }
+    constexpr auto kKept = static_cast<std::size_t>(kScratchGlyphsKept);
+    if (batch_.capacity() > kKept) {
+        std::string().swap(batch_);
+    }
+    if (words_.capacity() > kKept) {
+        std::vector<Word>().swap(words_);
+    }
+}
+
+std::size_t ShapeCache::scratchBytes() const {
+    return (scratch_
+                ? static_cast<std::size_t>(scratch_->space) * (sizeof(PangoGlyphInfo) + sizeof(int))
+                : 0) +
+           batch_.capacity() + words_.capacity() * sizeof(Word);
+}
+
 std::size_t ShapeCache::bytes() const {
     return slots_.size() * sizeof(Slot) + arena_.size() + heads_.size() * sizeof(Head);
 }
@@ -264,6 +285,7 @@ void ShapeCache::shape(const char* text, int length, const PangoItem* item, int 
         if (!own) {
             pango_shape_with_flags(text + item->offset, item->length, text, length, &item->analysis,
                                    glyphs, static_cast<PangoShapeFlags>(shapeFlags));
+            releaseLargeScratch();
             return;
         }
     }
@@ -298,6 +320,7 @@ void ShapeCache::shape(const char* text, int length, const PangoItem* item, int 
             }
         }
     }
+    releaseLargeScratch();
 }
 
 void ShapeCache::store(int head, std::uint32_t hash, const Word& word, const char* text) {

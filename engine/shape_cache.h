@@ -45,6 +45,8 @@ public:
     void clear();
     std::size_t bytes() const;
     std::size_t words() const { return stored_; }
+    // The working buffers kept from one call to the next (outside the bound of `bytes`).
+    std::size_t scratchBytes() const;
 
 private:
     // Open addressing over one arena: a slot is a word's hash and where its entry starts (plus
@@ -82,6 +84,12 @@ private:
     void emit(std::uint32_t entry, int shift, PangoGlyphInfo* infos, int* clusters) const;
     void store(int head, std::uint32_t hash, const Word& word, const char* text);
     bool makeRoom(std::size_t entrySize);
+    // A long word (a line of 300,000 letters) grows the working buffers to megabytes. They
+    // are not kept at that size: they would stay with the cache from book to book, and
+    // Pango reallocates its glyph buffer to its full size on every call (a copy of it each
+    // time under AddressSanitizer, where a table nested 50 deep then took two minutes).
+    void releaseLargeScratch();
+    static constexpr int kScratchGlyphsKept = 4096;
     void place(std::uint32_t hash, std::uint32_t entry);
 
     std::size_t byteLimit_;

@@ -135,6 +135,8 @@ struct ComputedStyle {
     Direction direction = Direction::Auto;
     UnicodeBidi unicodeBidi = UnicodeBidi::Normal;  // not inherited
     bool hyphensNone = false;                       // soft hyphens give no break opportunity
+
+    bool operator==(const ComputedStyle&) const = default;
 };
 
 enum class StyleOrigin : std::uint8_t { Engine, Book, User };

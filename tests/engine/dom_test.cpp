@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/dom.h"
 #include "platform/base/files.h"
@@ -88,6 +89,59 @@ TEST(DomTest, NestedEntitiesCannotBlowUp) {
     std::uint32_t p = dom->findElement("p");
     if (p != kNoNode && dom->firstChild(p) != kNoNode) {
         EXPECT_LE(dom->text(dom->firstChild(p)).size(), 2u << 20);
+    }
+}
+
+TEST(DomTest, NodesAfterAPictureAndEntitiesOfMarkupKeepTheirPlaces) {
+    // Read as the parser meets it: an svg is read whole, its siblings go on counting after it,
+    // an entity's markup is its text, and attribute values take their entities.
+    auto dom = Dom::Parse(
+        "<?xml version=\"1.0\"?><!DOCTYPE html [<!ENTITY b \"<b>bold</b> &amp; more\">"
+        "<!ENTITY v \"value\">]><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>"
+        "<p xml:lang=\"en\" title=\"a &v;\">one<svg xmlns=\"http://www.w3.org/2000/svg\">"
+        "<text>in</text></svg>two &b;<!-- c -->three</p><p id=\"last\">end</p></body></html>");
+    ASSERT_FALSE(dom->parsedAsHtml());
+    const std::uint32_t p = dom->findElement("p");
+    ASSERT_NE(p, kNoNode);
+    ASSERT_NE(dom->attribute(p, "title"), nullptr);
+    EXPECT_EQ(*dom->attribute(p, "title"), "a value");
+    ASSERT_NE(dom->attribute(p, "lang"), nullptr);
+    EXPECT_EQ(*dom->attribute(p, "lang"), "en");
+    std::vector<std::string> children;
+    for (std::uint32_t child = dom->firstChild(p); child != kNoNode;
+         child = dom->nextSibling(child)) {
+        children.push_back(dom->node(child).isText ? std::string(dom->text(child))
+                                                   : "<" + dom->name(child) + ">");
+        EXPECT_EQ(dom->node(child).childIndex, children.size());
+        EXPECT_EQ(dom->node(child).parent, p);
+    }
+    EXPECT_EQ(children, (std::vector<std::string>{"one", "<svg>", "two bold & more", "three"}));
+    const std::uint32_t svg = dom->findElement("svg");
+    ASSERT_NE(dom->svgSource(svg), nullptr);
+    EXPECT_EQ(dom->text(dom->firstChild(dom->firstChild(svg))), "in");
+    const std::uint32_t last = dom->findId("last");
+    ASSERT_NE(last, kNoNode);
+    EXPECT_EQ(dom->node(last).elementIndex, 2u);
+    EXPECT_EQ(dom->node(p).end, last);
+    EXPECT_EQ(dom->text(dom->firstChild(last)), "end");
+    EXPECT_EQ(dom->node(last).end, dom->size());
+}
+
+TEST(DomTest, NamesWithAnUndeclaredPrefixKeepTheirOwnNames) {
+    // Names libxml2 builds for each element (its dictionary does not hold them) are freed as
+    // their elements end; the next one may be made where the last one was.
+    std::string body;
+    for (int i = 0; i < 20; ++i) {
+        body += "<x:n" + std::to_string(i) + " x:a" + std::to_string(i) + "=\"v\">t</x:n" +
+                std::to_string(i) + ">";
+    }
+    auto dom = Dom::Parse("<html><body><p>" + body + "</p></body></html>");
+    ASSERT_FALSE(dom->parsedAsHtml());
+    std::uint32_t element = dom->firstChild(dom->findElement("p"));
+    for (int i = 0; i < 20; ++i, element = dom->nextSibling(element)) {
+        ASSERT_NE(element, kNoNode);
+        EXPECT_EQ(dom->name(element), "x:n" + std::to_string(i));
+        EXPECT_NE(dom->attribute(element, "x:a" + std::to_string(i)), nullptr) << i;
     }
 }
 

@@ -157,14 +157,7 @@ TEST(HostileBookTest, TablesNestedDeepAreLaidOutWithEveryCellOnce) {
     // Each row is too tall for a screen once enough levels stand inside it, and goes back to
     // stacked cells; tried side by side again at each level's other width, 50 levels would
     // take longer than anyone waits.
-#if defined(__SANITIZE_ADDRESS__)
-    // Instrumented, 200 levels take minutes once the earlier tests have filled the shaping
-    // caches; 50 already never finished without the bound.
-    const std::vector<int> depths = {50};
-#else
-    const std::vector<int> depths = {50, 200};
-#endif
-    for (int levels : depths) {
+    for (int levels : {50, 200}) {
         SCOPED_TRACE(levels);
         std::string body = "deepest";
         for (int level = 0; level < levels; ++level) {

@@ -103,6 +103,25 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"None", 0, nullptr, PANGO_SHAPE_ROUND_POSITIONS}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+TEST(ShapeCacheTest, ALongWordLeavesNoLargeBuffersBehind) {
+    engine::TextContext context;
+    engine::ShapeCache cache;
+    PangoAttrList* attributes = pango_attr_list_new();
+    PangoGlyphString* glyphs = pango_glyph_string_new();
+    for (const std::string& text : {std::string(300000, 'x'), std::string("a few words ")}) {
+        GList* items = pango_itemize(context.pango(), text.data(), 0, static_cast<int>(text.size()),
+                                     attributes, nullptr);
+        for (GList* node = items; node; node = node->next) {
+            cache.shape(text.data(), static_cast<int>(text.size()),
+                        static_cast<PangoItem*>(node->data), PANGO_SHAPE_ROUND_POSITIONS, glyphs);
+        }
+        g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+        EXPECT_LT(cache.scratchBytes(), 256u * 1024) << text.size();
+    }
+    pango_glyph_string_free(glyphs);
+    pango_attr_list_unref(attributes);
+}
+
 // Shapes `text` through the context's own word cache; the number of words it holds after.
 std::size_t ShapeThrough(engine::TextContext& context, const std::string& text) {
     PangoAttrList* attributes = pango_attr_list_new();

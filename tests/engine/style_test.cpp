@@ -5,6 +5,7 @@
 #include "engine/css.h"
 #include "engine/dom.h"
 #include "engine/style.h"
+#include "engine/style_memo.h"
 
 namespace {
 
@@ -199,6 +200,33 @@ TEST(StyleTest, PageMarginsAndUnreadableRules) {
 TEST(StyleTest, AByteOrderMarkIsNotPartOfTheFirstRule) {
     Styled styled(kPage, "", "\xEF\xBB\xBF.x { color: #0A0B0C }");
     EXPECT_EQ(styled.of("p").color, 0x0A0B0Cu);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StyleMemoTest, AStyleComputedAgainFollowsItsParent) {
+    Styled styled("<html><body><p>text <em>more</em></p></body></html>", "",
+                  "p { font-size: 1.5em } em { margin-left: 2em }");
+    const std::uint32_t em = styled.dom->findElement("em");
+    ComputedStyle parent = styled.of("p");
+    ComputedStyle larger = parent;
+    larger.fontSize *= 2;
+    engine::StyleMemo memo(styled.dom->size());
+    // Met a second time the style is kept, and a third takes it; another parent never does.
+    for (const ComputedStyle* from : {&parent, &parent, &parent, &larger, &parent, &larger}) {
+        const ComputedStyle want = styled.resolver.compute(*styled.dom, em, *from);
+        EXPECT_EQ(memo.compute(styled.resolver, *styled.dom, em, *from), want);
+    }
+    EXPECT_EQ(memo.kept(), 1u);
+
+    engine::StyleMemo bounded(styled.dom->size(), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(bounded.compute(styled.resolver, *styled.dom, em, parent),
+                  styled.resolver.compute(*styled.dom, em, parent));
+    }
+    EXPECT_EQ(bounded.kept(), 0u);
 }
 
 }  // namespace
