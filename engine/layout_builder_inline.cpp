@@ -467,7 +467,8 @@ void LayoutBuilder::walkNode(std::uint32_t node, const ComputedStyle& parent) {
     }
     // Borders and backgrounds of inline elements (a page-number marker's frame) are
     // drawn around their text on each line it takes.
-    std::size_t decoration = inlineDecorations_.size();
+    const std::size_t decoration = inlineDecorations_.size();
+    const std::uint32_t decorationBlock = blockIndex();
     const bool decorated =
         !style.hidden && (style.hasBackground || style.border[0] > 0 || style.border[1] > 0 ||
                           style.border[2] > 0 || style.border[3] > 0);
@@ -493,7 +494,10 @@ void LayoutBuilder::walkNode(std::uint32_t node, const ComputedStyle& parent) {
     if (closeBidi && open_ && blockIndex() == bidiBlock) {
         appendControl(node, closeBidi, style);
     }
-    if (decorated) {
+    // A block among the children ended the block the frame began in and took its entry with
+    // it (left unclosed, it is not drawn); what stands at its place now is a later block's.
+    if (decorated && decoration < inlineDecorations_.size() &&
+        inlineDecorations_[decoration].block == decorationBlock) {
         InlineDecoration& entry = inlineDecorations_[decoration];
         if (open_ && blockIndex() == entry.block) {
             entry.end = static_cast<std::uint32_t>(block_.text.size());

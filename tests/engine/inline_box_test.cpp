@@ -140,6 +140,22 @@ TEST(InlineBoxTest, EveryFramedElementHasABoxOnEachLineItReaches) {
 
 const char kUrl[] = "file:///books/inline.epub";
 
+// A block inside a framed inline element ends the line its frame began on, and with it that
+// frame's entry: closing the element must not write through where the entry was (it wrote past
+// the end of the frames, or onto a frame of the text after the block).
+TEST(InlineBoxTest, ABlockInsideAFramedElementLeavesTheOtherFramesAsTheyAre) {
+    Laid laid(
+        "<p><span style=\"border: 1px solid red\">a<div>b <span style=\"border: 3px solid "
+        "blue\">c</span></div>d</span> e</p>");
+    ASSERT_GE(laid.layout.blocks.size(), 2u);
+    bool inner = false;
+    for (const engine::BoxDecoration& box : laid.layout.boxes) {
+        inner = inner || box.border[0] == 3;
+        EXPECT_TRUE(box.border[0] == 1 || box.border[0] == 3) << box.border[0];
+    }
+    EXPECT_TRUE(inner) << "the frame inside the block is drawn";
+}
+
 TEST(InlineBoxTest, TapsAndRangesFindRightFloatedTextWhereItIsDrawn) {
     tqrender::SimpleHost host;
     host.setUserStyleSheet("@page { margin: 0 }");  // taps counted from the screen's edge
