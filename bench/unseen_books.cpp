@@ -16,18 +16,15 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
-// After <cstdio>, which it needs.
-#include <jpeglib.h>
-
 #include "platform/base/files.h"
 #include "tests/engine/epub_builder.h"
+#include "tests/support/jpeg_encoder.h"
 
 namespace {
 
@@ -172,36 +169,14 @@ std::string MangaPage(std::mt19937& random, int width, int height) {
         top = bottom + 20;
     }
     std::normal_distribution<double> grain(0, 2);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 60, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    for (int y = 0; y < height; ++y) {
+    return tqtest::EncodeJpeg(width, height, JCS_RGB, 3, 60, [&](int y, unsigned char* row) {
         for (int x = 0; x < width; ++x) {
             const int value = std::clamp(static_cast<int>(at(x, y) + grain(random)), 0, 255);
             row[x * 3] = static_cast<unsigned char>(value);
             row[x * 3 + 1] = static_cast<unsigned char>(value);
             row[x * 3 + 2] = static_cast<unsigned char>(std::min(255, value + 4));
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string out(reinterpret_cast<char*>(buffer), size);
-    std::free(buffer);
-    return out;
+    });
 }
 
 std::string MangaBook() {

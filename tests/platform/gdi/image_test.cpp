@@ -4,19 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
-// jpeglib.h needs size_t and FILE declared first.
-#include <jpeglib.h>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/image_codec.h"
 #include "platform/gdi/imaging.h"
 #include "platform/gdi/snapshot.h"
 #include "tests/platform/gdi/gdi_fixture.h"
+#include "tests/support/jpeg_encoder.h"
 #include "tests/support/solid_image.h"
 #include "tests/support/temp_folder.h"
 
@@ -65,32 +63,9 @@ std::string PalettePng() {
 std::string JpegOfRow(int width, int height, J_COLOR_SPACE space, int components, int quality,
                       const std::vector<unsigned char>& row,
                       const std::function<void(jpeg_compress_struct&)>& header = nullptr) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = components;
-    info.in_color_space = space;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    if (header) {
-        header(info);
-    }
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {const_cast<unsigned char*>(row.data())};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string out(reinterpret_cast<char*>(buffer), size);
-    free(buffer);
-    return out;
+    return tqtest::EncodeJpeg(
+        width, height, space, components, quality,
+        [&](int, unsigned char* out) { std::memcpy(out, row.data(), row.size()); }, header);
 }
 
 // A red JPEG whose JFIF header gives that density.
