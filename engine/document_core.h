@@ -25,7 +25,7 @@ struct DocumentCore {
     bool userSheetRequested = false;
     std::optional<StyleSheet> userSheet;
     std::string userSheetText;         // as fetched: part of the layout cache's key
-    std::string contentIdentity;       // of the book's bytes: the layout cache's key
+    std::string contentIdentity;       // of the book's contents: the layout cache's key
     RendererImpl* renderer = nullptr;  // the renderer whose layout answers page questions
 
     // How many errors the list keeps.

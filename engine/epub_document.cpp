@@ -1,12 +1,9 @@
 #include "engine/epub_document.h"
 
 #include <memory>
-#include <system_error>
-#include <thread>
 
 #include "engine/bookmark.h"
 #include "engine/byte_stream.h"
-#include "engine/content_hash.h"
 #include "engine/document_core.h"
 #include "engine/font_set_warm_up.h"
 #include "engine/layout_cache.h"
@@ -17,9 +14,6 @@
 namespace engine {
 
 namespace {
-
-// Smaller books are hashed before their container is opened.
-constexpr std::size_t kHashBesideBytes = 2u << 20;
 
 class EpubDocument : public EngineDocument {
 public:
@@ -55,30 +49,15 @@ public:
             fail("E_PROCESSING_STOPPED " + core_->url);
             return;
         }
-        // Layouts on disk belong to the book's bytes, whatever its path; without the cache
-        // no key is needed. The bytes of a large book come from memory slowly (an 11 MB book:
-        // 12 ms): a mapped one is hashed beside the opening of its container.
-        std::thread hasher;
-        if (LayoutCacheLimit() > 0) {
-            if (bytes->mapped() && bytes->size() >= kHashBesideBytes) {
-                try {
-                    hasher = std::thread([this, mapped = *bytes] {
-                        core_->contentIdentity = ContentHash().add(mapped.view()).hex();
-                    });
-                } catch (const std::system_error&) {
-                }
-            }
-            if (!hasher.joinable()) {
-                core_->contentIdentity = ContentHash().add(bytes->view()).hex();
-            }
-        }
         auto package = Package::Open(std::move(*bytes), error);
-        if (hasher.joinable()) {
-            hasher.join();
-        }
         if (!package) {
             fail(error);
             return;
+        }
+        // Layouts on disk belong to the book's contents, whatever its path; without the cache
+        // no key is needed.
+        if (LayoutCacheLimit() > 0) {
+            core_->contentIdentity = package->contentIdentity();
         }
         core_->book = std::make_shared<Book>(std::move(package));
         client->reportLoadState(dpdoc::LS_COMPLETE);

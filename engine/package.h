@@ -48,6 +48,8 @@ public:
     // True when the spine turns its pages right to left, or says nothing and the book's
     // language (its first dc:language) is written right to left.
     bool rightToLeft() const { return rightToLeft_; }
+    // What tells this container's contents from any other's (`ZipArchive::contentIdentity`).
+    std::string contentIdentity() const { return archive_->contentIdentity(); }
     // The entry's size once read, from the zip directory (0 when missing); thread-safe.
     std::uint64_t entrySize(const std::string& path) const;
 

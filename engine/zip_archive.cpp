@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/content_hash.h"
 #include "platform/base/text.h"
 
 namespace engine {
@@ -251,6 +252,15 @@ bool ZipArchive::readDirectory() {
         at = next;
     }
     return true;
+}
+
+std::string ZipArchive::contentIdentity() const {
+    // From the directory's start to the end: the directory, the end records and the comment.
+    return ContentHash()
+        .field(std::string_view("zip directory"))
+        .field(static_cast<std::uint64_t>(bytes_.size()))
+        .add(bytes_.substr(directoryStart_))
+        .hex();
 }
 
 const ZipArchive::Entry* ZipArchive::find(const std::string& name) const {

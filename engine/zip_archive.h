@@ -46,6 +46,13 @@ public:
 
     std::size_t entryCount() const { return entries_.size(); }
 
+    // 32 hex digits that change whenever what the entries hold changes, read from the
+    // directory alone: every entry's name, sizes, checksum and place, and the archive's size.
+    // Reading every byte of a large book to tell it apart cost more than opening it (the first
+    // touch of each page of a mapping is dear), and an entry that was rewritten has a new
+    // checksum or size. Entry data that no longer match their checksum read as missing.
+    std::string contentIdentity() const;
+
 private:
     explicit ZipArchive(std::string_view bytes) : bytes_(bytes) {}
     bool readDirectory();

@@ -25,12 +25,13 @@ namespace {
 
 using enginetest::Words;
 
-std::string Book(const std::string& extra = "") {
+std::string Book(const std::string& extra = "", const std::string& secondWord = "Two") {
     std::string body;
     for (int i = 0; i < 12; ++i) {
         body += "<p>" + Words(30) + extra + "</p>";
     }
-    return enginetest::BuildBook({{"OEBPS/c1.xhtml", body}, {"OEBPS/c2.xhtml", "<p>Two</p>"}});
+    return enginetest::BuildBook(
+        {{"OEBPS/c1.xhtml", body}, {"OEBPS/c2.xhtml", "<p>" + secondWord + "</p>"}});
 }
 
 // The tag of a small record's payload (after the 16-byte header): "SCR1" for a book's screen
@@ -82,16 +83,19 @@ std::size_t FileCount(const std::string& folder) {
 struct Open {
     std::string url = "file:///books/cached.epub";
     std::string bytes = Book();
+    std::string file;  // when set, the book is opened from this file (mapped) instead
     double width = 300, height = 400, fontSize = 16;
     std::string userSheet;
 
     // Opens the book in `host` at this size; whether it opened.
     bool in(tqrender::SimpleHost& host) const {
-        host.addResource(url, "application/epub+zip", bytes);
+        if (file.empty()) {
+            host.addResource(url, "application/epub+zip", bytes);
+        }
         if (!userSheet.empty()) {
             host.setUserStyleSheet(userSheet);
         }
-        if (!host.open(url)) {
+        if (!(file.empty() ? host.open(url) : host.openFile(file))) {
             return false;
         }
         host.renderer()->setFontSize(fontSize);
@@ -163,6 +167,23 @@ TEST_F(LayoutCacheTest, ReopeningUsesTheCacheAndEveryKeyInvalidatesIt) {
     Open otherPath = base;  // the same bytes under another name
     otherPath.url = "file:///books/copy.epub";
     EXPECT_EQ(PageCount(otherPath), planted);
+    {
+        SCOPED_TRACE("the same bytes in a file, written again");
+        Open inFile = base;
+        inFile.file = folder.path() + "/book.epub";
+        for (int write = 0; write < 2; ++write) {
+            std::filesystem::remove(inFile.file);
+            ASSERT_TRUE(platform::WriteFileAtomically(inFile.file, base.bytes));
+            EXPECT_EQ(PageCount(inFile), planted);
+        }
+    }
+    {
+        SCOPED_TRACE("one document's letters changed, the book's size the same");
+        Open changed = base;
+        changed.bytes = Book("", "Tow");
+        ASSERT_EQ(changed.bytes.size(), base.bytes.size());
+        EXPECT_NE(PageCount(changed), planted);
+    }
 
     const std::vector<std::pair<const char*, std::function<void(Open&)>>> changes = {
         {"book content", [](Open& o) { o.bytes = Book(" more"); }},
