@@ -63,7 +63,10 @@ bool RendererImpl::getLinkInfo(int index, EngineLocation** begin, EngineLocation
                                 EndPositionOf(item, dom, itemIndex, {link.block, link.endByte}));
     }
     if (target) {
-        const std::string* href = dom.attribute(link.element, "href");
+        // A layout from the cache is paired with the document as read now, which holds no
+        // such element when the book's data were damaged after the layout was kept.
+        const std::string* href =
+            link.element < dom.size() ? dom.attribute(link.element, "href") : nullptr;
         auto resolved =
             href ? ResolveReference(FolderOf(book.itemPath(itemIndex)), *href) : std::nullopt;
         std::optional<std::uint32_t> targetItem;

@@ -578,3 +578,37 @@ TEST_F(LayoutCacheTest, AKeptFontIsCheckedHandedOverAndTrimmedWithTheLayouts) {
 }
 
 }  // namespace
+
+TEST_F(LayoutCacheTest, ABookDamagedAfterItsLayoutsWereKeptTapsNoLinkOutsideItsDocument) {
+    // The key is read from the zip directory: data damaged since (same size, the directory
+    // intact) fail their checksum and read as missing, while the layout still comes from the
+    // cache. Its links must not name elements the document read now lacks.
+    Open base;
+    std::string body;
+    for (int i = 0; i < 12; ++i) {
+        body += "<p><a href=\"c2.xhtml\">" + Words(30) + "</a></p>";
+    }
+    base.bytes =
+        enginetest::BuildBook({{"OEBPS/c1.xhtml", body}, {"OEBPS/c2.xhtml", "<p>Two</p>"}});
+    base.file = folder.path() + "/book.epub";
+    ASSERT_TRUE(platform::WriteFileAtomically(base.file, base.bytes));
+    const double pages = PageCount(base);
+    ASSERT_GT(pages, 2);
+    std::string damaged = base.bytes;
+    const std::size_t name = damaged.find("OEBPS/c1.xhtml");  // its local header's name
+    ASSERT_NE(name, std::string::npos);
+    damaged[name + 40] ^= 0x55;  // within its data
+    ASSERT_TRUE(platform::WriteFileAtomically(base.file, damaged));
+
+    tqrender::SimpleHost host;
+    ASSERT_TRUE(base.in(host));
+    EXPECT_EQ(host.document()->getPageCount(), pages);
+    ASSERT_GT(host.renderer()->getLinkCount(), 0);
+    EngineLocation* begin = nullptr;
+    EngineLocation* target = nullptr;
+    EXPECT_TRUE(host.renderer()->getLinkInfo(0, &begin, nullptr, &target));
+    EXPECT_EQ(target, nullptr);
+    if (begin) {
+        begin->release();
+    }
+}
