@@ -71,8 +71,19 @@ Book::Book(std::unique_ptr<Package> package) : package_(std::move(package)) {
 }
 
 std::shared_ptr<const Dom> Book::dom(std::uint32_t index) const {
+    static const std::atomic<bool> kNever{false};
     Item& item = *items_[index];
     std::lock_guard lock(item.mutex);
+    return parsed(item, kNever);
+}
+
+void Book::parseAhead(std::uint32_t index, const std::atomic<bool>& stop) const {
+    Item& item = *items_[index];
+    std::lock_guard lock(item.mutex);
+    parsed(item, stop);
+}
+
+std::shared_ptr<const Dom> Book::parsed(Item& item, const std::atomic<bool>& stop) const {
     if (item.picture && !item.dom) {
         item.dom = Dom::Parse(PicturePage(item.path));
     } else if (!item.dom) {
@@ -88,13 +99,17 @@ std::shared_ptr<const Dom> Book::dom(std::uint32_t index) const {
             styles_->note("W_IMAGE_TOO_COMPLEX " + item.path + " " + item.path);
             bytes = SvgWithoutContent(bytes);
         }
-        item.dom = Dom::Parse(bytes);
-        if (item.dom->parsedAsHtml() && !bytes.empty()) {
+        std::unique_ptr<Dom> dom = Dom::Parse(bytes, stop);
+        if (!dom) {
+            return nullptr;
+        }
+        if (dom->parsedAsHtml() && !bytes.empty()) {
             styles_->note("W_CONTENT_NOT_WELL_FORMED " + item.path);
         }
-        if (item.dom->attributesCapped()) {
+        if (dom->attributesCapped()) {
             styles_->note("W_CONTENT_TOO_MANY_ATTRIBUTES " + item.path);
         }
+        item.dom = std::move(dom);
     }
     return item.dom;
 }

@@ -3,6 +3,7 @@
 // An opened book: its container and the content documents of its spine, each parsed on first
 // use (from any thread) and kept until let go of.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,9 @@ public:
     const std::string& itemPath(std::uint32_t item) const { return items_[item]->path; }
     // The item's document: whoever asks holds it as long as it uses it.
     std::shared_ptr<const Dom> dom(std::uint32_t item) const;
+    // Parses the item's document before anyone asks for it, giving up as soon as `stop` is
+    // set (its reader is closing): then nothing is kept, and the next to ask parses it.
+    void parseAhead(std::uint32_t item, const std::atomic<bool>& stop) const;
     // Lets go of the item's document (a laid-out item not on show needs it only for what a
     // reader rarely does with it); it is parsed again when next asked for.
     void releaseDom(std::uint32_t item) const;
@@ -66,6 +70,10 @@ public:
 
 private:
     void notePicture(const char* warning, std::uint32_t item, const std::string& src) const;
+    struct Item;
+    // The item's document, parsed when it is not yet (under its lock); null only when `stop`
+    // was set.
+    std::shared_ptr<const Dom> parsed(Item& item, const std::atomic<bool>& stop) const;
 
     struct Item {
         std::string path;

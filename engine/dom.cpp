@@ -42,7 +42,8 @@ std::uint32_t Utf16Length(std::string_view utf8) {
 
 class DomBuilder {
 public:
-    explicit DomBuilder(Dom& dom) : dom_(dom) {}
+    explicit DomBuilder(Dom& dom, const std::atomic<bool>* stop = nullptr)
+        : dom_(dom), stop_(stop) {}
 
     void build(xmlDocPtr doc) {
         reserve(doc);
@@ -124,6 +125,10 @@ private:
         DomBuilder* builder = ReaderOf(context);
         auto* parser = static_cast<xmlParserCtxtPtr>(context);
         if (!builder || !parser->node) {
+            return;
+        }
+        if (builder->stopped()) {
+            xmlStopParser(parser);  // no more callbacks; the document reads as not well-formed
             return;
         }
         if (builder->pictureDepth_ > 0) {
@@ -434,7 +439,10 @@ private:
         std::uint32_t parent = kNoNode, childIndex = 0, elementIndex = 0;
     };
 
+    bool stopped() const { return stop_ && stop_->load(std::memory_order_relaxed); }
+
     Dom& dom_;
+    const std::atomic<bool>* stop_;      // null: read to the end
     xmlParserCtxtPtr parser_ = nullptr;  // while reading
     std::vector<OpenElement> open_;      // the document, then the elements open
     int pictureDepth_ = 0;               // elements open from the svg being read whole
@@ -464,6 +472,11 @@ constexpr int kXmlOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWA
 }  // namespace
 
 std::unique_ptr<Dom> Dom::Parse(std::string_view bytes) {
+    static const std::atomic<bool> kNever{false};
+    return Parse(bytes, kNever);
+}
+
+std::unique_ptr<Dom> Dom::Parse(std::string_view bytes, const std::atomic<bool>& stop) {
     // libxml2 gives up on documents nested deeper than 256 elements; ours keep 1,000 levels
     // (with html and body on top). A process-wide setting, the same for every parse.
     static const bool deepEnough = [] {
@@ -479,13 +492,16 @@ std::unique_ptr<Dom> Dom::Parse(std::string_view bytes) {
     }
     // Read as XML; bytes that are not well-formed leave the document empty again.
     auto readXml = [&](std::string_view markup, int options) {
-        if (DomBuilder(*dom).read(markup, options | kXmlOptions)) {
+        if (DomBuilder(*dom, &stop).read(markup, options | kXmlOptions)) {
             return true;
         }
         *dom = Dom();
         return false;
     };
     bool read = readXml(bytes, 0);
+    if (stop.load()) {
+        return nullptr;
+    }
     std::string repaired;
     if (!read && !bytes.empty()) {
         // Deeper than the limit: the elements below it unwrapped. A text node over 10 MB needs
@@ -496,6 +512,9 @@ std::unique_ptr<Dom> Dom::Parse(std::string_view bytes) {
         const bool declaresEntities = repaired.find("<!ENTITY") != std::string::npos;
         if (!declaresEntities || flattened) {
             read = readXml(repaired, declaresEntities ? 0 : XML_PARSE_HUGE);
+        }
+        if (stop.load()) {
+            return nullptr;
         }
         if (!read) {
             // Not well-formed: the lenient reader, without the DOCTYPE, whose internal subset

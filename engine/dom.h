@@ -4,6 +4,7 @@
 // (a node's descendants follow it), with entities expanded and adjacent text joined. Comments,
 // processing instructions and the DOCTYPE are not kept; they never count in locations.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,8 @@ public:
     // XML first; the HTML parser only when the bytes are not well-formed XML. Never null: a
     // document nothing could be read from is empty.
     static std::unique_ptr<Dom> Parse(std::string_view bytes);
+    // The same, giving up as soon as `stop` is set: null then, and nothing half read is kept.
+    static std::unique_ptr<Dom> Parse(std::string_view bytes, const std::atomic<bool>& stop);
 
     std::uint32_t size() const { return static_cast<std::uint32_t>(nodes_.size()); }
     // Bytes of all its text together.

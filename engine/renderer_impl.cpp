@@ -34,6 +34,9 @@ RendererImpl::RendererImpl(std::shared_ptr<DocumentCore> core, EngineRendererCli
 RendererImpl::~RendererImpl() {
     // Items under way are finished (their files in the cache are whole); no other is begun.
     stopBackground();
+    // A parse ahead is for a reader that stays; one closing would wait for it (a long
+    // chapter's DOM: 10-25 ms under load).
+    stopParser_ = true;
     if (parser_.joinable()) {
         parser_.join();
     }
@@ -156,9 +159,9 @@ const ItemLayout& RendererImpl::layout(std::uint32_t index) {
             parser_.join();
         }
         try {
-            parser_ = std::thread([book = core_->book, index] {
+            parser_ = std::thread([book = core_->book, index, &stop = stopParser_] {
                 try {
-                    book->dom(index);
+                    book->parseAhead(index, stop);
                 } catch (...) {
                     // Parsed again, on the thread that asks for it.
                 }

@@ -5,6 +5,7 @@
 // is laid out first, on the calling thread; the others on the layout pool's threads beside it,
 // behind the calls that follow when the client lets the layout go on in the background.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -199,6 +200,7 @@ private:
     std::vector<char> fontsChecked_;         // per item (set by the thread laying it out)
     std::set<std::string> facesSeen_;        // @font-face rules handled
     std::thread parser_;                     // parses the DOM of an item read from the cache
+    std::atomic<bool> stopParser_{false};    // set when the renderer goes: the parse gives up
     std::thread trimmer_;                    // gives the heap's free pages back after a layout
     bool trimAfterPaint_ = false;            // the next paint trims the heap when it is done
     std::thread canvasMaker_;                // makes preparedCanvas_

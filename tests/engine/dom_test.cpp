@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
+#include "engine/book.h"
 #include "engine/dom.h"
 #include "platform/base/files.h"
+#include "tests/engine/epub_builder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -194,6 +197,31 @@ TEST(DomTest, SvgElementsKeepTheirMarkupAsAPictureOfTheirOwn) {
     ASSERT_NE(source, nullptr);
     EXPECT_NE(source->find("viewBox=\"0 0 4 2\""), std::string::npos) << *source;
     EXPECT_NE(source->find("<clipPath id=\"c\"/>"), std::string::npos) << *source;
+}
+
+TEST(DomTest, AParseToldToStopKeepsNothingHalfRead) {
+    std::string body;
+    for (int i = 0; i < 50; ++i) {
+        body += "<p>" + enginetest::Words(20) + " <i>" + enginetest::Words(3) + "</i></p>";
+    }
+    const std::string xhtml = enginetest::Xhtml(body);
+    const auto whole = Dom::Parse(xhtml);
+    ASSERT_GT(whole->size(), 150u);
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(Dom::Parse(xhtml, stop), nullptr);
+    EXPECT_EQ(Dom::Parse("<p>not <b>well formed</p>", stop), nullptr);  // nor read as HTML
+    const std::atomic<bool> go{false};
+    const auto read = Dom::Parse(xhtml, go);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), whole->size());
+
+    // A book's parse ahead that gave up leaves the document to whoever asks next, whole.
+    std::string error;
+    auto package = engine::Package::Open(enginetest::BuildBook({{"OEBPS/c1.xhtml", body}}), error);
+    ASSERT_TRUE(package) << error;
+    const engine::Book book(std::move(package));
+    book.parseAhead(0, stop);
+    EXPECT_EQ(book.dom(0)->size(), whole->size());
 }
 
 }  // namespace
