@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/book.h"
@@ -214,6 +215,21 @@ TEST(DomTest, AParseToldToStopKeepsNothingHalfRead) {
     const auto read = Dom::Parse(xhtml, go);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->size(), whole->size());
+
+    // Told while it reads (a long document, the flag set from another thread as the parse
+    // starts): nothing, or all of it.
+    std::string longBody;
+    for (int i = 0; i < 200; ++i) {
+        longBody += body;
+    }
+    const std::string longXhtml = enginetest::Xhtml(longBody);
+    std::atomic<bool> later{false};
+    std::thread closing([&] { later = true; });
+    const auto partly = Dom::Parse(longXhtml, later);
+    closing.join();
+    if (partly) {
+        EXPECT_EQ(partly->size(), Dom::Parse(longXhtml)->size());
+    }
 
     // A book's parse ahead that gave up leaves the document to whoever asks next, whole.
     std::string error;
