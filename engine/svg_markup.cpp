@@ -280,6 +280,11 @@ std::string StandaloneSvg(xmlNodePtr svg, bool fromHtml) {
 }
 
 std::string EmbedSvgPictures(std::string_view svg, const SvgPictureReader& read) {
+    // Most pictures name none: a page of text need not be parsed and written again.
+    if (svg.find("image") == std::string_view::npos &&
+        svg.find("Image") == std::string_view::npos) {
+        return std::string(svg);
+    }
     xmlDocPtr doc = xmlReadMemory(
         svg.data(), static_cast<int>(std::min<std::size_t>(svg.size(), 0x7FFFFFFF)), "picture.svg",
         nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
