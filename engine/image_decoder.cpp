@@ -48,7 +48,9 @@ std::optional<std::pair<float, float>> SvgSize(std::string_view bytes) {
     if (SvgTooCostly(bytes)) {
         return std::nullopt;
     }
-    auto size = LibrsvgPictureSize(bytes);
+    // A plain picture's size is read without loading librsvg, which may never be needed.
+    std::unique_ptr<PlainSvg> plain = ReadPlainSvg(bytes);
+    auto size = plain ? plain->size() : LibrsvgPictureSize(bytes);
     if (size && (size->first > kMaxBoxSide * 4 || size->second > kMaxBoxSide * 4)) {
         float scale = kMaxBoxSide * 4 / std::max(size->first, size->second);
         size->first *= scale;

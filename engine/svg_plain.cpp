@@ -252,19 +252,31 @@ public:
             return false;
         }
         preserveAspectRatio_ = valueOf(attributes->others, "preserveAspectRatio");
-        if (auto box = attributes->others.find("viewBox"); box != attributes->others.end()) {
+        auto& others = attributes->others;
+        for (auto [name, side] : {std::pair{"width", &width_}, std::pair{"height", &height_}}) {
+            if (auto found = others.find(name); found != others.end()) {
+                const std::string_view value = Trim(found->second);
+                // A percentage of the viewport the picture is given: no size of its own.
+                const bool percentage =
+                    !value.empty() && value.back() == '%' &&
+                    svg::ParseNumber(value.substr(0, value.size() - 1)).has_value();
+                *side = svg::ParseLength(value, style.fontSize);
+                if (!percentage && (!*side || **side < 0)) {
+                    return false;
+                }
+            }
+        }
+        if (auto box = others.find("viewBox"); box != others.end()) {
             viewBox_ = svg::ParseViewBox(box->second);
             if (!viewBox_) {
                 return false;
             }
         } else {
             // Without a view box the width and height make one.
-            auto width = svg::ParseLength(valueOf(attributes->others, "width"), style.fontSize);
-            auto height = svg::ParseLength(valueOf(attributes->others, "height"), style.fontSize);
-            if (!width || !height || *width <= 0 || *height <= 0) {
+            if (!width_ || !height_ || *width_ <= 0 || *height_ <= 0) {
                 return false;
             }
-            viewBox_ = svg::ViewBox{0, 0, *width, *height};
+            viewBox_ = svg::ViewBox{0, 0, *width_, *height_};
         }
         cairo_matrix_t identity;
         cairo_matrix_init_identity(&identity);
@@ -273,6 +285,12 @@ public:
 
     std::vector<Drawing> drawings;
     svg::ViewBox viewBox() const { return *viewBox_; }
+    std::optional<std::pair<float, float>> size() const {
+        if (width_ && height_ && *width_ > 0 && *height_ > 0) {
+            return std::pair{static_cast<float>(*width_), static_cast<float>(*height_)};
+        }
+        return std::pair{static_cast<float>(viewBox_->width), static_cast<float>(viewBox_->height)};
+    }
     const std::string& preserveAspectRatio() const { return preserveAspectRatio_; }
 
 private:
@@ -622,6 +640,7 @@ private:
     }
 
     std::optional<svg::ViewBox> viewBox_;
+    std::optional<double> width_, height_;
     std::string preserveAspectRatio_;
 };
 
@@ -801,6 +820,7 @@ public:
     explicit ReadPicture(Reader&& reader)
         : drawings_(std::move(reader.drawings)),
           viewBox_(reader.viewBox()),
+          size_(reader.size()),
           preserveAspectRatio_(reader.preserveAspectRatio()) {}
 
     void paint(cairo_t* cr, int width, int height) const override {
@@ -833,9 +853,12 @@ public:
         cairo_restore(cr);
     }
 
+    std::optional<std::pair<float, float>> size() const override { return size_; }
+
 private:
     std::vector<Drawing> drawings_;
     svg::ViewBox viewBox_;
+    std::optional<std::pair<float, float>> size_;
     std::string preserveAspectRatio_;
 };
 

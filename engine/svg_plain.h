@@ -11,7 +11,9 @@
 // leaves the whole picture to librsvg, which is then never loaded for a book of plain pages.
 
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 typedef struct _cairo cairo_t;
 
@@ -22,6 +24,9 @@ public:
     virtual ~PlainSvg() = default;
     // Draws the picture into a viewport of `width` x `height` at the context's origin.
     virtual void paint(cairo_t* cr, int width, int height) const = 0;
+    // The size it declares in CSS pixels, as librsvg reads it: its width and height when both
+    // are given, else its view box's.
+    virtual std::optional<std::pair<float, float>> size() const = 0;
 };
 
 // The picture, or null when it is not plain (or not well-formed: librsvg says why).

@@ -311,4 +311,21 @@ TEST(SvgPlainTest, PlainPicturesKeepTheBoundsOnWhatAPictureMayCost) {
     cairo_surface_destroy(drawn);
 }
 
+TEST(SvgPlainTest, APlainPicturesSizeIsTheOneLibrsvgReads) {
+    const char* const roots[] = {
+        "width=\"120\" height=\"60\"",
+        "width=\"90pt\" height=\"2in\" viewBox=\"0 0 10 10\"",
+        "viewBox=\"5 5 300 150\"",
+        "width=\"100%\" height=\"100%\" viewBox=\"0 0 40 30\"",
+        "width=\"200\" viewBox=\"0 0 40 30\"",
+        "width=\"0\" height=\"10\" viewBox=\"0 0 40 30\"",
+    };
+    for (const char* root : roots) {
+        const std::string svg = Svg("<rect width=\"9\" height=\"9\"/>", root);
+        auto plain = engine::ReadPlainSvg(svg);
+        ASSERT_TRUE(plain) << root;
+        EXPECT_EQ(plain->size(), engine::LibrsvgPictureSize(svg)) << root;
+    }
+}
+
 }  // namespace
