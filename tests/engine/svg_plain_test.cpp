@@ -130,6 +130,14 @@ TEST(SvgPlainTest, TextLandsWhereLibrsvgPutsIt) {
                           "font-size=\"12\" transform=\"translate(3,4)\">Moved twice</text></g>")},
         {"family list", Svg("<text x=\"10\" y=\"40\" font-family=\"'No Such Face', "
                             "DejaVu Sans, serif\" font-size=\"15\">Fallback family</text>")},
+        {"mixed sizes and empty spans",
+         Svg("<text x=\"10\" y=\"50\" font-size=\"12\"> <tspan/>small <tspan font-size=\"24\" "
+             "dy=\"-3\">Big</tspan> <tspan x=\"120\" text-anchor=\"end\" fill=\"navy\">"
+             "end<tspan font-weight=\"700\"> bold</tspan></tspan></text>")},
+        {"rotated", Svg("<text x=\"60\" y=\"60\" font-size=\"16\" transform=\"rotate(-20 "
+                        "60 60)\">Turned text</text>")},
+        {"scripts", Svg("<text x=\"190\" y=\"50\" font-size=\"18\" text-anchor=\"end\">"
+                        "\u0645\u0631\u062d\u0628\u0627 \u65e5\u672c\u8a9e abc</text>")},
         {"colour and opacity",
          Svg("<text x=\"10\" y=\"40\" fill=\"#c03\" fill-opacity=\"0.75\" font-size=\"20\">"
              "Red, mostly</text>")},
