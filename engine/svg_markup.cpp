@@ -273,6 +273,20 @@ void EmbedIn(xmlNodePtr node, const SvgPictureReader& read, std::size_t& budget)
     }
 }
 
+// Whether an <image> or <feImage> start tag may be in the markup (with a prefix or without):
+// text that only speaks of images does not count.
+bool MayHoldPictureElements(std::string_view svg) {
+    for (std::string_view name : {std::string_view("image"), std::string_view("feImage")}) {
+        for (std::size_t at = svg.find(name); at != std::string_view::npos;
+             at = svg.find(name, at + 1)) {
+            if (at > 0 && (svg[at - 1] == '<' || svg[at - 1] == ':')) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string StandaloneSvg(xmlNodePtr svg, bool fromHtml) {
@@ -281,8 +295,7 @@ std::string StandaloneSvg(xmlNodePtr svg, bool fromHtml) {
 
 std::string EmbedSvgPictures(std::string_view svg, const SvgPictureReader& read) {
     // Most pictures name none: a page of text need not be parsed and written again.
-    if (svg.find("image") == std::string_view::npos &&
-        svg.find("Image") == std::string_view::npos) {
+    if (!MayHoldPictureElements(svg)) {
         return std::string(svg);
     }
     xmlDocPtr doc = xmlReadMemory(

@@ -15,6 +15,7 @@
 #include "engine/image_decoder.h"
 #include "engine/svg_cost.h"
 #include "engine/svg_librsvg.h"
+#include "engine/svg_markup.h"
 #include "engine/svg_plain.h"
 
 namespace {
@@ -334,6 +335,28 @@ TEST(SvgPlainTest, APlainPicturesSizeIsTheOneLibrsvgReads) {
         ASSERT_TRUE(plain) << root;
         EXPECT_EQ(plain->size(), engine::LibrsvgPictureSize(svg)) << root;
     }
+}
+
+TEST(SvgPlainTest, OnlyPicturesThatMayNameFilesAreParsedToEmbedThem) {
+    int reads = 0;
+    auto read = [&](const std::string&, std::string& bytes) {
+        ++reads;
+        bytes = "GIF89a";
+        return true;
+    };
+    const std::string speaks = Svg("<text y=\"9\">image of an Image</text>");
+    EXPECT_EQ(engine::EmbedSvgPictures(speaks, read), speaks);
+    for (const char* names : {"<image href=\"a.gif\"/>", "<svg:image href=\"a.gif\"/>",
+                              "<filter><feImage href=\"a.gif\"/></filter>"}) {
+        const std::string svg =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:svg=\"http://www.w3.org/2000/svg\" "
+            "width=\"9\" height=\"9\">" +
+            std::string(names) + "</svg>";
+        EXPECT_NE(engine::EmbedSvgPictures(svg, read).find("data:image/gif;base64,"),
+                  std::string::npos)
+            << names;
+    }
+    EXPECT_EQ(reads, 3);
 }
 
 }  // namespace
