@@ -837,6 +837,12 @@ public:
         for (const Drawing& drawing : drawings_) {
             cairo_matrix_t matrix;
             cairo_matrix_multiply(&matrix, &drawing.matrix, &root);
+            // A user space flattened to nothing (scale(0)) draws nothing; set on the context it
+            // would stop every drawing after it.
+            cairo_matrix_t inverse = matrix;
+            if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) {
+                continue;
+            }
             cairo_set_matrix(cr, &matrix);
             if (drawing.shape) {
                 PaintShape(cr, *drawing.shape);

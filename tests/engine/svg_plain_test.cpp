@@ -178,6 +178,9 @@ TEST(SvgPlainTest, ShapesAreTheSamePixelsAsLibrsvgs) {
         {"aspect slice", Svg("<rect width=\"100\" height=\"100\" fill=\"green\"/><rect "
                              "x=\"25\" y=\"25\" width=\"50\" height=\"50\" fill=\"red\"/>",
                              "viewBox=\"0 0 100 100\" preserveAspectRatio=\"xMaxYMin slice\"")},
+        {"flattened group", Svg("<g transform=\"scale(0)\"><rect width=\"50\" height=\"50\"/>"
+                                "<text y=\"9\">gone</text></g><rect x=\"10\" y=\"10\" "
+                                "width=\"50\" height=\"50\" fill=\"olive\"/>")},
         {"aspect none", Svg("<rect x=\"10\" y=\"10\" width=\"80\" height=\"80\"/>",
                             "viewBox=\"0 0 100 100\" preserveAspectRatio=\"none\"")},
     };
