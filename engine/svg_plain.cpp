@@ -89,17 +89,6 @@ bool InSvgNamespace(xmlNodePtr node) {
            std::strcmp(reinterpret_cast<const char*>(node->ns->href), kSvgNamespace) == 0;
 }
 
-std::string_view Trim(std::string_view text) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // The length of the Unicode white space character at the start (or, with `atEnd`, the end)
 // of UTF-8 text; 0 when there is none. librsvg trims what Unicode calls white space.
 std::size_t WhiteSpaceLength(std::string_view text, bool atEnd) {
@@ -186,7 +175,7 @@ bool IsProperty(std::string_view name) {
 bool ReadStyleAttribute(std::string_view text, std::map<std::string, std::string>& properties) {
     while (!text.empty()) {
         const std::size_t end = std::min(text.find(';'), text.size());
-        const std::string_view declaration = Trim(text.substr(0, end));
+        const std::string_view declaration = svg::TrimSpace(text.substr(0, end));
         text.remove_prefix(std::min(end + 1, text.size()));
         if (declaration.empty()) {
             continue;
@@ -195,8 +184,8 @@ bool ReadStyleAttribute(std::string_view text, std::map<std::string, std::string
         if (colon == std::string_view::npos) {
             return false;
         }
-        const std::string name(Trim(declaration.substr(0, colon)));
-        const std::string_view value = Trim(declaration.substr(colon + 1));
+        const std::string name(svg::TrimSpace(declaration.substr(0, colon)));
+        const std::string_view value = svg::TrimSpace(declaration.substr(colon + 1));
         if (!IsProperty(name) || value.find_first_of("!/\\\"'") != std::string_view::npos) {
             return false;
         }
@@ -255,7 +244,7 @@ public:
         auto& others = attributes->others;
         for (auto [name, side] : {std::pair{"width", &width_}, std::pair{"height", &height_}}) {
             if (auto found = others.find(name); found != others.end()) {
-                const std::string_view value = Trim(found->second);
+                const std::string_view value = svg::TrimSpace(found->second);
                 // A percentage of the viewport the picture is given: no size of its own.
                 const bool percentage =
                     !value.empty() && value.back() == '%' &&
@@ -527,7 +516,7 @@ private:
             style.fontSize = *value;
         }
         for (const auto& [name, raw] : properties) {
-            const std::string_view value = Trim(raw);
+            const std::string_view value = svg::TrimSpace(raw);
             if (name == "font-size") {
                 continue;
             }

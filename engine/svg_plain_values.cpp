@@ -19,16 +19,6 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // Reads SVG's numbers ("-1.5e3", ".5", "1.5.5" being two) from a string, skipping the spaces
 // and single commas between them.
 class Scanner {
@@ -223,14 +213,24 @@ bool IsIdentChar(char c) {
 
 }  // namespace
 
+std::string_view TrimSpace(std::string_view text) {
+    while (!text.empty() && IsSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 std::optional<double> ParseNumber(std::string_view text) {
-    Scanner scan(Trimmed(text));
+    Scanner scan(TrimSpace(text));
     auto value = scan.number();
     return value && scan.atEnd() ? value : std::nullopt;
 }
 
 std::optional<double> ParseLength(std::string_view text, double em) {
-    Scanner scan(Trimmed(text));
+    Scanner scan(TrimSpace(text));
     auto value = scan.number();
     if (!value) {
         return std::nullopt;
@@ -259,7 +259,7 @@ std::optional<double> ParseLength(std::string_view text, double em) {
 }
 
 std::optional<std::optional<Color>> ParsePaint(std::string_view text) {
-    text = Trimmed(text);
+    text = TrimSpace(text);
     if (text == "none") {
         return std::optional<Color>();
     }
@@ -466,7 +466,7 @@ std::optional<std::string> ParseFontFamily(std::string_view text) {
     while (true) {
         std::size_t comma = text.find(',', at);
         std::string_view part =
-            Trimmed(text.substr(at, comma == std::string_view::npos ? text.npos : comma - at));
+            TrimSpace(text.substr(at, comma == std::string_view::npos ? text.npos : comma - at));
         std::string name;
         if (!part.empty() && (part.front() == '"' || part.front() == '\'')) {
             if (part.size() < 3 || part.back() != part.front() ||
@@ -524,14 +524,14 @@ std::optional<ViewBox> ParseViewBox(std::string_view text) {
 std::optional<cairo_matrix_t> ViewBoxTransform(std::string_view preserveAspectRatio,
                                                const ViewBox& box, double width, double height) {
     std::vector<std::string_view> words;
-    std::string_view rest = Trimmed(preserveAspectRatio);
+    std::string_view rest = TrimSpace(preserveAspectRatio);
     while (!rest.empty()) {
         std::size_t end = 0;
         while (end < rest.size() && !IsSpace(rest[end])) {
             ++end;
         }
         words.push_back(rest.substr(0, end));
-        rest = Trimmed(rest.substr(end));
+        rest = TrimSpace(rest.substr(end));
     }
     if (!words.empty() && words.front() == "defer") {
         words.erase(words.begin());

@@ -16,6 +16,8 @@ namespace engine::svg {
 // A length in user units; `em` is the font size it is relative to. Percentages and `ex` are not
 // plain (they need the viewport or the font's x-height).
 std::optional<double> ParseLength(std::string_view text, double em);
+// The text without the XML white space around it.
+std::string_view TrimSpace(std::string_view text);
 std::optional<double> ParseNumber(std::string_view text);
 
 struct Color {
