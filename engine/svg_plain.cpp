@@ -267,6 +267,9 @@ public:
             }
             viewBox_ = svg::ViewBox{0, 0, *width_, *height_};
         }
+        if (!svg::ViewBoxTransform(preserveAspectRatio_, *viewBox_, 1, 1)) {
+            return false;  // a way of fitting the view box librsvg would read otherwise
+        }
         cairo_matrix_t identity;
         cairo_matrix_init_identity(&identity);
         return children(root, style, identity);

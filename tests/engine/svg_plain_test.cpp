@@ -295,6 +295,9 @@ TEST(SvgPlainTest, AnythingOutsideThePlainSubsetIsLeftToLibrsvg) {
         engine::ReadPlainSvg("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect "
                              "width=\"9\" height=\"9\"/></svg>"))
         << "no size to make a view box of";
+    EXPECT_FALSE(engine::ReadPlainSvg(Svg("",
+                                          "viewBox=\"0 0 9 9\" preserveAspectRatio=\"xMidYMid "
+                                          "fit\"")));
     EXPECT_FALSE(engine::ReadPlainSvg("<!DOCTYPE svg [<!ENTITY a \"text\">]>" +
                                       Svg("<text y=\"9\">&a;</text>")));
     EXPECT_FALSE(engine::ReadPlainSvg(Svg("<rect width=\"9\" height=\"9\">"))) << "not well-formed";
