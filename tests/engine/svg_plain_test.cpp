@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "engine/svg_librsvg.h"
 #include "engine/svg_markup.h"
 #include "engine/svg_plain.h"
+#include "tests/engine/epub_builder.h"
+#include "tools/render/simple_host.h"
 
 namespace {
 
@@ -363,6 +366,43 @@ TEST(SvgPlainTest, OnlyPicturesThatMayNameFilesAreParsedToEmbedThem) {
             << names;
     }
     EXPECT_EQ(reads, 3);
+}
+
+// Whether librsvg's code is mapped into this process.
+bool LibrsvgLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("librsvg") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Paints the first screen of a book whose chapter holds `svg` and exits 0 unless librsvg got
+// loaded.
+void PaintBookAndExit(const std::string& svg) {
+    tqrender::SimpleHost host;
+    const char url[] = "file:///books/svg-plain.epub";
+    host.addResource(url, "application/epub+zip",
+                     enginetest::BuildBook({{"OEBPS/c1.xhtml", "<p>Page</p>" + svg}}));
+    if (!host.open(url)) {
+        std::exit(2);
+    }
+    host.renderer()->setViewport(300, 400, true);
+    tqrender::BgrSurface surface(300, 400);
+    host.renderer()->paint(0, 0, 300, 400, &surface);
+    std::exit(LibrsvgLoaded() ? 1 : 0);
+}
+
+TEST(SvgPlainTest, ABookOfPlainPicturesNeverLoadsLibrsvg) {
+    // Each in a process of its own, started afresh: other tests load librsvg.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(PaintBookAndExit(Svg("<text x=\"10\" y=\"40\">plain</text>")),
+                testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(PaintBookAndExit(Svg("<circle cx=\"9\" cy=\"9\" r=\"9\"/>")),
+                testing::ExitedWithCode(1), "");
 }
 
 }  // namespace
