@@ -450,50 +450,52 @@ private:
     void shapeItems() {
         PangoContext* pango = context_.pango();
         PangoAttrList* attributes = Attributes(layout_, block_);
-        GList* items = nullptr;
-        if (latin_ && !block_.rtl && context_.quickItemizer()) {
-            items = context_.quickItemizer()->itemize(pango, text_, attributes);
-        }
-        if (!items) {
-            items = pango_itemize_with_base_dir(
-                pango, block_.rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR, text_.data(), 0,
-                length_, attributes, nullptr);
-        }
-        pango_attr_list_unref(attributes);  // the items hold what they need of it
         flags_ = pango_context_get_round_glyph_positions(pango) ? PANGO_SHAPE_ROUND_POSITIONS
                                                                 : PANGO_SHAPE_NONE;
         widths_.assign(chars_, 0);
-        shaped_.reserve(g_list_length(items));
+        shaped_.reserve(block_.runs.size() + 1);
         glyphInfos_.reserve(static_cast<std::size_t>(chars_));
         glyphClusters_.reserve(static_cast<std::size_t>(chars_));
         PangoGlyphString* glyphs = pango_glyph_string_new();
-        for (GList* node = items; node; node = node->next) {
-            auto* item = static_cast<PangoItem*>(node->data);
-            shapeItem(item, glyphs);
-            Shaped s;
-            s.offset = item->offset;
-            s.length = item->length;
-            s.level = item->analysis.level;
-            s.font = item->analysis.font;
-            s.firstGlyph = static_cast<std::uint32_t>(glyphInfos_.size());
-            s.glyphCount = static_cast<std::uint32_t>(glyphs->num_glyphs);
-            glyphInfos_.insert(glyphInfos_.end(), glyphs->glyphs,
-                               glyphs->glyphs + glyphs->num_glyphs);
-            glyphClusters_.insert(glyphClusters_.end(), glyphs->log_clusters,
-                                  glyphs->log_clusters + glyphs->num_glyphs);
-            takeWidths(item, glyphs);
-            takeMetrics(s);
-            takeAttributes(item, s);
-            if (std::string_view(text_).substr(s.offset, s.length).find("\xC2\xAD") !=
-                std::string_view::npos) {
-                s.item = item;
-            } else {
-                pango_item_free(item);
+        auto take = [&](PangoItem* item) { takeItem(item, glyphs); };
+        const bool quick = latin_ && !block_.rtl && context_.quickItemizer() &&
+                           context_.quickItemizer()->itemize(pango, text_, attributes, take);
+        if (!quick) {
+            GList* items = pango_itemize_with_base_dir(
+                pango, block_.rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR, text_.data(), 0,
+                length_, attributes, nullptr);
+            for (GList* node = items; node; node = node->next) {
+                take(static_cast<PangoItem*>(node->data));
             }
-            shaped_.push_back(s);
+            g_list_free(items);
         }
         pango_glyph_string_free(glyphs);
-        g_list_free(items);
+        pango_attr_list_unref(attributes);
+    }
+
+    // Shapes an item in `glyphs` and keeps what the lines need of it.
+    void takeItem(PangoItem* item, PangoGlyphString* glyphs) {
+        shapeItem(item, glyphs);
+        Shaped s;
+        s.offset = item->offset;
+        s.length = item->length;
+        s.level = item->analysis.level;
+        s.font = item->analysis.font;
+        s.firstGlyph = static_cast<std::uint32_t>(glyphInfos_.size());
+        s.glyphCount = static_cast<std::uint32_t>(glyphs->num_glyphs);
+        glyphInfos_.insert(glyphInfos_.end(), glyphs->glyphs, glyphs->glyphs + glyphs->num_glyphs);
+        glyphClusters_.insert(glyphClusters_.end(), glyphs->log_clusters,
+                              glyphs->log_clusters + glyphs->num_glyphs);
+        takeWidths(item, glyphs);
+        takeMetrics(s);
+        takeAttributes(item, s);
+        if (std::string_view(text_).substr(s.offset, s.length).find("\xC2\xAD") !=
+            std::string_view::npos) {
+            s.item = item;
+        } else {
+            pango_item_free(item);
+        }
+        shaped_.push_back(s);
     }
 
     void shapeItem(const PangoItem* item, PangoGlyphString* glyphs) {
