@@ -42,26 +42,31 @@ bool MeasuresAlike(const Block& a, const Block& b) {
            SameEdges(a.edges, b.edges);
 }
 
+// What a kept block takes: its text (the map's key), first line, runs and edges, and about two
+// blocks' room for the map's node and the vector it stands in.
+std::size_t KeptSize(const Block& block) {
+    return 2 * sizeof(Block) + block.text.size() + block.firstLineText.size() +
+           (block.runs.size() + block.firstLineRuns.size()) * sizeof(InlineRun) +
+           block.edges.size() * sizeof(InlineEdge);
+}
+
 }  // namespace
 
-BlockWidthMemo::BlockWidthMemo(std::size_t limit, std::size_t textLimit)
-    : limit_(limit), textLimit_(textLimit) {}
+BlockWidthMemo::BlockWidthMemo(std::size_t budget) : budget_(budget) {}
 
 IntrinsicWidths BlockWidthMemo::measure(TextContext& context, const ItemLayout& item,
                                         const Block& block) {
-    const bool keepable = block.text.size() <= textLimit_;
-    if (keepable) {
-        if (auto found = kept_.find(block.text); found != kept_.end()) {
-            for (const Kept& kept : found->second) {
-                if (MeasuresAlike(kept.block, block)) {
-                    return kept.widths;
-                }
+    if (auto found = kept_.find(block.text); found != kept_.end()) {
+        for (const Kept& kept : found->second) {
+            if (MeasuresAlike(kept.block, block)) {
+                return kept.widths;
             }
         }
     }
     ++measured_;
     const IntrinsicWidths widths = MeasureBlock(context, item, block);
-    if (keepable && count_ < limit_) {
+    if (const std::size_t size = KeptSize(block); keptBytes_ + size <= budget_) {
+        keptBytes_ += size;
         Block key;
         key.kind = block.kind;
         key.font = block.font;
@@ -77,7 +82,6 @@ IntrinsicWidths BlockWidthMemo::measure(TextContext& context, const ItemLayout& 
         key.firstLineRuns = block.firstLineRuns;
         key.edges = block.edges;
         kept_[block.text].push_back({std::move(key), widths});
-        ++count_;
     }
     return widths;
 }

@@ -22,13 +22,11 @@ class TextContext;
 
 class BlockWidthMemo {
 public:
-    // Keeps at most `limit` blocks of at most `textLimit` bytes each (a few hundred bytes a
-    // block): a longer block is measured each time.
-    explicit BlockWidthMemo(std::size_t limit = kDefaultLimit,
-                            std::size_t textLimit = kDefaultTextLimit);
+    // Keeps blocks until they take `budget` bytes (their text, runs and edges, and the
+    // memo's own bookkeeping); later blocks are measured each time.
+    explicit BlockWidthMemo(std::size_t budget = kDefaultBudget);
 
-    static constexpr std::size_t kDefaultLimit = 4096;
-    static constexpr std::size_t kDefaultTextLimit = 1024;
+    static constexpr std::size_t kDefaultBudget = 2u << 20;
 
     // MeasureBlock's widths of `block`. Its runs name fonts by their index in `item`'s list,
     // which only grows: one memo serves the layout of one item.
@@ -37,16 +35,17 @@ public:
     // How many blocks were measured rather than taken from the memo.
     std::size_t measured() const { return measured_; }
 
+    std::size_t keptBytes() const { return keptBytes_; }
+
 private:
     struct Kept {
         Block block;  // what the widths follow; its place and width left out
         IntrinsicWidths widths;
     };
     std::unordered_map<std::string, std::vector<Kept>> kept_;  // by the block's text
-    std::size_t count_ = 0;
+    std::size_t keptBytes_ = 0;
     std::size_t measured_ = 0;
-    std::size_t limit_;
-    std::size_t textLimit_;
+    std::size_t budget_;
 };
 
 }  // namespace engine

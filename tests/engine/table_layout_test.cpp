@@ -225,6 +225,14 @@ TEST(TableLayoutTest, ABlockMeasuredAgainTakesItsWidthsFromTheMemo) {
         EXPECT_TRUE(same(memo.measure(context, laid.layout, changed), widths)) << change.what;
         EXPECT_EQ(memo.measured(), measured) << change.what;
     }
+    EXPECT_LE(memo.keptBytes(), engine::BlockWidthMemo::kDefaultBudget);
+    // Past its budget it keeps nothing more: the block is measured each time.
+    engine::BlockWidthMemo full(1);
+    for (int time = 0; time < 2; ++time) {
+        EXPECT_TRUE(same(full.measure(context, laid.layout, base), plain));
+    }
+    EXPECT_EQ(full.measured(), 2u);
+    EXPECT_EQ(full.keptBytes(), 0u);
 }
 
 TEST(TableLayoutTest, ColumnsFollowTheirMeasuredWords) {
