@@ -1,17 +1,18 @@
 #include "engine/image_decoder.h"
 
 #include <cairo.h>
-#include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "engine/image_scaler.h"
 #include "engine/image_size.h"
 #include "engine/mapped_surface.h"
 #include "engine/svg_cost.h"
+#include "engine/svg_librsvg.h"
+#include "engine/svg_plain.h"
 #include "engine/webp_image.h"
-#include "platform/base/shared_library.h"
 #include "platform/gdi/image_codec.h"
 
 namespace engine {
@@ -20,30 +21,6 @@ namespace {
 
 // Screens are small: a box larger than this is a layout fault, not something to allocate.
 constexpr int kMaxBoxSide = 8192;
-
-// librsvg is loaded when the first SVG is met: linked in, it added 25 ms to the start of every
-// process that uses the engine, for pictures few books have.
-struct Rsvg {
-    decltype(&rsvg_handle_new_from_data) newFromData;
-    decltype(&rsvg_handle_set_dpi) setDpi;
-    decltype(&rsvg_handle_get_intrinsic_size_in_pixels) sizeInPixels;
-    decltype(&rsvg_handle_get_intrinsic_dimensions) dimensions;
-    decltype(&rsvg_handle_render_document) renderDocument;
-};
-
-const Rsvg* LoadRsvg() {
-    static const Rsvg* loaded = []() -> const Rsvg* {
-        static platform::SharedLibrary library({"librsvg-2.so.2"});
-        static Rsvg api;
-        library.bind(api.newFromData, "rsvg_handle_new_from_data");
-        library.bind(api.setDpi, "rsvg_handle_set_dpi");
-        library.bind(api.sizeInPixels, "rsvg_handle_get_intrinsic_size_in_pixels");
-        library.bind(api.dimensions, "rsvg_handle_get_intrinsic_dimensions");
-        library.bind(api.renderDocument, "rsvg_handle_render_document");
-        return library.usable() ? &api : nullptr;
-    }();
-    return loaded;
-}
 
 std::string_view SkipSpaceAndMarkup(std::string_view bytes) {
     std::size_t i = 0;
@@ -67,52 +44,13 @@ std::string_view SkipSpaceAndMarkup(std::string_view bytes) {
     return bytes.substr(i);
 }
 
-RsvgHandle* OpenSvg(std::string_view bytes, std::string* error) {
-    const Rsvg* rsvg = LoadRsvg();
-    if (!rsvg) {
-        if (error) {
-            *error = "SVG pictures cannot be read here (librsvg is missing)";
-        }
-        return nullptr;
-    }
-    GError* gerror = nullptr;
-    // No base file: references to other files inside the picture are never followed.
-    RsvgHandle* handle =
-        rsvg->newFromData(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &gerror);
-    if (!handle) {
-        if (error) {
-            *error = gerror ? gerror->message : "unreadable SVG";
-        }
-        if (gerror) {
-            g_error_free(gerror);
-        }
-    }
-    return handle;
-}
-
 std::optional<std::pair<float, float>> SvgSize(std::string_view bytes) {
     if (SvgTooCostly(bytes)) {
         return std::nullopt;
     }
-    RsvgHandle* handle = OpenSvg(bytes, nullptr);
-    if (!handle) {
-        return std::nullopt;
-    }
-    LoadRsvg()->setDpi(handle, 96.0);
-    std::optional<std::pair<float, float>> size;
-    gdouble width = 0, height = 0;
-    if (LoadRsvg()->sizeInPixels(handle, &width, &height) && width > 0 && height > 0) {
-        size = std::make_pair(static_cast<float>(width), static_cast<float>(height));
-    } else {
-        gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
-        RsvgLength w, h;
-        RsvgRectangle box;
-        LoadRsvg()->dimensions(handle, &hasWidth, &w, &hasHeight, &h, &hasViewBox, &box);
-        if (hasViewBox && box.width > 0 && box.height > 0) {
-            size = std::make_pair(static_cast<float>(box.width), static_cast<float>(box.height));
-        }
-    }
-    g_object_unref(handle);
+    // A plain picture's size is read without loading librsvg, which may never be needed.
+    std::unique_ptr<PlainSvg> plain = ReadPlainSvg(bytes);
+    auto size = plain ? plain->size() : LibrsvgPictureSize(bytes);
     if (size && (size->first > kMaxBoxSide * 4 || size->second > kMaxBoxSide * 4)) {
         float scale = kMaxBoxSide * 4 / std::max(size->first, size->second);
         size->first *= scale;
@@ -135,28 +73,21 @@ cairo_surface_t* RenderSvg(std::string_view bytes, int width, int height, std::s
         *error = "SVG picture too complex to draw";
         return nullptr;
     }
-    RsvgHandle* handle = OpenSvg(bytes, error);
-    if (!handle) {
-        return nullptr;
-    }
-    LoadRsvg()->setDpi(handle, 96.0);
+    std::unique_ptr<PlainSvg> plain = ReadPlainSvg(bytes);
     cairo_surface_t* surface = NewSurface(width, height);
     if (!surface) {
-        g_object_unref(handle);
         *error = "out of memory";
         return nullptr;
     }
     cairo_t* cr = cairo_create(surface);
-    RsvgRectangle viewport{0, 0, static_cast<double>(width), static_cast<double>(height)};
-    GError* gerror = nullptr;
-    bool drawn = LoadRsvg()->renderDocument(handle, cr, &viewport, &gerror);
+    bool drawn = true;
+    if (plain) {
+        plain->paint(cr, width, height);
+    } else {
+        drawn = DrawWithLibrsvg(bytes, cr, width, height, error);
+    }
     cairo_destroy(cr);
-    g_object_unref(handle);
     if (!drawn) {
-        *error = gerror ? gerror->message : "unreadable SVG";
-        if (gerror) {
-            g_error_free(gerror);
-        }
         cairo_surface_destroy(surface);
         return nullptr;
     }

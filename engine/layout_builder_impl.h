@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/block_width_memo.h"
 #include "engine/generated_content.h"
 #include "engine/layout_builder.h"
 #include "engine/line_breaker.h"
@@ -418,7 +419,8 @@ private:
     TextContext& context_;
     const Dom& dom_;
     const StyleResolver& resolver_;
-    StyleMemo styles_;  // of the elements walked again
+    StyleMemo styles_;            // of the elements walked again
+    BlockWidthMemo blockWidths_;  // of the blocks of cells measured again
     const ImageSizer& imageSizer_;
     LayoutParams params_;
     ItemLayout item_;

@@ -162,7 +162,7 @@ void LayoutBuilder::countLinesBesideCap(float top) {
 }
 
 void LayoutBuilder::measureOpenBlock() {
-    const IntrinsicWidths widths = MeasureBlock(context_, item_, block_);
+    const IntrinsicWidths widths = blockWidths_.measure(context_, item_, block_);
     const float start = block_.x - measuring_->origin;
     measuring_->widths.min =
         std::max(measuring_->widths.min, start + widths.min + measuring_->rightInset);

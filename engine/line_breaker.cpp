@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "engine/font_extents.h"
 #include "engine/quick_itemize.h"
@@ -243,9 +244,16 @@ bool LatinBreaks(const std::string& text, const std::vector<std::uint32_t>& char
     return true;
 }
 
+// A shaped item. Its glyphs are copied into the paragraph's arrays and Pango's item and glyph
+// string let go of at once: a paragraph of many short runs (100,000 links) held 300 bytes of
+// them a run until its lines were placed.
 struct Shaped {
+    int offset = 0, length = 0;  // bytes of the paragraph
+    int level = 0;               // bidi embedding level
+    PangoFont* font = nullptr;   // held by the breaker's metrics
+    std::uint32_t firstGlyph = 0, glyphCount = 0;
+    // Kept only for an item holding a soft hyphen, whose hyphen is shaped in its analysis.
     PangoItem* item = nullptr;
-    PangoGlyphString* glyphs = nullptr;
     PangoGlyphString* hyphen = nullptr;  // what a soft hyphen ending a line shows, when asked
     float ascent = 0, descent = 0;
     std::uint32_t color = 0;
@@ -296,7 +304,7 @@ Side SideOf(const Block& block, bool lastOfParagraph) {
 void ReorderVisually(std::vector<Slice>& slices) {
     int highest = 0, lowestOdd = 256;
     for (const Slice& slice : slices) {
-        int level = slice.shaped->item->analysis.level;
+        int level = slice.shaped->level;
         highest = std::max(highest, level);
         if (level & 1) {
             lowestOdd = std::min(lowestOdd, level);
@@ -304,12 +312,12 @@ void ReorderVisually(std::vector<Slice>& slices) {
     }
     for (int level = highest; level >= lowestOdd; --level) {
         for (std::size_t i = 0; i < slices.size();) {
-            if (slices[i].shaped->item->analysis.level < level) {
+            if (slices[i].shaped->level < level) {
                 ++i;
                 continue;
             }
             std::size_t j = i;
-            while (j < slices.size() && slices[j].shaped->item->analysis.level >= level) {
+            while (j < slices.size() && slices[j].shaped->level >= level) {
                 ++j;
             }
             std::reverse(slices.begin() + static_cast<std::ptrdiff_t>(i),
@@ -353,15 +361,15 @@ public:
 
     ~ParagraphBreaker() {
         for (Shaped& s : shaped_) {
-            pango_glyph_string_free(s.glyphs);
             if (s.hyphen) {
                 pango_glyph_string_free(s.hyphen);
             }
-            pango_item_free(s.item);
+            if (s.item) {
+                pango_item_free(s.item);
+            }
         }
-        g_list_free(items_);
-        if (attributes_) {
-            pango_attr_list_unref(attributes_);
+        for (const auto& [font, extents] : metrics_) {
+            g_object_unref(font);
         }
     }
 
@@ -441,60 +449,84 @@ private:
     // Itemizes and shapes the text; every character gets its width.
     void shapeItems() {
         PangoContext* pango = context_.pango();
-        attributes_ = Attributes(layout_, block_);
-        if (latin_ && !block_.rtl && context_.quickItemizer()) {
-            items_ = context_.quickItemizer()->itemize(pango, text_, attributes_);
-        }
-        if (!items_) {
-            items_ = pango_itemize_with_base_dir(
-                pango, block_.rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR, text_.data(), 0,
-                length_, attributes_, nullptr);
-        }
+        PangoAttrList* attributes = Attributes(layout_, block_);
         flags_ = pango_context_get_round_glyph_positions(pango) ? PANGO_SHAPE_ROUND_POSITIONS
                                                                 : PANGO_SHAPE_NONE;
         widths_.assign(chars_, 0);
-        for (GList* node = items_; node; node = node->next) {
-            Shaped s;
-            s.item = static_cast<PangoItem*>(node->data);
-            s.glyphs = pango_glyph_string_new();
-            shapeItem(s);
-            takeWidths(s);
-            takeMetrics(s);
-            takeAttributes(s);
-            shaped_.push_back(s);
+        shaped_.reserve(block_.runs.size() + 1);
+        glyphInfos_.reserve(static_cast<std::size_t>(chars_));
+        glyphClusters_.reserve(static_cast<std::size_t>(chars_));
+        PangoGlyphString* glyphs = pango_glyph_string_new();
+        auto take = [&](PangoItem* item) { takeItem(item, glyphs); };
+        const bool quick = latin_ && !block_.rtl && context_.quickItemizer() &&
+                           context_.quickItemizer()->itemize(pango, text_, attributes, take);
+        if (!quick) {
+            GList* items = pango_itemize_with_base_dir(
+                pango, block_.rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR, text_.data(), 0,
+                length_, attributes, nullptr);
+            for (GList* node = items; node; node = node->next) {
+                take(static_cast<PangoItem*>(node->data));
+            }
+            g_list_free(items);
         }
+        pango_glyph_string_free(glyphs);
+        pango_attr_list_unref(attributes);
     }
 
-    void shapeItem(Shaped& s) {
-        const PangoItem* item = s.item;
+    // Shapes an item in `glyphs` and keeps what the lines need of it.
+    void takeItem(PangoItem* item, PangoGlyphString* glyphs) {
+        shapeItem(item, glyphs);
+        Shaped s;
+        s.offset = item->offset;
+        s.length = item->length;
+        s.level = item->analysis.level;
+        s.font = item->analysis.font;
+        s.firstGlyph = static_cast<std::uint32_t>(glyphInfos_.size());
+        s.glyphCount = static_cast<std::uint32_t>(glyphs->num_glyphs);
+        glyphInfos_.insert(glyphInfos_.end(), glyphs->glyphs, glyphs->glyphs + glyphs->num_glyphs);
+        glyphClusters_.insert(glyphClusters_.end(), glyphs->log_clusters,
+                              glyphs->log_clusters + glyphs->num_glyphs);
+        takeWidths(item, glyphs);
+        takeMetrics(s);
+        takeAttributes(item, s);
+        if (std::string_view(text_).substr(s.offset, s.length).find("\xC2\xAD") !=
+            std::string_view::npos) {
+            s.item = item;
+        } else {
+            pango_item_free(item);
+        }
+        shaped_.push_back(s);
+    }
+
+    void shapeItem(const PangoItem* item, PangoGlyphString* glyphs) {
         ShapeCache* cache = context_.shapeCache();
         if (cache && latin_ && ShapeCache::Suits(item)) {
-            cache->shape(text_.data(), length_, item, flags_, s.glyphs);
+            cache->shape(text_.data(), length_, item, flags_, glyphs);
         } else {
             pango_shape_with_flags(text_.data() + item->offset, item->length, text_.data(), length_,
-                                   &item->analysis, s.glyphs, static_cast<PangoShapeFlags>(flags_));
+                                   &item->analysis, glyphs, static_cast<PangoShapeFlags>(flags_));
         }
         if (spaced_) {
             // Letter spacing widens each cluster; widths, breaks and painting all see it.
-            for (int g = 0; g < s.glyphs->num_glyphs; ++g) {
-                PangoGlyphInfo& glyph = s.glyphs->glyphs[g];
-                std::uint32_t c = charOfByte_[item->offset + s.glyphs->log_clusters[g]];
+            for (int g = 0; g < glyphs->num_glyphs; ++g) {
+                PangoGlyphInfo& glyph = glyphs->glyphs[g];
+                std::uint32_t c = charOfByte_[item->offset + glyphs->log_clusters[g]];
                 if (glyph.attr.is_cluster_start && c < spacingOf_.size() && spacingOf_[c] != 0) {
                     glyph.geometry.width += ToPangoUnits(spacingOf_[c]);
                 }
             }
         }
         if (!leadOf_.empty()) {
-            for (int g = 0; g < s.glyphs->num_glyphs; ++g) {
-                PangoGlyphInfo& glyph = s.glyphs->glyphs[g];
-                std::uint32_t c = charOfByte_[item->offset + s.glyphs->log_clusters[g]];
+            for (int g = 0; g < glyphs->num_glyphs; ++g) {
+                PangoGlyphInfo& glyph = glyphs->glyphs[g];
+                std::uint32_t c = charOfByte_[item->offset + glyphs->log_clusters[g]];
                 if (glyph.attr.is_cluster_start && leadOf_[c] != 0) {
                     const int lead = ToPangoUnits(leadOf_[c]);
                     glyph.geometry.x_offset += lead;
                     glyph.geometry.width += lead;
                 }
                 const bool lastOfCluster =
-                    g + 1 == s.glyphs->num_glyphs || s.glyphs->glyphs[g + 1].attr.is_cluster_start;
+                    g + 1 == glyphs->num_glyphs || glyphs->glyphs[g + 1].attr.is_cluster_start;
                 if (lastOfCluster && trailOf_[c] != 0) {
                     glyph.geometry.width += ToPangoUnits(trailOf_[c]);
                 }
@@ -502,10 +534,9 @@ private:
         }
     }
 
-    void takeWidths(const Shaped& s) {
-        const PangoItem* item = s.item;
+    void takeWidths(const PangoItem* item, PangoGlyphString* glyphs) {
         std::vector<int> logical(item->num_chars);
-        pango_glyph_string_get_logical_widths(s.glyphs, text_.data() + item->offset, item->length,
+        pango_glyph_string_get_logical_widths(glyphs, text_.data() + item->offset, item->length,
                                               item->analysis.level, logical.data());
         std::uint32_t first = charOfByte_[item->offset];
         for (int k = 0; k < item->num_chars && first + k < widths_.size(); ++k) {
@@ -515,19 +546,20 @@ private:
     }
 
     void takeMetrics(Shaped& s) {
-        PangoFont* font = s.item->analysis.font;
+        PangoFont* font = s.font;
         auto it = metrics_.find(font);
         if (it == metrics_.end()) {
-            it = metrics_.emplace(font, AscentAndDescent(font)).first;
+            // Held while the paragraph's items are let go of.
+            it = metrics_.emplace(PANGO_FONT(g_object_ref(font)), AscentAndDescent(font)).first;
         }
         s.ascent = it->second.ascent;
         s.descent = it->second.descent;
     }
 
     // The colour and decorations the item's attributes give it.
-    void takeAttributes(Shaped& s) const {
+    void takeAttributes(const PangoItem* item, Shaped& s) const {
         s.color = block_.color;
-        for (GSList* a = s.item->analysis.extra_attrs; a; a = a->next) {
+        for (GSList* a = item->analysis.extra_attrs; a; a = a->next) {
             auto* attribute = static_cast<PangoAttribute*>(a->data);
             switch (attribute->klass->type) {
                 case PANGO_ATTR_FOREGROUND: {
@@ -561,13 +593,13 @@ private:
     const PangoGlyphString* hyphenAt(int c) {
         auto found = std::upper_bound(shaped_.begin(), shaped_.end(), charByte_[c],
                                       [](std::uint32_t byte, const Shaped& s) {
-                                          return byte < static_cast<std::uint32_t>(s.item->offset);
+                                          return byte < static_cast<std::uint32_t>(s.offset);
                                       });
         if (found == shaped_.begin()) {
             return nullptr;
         }
         Shaped& s = *(found - 1);
-        if (!s.hyphen) {
+        if (!s.hyphen && s.item) {
             PangoAnalysis analysis = s.item->analysis;
             analysis.flags |= PANGO_ANALYSIS_FLAG_NEED_HYPHEN;
             s.hyphen = pango_glyph_string_new();
@@ -744,17 +776,16 @@ private:
         // at, so that a paragraph of many short items costs as much as its lines.
         auto first = std::upper_bound(shaped_.begin(), shaped_.end(), line.startByte,
                                       [](std::uint32_t byte, const Shaped& s) {
-                                          return byte < static_cast<std::uint32_t>(s.item->offset);
+                                          return byte < static_cast<std::uint32_t>(s.offset);
                                       });
         if (first != shaped_.begin()) {
             --first;
         }
         for (auto it = first;
-             it != shaped_.end() && static_cast<std::uint32_t>(it->item->offset) < line.endByte;
-             ++it) {
+             it != shaped_.end() && static_cast<std::uint32_t>(it->offset) < line.endByte; ++it) {
             const Shaped& s = *it;
-            auto begin = std::max<std::uint32_t>(line.startByte, s.item->offset);
-            auto stop = std::min<std::uint32_t>(line.endByte, s.item->offset + s.item->length);
+            auto begin = std::max<std::uint32_t>(line.startByte, s.offset);
+            auto stop = std::min<std::uint32_t>(line.endByte, s.offset + s.length);
             if (begin < stop) {
                 slices.push_back({&s, begin, stop});
                 line.ascent = std::max(line.ascent, s.ascent);
@@ -794,11 +825,13 @@ private:
             x += at.tailShift;
         }
         const Shaped& s = *slice.shaped;
-        const PangoGlyphString* glyphs = s.glyphs;
+        const PangoGlyphInfo* infos = glyphInfos_.data() + s.firstGlyph;
+        const int* clusters = glyphClusters_.data() + s.firstGlyph;
+        const int glyphCount = static_cast<int>(s.glyphCount);
         GlyphSink* sink = sink_;
         GlyphRun run;
         if (sink) {
-            run.font = sink->fontIndex(s.item->analysis.font);
+            run.font = sink->fontIndex(s.font);
             run.color = s.color;
             run.rise = s.rise;
             run.first = static_cast<std::uint32_t>(sink->glyphs->size());
@@ -840,17 +873,16 @@ private:
         int previousCluster = -1;
         // Left-to-right glyphs follow their clusters: start at the slice's first.
         int firstGlyph = 0;
-        if (!(s.item->analysis.level & 1)) {
-            const int* clusters = glyphs->log_clusters;
-            int wanted = static_cast<int>(slice.start - s.item->offset);
+        if (!(s.level & 1)) {
+            int wanted = static_cast<int>(slice.start - s.offset);
             firstGlyph = static_cast<int>(
-                std::lower_bound(clusters, clusters + glyphs->num_glyphs, wanted) - clusters);
+                std::lower_bound(clusters, clusters + glyphCount, wanted) - clusters);
         }
-        for (int g = firstGlyph; g < glyphs->num_glyphs; ++g) {
-            const PangoGlyphInfo& info = glyphs->glyphs[g];
-            std::uint32_t byte = s.item->offset + glyphs->log_clusters[g];
+        for (int g = firstGlyph; g < glyphCount; ++g) {
+            const PangoGlyphInfo& info = infos[g];
+            std::uint32_t byte = s.offset + clusters[g];
             if (byte < slice.start || byte >= slice.end) {
-                if (!(s.item->analysis.level & 1) && byte >= slice.end) {
+                if (!(s.level & 1) && byte >= slice.end) {
                     break;
                 }
                 continue;
@@ -859,8 +891,8 @@ private:
             if (static_cast<int>(c) >= at.trimmed) {
                 continue;  // hanging spaces are not drawn
             }
-            bool clusterStart = glyphs->log_clusters[g] != previousCluster;
-            previousCluster = glyphs->log_clusters[g];
+            bool clusterStart = clusters[g] != previousCluster;
+            previousCluster = clusters[g];
             float before = x;
             const InlineRun* box = boxOf_[c];
             if (box) {
@@ -929,10 +961,10 @@ private:
     std::vector<float> spacingOf_;
     bool spaced_ = false;
     std::vector<float> leadOf_, trailOf_;
-    PangoAttrList* attributes_ = nullptr;
-    GList* items_ = nullptr;
     int flags_ = PANGO_SHAPE_NONE;
     std::vector<Shaped> shaped_;
+    std::vector<PangoGlyphInfo> glyphInfos_;  // of every item, in the items' order
+    std::vector<int> glyphClusters_;
     std::vector<float> widths_;
     std::map<PangoFont*, FontExtents> metrics_;
 };

@@ -183,22 +183,31 @@ bool QuickItemizer::covers(const Font& font, unsigned c) {
            font.coversPunctuation[c - kPunctuationFirst];
 }
 
-GList* QuickItemizer::itemize(PangoContext* context, std::string_view text,
-                              PangoAttrList* attributes) {
+bool QuickItemizer::itemize(PangoContext* context, std::string_view text, PangoAttrList* attributes,
+                            const std::function<void(PangoItem*)>& take) {
     if (text.empty() || !Decode(text, characters_)) {
-        return nullptr;
+        return false;
     }
     const Classes& classes = CharacterClasses();
     bool latin = false;
     for (unsigned c : characters_) {
         const std::uint8_t flags = classes.of(c);
         if (!(flags & kPlain)) {
-            return nullptr;
+            return false;
         }
         latin = latin || (flags & kLatin);
     }
     // Common characters (digits, punctuation) take the script of the letters around them.
     const PangoScript script = latin ? PANGO_SCRIPT_LATIN : PANGO_SCRIPT_COMMON;
+    // Every stretch is looked at before the first item is handed over: then all can be.
+    return walkStretches(context, text, attributes, script, nullptr) &&
+           walkStretches(context, text, attributes, script, &take);
+}
+
+bool QuickItemizer::walkStretches(PangoContext* context, std::string_view text,
+                                  PangoAttrList* attributes, int script,
+                                  const std::function<void(PangoItem*)>* take) {
+    const Classes& classes = CharacterClasses();
     const PangoGravity gravity = pango_context_get_gravity(context);
     const PangoFontDescription* base = pango_context_get_font_description(context);
     // The context's own language, else the process's (what the itemizer takes).
@@ -207,7 +216,6 @@ GList* QuickItemizer::itemize(PangoContext* context, std::string_view text,
         contextLanguage = pango_language_get_default();
     }
 
-    GList* items = nullptr;
     bool plain = true;
     std::size_t character = 0;  // of the range's start
     PangoAttrIterator* iterator = pango_attr_list_get_iterator(attributes);
@@ -221,8 +229,9 @@ GList* QuickItemizer::itemize(PangoContext* context, std::string_view text,
         PangoFontDescription* description = pango_font_description_copy_static(base);
         PangoLanguage* language = nullptr;
         GSList* extra = nullptr;
-        pango_attr_iterator_get_font(iterator, description, &language, &extra);
-        language = DerivedLanguage(language ? language : contextLanguage, script);
+        pango_attr_iterator_get_font(iterator, description, &language, take ? &extra : nullptr);
+        language = DerivedLanguage(language ? language : contextLanguage,
+                                   static_cast<PangoScript>(script));
         pango_font_description_set_gravity(description, gravity);
         const Font* font = fontFor(context, description, language);
         pango_font_description_free(description);
@@ -247,25 +256,23 @@ GList* QuickItemizer::itemize(PangoContext* context, std::string_view text,
             g_slist_free_full(extra, reinterpret_cast<GDestroyNotify>(pango_attribute_destroy));
             break;
         }
-        PangoItem* item = pango_item_new();
-        item->offset = start;
-        item->length = end - start;
-        item->num_chars = static_cast<int>(character - first);
-        item->analysis.font = PANGO_FONT(g_object_ref(font->font));
-        item->analysis.level = 0;
-        item->analysis.gravity = static_cast<guint8>(gravity);
-        item->analysis.flags = 0;
-        item->analysis.script = static_cast<guint8>(script);
-        item->analysis.language = language;
-        item->analysis.extra_attrs = extra;
-        items = g_list_prepend(items, item);
+        if (take) {
+            PangoItem* item = pango_item_new();
+            item->offset = start;
+            item->length = end - start;
+            item->num_chars = static_cast<int>(character - first);
+            item->analysis.font = PANGO_FONT(g_object_ref(font->font));
+            item->analysis.level = 0;
+            item->analysis.gravity = static_cast<guint8>(gravity);
+            item->analysis.flags = 0;
+            item->analysis.script = static_cast<guint8>(script);
+            item->analysis.language = language;
+            item->analysis.extra_attrs = extra;
+            (*take)(item);
+        }
     } while (pango_attr_iterator_next(iterator));
     pango_attr_iterator_destroy(iterator);
-    if (!plain) {
-        g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
-        return nullptr;
-    }
-    return g_list_reverse(items);
+    return plain;
 }
 
 }  // namespace engine

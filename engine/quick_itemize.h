@@ -9,6 +9,7 @@
 // any other text the caller asks Pango.
 
 #include <bitset>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -17,7 +18,7 @@ typedef struct _PangoAttrList PangoAttrList;
 typedef struct _PangoFont PangoFont;
 typedef struct _PangoFontDescription PangoFontDescription;
 typedef struct _PangoLanguage PangoLanguage;
-typedef struct _GList GList;
+typedef struct _PangoItem PangoItem;
 
 namespace engine {
 
@@ -29,10 +30,13 @@ public:
     QuickItemizer(const QuickItemizer&) = delete;
     QuickItemizer& operator=(const QuickItemizer&) = delete;
 
-    // Pango items (freed with pango_item_free) of `text` under `attributes`, as
-    // pango_itemize_with_base_dir makes them for a left-to-right paragraph; null when the text
-    // needs Pango's own analysis.
-    GList* itemize(PangoContext* context, std::string_view text, PangoAttrList* attributes);
+    // Hands `take` the Pango items of `text` under `attributes` (it frees them with
+    // pango_item_free), one at a time in the text's order, as pango_itemize_with_base_dir makes
+    // them for a left-to-right paragraph; false, with none handed over, when the text needs
+    // Pango's own analysis. One at a time: a paragraph of many short runs (100,000 links) held
+    // a few hundred bytes of them a run at once.
+    bool itemize(PangoContext* context, std::string_view text, PangoAttrList* attributes,
+                 const std::function<void(PangoItem*)>& take);
 
     // Forgets the fonts (the font map let them go: fonts were added).
     void clear();
@@ -49,6 +53,10 @@ private:
     const Font* fontFor(PangoContext* context, const PangoFontDescription* description,
                         PangoLanguage* language);
     static bool covers(const Font& font, unsigned character);
+    // Goes over the stretches of equal attributes: false at the first that is not for this
+    // path; with `take`, each becomes an item handed to it.
+    bool walkStretches(PangoContext* context, std::string_view text, PangoAttrList* attributes,
+                       int script, const std::function<void(PangoItem*)>* take);
 
     std::vector<Font> fonts_;
     std::vector<unsigned> characters_;  // of the text being itemized

@@ -273,6 +273,20 @@ void EmbedIn(xmlNodePtr node, const SvgPictureReader& read, std::size_t& budget)
     }
 }
 
+// Whether an <image> or <feImage> start tag may be in the markup (with a prefix or without):
+// text that only speaks of images does not count.
+bool MayHoldPictureElements(std::string_view svg) {
+    for (std::string_view name : {std::string_view("image"), std::string_view("feImage")}) {
+        for (std::size_t at = svg.find(name); at != std::string_view::npos;
+             at = svg.find(name, at + 1)) {
+            if (at > 0 && (svg[at - 1] == '<' || svg[at - 1] == ':')) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string StandaloneSvg(xmlNodePtr svg, bool fromHtml) {
@@ -280,6 +294,10 @@ std::string StandaloneSvg(xmlNodePtr svg, bool fromHtml) {
 }
 
 std::string EmbedSvgPictures(std::string_view svg, const SvgPictureReader& read) {
+    // Most pictures name none: a page of text need not be parsed and written again.
+    if (!MayHoldPictureElements(svg)) {
+        return std::string(svg);
+    }
     xmlDocPtr doc = xmlReadMemory(
         svg.data(), static_cast<int>(std::min<std::size_t>(svg.size(), 0x7FFFFFFF)), "picture.svg",
         nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);

@@ -23,7 +23,8 @@ using SvgPictureReader = std::function<bool(const std::string& reference, std::s
 
 // The picture with each <image> and <feImage> that refers to a file replaced by the file's
 // bytes as a data URL, or left without a reference when `read` refuses it; at most
-// `kMaxEmbeddedPictureBytes` are embedded in one picture. Malformed markup is returned as it is.
+// `kMaxEmbeddedPictureBytes` are embedded in one picture. Malformed markup, and markup that
+// cannot name a picture, is returned as it is.
 inline constexpr std::size_t kMaxEmbeddedPictureBytes = 16u << 20;
 std::string EmbedSvgPictures(std::string_view svg, const SvgPictureReader& read);
 

@@ -89,6 +89,17 @@ void FreeItems(GList* items) {
     g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
 }
 
+// The items the quick itemizer hands over, in a list as Pango's itemizer gives them; null when
+// it handed none.
+GList* QuickItems(engine::QuickItemizer& quick, PangoContext* pango, const std::string& text,
+                  PangoAttrList* attributes) {
+    GList* items = nullptr;
+    const bool made = quick.itemize(pango, text, attributes,
+                                    [&](PangoItem* item) { items = g_list_prepend(items, item); });
+    EXPECT_EQ(made, items != nullptr);
+    return g_list_reverse(items);
+}
+
 TEST(QuickItemize, MakesPangosItemsForPlainLatinText) {
     const std::string moby = "Call me Ishmael. Some years ago\xE2\x80\x94never mind how long";
     const struct {
@@ -127,7 +138,7 @@ TEST(QuickItemize, MakesPangosItemsForPlainLatinText) {
         PangoAttrList* attributes = Attributes(c.text, c.spans);
         // Twice: the second time the fonts are remembered.
         for (int pass = 0; pass < 2; ++pass) {
-            GList* made = quick.itemize(pango, c.text, attributes);
+            GList* made = QuickItems(quick, pango, c.text, attributes);
             ASSERT_NE(made, nullptr);
             GList* expected =
                 pango_itemize_with_base_dir(pango, PANGO_DIRECTION_LTR, c.text.data(), 0,
@@ -157,14 +168,18 @@ TEST(QuickItemize, LeavesOtherTextToPango) {
     for (const char* text : others) {
         SCOPED_TRACE(text);
         PangoAttrList* attributes = Attributes(text, {});
-        EXPECT_EQ(quick.itemize(context.pango(), text, attributes), nullptr);
+        EXPECT_EQ(QuickItems(quick, context.pango(), text, attributes), nullptr);
         pango_attr_list_unref(attributes);
     }
-    // Attributes that change in the middle of a character.
-    const std::string split = "caf\xC3\xA9";
-    PangoAttrList* attributes = Attributes(split, {{0, 4, Span::Colour}});
-    EXPECT_EQ(quick.itemize(context.pango(), split, attributes), nullptr);
-    pango_attr_list_unref(attributes);
+    // Attributes that change in the middle of a character, at the start or after stretches
+    // that could be items: none is handed over.
+    const std::string split = "abc caf\xC3\xA9";
+    for (const std::vector<Span>& spans : std::vector<std::vector<Span>>{
+             {{0, 8, Span::Colour}}, {{0, 3, Span::Colour}, {3, 8, Span::Underline}}}) {
+        PangoAttrList* attributes = Attributes(split, spans);
+        EXPECT_EQ(QuickItems(quick, context.pango(), split, attributes), nullptr);
+        pango_attr_list_unref(attributes);
+    }
 }
 
 }  // namespace

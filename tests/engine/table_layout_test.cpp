@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "engine/block_width_memo.h"
 #include "engine/css.h"
 #include "engine/dom.h"
 #include "engine/layout_builder.h"
@@ -169,6 +171,68 @@ TEST(TableLayoutTest, MinAndMaxContentOfABlock) {
     const auto hyphenated = measure("<p>Incomprehen-</p>");
     EXPECT_GE(soft.min, hyphenated.max);
     EXPECT_LT(soft.min, longWord.max);
+}
+
+TEST(TableLayoutTest, ABlockMeasuredAgainTakesItsWidthsFromTheMemo) {
+    Laid laid("<p>Incomprehensibilities everywhere</p><p><b>Bold</b></p>", 600);
+    const engine::Block& base = laid.layout.blocks.at(0);
+    const engine::Block* bold = laid.block("Bold");
+    ASSERT_TRUE(bold);
+    engine::TextContext& context = tqtest::SharedTextContext();
+    engine::BlockWidthMemo memo;
+    auto same = [](engine::IntrinsicWidths a, engine::IntrinsicWidths b) {
+        return a.min == b.min && a.max == b.max;
+    };
+    const engine::IntrinsicWidths plain = memo.measure(context, laid.layout, base);
+    EXPECT_TRUE(same(plain, engine::MeasureBlock(context, laid.layout, base)));
+    // Elsewhere and in another width, the same block measures the same.
+    engine::Block moved = base;
+    moved.x += 37;
+    moved.width /= 3;
+    moved.align = engine::TextAlign::Center;
+    EXPECT_TRUE(same(memo.measure(context, laid.layout, moved), plain));
+    EXPECT_EQ(memo.measured(), 1u);
+    // A block of the same text that measures otherwise is measured, each change on its own.
+    struct Change {
+        const char* what;
+        std::function<void(engine::Block&)> make;
+    };
+    const Change changes[] = {
+        {"indent", [](engine::Block& b) { b.textIndent = 30; }},
+        {"no wrapping", [](engine::Block& b) { b.whiteSpace = engine::WhiteSpace::NoWrap; }},
+        {"letter spacing", [](engine::Block& b) { b.runs.at(0).letterSpacing = 2; }},
+        {"font of a run", [&](engine::Block& b) { b.runs.at(0).font = bold->runs.at(0).font; }},
+        {"an inline box's side",
+         [](engine::Block& b) {
+             b.edges.push_back({0, 40, 0});
+         }},
+        {"its first line's own text",
+         [&](engine::Block& b) {
+             b.firstLineText = b.text;
+             b.firstLineRuns = b.runs;
+             b.firstLineRuns.at(0).font = bold->runs.at(0).font;
+         }},
+    };
+    std::size_t measured = memo.measured();
+    for (const Change& change : changes) {
+        engine::Block changed = base;
+        change.make(changed);
+        const engine::IntrinsicWidths widths = memo.measure(context, laid.layout, changed);
+        EXPECT_TRUE(same(widths, engine::MeasureBlock(context, laid.layout, changed)))
+            << change.what;
+        EXPECT_FALSE(same(widths, plain)) << change.what;
+        EXPECT_EQ(memo.measured(), ++measured) << change.what;
+        EXPECT_TRUE(same(memo.measure(context, laid.layout, changed), widths)) << change.what;
+        EXPECT_EQ(memo.measured(), measured) << change.what;
+    }
+    EXPECT_LE(memo.keptBytes(), engine::BlockWidthMemo::kDefaultBudget);
+    // Past its budget it keeps nothing more: the block is measured each time.
+    engine::BlockWidthMemo full(1);
+    for (int time = 0; time < 2; ++time) {
+        EXPECT_TRUE(same(full.measure(context, laid.layout, base), plain));
+    }
+    EXPECT_EQ(full.measured(), 2u);
+    EXPECT_EQ(full.keptBytes(), 0u);
 }
 
 TEST(TableLayoutTest, ColumnsFollowTheirMeasuredWords) {

@@ -1,8 +1,9 @@
 // libFuzzer target: a book's pictures as the engine reads and draws them. The first byte picks
 // the box the picture is drawn into (1 to 64 pixels a side); the rest is the picture: PNG, JPEG
 // and GIF through the shared codec (header, streamed scaling, whole decoding), WebP through
-// libwebp, SVG counted for its cost, its pictures embedded and drawn through librsvg. Whatever
-// is drawn comes back at the box's size; nothing may crash, leak or read past the bytes.
+// libwebp, SVG counted for its cost, its pictures embedded and drawn by the engine when plain,
+// through librsvg otherwise. Whatever is drawn comes back at the box's size; nothing may crash,
+// leak or read past the bytes.
 
 #include <cairo.h>
 
