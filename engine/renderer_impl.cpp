@@ -34,6 +34,7 @@ RendererImpl::RendererImpl(std::shared_ptr<DocumentCore> core, EngineRendererCli
 RendererImpl::~RendererImpl() {
     // Items under way are finished (their files in the cache are whole); no other is begun.
     stopBackground();
+    picturesAhead_.drop();
     if (parser_.joinable()) {
         parser_.join();
     }
@@ -104,6 +105,7 @@ void RendererImpl::invalidateLayout() {
         anchor_ = ScreenStart(items_[current_.item], current_.item, current_.screen);
     }
     stopBackground();
+    picturesAhead_.drop();
     layoutValid_ = false;
     pagesKnown_ = false;
     screenValid_ = false;

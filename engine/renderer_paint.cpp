@@ -186,6 +186,7 @@ void RendererImpl::takePreparedCanvas() {
             cairo_surface_destroy(canvas_);
         }
         canvas_ = preparedCanvas_;
+        canvasWhite_ = true;
     } else {
         cairo_surface_destroy(preparedCanvas_);
     }
@@ -378,14 +379,22 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
                 images_->dropUnused();
             }
             paintedScreen_ = current_;
+            takePicturesAhead();
         }
         cairo_t* cr = cairo_create(canvas_);
         std::uint32_t background = 0xFFFFFF;
         if (laidOut && items_[current_.item].hasBackground) {
             background = items_[current_.item].background;
         }
-        SetColor(cr, background);
-        cairo_paint(cr);
+        // A canvas made on the side is white already: filling its megabyte again took 0.8 ms of
+        // the first screen.
+        const bool blank = canvasWhite_ && cairo_image_surface_get_width(canvas_) == width &&
+                           cairo_image_surface_get_height(canvas_) == height;
+        canvasWhite_ = false;
+        if (!blank || background != 0xFFFFFF) {
+            SetColor(cr, background);
+            cairo_paint(cr);
+        }
         if (laidOut) {
             cairo_translate(cr, -xMin, -yMin);
             cairo_matrix_t base, navigation;

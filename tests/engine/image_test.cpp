@@ -167,6 +167,61 @@ TEST(ImageTest, PicturesArePaintedAtTheirSizeOrScaledToFit) {
     }
 }
 
+// A reader shown the first screen before the rest is laid out has the pictures near the top of
+// that item decoded while its text waits for fonts: every screen paints as a client that waits
+// for the whole layout has it, a picture the first screen does not show (placed high in the
+// flow, pushed to the next screen) included, and an unreadable one warns once.
+TEST(ImageTest, PicturesDecodedBesideTheFirstScreensLayoutPaintAsWhenPainted) {
+    const std::string body =
+        "<div><img src=\"images/cover.png\" alt=\"\"/></div>"
+        "<p><img src=\"gone.png\" alt=\"Gone\"/> <img src=\"pic.svg\"/></p>"
+        "<div><img src=\"images/tall.png\"/></div><p>" +
+        enginetest::Words(200, "w") + "</p><p><img src=\"images/late.png\"/></p>";
+    const std::string book = enginetest::BuildBook(
+        {{"OEBPS/c1.xhtml", body}, {"OEBPS/c2.xhtml", "<p>" + enginetest::Words(50, "x") + "</p>"}},
+        {{"OEBPS/images/cover.png", SolidPng(600, 300, 0x00C000)},
+         {"OEBPS/images/tall.png", SolidPng(200, 360, 0xC00000)},
+         {"OEBPS/images/late.png", SolidPng(80, 40, 0x0000C0)},
+         {"OEBPS/pic.svg",
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50\" height=\"25\"><rect "
+          "width=\"50\" height=\"25\" fill=\"#ff00ff\"/></svg>"}});
+    auto screens = [&](bool background, std::vector<std::string>& warnings) {
+        tqrender::SimpleHost host;
+        host.backgroundLayout = background;
+        host.addResource(kUrl, "application/epub+zip", book);
+        EXPECT_TRUE(host.open(kUrl));
+        host.renderer()->setFontSize(16);
+        host.renderer()->setViewport(kWidth, kHeight, true);
+        std::vector<std::vector<unsigned char>> painted;
+        tqrender::BgrSurface surface(kWidth, kHeight);
+        do {
+            host.renderer()->paint(0, 0, kWidth, kHeight, &surface);
+            painted.push_back(surface.bytes());
+        } while (host.renderer()->nextScreen());
+        for (const std::string& error : host.documentErrors) {
+            if (error.find("W_IMAGE") != std::string::npos) {
+                warnings.push_back(error);
+            }
+        }
+        EXPECT_TRUE(host.renderErrors.empty());
+        return painted;
+    };
+    // Laid out afresh each time: the second opening would read the first one's layouts.
+    const std::uint64_t cacheLimit = engine::LayoutCacheLimit();
+    engine::SetLayoutCacheLimit(0);
+    std::vector<std::string> wholeWarnings, besideWarnings;
+    const auto whole = screens(false, wholeWarnings);
+    const auto beside = screens(true, besideWarnings);
+    engine::SetLayoutCacheLimit(cacheLimit);
+    ASSERT_GE(whole.size(), 4u);
+    ASSERT_EQ(beside.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_TRUE(beside[i] == whole[i]) << "screen " << i;
+    }
+    EXPECT_EQ(besideWarnings, wholeWarnings);
+    EXPECT_EQ(wholeWarnings.size(), 1u);
+}
+
 // Pictures and SVG documents of the spine are pages of their own: the picture scaled to the
 // screen's content box (up or down), keeping its shape and centred. A picture used to show as
 // its XHTML description, and an SVG page stood at its own size in the top left corner.
