@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,38 @@ TEST(ImageTest, PicturesDecodedBesideTheFirstScreensLayoutPaintAsWhenPainted) {
     }
     EXPECT_EQ(besideWarnings, wholeWarnings);
     EXPECT_EQ(wholeWarnings.size(), 1u);
+}
+
+// A screen makes only the fonts its text uses (a picture's page makes none): the screen painted
+// after it shows its text in every font it names, as when it is the first one painted.
+TEST(ImageTest, TheScreenAfterAPicturesPageShowsEveryFontOfItsText) {
+    const std::string book = enginetest::BuildBook(
+        {{"OEBPS/c1.xhtml",
+          "<div><img src=\"tall.png\"/></div><p>Plain <i>italic</i> <b>bold</b> "
+          "<code>mono</code> " +
+              enginetest::Words(30, "w") + "</p>"}},
+        {{"OEBPS/tall.png", SolidPng(300, 500, 0x00C000)}});
+    auto open = [&](tqrender::SimpleHost& host) {
+        host.addResource(kUrl, "application/epub+zip", book);
+        EXPECT_TRUE(host.open(kUrl));
+        host.renderer()->setFontSize(16);
+        host.renderer()->setViewport(kWidth, kHeight, true);
+    };
+    tqrender::BgrSurface surface(kWidth, kHeight);
+    tqrender::SimpleHost afterPicture;
+    open(afterPicture);
+    afterPicture.renderer()->paint(0, 0, kWidth, kHeight, &surface);
+    ASSERT_TRUE(afterPicture.renderer()->nextScreen());
+    afterPicture.renderer()->paint(0, 0, kWidth, kHeight, &surface);
+    const std::vector<unsigned char> text = surface.bytes();
+    tqrender::SimpleHost first;
+    open(first);
+    ASSERT_TRUE(first.renderer()->nextScreen());
+    first.renderer()->paint(0, 0, kWidth, kHeight, &surface);
+    EXPECT_TRUE(text == surface.bytes());
+    const auto dark =
+        std::count_if(text.begin(), text.end(), [](unsigned char b) { return b < 96; });
+    EXPECT_GT(dark, 500) << "the text is drawn";
 }
 
 // Pictures and SVG documents of the spine are pages of their own: the picture scaled to the
