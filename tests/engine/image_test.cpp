@@ -553,7 +553,8 @@ TEST(ImageTest, APicturesSizeInflatesOnlyItsHeaderOncePerBook) {
     for (int i = 0; i < 1000; ++i) {
         EXPECT_EQ(book.imageSize(0, "big.png"), std::make_pair(700.0f, 700.0f));
     }
-    EXPECT_LE(container.inflatedBytes() - before, 64u << 10);
+    // Its first bytes hold its size: no more is inflated.
+    EXPECT_LE(container.inflatedBytes() - before, 4u << 10);
     EXPECT_EQ(book.imageSize(0, "meta.jpg"), std::make_pair(64.0f, 48.0f));
     EXPECT_EQ(book.imageSize(0, "../OEBPS/p.svg"), std::make_pair(30.0f, 20.0f));
     EXPECT_FALSE(book.imageSize(0, "gone.png"));
