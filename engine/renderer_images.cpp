@@ -127,7 +127,8 @@ void RendererImpl::takePicturesAhead() {
         }
     }
     if (keys.empty()) {
-        picturesAhead_.drop();
+        // Not waited for: those decoded may be on the next screen painted, and the rest go with
+        // the layout.
         return;
     }
     if (!images_) {

@@ -156,7 +156,8 @@ private:
     // Decodes the pictures of item `itemIndex` that may be on its first screen (`screenHeight`
     // tall) as its layout places them, on a side thread.
     PictureWatch watchFirstScreenPictures(std::uint32_t itemIndex, float screenHeight);
-    // Takes the current screen's pictures decoded beside its layout into the picture cache.
+    // Takes the current screen's pictures decoded beside its layout into the picture cache
+    // (when it shows any: the others are dropped).
     void takePicturesAhead();
     // A picture at its box's size; null when it cannot be made.
     cairo_surface_t* decodePicture(std::uint32_t itemIndex, const ImageBox& image) const;

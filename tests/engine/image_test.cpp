@@ -170,23 +170,28 @@ TEST(ImageTest, PicturesArePaintedAtTheirSizeOrScaledToFit) {
 
 // A reader shown the first screen before the rest is laid out has the pictures near the top of
 // that item decoded while its text waits for fonts: every screen paints as a client that waits
-// for the whole layout has it, a picture the first screen does not show (placed high in the
-// flow, pushed to the next screen) included, and an unreadable one warns once.
+// for the whole layout has it, a picture placed high in the flow but pushed to the next screen
+// included, and an unreadable one warns once.
 TEST(ImageTest, PicturesDecodedBesideTheFirstScreensLayoutPaintAsWhenPainted) {
-    const std::string body =
-        "<div><img src=\"images/cover.png\" alt=\"\"/></div>"
-        "<p><img src=\"gone.png\" alt=\"Gone\"/> <img src=\"pic.svg\"/></p>"
-        "<div><img src=\"images/tall.png\"/></div><p>" +
-        enginetest::Words(200, "w") + "</p><p><img src=\"images/late.png\"/></p>";
-    const std::string book = enginetest::BuildBook(
-        {{"OEBPS/c1.xhtml", body}, {"OEBPS/c2.xhtml", "<p>" + enginetest::Words(50, "x") + "</p>"}},
-        {{"OEBPS/images/cover.png", SolidPng(600, 300, 0x00C000)},
-         {"OEBPS/images/tall.png", SolidPng(200, 360, 0xC00000)},
-         {"OEBPS/images/late.png", SolidPng(80, 40, 0x0000C0)},
-         {"OEBPS/pic.svg",
-          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50\" height=\"25\"><rect "
-          "width=\"50\" height=\"25\" fill=\"#ff00ff\"/></svg>"}});
-    auto screens = [&](bool background, std::vector<std::string>& warnings) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::size_t warnings;
+    };
+    const std::vector<Case> cases = {
+        {"a cover, an unreadable picture and an SVG on the first screen",
+         "<div><img src=\"images/cover.png\" alt=\"\"/></div>"
+         "<p><img src=\"gone.png\" alt=\"Gone\"/> <img src=\"pic.svg\"/></p>"
+         "<div><img src=\"images/tall.png\"/></div><p>" +
+             enginetest::Words(200, "w") + "</p><p><img src=\"images/late.png\"/></p>",
+         1},
+        {"text on the first screen, its picture pushed to the second",
+         "<p>" + enginetest::Words(120, "t") + "</p><div><img src=\"images/tall.png\"/></div><p>" +
+             enginetest::Words(100, "w") + "</p>",
+         0},
+    };
+    auto screens = [](const std::string& book, bool background,
+                      std::vector<std::string>& warnings) {
         tqrender::SimpleHost host;
         host.backgroundLayout = background;
         host.addResource(kUrl, "application/epub+zip", book);
@@ -210,17 +215,29 @@ TEST(ImageTest, PicturesDecodedBesideTheFirstScreensLayoutPaintAsWhenPainted) {
     // Laid out afresh each time: the second opening would read the first one's layouts.
     const std::uint64_t cacheLimit = engine::LayoutCacheLimit();
     engine::SetLayoutCacheLimit(0);
-    std::vector<std::string> wholeWarnings, besideWarnings;
-    const auto whole = screens(false, wholeWarnings);
-    const auto beside = screens(true, besideWarnings);
-    engine::SetLayoutCacheLimit(cacheLimit);
-    ASSERT_GE(whole.size(), 4u);
-    ASSERT_EQ(beside.size(), whole.size());
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        EXPECT_TRUE(beside[i] == whole[i]) << "screen " << i;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string book = enginetest::BuildBook(
+            {{"OEBPS/c1.xhtml", c.body},
+             {"OEBPS/c2.xhtml", "<p>" + enginetest::Words(50, "x") + "</p>"}},
+            {{"OEBPS/images/cover.png", SolidPng(600, 300, 0x00C000)},
+             {"OEBPS/images/tall.png", SolidPng(200, 360, 0xC00000)},
+             {"OEBPS/images/late.png", SolidPng(80, 40, 0x0000C0)},
+             {"OEBPS/pic.svg",
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50\" height=\"25\"><rect "
+              "width=\"50\" height=\"25\" fill=\"#ff00ff\"/></svg>"}});
+        std::vector<std::string> wholeWarnings, besideWarnings;
+        const auto whole = screens(book, false, wholeWarnings);
+        const auto beside = screens(book, true, besideWarnings);
+        ASSERT_GE(whole.size(), 3u);
+        ASSERT_EQ(beside.size(), whole.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            EXPECT_TRUE(beside[i] == whole[i]) << "screen " << i;
+        }
+        EXPECT_EQ(besideWarnings, wholeWarnings);
+        EXPECT_EQ(wholeWarnings.size(), c.warnings);
     }
-    EXPECT_EQ(besideWarnings, wholeWarnings);
-    EXPECT_EQ(wholeWarnings.size(), 1u);
+    engine::SetLayoutCacheLimit(cacheLimit);
 }
 
 // A screen makes only the fonts its text uses (a picture's page makes none): the screen painted
