@@ -15,7 +15,10 @@ namespace {
 // of megabytes of text, and a document costs its parse and layout many times its size.
 constexpr std::uint64_t kMaxContentBytes = 64u << 20;
 
-// What is inflated of a picture to read its size.
+// What is inflated of a picture to read its size: its first bytes, then more for a JPEG whose
+// metadata segments come first. (Inflating the whole of childrens-literature's 41 KB cover and
+// checking it took a millisecond before the first screen's picture could be decoded.)
+constexpr std::size_t kImageStartBytes = 4u << 10;
 constexpr std::size_t kImageHeaderBytes = 64u << 10;
 
 // A picture of the spine as a document: an SVG page that holds only it, which the layout
@@ -168,11 +171,19 @@ std::optional<std::pair<float, float>> Book::imageSize(std::uint32_t item,
         // Raster headers lie in the first bytes (a JPEG's after its metadata segments); an SVG
         // is read whole.
         std::string bytes;
-        if (package_->readEntryStart(resolved->path, kImageHeaderBytes, bytes)) {
-            const bool whole = bytes.size() < kImageHeaderBytes;
-            if (whole || !IsSvg(bytes)) {
+        bool read = false;
+        bool whole = false;
+        for (std::size_t limit : {kImageStartBytes, kImageHeaderBytes}) {
+            read = package_->readEntryStart(resolved->path, limit, bytes);
+            whole = read && bytes.size() < limit;
+            if (read && (whole || !IsSvg(bytes))) {
                 size = IntrinsicImageSize(bytes);
             }
+            if (!read || size || whole) {
+                break;
+            }
+        }
+        if (read) {
             if (!size && !whole && package_->readEntry(resolved->path, bytes)) {
                 size = IntrinsicImageSize(bytes);
             }

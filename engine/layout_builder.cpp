@@ -263,8 +263,10 @@ void LayoutBuilder::restore(const Snapshot& saved) {
 }
 
 ItemLayout LayoutItem(TextContext& context, const Dom& dom, const StyleResolver& resolver,
-                      const ImageSizer& imageSizer, const LayoutParams& params) {
-    ItemLayout layout = LayoutBuilder(context, dom, resolver, imageSizer, params).build();
+                      const ImageSizer& imageSizer, const LayoutParams& params,
+                      const PictureWatch& pictureWatch) {
+    ItemLayout layout =
+        LayoutBuilder(context, dom, resolver, imageSizer, params, pictureWatch).build();
     NoteSegmentNodes(layout, dom);
     return layout;
 }

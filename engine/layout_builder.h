@@ -28,8 +28,13 @@ struct LayoutParams {
 // The intrinsic size in CSS pixels of the image a reference names, when known.
 using ImageSizer = std::function<std::optional<std::pair<float, float>>(const std::string& src)>;
 
+// Told of each picture as soon as its box is placed, long before the item's layout ends (its
+// text waits for fonts), with the least distance from the item's top to the picture's.
+using PictureWatch = std::function<void(const ImageBox& picture, float leastTop)>;
+
 ItemLayout LayoutItem(TextContext& context, const Dom& dom, const StyleResolver& resolver,
-                      const ImageSizer& imageSizer, const LayoutParams& params);
+                      const ImageSizer& imageSizer, const LayoutParams& params,
+                      const PictureWatch& pictureWatch = {});
 
 // Splits the lines into screens of `contentHeight`; a line is never cut, a block that asks for
 // a break starts a new screen. The line ranges [first, end) of `keepTogether` (table rows, in

@@ -31,12 +31,14 @@ namespace engine {
 class LayoutBuilder {
 public:
     LayoutBuilder(TextContext& context, const Dom& dom, const StyleResolver& resolver,
-                  const ImageSizer& imageSizer, const LayoutParams& params)
+                  const ImageSizer& imageSizer, const LayoutParams& params,
+                  const PictureWatch& pictureWatch)
         : context_(context),
           dom_(dom),
           resolver_(resolver),
           styles_(dom.size()),
           imageSizer_(imageSizer),
+          pictureWatch_(pictureWatch),
           params_(params) {}
 
     ItemLayout build();
@@ -422,6 +424,7 @@ private:
     StyleMemo styles_;            // of the elements walked again
     BlockWidthMemo blockWidths_;  // of the blocks of cells measured again
     const ImageSizer& imageSizer_;
+    const PictureWatch& pictureWatch_;
     LayoutParams params_;
     ItemLayout item_;
     std::vector<BlockContext> stack_;

@@ -196,6 +196,10 @@ void LayoutBuilder::placePicture(std::uint32_t node, const ComputedStyle& style,
     if (!style.hidden) {  // a hidden picture keeps its box
         item_.images.push_back({blockIndex(), static_cast<std::uint32_t>(block_.text.size()), width,
                                 height, source, alt});
+        // A cell being measured places its pictures again once its width is known.
+        if (pictureWatch_ && !measuring_) {
+            pictureWatch_(item_.images.back(), cursor_ + pendingMargin_);
+        }
     }
     appendPiece("\uFFFC", style, width, height);
     lastSpace_ = false;

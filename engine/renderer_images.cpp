@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 
 #include "engine/content_hash.h"
 #include "engine/font_set_warm_up.h"
@@ -93,8 +94,47 @@ cairo_surface_t* RendererImpl::decodePicture(std::uint32_t itemIndex, const Imag
             return nullptr;
         }
         bytes = EmbedSvgPictures(bytes, svgPictureReader(itemIndex, image.source));
+        // librsvg draws the picture's text through Pango, whose first font map would start
+        // fontconfig beside the warm-up (a picture decoded beside the layout comes that early).
+        WaitForFontSetWarmUp();
     }
     return RenderImage(bytes, width, height, &error);
+}
+
+PictureWatch RendererImpl::watchFirstScreenPictures(std::uint32_t itemIndex, float screenHeight) {
+    return [this, itemIndex, screenHeight](const ImageBox& image, float leastTop) {
+        if (leastTop < screenHeight) {
+            picturesAhead_.add(PictureKey(itemIndex, image), [this, itemIndex, image] {
+                return decodePicture(itemIndex, image);
+            });
+        }
+    };
+}
+
+void RendererImpl::takePicturesAhead() {
+    if (picturesAhead_.empty()) {
+        return;
+    }
+    const ItemLayout& item = items_[current_.item];
+    std::set<std::string> keys;
+    if (current_.screen < item.screens.size()) {
+        const Screen& screen = item.screens[current_.screen];
+        for (std::uint32_t l = screen.firstLine; l < screen.endLine && l < item.lines.size(); ++l) {
+            auto [first, end] = ImagesOnLine(item, item.lines[l]);
+            for (auto it = first; it != end; ++it) {
+                keys.insert(PictureKey(current_.item, *it));
+            }
+        }
+    }
+    if (keys.empty()) {
+        // Not waited for: those decoded may be on the next screen painted, and the rest go with
+        // the layout.
+        return;
+    }
+    if (!images_) {
+        images_ = std::make_unique<ImageCache>();
+    }
+    picturesAhead_.handOver(keys, *images_);
 }
 
 void RendererImpl::paintImages(void* cairo, std::uint32_t lineIndex) {

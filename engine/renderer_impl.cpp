@@ -34,6 +34,7 @@ RendererImpl::RendererImpl(std::shared_ptr<DocumentCore> core, EngineRendererCli
 RendererImpl::~RendererImpl() {
     // Items under way are finished (their files in the cache are whole); no other is begun.
     stopBackground();
+    picturesAhead_.drop();
     // A parse ahead is for a reader that stays; one closing would wait for it (a long
     // chapter's DOM: 10-25 ms under load).
     stopParser_ = true;
@@ -107,6 +108,7 @@ void RendererImpl::invalidateLayout() {
         anchor_ = ScreenStart(items_[current_.item], current_.item, current_.screen);
     }
     stopBackground();
+    picturesAhead_.drop();
     layoutValid_ = false;
     pagesKnown_ = false;
     screenValid_ = false;

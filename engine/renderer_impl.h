@@ -18,9 +18,11 @@
 #include "engine/engine_document.h"
 #include "engine/flow_map.h"
 #include "engine/item_layout.h"
+#include "engine/layout_builder.h"
 #include "engine/line_breaker.h"
 #include "engine/location_impl.h"
 #include "engine/paint_fonts.h"
+#include "engine/pictures_ahead.h"
 #include "engine/position.h"
 #include "engine/svg_markup.h"
 #include "engine/text_context.h"
@@ -152,6 +154,12 @@ private:
     void releaseLayoutsNotShown();
     // The pictures of a line of the current screen, decoded on first paint.
     void paintImages(void* cairo, std::uint32_t line);
+    // Decodes the pictures of item `itemIndex` that may be on its first screen (`screenHeight`
+    // tall) as its layout places them, on a side thread.
+    PictureWatch watchFirstScreenPictures(std::uint32_t itemIndex, float screenHeight);
+    // Takes the current screen's pictures decoded beside its layout into the picture cache
+    // (when it shows any: the others are dropped).
+    void takePicturesAhead();
     // A picture at its box's size; null when it cannot be made.
     cairo_surface_t* decodePicture(std::uint32_t itemIndex, const ImageBox& image) const;
     SvgPictureReader svgPictureReader(std::uint32_t itemIndex, const std::string& source) const;
@@ -197,6 +205,7 @@ private:
     PaintFonts fonts_;
     std::unique_ptr<ImageCache> images_;
     Current paintedScreen_{0xFFFFFFFFu, 0};  // the screen whose pictures images_ holds
+    PicturesAhead picturesAhead_;            // decoded beside the layout of the item on show
     std::vector<char> fontsChecked_;         // per item (set by the thread laying it out)
     std::set<std::string> facesSeen_;        // @font-face rules handled
     std::thread parser_;                     // parses the DOM of an item read from the cache
@@ -205,6 +214,7 @@ private:
     bool trimAfterPaint_ = false;            // the next paint trims the heap when it is done
     std::thread canvasMaker_;                // makes preparedCanvas_
     cairo_surface_t* preparedCanvas_ = nullptr;
+    bool canvasWhite_ = false;  // the canvas is the one made on the side, white and unpainted
 };
 
 }  // namespace engine

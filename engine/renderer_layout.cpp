@@ -407,7 +407,15 @@ void RendererImpl::layOutFresh(LayoutPass& pass, std::uint32_t item, TextContext
     resolver.setViewport(width, height);
     const bool fontFaces = AddSheets(resolver, sheets, pass.userSheet);
     ItemLayout& layout = items_[item];
-    layout = LayoutItem(context, dom, resolver, sizer, params);
+    // A reader opening the item sees its top: the pictures there are decoded while its text
+    // waits for fonts. (A client that waits for every item would hold them through the whole
+    // layout.)
+    PictureWatch watch;
+    if (keep && item == pass.shownItem && pass.shownAnchor.kind == Position::Kind::Begin &&
+        client_->allowsBackgroundLayout()) {
+        watch = watchFirstScreenPictures(item, params.contentHeight);
+    }
+    layout = LayoutItem(context, dom, resolver, sizer, params, watch);
     layout.bookFontFaces = fontFaces;
     layout.contentLeft = static_cast<float>(box.left);
     layout.contentTop = static_cast<float>(box.top);

@@ -186,6 +186,7 @@ void RendererImpl::takePreparedCanvas() {
             cairo_surface_destroy(canvas_);
         }
         canvas_ = preparedCanvas_;
+        canvasWhite_ = true;
     } else {
         cairo_surface_destroy(preparedCanvas_);
     }
@@ -318,18 +319,32 @@ void RendererImpl::paintScreen(void* cairo) {
     const Screen& screen = item.screens[current_.screen];
     std::vector<cairo_glyph_t> buffer;
     std::vector<cairo_scaled_font_t*> fonts(item.glyphFonts.size(), nullptr);
+    // Only the fonts of the runs on this screen are made: the item names every font its text
+    // uses, and a page that holds a picture (a cover) draws none of them (making the body font
+    // took a millisecond of the first screen).
+    std::vector<char> shown(fonts.size(), 0);
+    for (std::uint32_t l = screen.firstLine; l < screen.endLine; ++l) {
+        const Line& line = item.lines[l];
+        for (std::uint32_t r = line.firstRun; r < line.firstRun + line.runCount; ++r) {
+            if (item.glyphRuns[r].font < shown.size()) {
+                shown[item.glyphRuns[r].font] = 1;
+            }
+        }
+    }
     // The fonts the screen was painted with before come from their recipes; a font loaded
     // through Pango needs the faces the book embeds registered first (which drops the fonts
     // made so far).
     bool ready = true;
     for (std::size_t i = 0; i < fonts.size() && ready; ++i) {
-        ready = fonts_.ready(item.glyphFonts[i]);
+        ready = !shown[i] || fonts_.ready(item.glyphFonts[i]);
     }
     if (!ready) {
         ensureItemFonts(current_.item);
     }
     for (std::size_t i = 0; i < fonts.size(); ++i) {
-        fonts[i] = scaledFont(item.glyphFonts[i]);
+        if (shown[i]) {
+            fonts[i] = scaledFont(item.glyphFonts[i]);
+        }
     }
     if (!item.boxes.empty()) {
         paintBoxes(cr);
@@ -378,14 +393,22 @@ void RendererImpl::paint(int xMin, int yMin, int xMax, int yMax, EngineSurface* 
                 images_->dropUnused();
             }
             paintedScreen_ = current_;
+            takePicturesAhead();
         }
         cairo_t* cr = cairo_create(canvas_);
         std::uint32_t background = 0xFFFFFF;
         if (laidOut && items_[current_.item].hasBackground) {
             background = items_[current_.item].background;
         }
-        SetColor(cr, background);
-        cairo_paint(cr);
+        // A canvas made on the side is white already: filling its megabyte again took 0.8 ms of
+        // the first screen.
+        const bool blank = canvasWhite_ && cairo_image_surface_get_width(canvas_) == width &&
+                           cairo_image_surface_get_height(canvas_) == height;
+        canvasWhite_ = false;
+        if (!blank || background != 0xFFFFFF) {
+            SetColor(cr, background);
+            cairo_paint(cr);
+        }
         if (laidOut) {
             cairo_translate(cr, -xMin, -yMin);
             cairo_matrix_t base, navigation;

@@ -46,6 +46,13 @@ void Premultiply(std::uint8_t* rgba, size_t bytes) {
     for (size_t i = 0; i + 3 < bytes; i += 4) {
         const int a = rgba[i + 3];
         const int r = rgba[i], g = rgba[i + 1], b = rgba[i + 2];
+        // An opaque pixel's products divide back to its levels: most pictures are opaque, and
+        // the divisions took a tenth of a cover's decoding.
+        if (a == 255) {
+            rgba[i] = static_cast<std::uint8_t>(b);
+            rgba[i + 2] = static_cast<std::uint8_t>(r);
+            continue;
+        }
         rgba[i] = static_cast<std::uint8_t>((b * a + 127) / 255);
         rgba[i + 1] = static_cast<std::uint8_t>((g * a + 127) / 255);
         rgba[i + 2] = static_cast<std::uint8_t>((r * a + 127) / 255);

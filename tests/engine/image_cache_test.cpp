@@ -6,7 +6,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
+
+#include "engine/pictures_ahead.h"
 
 namespace {
 
@@ -66,6 +69,44 @@ TEST(ImageCache, TakesPicturesDecodedElsewhere) {
     cache.dropUnused();
     cache.get("c", make);
     EXPECT_EQ(made, 1);
+}
+
+// Pictures decoded on the side while the layout goes on: the paint takes those its screen shows
+// (each decoded once, even when added twice); the others, and one whose decoding ran out of
+// memory, are left for the paint to decode when it needs them.
+TEST(PicturesAhead, HandsOverThePicturesOfTheScreenAndDropsTheRest) {
+    int decoded = 0;
+    auto picture = [&] {
+        ++decoded;
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10);
+    };
+    auto outOfMemory = []() -> cairo_surface_t* { throw std::bad_alloc(); };
+    engine::ImageCache cache;
+    {
+        engine::PicturesAhead ahead;
+        ahead.add("shown", picture);
+        ahead.add("shown", picture);
+        ahead.add("unreadable", [] { return static_cast<cairo_surface_t*>(nullptr); });
+        ahead.add("elsewhere", picture);
+        ahead.add("no memory", outOfMemory);
+        EXPECT_FALSE(ahead.empty());
+        ahead.handOver({"shown", "unreadable", "no memory"}, cache);
+        EXPECT_TRUE(ahead.empty());
+        // A later layout's pictures, never taken: dropped with it.
+        ahead.add("next", picture);
+    }
+    int painted = 0;
+    auto paint = [&] {
+        ++painted;
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10);
+    };
+    EXPECT_NE(cache.get("shown", paint), nullptr);
+    EXPECT_EQ(cache.get("unreadable", paint), nullptr);
+    EXPECT_EQ(painted, 0);
+    EXPECT_NE(cache.get("no memory", paint), nullptr);
+    EXPECT_NE(cache.get("elsewhere", paint), nullptr);
+    EXPECT_EQ(painted, 2);
+    EXPECT_LE(decoded, 3);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,110 @@ TEST(ImageTest, PicturesArePaintedAtTheirSizeOrScaledToFit) {
         EXPECT_EQ(host.document()->getPageCount(), 1.0);
         EXPECT_TRUE(host.renderErrors.empty());
     }
+}
+
+// A reader shown the first screen before the rest is laid out has the pictures near the top of
+// that item decoded while its text waits for fonts: every screen paints as a client that waits
+// for the whole layout has it, a picture placed high in the flow but pushed to the next screen
+// included, and an unreadable one warns once.
+TEST(ImageTest, PicturesDecodedBesideTheFirstScreensLayoutPaintAsWhenPainted) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::size_t warnings;
+    };
+    const std::vector<Case> cases = {
+        {"a cover, an unreadable picture and an SVG on the first screen",
+         "<div><img src=\"images/cover.png\" alt=\"\"/></div>"
+         "<p><img src=\"gone.png\" alt=\"Gone\"/> <img src=\"pic.svg\"/></p>"
+         "<div><img src=\"images/tall.png\"/></div><p>" +
+             enginetest::Words(200, "w") + "</p><p><img src=\"images/late.png\"/></p>",
+         1},
+        {"text on the first screen, its picture pushed to the second",
+         "<p>" + enginetest::Words(120, "t") + "</p><div><img src=\"images/tall.png\"/></div><p>" +
+             enginetest::Words(100, "w") + "</p>",
+         0},
+    };
+    auto screens = [](const std::string& book, bool background,
+                      std::vector<std::string>& warnings) {
+        tqrender::SimpleHost host;
+        host.backgroundLayout = background;
+        host.addResource(kUrl, "application/epub+zip", book);
+        EXPECT_TRUE(host.open(kUrl));
+        host.renderer()->setFontSize(16);
+        host.renderer()->setViewport(kWidth, kHeight, true);
+        std::vector<std::vector<unsigned char>> painted;
+        tqrender::BgrSurface surface(kWidth, kHeight);
+        do {
+            host.renderer()->paint(0, 0, kWidth, kHeight, &surface);
+            painted.push_back(surface.bytes());
+        } while (host.renderer()->nextScreen());
+        for (const std::string& error : host.documentErrors) {
+            if (error.find("W_IMAGE") != std::string::npos) {
+                warnings.push_back(error);
+            }
+        }
+        EXPECT_TRUE(host.renderErrors.empty());
+        return painted;
+    };
+    // Laid out afresh each time: the second opening would read the first one's layouts.
+    const std::uint64_t cacheLimit = engine::LayoutCacheLimit();
+    engine::SetLayoutCacheLimit(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string book = enginetest::BuildBook(
+            {{"OEBPS/c1.xhtml", c.body},
+             {"OEBPS/c2.xhtml", "<p>" + enginetest::Words(50, "x") + "</p>"}},
+            {{"OEBPS/images/cover.png", SolidPng(600, 300, 0x00C000)},
+             {"OEBPS/images/tall.png", SolidPng(200, 360, 0xC00000)},
+             {"OEBPS/images/late.png", SolidPng(80, 40, 0x0000C0)},
+             {"OEBPS/pic.svg",
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50\" height=\"25\"><rect "
+              "width=\"50\" height=\"25\" fill=\"#ff00ff\"/></svg>"}});
+        std::vector<std::string> wholeWarnings, besideWarnings;
+        const auto whole = screens(book, false, wholeWarnings);
+        const auto beside = screens(book, true, besideWarnings);
+        ASSERT_GE(whole.size(), 3u);
+        ASSERT_EQ(beside.size(), whole.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            EXPECT_TRUE(beside[i] == whole[i]) << "screen " << i;
+        }
+        EXPECT_EQ(besideWarnings, wholeWarnings);
+        EXPECT_EQ(wholeWarnings.size(), c.warnings);
+    }
+    engine::SetLayoutCacheLimit(cacheLimit);
+}
+
+// A screen makes only the fonts its text uses (a picture's page makes none): the screen painted
+// after it shows its text in every font it names, as when it is the first one painted.
+TEST(ImageTest, TheScreenAfterAPicturesPageShowsEveryFontOfItsText) {
+    const std::string book = enginetest::BuildBook(
+        {{"OEBPS/c1.xhtml",
+          "<div><img src=\"tall.png\"/></div><p>Plain <i>italic</i> <b>bold</b> "
+          "<code>mono</code> " +
+              enginetest::Words(30, "w") + "</p>"}},
+        {{"OEBPS/tall.png", SolidPng(300, 500, 0x00C000)}});
+    auto open = [&](tqrender::SimpleHost& host) {
+        host.addResource(kUrl, "application/epub+zip", book);
+        EXPECT_TRUE(host.open(kUrl));
+        host.renderer()->setFontSize(16);
+        host.renderer()->setViewport(kWidth, kHeight, true);
+    };
+    tqrender::BgrSurface surface(kWidth, kHeight);
+    tqrender::SimpleHost afterPicture;
+    open(afterPicture);
+    afterPicture.renderer()->paint(0, 0, kWidth, kHeight, &surface);
+    ASSERT_TRUE(afterPicture.renderer()->nextScreen());
+    afterPicture.renderer()->paint(0, 0, kWidth, kHeight, &surface);
+    const std::vector<unsigned char> text = surface.bytes();
+    tqrender::SimpleHost first;
+    open(first);
+    ASSERT_TRUE(first.renderer()->nextScreen());
+    first.renderer()->paint(0, 0, kWidth, kHeight, &surface);
+    EXPECT_TRUE(text == surface.bytes());
+    const auto dark =
+        std::count_if(text.begin(), text.end(), [](unsigned char b) { return b < 96; });
+    EXPECT_GT(dark, 500) << "the text is drawn";
 }
 
 // Pictures and SVG documents of the spine are pages of their own: the picture scaled to the
@@ -465,7 +570,8 @@ TEST(ImageTest, APicturesSizeInflatesOnlyItsHeaderOncePerBook) {
     for (int i = 0; i < 1000; ++i) {
         EXPECT_EQ(book.imageSize(0, "big.png"), std::make_pair(700.0f, 700.0f));
     }
-    EXPECT_LE(container.inflatedBytes() - before, 64u << 10);
+    // Its first bytes hold its size: no more is inflated.
+    EXPECT_LE(container.inflatedBytes() - before, 4u << 10);
     EXPECT_EQ(book.imageSize(0, "meta.jpg"), std::make_pair(64.0f, 48.0f));
     EXPECT_EQ(book.imageSize(0, "../OEBPS/p.svg"), std::make_pair(30.0f, 20.0f));
     EXPECT_FALSE(book.imageSize(0, "gone.png"));
