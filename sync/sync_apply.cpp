@@ -41,6 +41,15 @@ ResultCode InsertFailure() {
     return Database::instance()->lastFailure();
 }
 
+// The stored row takes every column of the one the service sent, and is written.
+template <typename Stored, typename Sent>
+ResultCode Overwrite(Stored& stored, const Sent& sent) {
+    ColumnMap map;
+    sent.toMap(map);
+    stored.fromMap(map);
+    return stored.update();
+}
+
 // The delivery id in a server id "kind|delivery id|..."; 0 when it has no second token.
 std::int64_t DeliveryIdOf(const std::string& serverId) {
     std::vector<std::string> tokens;
@@ -59,10 +68,7 @@ ResultCode ReplaceRecord(SyncApplyContext* context, RecordType& payload, int dat
     if (!stored) {
         return Journal(context, dataType, namedId, serverId, OPERATION_REPLACE, data);
     }
-    ColumnMap map;
-    payload.toMap(map);
-    stored->fromMap(map);
-    if (const ResultCode updated = stored->update(); updated != RC_OK) {
+    if (const ResultCode updated = Overwrite(*stored, payload); updated != RC_OK) {
         return updated;
     }
     return Journal(context, dataType, stored->id(), serverId, OPERATION_REPLACE, data);
@@ -149,10 +155,7 @@ ResultCode AddServerItem(SyncApplyContext* context, RecordType& item, int dataTy
         kept = RecordType::findByRowId(LocalStore::instance()->find(dataType, row, criteria));
     }
     if (kept) {
-        ColumnMap map;
-        item.toMap(map);
-        kept->fromMap(map);
-        if (const ResultCode updated = kept->update(); updated != RC_OK) {
+        if (const ResultCode updated = Overwrite(*kept, item); updated != RC_OK) {
             return updated;
         }
         rowId = kept->id();
@@ -186,10 +189,7 @@ ResultCode addProductState(SyncApplyContext* context, ProductState& state,
     // the Add is still journaled so that the service learns the device's row for it.
     if (std::unique_ptr<ProductState> existing =
             ProductState::findByProductEan(state.productEan())) {
-        ColumnMap map;
-        state.toMap(map);
-        existing->fromMap(map);
-        if (const ResultCode updated = existing->update(); updated != RC_OK) {
+        if (const ResultCode updated = Overwrite(*existing, state); updated != RC_OK) {
             return updated;
         }
         rowId = existing->id();
